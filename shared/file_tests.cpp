@@ -1,0 +1,66 @@
+#include "shared/file_tests.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+// Turns a path as the configuration writes it ("\" separators, the wildcards
+// "*" and "?") into a glob pattern. Brackets are literal in such paths; with
+// fold_case every letter matches in either case.
+std::string glob_pattern(const char* path, bool fold_case) {
+  std::string p;
+  for (const char* c = path; *c; c++) {
+    const char ch = *c == '\\' ? '/' : *c;
+    if (ch == '[') {
+      p += "\\[";
+    } else if (fold_case && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) {
+      const char lower = static_cast<char>(ch | 0x20);
+      p += '[';
+      p += lower;
+      p += static_cast<char>(lower - 32);
+      p += ']';
+    } else {
+      p += ch;
+    }
+  }
+  // "*.*" names every file, with or without a dot.
+  if (p.size() >= 3 && p.compare(p.size() - 3, 3, "*.*") == 0 &&
+      (p.size() == 3 || p[p.size() - 4] == '/'))
+    p.erase(p.size() - 2);
+  return p;
+}
+
+// The first entry matching the path, written as or without regard to case,
+// that passes the test.
+template <class Test>
+bool find_entry(const char* path, Test wanted) {
+  if (path == nullptr || path[0] == 0) return false;
+  for (bool fold : {false, true}) {
+    glob_t found{};
+    bool hit = false;
+    if (glob(glob_pattern(path, fold).c_str(), GLOB_NOSORT | GLOB_PERIOD, nullptr, &found) == 0) {
+      for (size_t i = 0; i < found.gl_pathc && !hit; i++) {
+        struct stat st {};
+        hit = stat(found.gl_pathv[i], &st) == 0 && wanted(st);
+      }
+    }
+    globfree(&found);
+    if (hit) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int file_exist_qn(const char* path) {
+  return find_entry(path, [](const struct stat& st) { return S_ISREG(st.st_mode); }) ? 1 : 0;
+}
+
+int dir_exist_qn(const char* path) {
+  return find_entry(path, [](const struct stat&) { return true; }) ? 1 : 0;
+}
+
+const char* is_such_Dir(const char* path) { return dir_exist_qn(path) ? path : nullptr; }

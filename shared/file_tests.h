@@ -1,0 +1,10 @@
+// Whether files and folders exist. Paths may use "\" or "/" and the wildcards
+// "*" and "?"; a name that does not exist as written is looked up again
+// without regard to case, as the cell's Windows-made configuration expects.
+#pragma once
+
+#include "shared/ondara_api.h"
+
+ONDARA_API int file_exist_qn(const char* path);
+ONDARA_API int dir_exist_qn(const char* path);
+ONDARA_API const char* is_such_Dir(const char* path);

@@ -1,0 +1,266 @@
+#include "shared/ring_buffer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shared/host_callbacks.h"
+#include "shared/text_utils.h"
+
+int check_jelly(const char* name, void** storage, long count, long size) {
+  if (storage == nullptr) return -1;
+  std::free(*storage);
+  *storage = nullptr;
+  if (count < 0 || size < 0 || (size > 0 && count > INT64_MAX / size)) {
+    dll_crash("Problem Allocating Memory", name ? name : "");
+    return -1;
+  }
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
+  *storage = std::calloc(bytes ? bytes : 1, 1);
+  if (*storage == nullptr) {
+    dll_crash("Problem Allocating Memory", name ? name : "");
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+
+char* behind_header(S0buffer* buf) { return reinterpret_cast<char*>(buf) + sizeof(S0buffer); }
+
+// The header describes slots that can be addressed: a positive capacity and
+// record length, and a count and write index inside the ring. A damaged
+// header makes the operations return their error value without touching
+// memory.
+bool ring_sound(const S0buffer* buf) {
+  return buf->capacity > 0 && buf->record_length > 0 && buf->count >= 0 &&
+         buf->count <= buf->capacity && buf->write_index >= 0 &&
+         buf->write_index < buf->capacity;
+}
+
+char* slot(S0buffer* buf, int s) { return buf->data + static_cast<size_t>(s) * buf->record_length; }
+
+int slot_of_position(const S0buffer* buf, int i) {
+  int s = buf->write_index - buf->count + i;
+  if (s < 0) s += buf->capacity;
+  if (s >= buf->capacity) s -= buf->capacity;
+  return s;
+}
+
+void store(S0buffer* buf, int s, const void* record) {
+  if (record)
+    std::memmove(slot(buf, s), record, buf->record_length);
+  else
+    std::memset(slot(buf, s), 0, buf->record_length);
+}
+
+void warn_not_heap(S0buffer* buf, const char* title) {
+  snprintf(guse, sizeof guse, "Buffer [%s] Not Initialised ", buf->name ? buf->name : "");
+  dll_warn(guse, title);
+}
+
+}  // namespace
+
+int allocate_buffer(S0buffer* buf) {
+  if (buf == nullptr) return -1;
+  if (buf->kind != 'B') {
+    warn_not_heap(buf, "Buffer");
+    return 0;
+  }
+  void* storage = buf->data;
+  if (buf->capacity < 0 || buf->record_length < 0 ||
+      check_jelly(buf->name, &storage, buf->capacity, buf->record_length) != 0) {
+    buf->data = nullptr;
+    return -1;
+  }
+  buf->data = static_cast<char*>(storage);
+  buf->count = 0;
+  buf->write_index = 0;
+  return 0;
+}
+
+int quick_allocate_buffer(S0buffer* buf) {
+  if (buf == nullptr) return -1;
+  if (buf->kind != 'B') {
+    warn_not_heap(buf, "Buffer Quuick");
+    return 0;
+  }
+  if (buf->data == nullptr && allocate_buffer(buf) != 0) return -1;
+  buf->count = 0;
+  buf->write_index = 0;
+  buf->changed = 1;
+  return 0;
+}
+
+int init_fixed_buffer(S0buffer* buf, const char* name, unsigned char flags, int capacity,
+                      int record_length) {
+  if (buf == nullptr) return -1;
+  buf->kind = 'F';
+  buf->name = name;
+  buf->flags = flags;
+  buf->capacity = capacity;
+  buf->record_length = record_length;
+  buf->data = behind_header(buf);
+  buf->count = 0;
+  buf->write_index = 0;
+  buf->changed = 1;
+  return 0;
+}
+
+int init_fixed_buffer_to(S0buffer* buf, void* storage) {
+  if (buf == nullptr || buf->kind != 'B') return 0;
+  buf->data = static_cast<char*>(storage);
+  buf->count = 0;
+  buf->write_index = 0;
+  buf->changed = 1;
+  return 0;
+}
+
+void release_buffer(S0buffer* buf) {
+  if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
+  std::free(buf->data);
+  buf->data = nullptr;
+}
+
+int buf_check(S0buffer* buf) {
+  if (buf == nullptr) return 7;
+  if (buf->kind == 'F') buf->data = behind_header(buf);
+  int result = 0;
+  if (buf->kind != 'B' && buf->kind != 'F') result += 1;
+  if (buf->data == nullptr) result += 2;
+  if (buf->count < 0 || buf->count >= buf->capacity) result += 4;
+  return result;
+}
+
+int add_to_buffer(S0buffer* buf, const void* record) {
+  if (buf == nullptr) return 7;
+  if (buf->count >= buf->capacity) return buf_check(buf);
+  buf->changed |= 1;
+  const int check = buf_check(buf);
+  if (check != 0) return check;
+  if (!ring_sound(buf)) return 4;
+  store(buf, buf->write_index, record);
+  buf->write_index = (buf->write_index + 1) % buf->capacity;
+  buf->count++;
+  return 0;
+}
+
+int make_room_and_add_to_buffer(S0buffer* buf, const void* record) {
+  if (buf == nullptr) return 7;
+  if (buf->kind == 'B' && buf->data != nullptr && buf->count >= buf->capacity &&
+      buf->record_length > 0 && ring_sound(buf) && buf->capacity <= INT32_MAX / 2) {
+    const int new_capacity = buf->capacity * 2;
+    char* grown = static_cast<char*>(
+        std::calloc(static_cast<size_t>(new_capacity) * buf->record_length, 1));
+    if (grown != nullptr) {
+      for (int i = 0; i < buf->count; i++)
+        std::memcpy(grown + static_cast<size_t>(i) * buf->record_length,
+                    slot(buf, slot_of_position(buf, i)), buf->record_length);
+      std::free(buf->data);
+      buf->data = grown;
+      buf->write_index = buf->count;
+      buf->capacity = new_capacity;
+    }
+  }
+  return add_to_buffer(buf, record);
+}
+
+int add_to_buffer_end(S0buffer* buf, const void* record) {
+  if (buf == nullptr) return 7;
+  if (buf->count >= buf->capacity) return buf_check(buf);
+  buf->changed |= 1;
+  const int check = buf_check(buf);
+  if (check != 0) return check;
+  if (!ring_sound(buf)) return 4;
+  int s = buf->write_index - buf->count - 1;
+  if (s < 0) s += buf->capacity;
+  store(buf, s, record);
+  buf->count++;
+  return 0;
+}
+
+void* put_to_buffer(S0buffer* buf, const void* record) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0 || !ring_sound(buf)) return nullptr;
+  char* stored = slot(buf, buf->write_index);
+  store(buf, buf->write_index, record);
+  buf->write_index = (buf->write_index + 1) % buf->capacity;
+  if (buf->count < buf->capacity) buf->count++;
+  buf->changed |= 1;
+  return stored;
+}
+
+void* get_from_buffer(S0buffer* buf) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0 || !ring_sound(buf) || buf->count <= 0)
+    return nullptr;
+  char* oldest = slot(buf, slot_of_position(buf, 0));
+  buf->count--;
+  return oldest;
+}
+
+void* get_newest_from_buffer(S0buffer* buf) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0 || !ring_sound(buf) || buf->count <= 0)
+    return nullptr;
+  buf->write_index = buf->write_index == 0 ? buf->capacity - 1 : buf->write_index - 1;
+  buf->count--;
+  return slot(buf, buf->write_index);
+}
+
+void* remove_last_from_buffer(S0buffer* buf) {
+  void* newest = get_newest_from_buffer(buf);
+  if (newest) buf->changed |= 1;
+  return newest;
+}
+
+int num_in_buffer(S0buffer* buf) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0) return 0;
+  return buf->count;
+}
+
+void* run_over_buffer(S0buffer buf, int (*test)(void* record, void* user), void* user) {
+  // The header is a copy: a fixed buffer's data already points at the slots
+  // of the record it came from, so it must not be re-pointed here.
+  if (test == nullptr || (buf.kind != 'B' && buf.kind != 'F') || buf.data == nullptr ||
+      !ring_sound(&buf))
+    return nullptr;
+  for (int i = 0; i < buf.count; i++) {
+    char* record = slot(&buf, slot_of_position(&buf, i));
+    if (test(record, user) == 1) return record;
+  }
+  return nullptr;
+}
+
+int remove_nth_from_buffer(S0buffer* buf, int n) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0 || !ring_sound(buf)) return 0;
+  if (buf->count <= 0 || n < 0 || n >= buf->count) return 0;
+  for (int a = n; a < buf->count - 1; a++)
+    std::memmove(slot(buf, slot_of_position(buf, a)), slot(buf, slot_of_position(buf, a + 1)),
+                 buf->record_length);
+  buf->write_index = buf->write_index == 0 ? buf->capacity - 1 : buf->write_index - 1;
+  buf->count--;
+  buf->changed |= 1;
+  return 1;
+}
+
+int insert_nth_in_buffer(S0buffer* buf, int n, const void* record) {
+  if (buf == nullptr) return 7;
+  const int check = buf_check(buf);
+  if ((check & 3) != 0) return check;
+  if (!ring_sound(buf)) return 4;
+  if (n < 0) return -5;
+  if (n >= buf->capacity) return -5;
+  while (buf->count < n) put_to_buffer(buf, nullptr);
+  put_to_buffer(buf, nullptr);
+  for (int i = buf->count - 1; i > n; i--)
+    std::memmove(slot(buf, slot_of_position(buf, i)), slot(buf, slot_of_position(buf, i - 1)),
+                 buf->record_length);
+  store(buf, slot_of_position(buf, n), record);
+  buf->changed |= 1;
+  return 0;
+}
+
+void* position_in_buffer(S0buffer* buf, int i) {
+  if (buf == nullptr || (buf_check(buf) & 3) != 0 || !ring_sound(buf)) return nullptr;
+  if (i < 0 || i >= buf->count) return nullptr;
+  return slot(buf, slot_of_position(buf, i));
+}

@@ -1,0 +1,58 @@
+#include "shared/file_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ondara-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root / "Robots");
+    std::ofstream(root / "Robots" / "Robot_1.txt") << "[Robot:Robot_1]\n";
+    std::ofstream(root / "odd[1].txt") << "x";
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string at(const std::string& rel) { return (root / rel).string(); }
+  fs::path root;
+};
+
+TEST_F(FileTests, FilesFoldersAndWildcards) {
+  struct Case {
+    std::string path;
+    int file;
+    int dir;
+  };
+  const Case cases[] = {
+      {at("Robots/Robot_1.txt"), 1, 1},
+      {at("Robots"), 0, 1},  // a folder is no plain file
+      {at("Robots/*.txt"), 1, 1},
+      {at("Robots/Robot_?.txt"), 1, 1},
+      {at("Robots/*.*"), 1, 1},
+      {at("Robots/*.bmp"), 0, 0},
+      {at("Missing"), 0, 0},
+      {at("Robots\\Robot_1.txt"), 1, 1},  // written with backslashes
+      {at("ROBOTS/robot_1.TXT"), 1, 1},   // any case, as on the cell's Windows PCs
+      {at("odd[1].txt"), 1, 1},           // brackets are plain characters
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_exist_qn(c.path.c_str()), c.file) << c.path;
+    EXPECT_EQ(dir_exist_qn(c.path.c_str()), c.dir) << c.path;
+  }
+  const std::string folder = at("Robots");
+  EXPECT_EQ(is_such_Dir(folder.c_str()), folder.c_str());
+  EXPECT_EQ(is_such_Dir(at("Nothing").c_str()), nullptr);
+  EXPECT_EQ(file_exist_qn(nullptr), 0);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "shared/ring_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Row {
+  int value;
+  char tag[12];
+};
+
+Row row(int v) {
+  Row r{};
+  r.value = v;
+  std::snprintf(r.tag, sizeof r.tag, "r%d", v);
+  return r;
+}
+
+std::vector<int> contents(S0buffer* buf) {
+  std::vector<int> values;
+  for (int i = 0; i < num_in_buffer(buf); i++)
+    values.push_back(static_cast<Row*>(position_in_buffer(buf, i))->value);
+  return values;
+}
+
+// A record holding a fixed buffer of five rows right behind its header.
+struct Holder {
+  S0buffer rows;
+  Row slots[5];
+};
+
+class RingBuffer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buf = heap_buffer("Rows", sizeof(Row), 3);
+    ASSERT_EQ(allocate_buffer(&buf), 0);
+  }
+  void TearDown() override { release_buffer(&buf); }
+  S0buffer buf{};
+};
+
+TEST_F(RingBuffer, AddRefusesWhenFullPutOverwritesTheOldest) {
+  for (int v = 1; v <= 3; v++) {
+    Row r = row(v);
+    ASSERT_EQ(add_to_buffer(&buf, &r), 0);
+  }
+  Row fourth = row(4);
+  EXPECT_GE(add_to_buffer(&buf, &fourth), 4);
+  EXPECT_EQ(contents(&buf), (std::vector<int>{1, 2, 3}));
+
+  quick_allocate_buffer(&buf);
+  for (int v = 1; v <= 4; v++) {
+    Row r = row(v);
+    Row* stored = static_cast<Row*>(put_to_buffer(&buf, &r));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->value, v);
+  }
+  EXPECT_EQ(contents(&buf), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(buf.changed & 1, 1);
+}
+
+TEST_F(RingBuffer, TakingOldestAndNewest) {
+  EXPECT_EQ(get_from_buffer(&buf), nullptr);
+  Row a = row(10), b = row(20), c = row(30);
+  add_to_buffer(&buf, &a);
+  add_to_buffer(&buf, &b);
+  EXPECT_EQ(static_cast<Row*>(get_from_buffer(&buf))->value, 10);
+  EXPECT_EQ(static_cast<Row*>(get_from_buffer(&buf))->value, 20);
+  EXPECT_EQ(get_from_buffer(&buf), nullptr);
+
+  add_to_buffer(&buf, &a);
+  add_to_buffer(&buf, &b);
+  add_to_buffer(&buf, &c);  // wraps round the ring
+  EXPECT_EQ(static_cast<Row*>(get_newest_from_buffer(&buf))->value, 30);
+  EXPECT_EQ(static_cast<Row*>(remove_last_from_buffer(&buf))->value, 20);
+  EXPECT_EQ(contents(&buf), std::vector<int>{10});
+
+  Row front = row(5);
+  EXPECT_EQ(add_to_buffer_end(&buf, &front), 0);
+  EXPECT_EQ(contents(&buf), (std::vector<int>{5, 10}));
+  add_to_buffer(&buf, nullptr);  // a null record stores zeros
+  EXPECT_EQ(contents(&buf), (std::vector<int>{5, 10, 0}));
+  EXPECT_NE(add_to_buffer_end(&buf, &front), 0);
+}
+
+TEST_F(RingBuffer, RemoveAndInsertInside) {
+  for (int v = 1; v <= 3; v++) {
+    Row r = row(v);
+    add_to_buffer(&buf, &r);
+  }
+  EXPECT_EQ(remove_nth_from_buffer(&buf, 3), 0);  // n equal to the count
+  EXPECT_EQ(remove_nth_from_buffer(&buf, -1), 0);
+  EXPECT_EQ(contents(&buf), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(remove_nth_from_buffer(&buf, 1), 1);
+  EXPECT_EQ(contents(&buf), (std::vector<int>{1, 3}));
+  Row mid = row(9);
+  EXPECT_EQ(insert_nth_in_buffer(&buf, 1, &mid), 0);
+  EXPECT_EQ(contents(&buf), (std::vector<int>{1, 9, 3}));
+  EXPECT_EQ(insert_nth_in_buffer(&buf, 3, &mid), -5);  // n not below the capacity
+
+  S0buffer wide = heap_buffer("Wide", sizeof(Row), 10);
+  allocate_buffer(&wide);
+  Row fresh = row(7);
+  EXPECT_EQ(insert_nth_in_buffer(&wide, 2, &fresh), 0);
+  EXPECT_EQ(contents(&wide), (std::vector<int>{0, 0, 7}));
+  release_buffer(&wide);
+}
+
+TEST_F(RingBuffer, RunOverFindsTheFirstMatch) {
+  for (int v = 1; v <= 3; v++) {
+    Row r = row(v * 10);
+    add_to_buffer(&buf, &r);
+  }
+  auto above = [](void* record, void* user) {
+    return static_cast<Row*>(record)->value > *static_cast<int*>(user) ? 1 : 0;
+  };
+  int limit = 15;
+  Row* hit = static_cast<Row*>(run_over_buffer(buf, above, &limit));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->value, 20);
+  limit = 99;
+  EXPECT_EQ(run_over_buffer(buf, above, &limit), nullptr);
+}
+
+TEST(RingBufferGrowth, DoublingKeepsEveryRecordInOrder) {
+  S0buffer grow = heap_buffer("Grow", sizeof(Row), 151);
+  ASSERT_EQ(allocate_buffer(&grow), 0);
+  // Fill part way, take some out so the ring has wrapped, then grow.
+  for (int v = 0; v < 100; v++) {
+    Row r = row(v);
+    ASSERT_EQ(make_room_and_add_to_buffer(&grow, &r), 0);
+  }
+  for (int v = 0; v < 40; v++) get_from_buffer(&grow);
+  for (int v = 100; v < 191; v++) {
+    Row r = row(v);
+    ASSERT_EQ(make_room_and_add_to_buffer(&grow, &r), 0);
+  }
+  EXPECT_EQ(grow.capacity, 151);
+  Row next = row(191);
+  ASSERT_EQ(make_room_and_add_to_buffer(&grow, &next), 0);
+  EXPECT_EQ(grow.capacity, 302);
+  for (int v = 192; v < 40 + 151 * 64; v++) {
+    Row r = row(v);
+    ASSERT_EQ(make_room_and_add_to_buffer(&grow, &r), 0);
+  }
+  EXPECT_EQ(grow.capacity, 151 * 64);
+  ASSERT_EQ(num_in_buffer(&grow), 151 * 64);
+  for (int i = 0; i < num_in_buffer(&grow); i++) {
+    const Row* r = static_cast<Row*>(position_in_buffer(&grow, i));
+    ASSERT_EQ(r->value, i + 40) << i;
+    ASSERT_EQ(std::strcmp(r->tag, row(i + 40).tag), 0);
+  }
+  release_buffer(&grow);
+}
+
+TEST(RingBufferGrowth, CapacityOf151GrowsTo302) {
+  S0buffer grow = heap_buffer("tx_sBLine", sizeof(Row), 151);
+  allocate_buffer(&grow);
+  for (int v = 1; v <= 152; v++) {
+    Row r = row(v);
+    ASSERT_EQ(make_room_and_add_to_buffer(&grow, &r), 0);
+  }
+  EXPECT_EQ(grow.capacity, 302);
+  for (int i = 0; i < 152; i++)
+    ASSERT_EQ(static_cast<Row*>(position_in_buffer(&grow, i))->value, i + 1);
+  release_buffer(&grow);
+}
+
+TEST(RingBufferFixed, CopiedRecordUsesItsOwnSlots) {
+  Holder original{};
+  init_fixed_buffer(&original.rows, "Fixed", 0, 5, sizeof(Row));
+  Row a = row(1);
+  add_to_buffer(&original.rows, &a);
+
+  Holder copy;
+  std::memcpy(&copy, &original, sizeof copy);
+  EXPECT_EQ(copy.rows.data, reinterpret_cast<char*>(&original.slots));  // still the original's
+  Row b = row(2);
+  ASSERT_EQ(add_to_buffer(&copy.rows, &b), 0);
+  EXPECT_EQ(copy.rows.data, reinterpret_cast<char*>(&copy.slots));
+  EXPECT_EQ(copy.slots[1].value, 2);
+  EXPECT_EQ(original.slots[1].value, 0);
+  Row c = row(3);
+  Holder second;
+  std::memcpy(&second, &copy, sizeof second);
+  Row* stored = static_cast<Row*>(put_to_buffer(&second.rows, &c));
+  EXPECT_EQ(stored, &second.slots[2]);
+  EXPECT_EQ(copy.slots[2].value, 0);
+
+  for (int v = 0; v < 3; v++) add_to_buffer(&second.rows, &c);
+  EXPECT_EQ(buf_check(&second.rows), 4);  // full
+}
+
+TEST(RingBufferChecks, DamagedHeadersTouchNothing) {
+  S0buffer zero{};
+  EXPECT_EQ(buf_check(&zero), 7);
+  EXPECT_NE(add_to_buffer(&zero, nullptr), 0);
+  EXPECT_EQ(put_to_buffer(&zero, nullptr), nullptr);
+  EXPECT_EQ(get_from_buffer(&zero), nullptr);
+  EXPECT_EQ(num_in_buffer(&zero), 0);
+  EXPECT_EQ(remove_nth_from_buffer(&zero, 0), 0);
+
+  S0buffer no_storage = heap_buffer("Empty", 8, 4);
+  EXPECT_EQ(buf_check(&no_storage), 2);
+  EXPECT_EQ(add_to_buffer(&no_storage, nullptr), 2);
+  EXPECT_EQ(make_room_and_add_to_buffer(&no_storage, nullptr), 2);
+
+  // A write index outside the ring is refused, not followed.
+  char storage[32] = {};
+  S0buffer wild = heap_buffer("Wild", 8, 4);
+  init_fixed_buffer_to(&wild, storage);
+  wild.write_index = 40;
+  EXPECT_NE(add_to_buffer(&wild, nullptr), 0);
+  EXPECT_EQ(put_to_buffer(&wild, nullptr), nullptr);
+}
+
+TEST(RingBufferChecks, CheckJellyGivesZeroedStorageOfTheNewSize) {
+  void* storage = nullptr;
+  ASSERT_EQ(check_jelly("Jelly", &storage, 4, 8), 0);
+  std::memset(storage, 0xff, 32);
+  ASSERT_EQ(check_jelly("Jelly", &storage, 100, 8), 0);
+  const unsigned char* bytes = static_cast<unsigned char*>(storage);
+  for (int i = 0; i < 800; i++) ASSERT_EQ(bytes[i], 0) << i;
+  free(storage);
+}
+
+}  // namespace
