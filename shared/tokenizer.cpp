@@ -1,0 +1,213 @@
+#include "shared/tokenizer.h"
+
+#include <cstring>
+
+char pars[PARS_MAX][PARS_WORD_SIZE];
+int npari;
+int Lpars[PARS_MAX];
+char rubs[PARS_MAX][PARS_RUB_SIZE];
+int nrubi;
+char* anystr[PARS_MAX];
+int nany;
+int fword;
+int brackmode;
+unsigned char open_string;
+int cnum;
+int compos;
+int endrub;
+
+namespace {
+
+// State of mode '@': 1 outside a pair of "@", 0 inside.
+int curl_state;
+
+bool is_control(unsigned char c) { return c <= 13; }
+bool is_white(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool one_of(unsigned char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+
+bool stand_TAB(unsigned char c) { return c == '\t'; }
+bool stand_comma(unsigned char c) { return c == ','; }
+bool stand_line(unsigned char c) { return c == '-'; }
+bool stand_doto(unsigned char c) { return c == '.'; }
+bool stand_ini(unsigned char c) { return c == ':' || c == '|'; }
+bool stand_comma2(unsigned char c) { return c == ';'; }
+bool stand_eq(unsigned char c) { return c == '='; }
+bool stand_arith(unsigned char c) { return one_of(c, "*+-/"); }
+bool standa(unsigned char c) { return is_white(c) || one_of(c, ",."); }
+bool stand_date_time(unsigned char c) { return is_white(c) || one_of(c, "./:<>\\"); }
+bool standf(unsigned char c) { return is_white(c) || one_of(c, "\",<>"); }
+bool stand_folder(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
+bool standP(unsigned char c) { return is_white(c) || one_of(c, "./<>\\"); }
+bool standb(unsigned char c) { return is_white(c) || one_of(c, "()*+,-/;<=>[\\]{}"); }
+bool standall(unsigned char c) { return is_white(c) || one_of(c, "&()*+,-./:;<=>[\\]"); }
+bool stand_white(unsigned char c) { return is_control(c) || c == ' ' || c == '|'; }
+bool standz(unsigned char c) { return is_white(c) || one_of(c, ",;"); }
+bool standsens(unsigned char c) { return c == '|'; }
+bool stand_curly(unsigned char c) { return c == '~'; }
+
+bool stbracks(unsigned char c) {
+  if (brackmode) {
+    if (c != ']') return false;
+    brackmode = 0;
+    return true;
+  }
+  if (c == '[') {
+    brackmode = 1;
+    return true;
+  }
+  return stand_white(c);
+}
+
+bool stcurl(unsigned char c) {
+  if (c == '@') {
+    if (--curl_state < 0) curl_state = 1;
+    return true;
+  }
+  return curl_state == 0;
+}
+
+bool stand_excel_comma(unsigned char c) {
+  if (c == '"') {
+    open_string = !open_string;
+    return false;
+  }
+  return c == ',' && !open_string;
+}
+
+// True when c separates words in the given mode.
+bool is_separator(unsigned char c, int mode) {
+  switch (mode) {
+    case '\t': return stand_TAB(c);
+    case '+': return stand_arith(c);
+    case ',': return stand_comma(c);
+    case '-': return stand_line(c);
+    case '.': return stand_doto(c);
+    case ':': return stand_ini(c);
+    case ';': return stand_comma2(c);
+    case '=': return stand_eq(c);
+    case '@': return stcurl(c);
+    case 'A': return standa(c);
+    case 'D': return stand_date_time(c);
+    case 'F': return standf(c);
+    case 'O':
+    case 'o': return stand_folder(c);
+    case 'P': return standP(c);
+    case 'S':
+    case 's': return standb(c);
+    case '[': return stbracks(c);
+    case 'a': return standall(c);
+    case 'w': return stand_white(c);
+    case 'x': return stand_excel_comma(c);
+    case 'z': return standz(c);
+    case '|': return standsens(c);
+    case '~': return stand_curly(c);
+    default: return false;
+  }
+}
+
+// The word and the run being collected. They are kept apart from the stored
+// arrays so that words beyond the 60th are collected and dropped safely.
+char word[PARS_WORD_SIZE];
+int word_length;
+bool word_open;
+char run[PARS_RUB_SIZE];
+int run_length;
+bool run_open;
+
+void note_first(int kind) {
+  if (fword == 0) fword = kind;
+}
+
+void close_word() {
+  note_first(1);
+  word[word_length] = 0;
+  if (npari < PARS_MAX) {
+    std::memcpy(pars[npari], word, word_length + 1);
+    Lpars[npari] = word_length;
+    if (nany < PARS_MAX) anystr[nany++] = pars[npari];
+    npari++;
+  }
+  word_length = 0;
+  word_open = false;
+}
+
+void close_run() {
+  note_first(2);
+  run[run_length] = 0;
+  if (nrubi < PARS_MAX) {
+    std::memcpy(rubs[nrubi], run, run_length + 1);
+    if (nany < PARS_MAX) anystr[nany++] = rubs[nrubi];
+    nrubi++;
+  }
+  run_length = 0;
+  run_open = false;
+}
+
+void add_word_char(unsigned char c) {
+  word[word_length++] = static_cast<char>(c);
+  word_open = true;
+  if (run_open) close_run();
+  if (word_length >= PARS_WORD_SIZE - 1) {
+    close_word();
+    close_run();  // the empty run that marks the split
+  }
+}
+
+void add_separator_char(unsigned char c, int mode) {
+  run[run_length++] = static_cast<char>(c);
+  run_open = true;
+  if (mode == 'x') {
+    close_word();  // the current word, or an empty one
+    close_run();
+    return;
+  }
+  if (word_open) close_word();
+  if (run_length >= PARS_RUB_SIZE - 1) {
+    close_run();
+    close_word();  // the empty word that marks the split
+  }
+}
+
+}  // namespace
+
+void init_pars() {}
+
+void breakpars(const char* text, int mode) {
+  init_pars();
+  for (int i = 0; i < PARS_MAX; i++) {
+    pars[i][0] = 0;
+    rubs[i][0] = 0;
+    Lpars[i] = 0;
+    anystr[i] = nullptr;
+  }
+  npari = nrubi = nany = fword = 0;
+  cnum = PARS_WORD_SIZE;
+  compos = endrub = 0;
+  brackmode = 0;
+  open_string = 0;
+  curl_state = 1;
+  word_length = run_length = 0;
+  word_open = run_open = false;
+  if (text == nullptr) return;
+
+  bool quoted = false;  // between apostrophes
+  for (int i = 0; i < PARS_READ_MAX && text[i] != 0; i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    bool separator;
+    if (c == '\'' && !quoted) {
+      quoted = true;
+      separator = false;
+    } else if (quoted && c != '\'') {
+      separator = false;
+    } else {
+      if (c == '\'') quoted = false;
+      separator = is_separator(c, mode);
+    }
+    if (separator)
+      add_separator_char(c, mode);
+    else
+      add_word_char(c);
+  }
+  if (run_open) close_run();
+  if (word_open) close_word();
+}
