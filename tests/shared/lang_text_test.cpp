@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/section_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +237,56 @@ TEST_F(LangTexts, SaveWritesTheUsedEntriesInTheFileFormat) {
   EXPECT_EQ(save_texts(), 0);
   EXPECT_EQ(read_file(Lang_File), read_file(fs::path(TEST_FIXTURES) / "lang" / "collected_texts.txt"));
   EXPECT_NE(std::find(traces.begin(), traces.end(), "Texts Used:5:3000"), traces.end());
+}
+
+// Loads a texts file as the program does when it loads a language: every
+// section through the section reader, its first five keys as one entry,
+// marked as not used.
+order_init texts_reader = {nullptr, order_file_line, nullptr, 120, 120, 12, 80000, 'O',
+                           nullptr, nullptr,         nullptr, 0,   0,   0,  0,     0};
+
+int load_texts_file(const char* path) {
+  init_langs();
+  order_set(&texts_reader);
+  FILE* f = fopen(path, "r");
+  if (f == nullptr) return 0;
+  while (order_file_line(f)) {
+    if (strncmp(Vorder->line, "-{", 2) != 0) continue;
+    do_fn_heder(f);
+    lang_add_text(getshoot("Group:"), getshoot("Tag:"), getshoot("Text:"), getshoot("Hint:"),
+                  getshoot("Desc:"), false);
+  }
+  fclose(f);
+  return 1;
+}
+
+TEST_F(LangTexts, SavedTextsReadBackThroughTheSectionReader) {
+  const std::string horn =
+      "The horn sounds while an alarm is active and stops when the operator acknowledges it at "
+      "the front panel of the cell, or after the time set for it.";
+  const std::string long_word(100, 'w');
+  ASSERT_EQ(lang_add_text("Alarms", "Horn", "Sirene", "Sounds on alarms", horn.c_str(), true), 0);
+  ASSERT_EQ(lang_add_text("Alarms", "Word", "Wort", "", long_word.c_str(), true), 0);
+  toto("Setup", "Speed: mm/s");
+  toto("Setup", "~Cancel");
+  ASSERT_EQ(save_texts(), 0);
+
+  ASSERT_EQ(load_texts_file(Lang_File), 1);
+  ASSERT_EQ(lang_heads_used, 4);
+  EXPECT_EQ(used_entries(), 0) << "loaded entries are not used until looked up";
+  const sLangText r = toto("Alarms", "Horn");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_STREQ(r.text, "Sirene");
+  EXPECT_STREQ(r.hint, "Sounds on alarms");
+  EXPECT_EQ(std::string(r.description), horn) << "wrapped at blanks, joined again by one blank";
+  // A word longer than half a line is cut, and the reader joins the pieces
+  // with a blank: the format cannot carry it whole.
+  EXPECT_EQ(std::string(toto("Alarms", "Word").description),
+            long_word.substr(0, 35) + " " + long_word.substr(35));
+  EXPECT_STREQ(toto("Setup", "Speed").text, "Speed");
+  EXPECT_STREQ(toto("Other", "~Cancel").text, "Cancel");
+  EXPECT_EQ(lang_heads_used, 4) << "everything was found";
+  EXPECT_EQ(htextp[0].group, std::string("Setup")) << "the file was written sorted";
 }
 
 TEST_F(LangTexts, UnwritableTextsFileIsTraced) {
