@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/library_group.h"
 #include "shared/text_utils.h"
 
 namespace {
@@ -23,33 +24,26 @@ sTitles Ladder_Cols[3] = {
 };
 
 sTitles Ladder_IO_Cols[6] = {
-    {"Connect_To.", "Connect_To.", "Connects to eg robot etc", nullptr, TYPE_OPTIONS, 0, connections, 1},
+    {"Connect_To.", "Connect_To.", "Connects to eg robot etc", nullptr, TYPE_OPTIONS, 0,
+     connections, 1},
     {"Object_nth.", "Object_nth.", "# of robot etc", nullptr, TYPE_INTEGER, 0, nullptr, 0},
     {"IO_Type.", "IO_Type.", "", nullptr, TYPE_OPTIONS, 0, io_types, 3},
     {"Link_Num.", "Link_Num.", "# of IO on robot etc", nullptr, TYPE_INTEGER, 0, nullptr, 0},
-    {"First_Coil.", "First_Coil.", "Copied to/from first coil", nullptr, TYPE_INTEGER, 0, nullptr, 0},
+    {"First_Coil.", "First_Coil.", "Copied to/from first coil", nullptr, TYPE_INTEGER, 0, nullptr,
+     0},
     {"Num_Coils.", "Num_Coils.", "# of coils to copy", nullptr, TYPE_INTEGER, 0, nullptr, 0},
 };
 
 sTitles PLC_Header_Texts[4] = {
     {"Num_Coils:", "Num_Coils:", "# of bits created in table", nullptr, 0, 0, nullptr, 0},
     {"pr_list:", "pr_list:", "Logical Table operations", nullptr, TYPE_TABLE, 0, Ladder_Cols, 3},
-    {"Trans_In_List:", "Trans_In_List:", "Transfer In List", nullptr, TYPE_TABLE, 0, Ladder_IO_Cols, 6},
-    {"Trans_Out_List:", "Trans_Out_List:", "Transfer Out List", nullptr, TYPE_TABLE, 0, Ladder_IO_Cols,
+    {"Trans_In_List:", "Trans_In_List:", "Transfer In List", nullptr, TYPE_TABLE, 0, Ladder_IO_Cols,
      6},
+    {"Trans_Out_List:", "Trans_Out_List:", "Transfer Out List", nullptr, TYPE_TABLE, 0,
+     Ladder_IO_Cols, 6},
 };
 
-sAny_Group vPLC_B = [] {
-  sAny_Group g{};
-  str_set(g.name, "PLC", sizeof g.name);
-  g.title = {"PLC", "PLC", "", "", 0, {}};
-  str_set(g.folder_template, "STUB/PLC", sizeof g.folder_template);
-  g.callback = PLC_Gui_FN;
-  g.fields = PLC_Header_Texts;
-  g.field_count = 4;
-  g.items = heap_buffer("PLC", sizeof(sUser), 10);
-  return g;
-}();
+constinit sAny_Group vPLC_B = library_group("PLC", "STUB/PLC", PLC_Gui_FN, PLC_Header_Texts, 4);
 
 long PLC_Gui_FN(const char*, long, sUser*) { return 0; }
 

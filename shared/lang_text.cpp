@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_group.h"
 #include "shared/library_trace.h"
 #include "shared/ring_buffer.h"
 
@@ -143,8 +144,8 @@ sLangText toto(const char* group, const char* text) {
     }
     // Not in the table: collect it with its tag as text, for the translators.
     if (pass == 0 &&
-        lang_add_text(group, tag_buffer, tag_buffer[0] == '~' ? tag_buffer + 1 : tag_buffer, "",
-                      "", true) != 0)
+        lang_add_text(group, tag_buffer, tag_buffer[0] == '~' ? tag_buffer + 1 : tag_buffer, "", "",
+                      true) != 0)
       return r;
   }
   return r;
@@ -260,11 +261,13 @@ int generate_texts(sUser*) {
 }
 
 void sort_TXH_read_fn(long i, void* out) {
-  if (out && table_ready() && i >= 0 && i < lang_heads_used) memcpy(out, &htextp[i], sizeof(sLangHead));
+  if (out && table_ready() && i >= 0 && i < lang_heads_used)
+    memcpy(out, &htextp[i], sizeof(sLangHead));
 }
 
 void sort_TXH_write_fn(long i, void* in) {
-  if (in && table_ready() && i >= 0 && i < lang_heads_used) memcpy(&htextp[i], in, sizeof(sLangHead));
+  if (in && table_ready() && i >= 0 && i < lang_heads_used)
+    memcpy(&htextp[i], in, sizeof(sLangHead));
 }
 
 double sort_TXH_compare_fn(void* a, void* b) {
@@ -293,7 +296,8 @@ sLangText load_options[] = {{"Load From File", "Load From File", "", "", 0, {}},
                             {"Show Stub", "Show Stub", "", "", 0, {}},
                             {"internal texts", "internal texts", "", "", 0, {}}};
 sTitles lang_fields[] = {
-    {"Direction:", "Direction:", "Language Direction", nullptr, TYPE_OPTIONS, 0, direction_options, 2},
+    {"Direction:", "Direction:", "Language Direction", nullptr, TYPE_OPTIONS, 0, direction_options,
+     2},
     {"Load_Options:", "Load_Options:", "Load Options", nullptr, TYPE_NUMBERED_OPTIONS, 0,
      load_options, 4},
 };
@@ -301,19 +305,8 @@ sLangText lang_buttons[] = {{"Generate:", "Generate", "", "", 0, {}}};
 
 }  // namespace
 
-sAny_Group vLang_B = [] {
-  sAny_Group g{};
-  str_set(g.name, "Languages", sizeof g.name);
-  g.title = {"Languages", "Languages", "", "", 0, {}};
-  str_set(g.folder_template, "STUB/Langs", sizeof g.folder_template);
-  g.callback = Lang_Gui_FN;
-  g.fields = lang_fields;
-  g.field_count = 2;
-  g.buttons = lang_buttons;
-  g.button_count = 1;
-  g.items = heap_buffer("Languages", sizeof(sUser), 10);
-  return g;
-}();
+constinit sAny_Group vLang_B =
+    library_group("Languages", "STUB/Langs", Lang_Gui_FN, lang_fields, 2, lang_buttons, 1);
 
 long Lang_Gui_FN(const char* text, long code, sUser* item) {
   if ((code & GUI_BUTTON) && strings_compare(text, "Generate:")) {
@@ -334,7 +327,9 @@ struct sFresh_Text {
 
 S0buffer fresh_texts = heap_buffer("Do Se", sizeof(sFresh_Text), 200);
 
-sFresh_Text* fresh_at(int i) { return static_cast<sFresh_Text*>(position_in_buffer(&fresh_texts, i)); }
+sFresh_Text* fresh_at(int i) {
+  return static_cast<sFresh_Text*>(position_in_buffer(&fresh_texts, i));
+}
 
 }  // namespace
 

@@ -49,8 +49,8 @@ ONDARA_API bool is_rtl_language(const sUser* item);
 ONDARA_API void init_langs();
 // 0 when added or when there was nothing to add; -1 when the table is
 // missing or full.
-ONDARA_API int lang_add_text(const char* group, const char* tag, const char* text,
-                             const char* hint, const char* description, bool used);
+ONDARA_API int lang_add_text(const char* group, const char* tag, const char* text, const char* hint,
+                             const char* description, bool used);
 ONDARA_API int lang_add_line(const char* text);
 
 // The translation of a text in a group. The result points into shared

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/library_group.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -33,17 +34,8 @@ sTitles Names_Header_Texts[2] = {
      Calculated_Var_Cols, 6},
 };
 
-sAny_Group vNames_B = [] {
-  sAny_Group g{};
-  str_set(g.name, "Names", sizeof g.name);
-  g.title = {"Names", "Names", "", "", 0, {}};
-  str_set(g.folder_template, "STUB/Names", sizeof g.folder_template);
-  g.callback = Names_Gui_FN;
-  g.fields = Names_Header_Texts;
-  g.field_count = 2;
-  g.items = heap_buffer("Names", sizeof(sUser), 10);
-  return g;
-}();
+constinit sAny_Group vNames_B =
+    library_group("Names", "STUB/Names", Names_Gui_FN, Names_Header_Texts, 2);
 
 S0buffer* item_table_rows(sUser* item, const char* key) {
   if (item == nullptr || key == nullptr) return nullptr;
@@ -88,7 +80,8 @@ void renumber_bits(sUser* item) {
 
 long Names_Gui_FN(const char* text, long code, sUser* item) {
   long result = 0;
-  if ((code & GUI_COMBO_ITEM) && (strings_compare(text, "EvarA.") || strings_compare(text, "EvarB.")))
+  if ((code & GUI_COMBO_ITEM) &&
+      (strings_compare(text, "EvarA.") || strings_compare(text, "EvarB.")))
     result = Var_Combo_Prepare(nullptr, 0);
   if (code & (GUI_CALC | GUI_RECALC_REQUEST)) renumber_bits(item);
   if (code & GUI_GROUP_LOADED) Make_sure_Var_List_is_init();
@@ -108,8 +101,8 @@ char* cLink::dez_flags() const {
   static const struct {
     int bit;
     const char* name;
-  } names[] = {{LINK_OUT, "Out "},        {LINK_IN, "In "},           {LINK_NET, "Net "},
-               {LINK_ROBOT, "Rob "},      {LINK_ROBOT_OUT, "R-Out "}, {LINK_ROBOT_IN, "R-In "}};
+  } names[] = {{LINK_OUT, "Out "},   {LINK_IN, "In "},           {LINK_NET, "Net "},
+               {LINK_ROBOT, "Rob "}, {LINK_ROBOT_OUT, "R-Out "}, {LINK_ROBOT_IN, "R-In "}};
   guse[0] = 0;
   for (const auto& n : names)
     if (flags & n.bit) add_string(guse, n.name, sizeof guse);

@@ -15,12 +15,18 @@
 #include "shared/variables.h"
 
 sLangText Parlist_Units[13] = {
-    {"vt_title", "vt_title", "", "", 0, {}},     {"vt_value", "vt_value", "", "", 0, {}},
-    {"vt_units", "vt_units", "", "", 0, {}},     {"vt_up", "vt_up", "", "", 0, {}},
-    {"vt_down", "vt_down", "", "", 0, {}},       {"mm", "mm", "", "", 0, {}},
-    {"Newtons", "Newtons", "", "", 0, {}},       {"Degrees", "Degrees", "", "", 0, {}},
-    {"Y/N", "Y/N", "", "", 0, {}},               {"mm per sec", "mm per sec", "", "", 0, {}},
-    {"%", "%", "", "", 0, {}},                   {"Parts", "Parts", "", "", 0, {}},
+    {"vt_title", "vt_title", "", "", 0, {}},
+    {"vt_value", "vt_value", "", "", 0, {}},
+    {"vt_units", "vt_units", "", "", 0, {}},
+    {"vt_up", "vt_up", "", "", 0, {}},
+    {"vt_down", "vt_down", "", "", 0, {}},
+    {"mm", "mm", "", "", 0, {}},
+    {"Newtons", "Newtons", "", "", 0, {}},
+    {"Degrees", "Degrees", "", "", 0, {}},
+    {"Y/N", "Y/N", "", "", 0, {}},
+    {"mm per sec", "mm per sec", "", "", 0, {}},
+    {"%", "%", "", "", 0, {}},
+    {"Parts", "Parts", "", "", 0, {}},
     {"Times", "Times", "", "", 0, {}},
 };
 
@@ -30,8 +36,8 @@ namespace {
 // times as far.
 double previous_click_ms = -1e9;
 
-constexpr int kUnitOrder[][2] = {{PAR_MM, 5},          {PAR_NEWTONS, 6}, {PAR_DEGREES, 7},
-                                 {PAR_YES_NO, 8},      {PAR_MM_PER_SEC, 9}, {PAR_PERCENT, 10},
+constexpr int kUnitOrder[][2] = {{PAR_MM, 5},     {PAR_NEWTONS, 6},    {PAR_DEGREES, 7},
+                                 {PAR_YES_NO, 8}, {PAR_MM_PER_SEC, 9}, {PAR_PERCENT, 10},
                                  {PAR_PARTS, 11}};
 
 sParList* list_at(S0buffer* lists, int i) {
@@ -55,7 +61,8 @@ void make_mez_vars_run_dir(char* out) {
 
 char* sParList::variable_name(int i) {
   char* out = astr();
-  const char* pname = (parameters && i >= 0 && i < count && parameters[i].name) ? parameters[i].name : "";
+  const char* pname =
+      (parameters && i >= 0 && i < count && parameters[i].name) ? parameters[i].name : "";
   snprintf(out, TEXT_SIZE, "%.80s-%.800s", name, pname);
   out[VAR_NAME_SIZE - 1] = 0;  // as the variable list keeps it
   return out;

@@ -68,8 +68,8 @@ ONDARA_API const char* parameter_unit(const sPara* parameter);
 extern ONDARA_API sLangText Parlist_Units[13];
 
 ONDARA_API void wake_parlists(S0buffer* lists);
-ONDARA_API sParList* add_to_parlist(S0buffer* lists, const char* name, sPara* parameters,
-                                    int count, int number);
+ONDARA_API sParList* add_to_parlist(S0buffer* lists, const char* name, sPara* parameters, int count,
+                                    int number);
 ONDARA_API sParList* ptr_to_parlist(S0buffer* lists, const char* name, int number);
 ONDARA_API void set_one_param(S0buffer* lists, const char* name, int number, int i, float value);
 ONDARA_API void make_mez_vars_run_dir(char* out);

@@ -20,7 +20,8 @@ int Dynamic_Combo_cc = 0;
 namespace {
 
 bool answers(const sVar* v, const char* name, int index) {
-  return (v->wildcard == '*' || v->index == index) && strncasecmp(v->name, name, VAR_NAME_SIZE) == 0;
+  return (v->wildcard == '*' || v->index == index) &&
+         strncasecmp(v->name, name, VAR_NAME_SIZE) == 0;
 }
 
 struct Wanted {
@@ -43,7 +44,9 @@ sVar* find_var_in_buf(S0buffer* buf, const char* name, int index) {
   return static_cast<sVar*>(run_over_buffer(*buf, answers_wanted, &wanted));
 }
 
-sVar* get_pnt_variable(const char* name, int index) { return find_var_in_buf(&buf_Vars, name, index); }
+sVar* get_pnt_variable(const char* name, int index) {
+  return find_var_in_buf(&buf_Vars, name, index);
+}
 sVar* get_pnt_variable_dig(const char* name, int index) { return get_pnt_variable(name, index); }
 sVar* find_complete_variable(const char* name, int index) { return get_pnt_variable(name, index); }
 

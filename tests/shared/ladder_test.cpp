@@ -33,7 +33,8 @@ TEST(Ladder, ImportStopsAtTheEndOfTheLadder) {
   EXPECT_EQ(ladder.import_coils(values, 5, 8), COIL_OUT_OF_RANGE);
   EXPECT_EQ(states(ladder), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
   EXPECT_EQ(ladder.import_coils(values, 3, 0), COIL_OK);
-  EXPECT_EQ(states(ladder), (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0, 1, 0})) << "negative imports as 0";
+  EXPECT_EQ(states(ladder), (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0, 1, 0}))
+      << "negative imports as 0";
   EXPECT_EQ(ladder.import_coils(values, 1, -1), COIL_OUT_OF_RANGE);
 }
 

@@ -12,47 +12,34 @@
 
 #include "shared/host_callbacks.h"
 #include "shared/section_reader.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> traces;
-int trace_switch = 1;
-void record_trace(int, const char* text) { traces.push_back(text); }
+using namespace runtime_test;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+s1P* item_field(sUser* item, int k) {
+  return static_cast<s1P*>(position_in_buffer(&item->params, k));
 }
-
-s1P* item_field(sUser* item, int k) { return static_cast<s1P*>(position_in_buffer(&item->params, k)); }
 
 // Makes Plint_Lang a Languages item in the given mode.
 void set_mode(int mode) {
   static const char* names[] = {"Load From File", "Merge", "Show Stub", "internal texts"};
   fillin_empty_obj(&vLang_B, 3, &Plint_Lang, "English");
-  str_set(item_field(&Plint_Lang, 1)->value, make_numbered_text(mode, names[mode]), SLOT_VALUE_SIZE);
+  str_set(item_field(&Plint_Lang, 1)->value, make_numbered_text(mode, names[mode]),
+          SLOT_VALUE_SIZE);
   ASSERT_EQ(lang_mode(), mode);
 }
 
 class LangTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = record_trace;
-    store_zero_functions(keys);
-    traces.clear();
+    store_zero_functions(tracing_host());
     set_mode(LANG_LOAD_FROM_FILE);
     init_langs();
-    folder = fs::temp_directory_path() /
-             ("lang_test_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = case_folder("lang_test");
     str_set(Lang_File, (folder / "texts.txt").c_str(), sizeof Lang_File);
   }
   void TearDown() override {
@@ -90,7 +77,8 @@ class LangModes : public LangTexts, public ::testing::WithParamInterface<ModeCas
 
 TEST_P(LangModes, TranslatesInPlace) {
   const ModeCase& c = GetParam();
-  ASSERT_EQ(lang_add_text("Setup", "Speed", "Geschwindigkeit", "Table hint", "Table desc", false), 0);
+  ASSERT_EQ(lang_add_text("Setup", "Speed", "Geschwindigkeit", "Table hint", "Table desc", false),
+            0);
   set_mode(c.mode);
   sLangText t = c.given;
   toto_one("Setup", &t);
@@ -105,15 +93,15 @@ const sLangText kTorque = {"Torque", "", "", "", 0, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LangModes,
-    ::testing::Values(
-        ModeCase{LANG_LOAD_FROM_FILE, kSpeed, "Geschwindigkeit", "Table hint", "Table desc", false},
-        ModeCase{LANG_MERGE, kSpeed, "Speed", "Table hint", "Program desc", false},
-        ModeCase{LANG_SHOW_STUB, kSpeed, "Speed: mm/s", "", "", false},
-        ModeCase{LANG_INTERNAL, kSpeed, "Speed", "", "Program desc", false},
-        ModeCase{LANG_LOAD_FROM_FILE, kTorque, "Torque", "", "", true},
-        ModeCase{LANG_MERGE, kTorque, "Torque", "", "", true},
-        ModeCase{LANG_SHOW_STUB, kTorque, "Torque", "", "", false},
-        ModeCase{LANG_INTERNAL, kTorque, "Torque", "", "", true}),
+    ::testing::Values(ModeCase{LANG_LOAD_FROM_FILE, kSpeed, "Geschwindigkeit", "Table hint",
+                               "Table desc", false},
+                      ModeCase{LANG_MERGE, kSpeed, "Speed", "Table hint", "Program desc", false},
+                      ModeCase{LANG_SHOW_STUB, kSpeed, "Speed: mm/s", "", "", false},
+                      ModeCase{LANG_INTERNAL, kSpeed, "Speed", "", "Program desc", false},
+                      ModeCase{LANG_LOAD_FROM_FILE, kTorque, "Torque", "", "", true},
+                      ModeCase{LANG_MERGE, kTorque, "Torque", "", "", true},
+                      ModeCase{LANG_SHOW_STUB, kTorque, "Torque", "", "", false},
+                      ModeCase{LANG_INTERNAL, kTorque, "Torque", "", "", true}),
     [](const ::testing::TestParamInfo<ModeCase>& info) {
       return "mode" + std::to_string(info.param.mode) + "_" +
              (info.param.given.tag == kSpeed.tag ? "known" : "missing");
@@ -196,7 +184,8 @@ TEST_F(LangTexts, FullTableAndPoolAddNothing) {
   init_langs();
   const std::string big(899, 'x');
   int added = 0;
-  while (lang_add_text("g", ("big" + std::to_string(added)).c_str(), big.c_str(), "", "", false) == 0)
+  while (lang_add_text("g", ("big" + std::to_string(added)).c_str(), big.c_str(), "", "", false) ==
+         0)
     added++;
   EXPECT_EQ(added, 100) << "each entry takes 902 pool bytes";
   EXPECT_EQ(lang_heads_used, 100);
@@ -209,7 +198,7 @@ TEST_F(LangTexts, HintsByGroupAndTag) {
   EXPECT_STREQ(get_hint("Robot", "Speed: %"), "Percent of the maximum");
   EXPECT_STREQ(get_hint("Line", "Speed"), "");
   EXPECT_STREQ(get_hint(nullptr, "Speed"), "");
-  EXPECT_NE(std::find(traces.begin(), traces.end(), "Got Hint Percent of the maximum"), traces.end());
+  EXPECT_TRUE(traced("Got Hint Percent of the maximum"));
 }
 
 // The collected texts, written back and compared with a file written by
@@ -235,8 +224,9 @@ TEST_F(LangTexts, SaveWritesTheUsedEntriesInTheFileFormat) {
                           true),
             0);
   EXPECT_EQ(save_texts(), 0);
-  EXPECT_EQ(read_file(Lang_File), read_file(fs::path(TEST_FIXTURES) / "lang" / "collected_texts.txt"));
-  EXPECT_NE(std::find(traces.begin(), traces.end(), "Texts Used:5:3000"), traces.end());
+  EXPECT_EQ(read_file(Lang_File),
+            read_file(fs::path(TEST_FIXTURES) / "lang" / "collected_texts.txt"));
+  EXPECT_TRUE(traced("Texts Used:5:3000"));
 }
 
 // Loads a texts file as the program does when it loads a language: every
@@ -294,8 +284,7 @@ TEST_F(LangTexts, UnwritableTextsFileIsTraced) {
   toto("Setup", "Speed");
   EXPECT_EQ(save_texts(), 0);
   EXPECT_FALSE(fs::exists(Lang_File));
-  EXPECT_NE(std::find(traces.begin(), traces.end(), std::string("Fail Open ") + Lang_File),
-            traces.end());
+  EXPECT_TRUE(traced(std::string("Fail Open ") + Lang_File));
 }
 
 TEST_F(LangTexts, GenerateButtonWritesTheTextsFile) {
@@ -337,7 +326,12 @@ struct IndexCase {
 
 TEST_F(LangTexts, OptionIndexIsReadBack) {
   const std::vector<IndexCase> cases = {
-      {"(1f) Name", 31}, {"(a) x", 10}, {"Name", 10}, {"(0) Off", 0}, {"xyz", 0}, {"", 0},
+      {"(1f) Name", 31},
+      {"(a) x", 10},
+      {"Name", 10},
+      {"(0) Off", 0},
+      {"xyz", 0},
+      {"", 0},
       {"(7fffffff) Big", 0x7fffffff},
       // A digit run that reaches position 30 gives 0; one that ends before it counts.
       {"-----------------------------1f", 0},
@@ -348,8 +342,10 @@ TEST_F(LangTexts, OptionIndexIsReadBack) {
 }
 
 TEST_F(LangTexts, OptionTextsCarryTheirIndex) {
-  sLangText bits[] = {{"a", "Zero", "", "", 0, {}}, {"b", "One", "", "", 0, {}},
-                      {"c", "Two", "", "", 0, {}},  {"d", "Three", "", "", 0, {}}};
+  sLangText bits[] = {{"a", "Zero", "", "", 0, {}},
+                      {"b", "One", "", "", 0, {}},
+                      {"c", "Two", "", "", 0, {}},
+                      {"d", "Three", "", "", 0, {}}};
   EXPECT_STREQ(make_indexed_text(31, "Pallet"), "(1f) Pallet");
   EXPECT_STREQ(make_short_indexed_option(10), "(a)");
   EXPECT_STREQ(make_numbered_text(3, "internal texts"), "3, internal texts");

@@ -9,11 +9,11 @@
 
 #include "shared/host_callbacks.h"
 #include "shared/variables.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace {
 
-std::vector<std::string> traces;
-int trace_switch = 1;
+using namespace runtime_test;
 
 // Builds a Names item row by row and enters it into the group.
 class NamesItem {
@@ -35,7 +35,8 @@ class NamesItem {
   NamesItem& row(int field, const std::vector<const char*>& cells) {
     sBLine line;
     zero_bline(&line);
-    for (size_t c = 0; c < cells.size(); c++) add_twig_to_bline(&line, static_cast<int>(c), cells[c]);
+    for (size_t c = 0; c < cells.size(); c++)
+      add_twig_to_bline(&line, static_cast<int>(c), cells[c]);
     add_bline(slot(field), &line);
     return *this;
   }
@@ -45,11 +46,7 @@ class NamesItem {
 class Names : public ::testing::Test {
  protected:
   void SetUp() override {
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = [](int, const char* t) { traces.emplace_back(t); };
-    store_zero_functions(keys);
-    traces.clear();
+    store_zero_functions(tracing_host());
     quick_allocate_buffer(&buf_Vars);
     quick_allocate_buffer(&vNames_B.items);
     Dynamic_Combo_Num = 0;
@@ -131,7 +128,9 @@ TEST_F(Names, RefreshStopsAtAFullList) {
 
 TEST_F(Names, RecalculationRenumbersBitIndexes) {
   NamesItem a("bits");
-  a.plain({"A", "", "2", "0", "8", ""}).plain({"B", "", "3", "0", "", ""}).plain({"C", "", "0", "0", "4", ""});
+  a.plain({"A", "", "2", "0", "8", ""})
+      .plain({"B", "", "3", "0", "", ""})
+      .plain({"C", "", "0", "0", "4", ""});
   EXPECT_EQ(Names_Gui_FN("bits", GUI_CALC, a.item()), 0);
   const char* expected_index[] = {"0", "16", "19"};
   for (int r = 0; r < 3; r++) EXPECT_STREQ(a.cell(0, r, NAME_COL_BIT_INDEX), expected_index[r]);

@@ -14,6 +14,7 @@
 #include "shared/lang_text.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,7 @@ namespace {
 
 int user_level = 1;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace runtime_test;
 
 sPara parameter(const char* name, int real, int level = 0, unsigned char units = 0) {
   sPara p{};
@@ -40,11 +36,7 @@ sPara parameter(const char* name, int real, int level = 0, unsigned char units =
 class ParLists : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("parlist_test_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = case_folder("parlist_test");
     str_set(AUTO_DATA_DIRECTORY, folder.c_str(), sizeof AUTO_DATA_DIRECTORY);
     cKey_Base keys{};
     keys.user_level = [] { return user_level; };
@@ -63,7 +55,8 @@ class ParLists : public ::testing::Test {
     fs::remove_all(folder);
   }
   fs::path file(const char* name, int number) {
-    return folder / "Run Time Info" / ("Parameters " + std::string(name) + "[" + std::to_string(number) + "].txt");
+    return folder / "Run Time Info" /
+           ("Parameters " + std::string(name) + "[" + std::to_string(number) + "].txt");
   }
   fs::path folder;
   S0buffer lists{};
@@ -154,14 +147,14 @@ TEST_F(ParLists, ArrowClicksStepAndSave) {
       {0, 2.0, PAR_COL_UP, false, 2.1},      // a tenth
       {0, -1, PAR_COL_UP, true, 3.1},        // again within 500 ms: ten times as far
       {1, 5, PAR_COL_UP, false, 6},          // integers by whole steps
-      {1, 5, PAR_COL_DOWN, false, 4},
-      {1, -1, PAR_COL_DOWN, true, 0},
+      {1, 5, PAR_COL_DOWN, false, 4},       {1, -1, PAR_COL_DOWN, true, 0},
   };
   for (const Click& c : clicks) {
     if (c.start >= 0) set_one_param(&lists, "Gripper", 0, c.parameter, static_cast<float>(c.start));
     if (!c.fast) sys_delay_ms(550);
     EXPECT_EQ(list->step_parameter(params[c.parameter].grid_row + 1, c.column), 1);
-    EXPECT_NEAR(list->get_one_param(c.parameter), c.expected, 1e-6) << c.parameter << " from " << c.start;
+    EXPECT_NEAR(list->get_one_param(c.parameter), c.expected, 1e-6)
+        << c.parameter << " from " << c.start;
   }
   // Every click is saved at once.
   EXPECT_NE(read_file(file("Gripper", 0)).find("[Gripper-Boxes:   0.00]"), std::string::npos);
