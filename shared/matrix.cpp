@@ -43,10 +43,7 @@ const sMatrix& operand(const sMatrix* m) {
 }
 
 void set_name(char* field, const char* text) {
-  if (text == nullptr) return;
-  int i = 0;
-  for (; i < MATRIX_NAME_SIZE - 1 && text[i]; i++) field[i] = text[i];
-  field[i] = 0;
+  if (text) str_set(field, text, MATRIX_NAME_SIZE);
 }
 
 // Sizes of a record clamped to its element array, so that a damaged record
