@@ -11,13 +11,12 @@
 
 #include "comms/checksums.h"
 #include "comms/kelvo_trace.h"
+#include "comms/library_groups.h"
 #include "comms/sockets.h"
 #include "platform/vacomm/vacomm.h"
 #include "platform/win/com_devices.h"
 #include "shared/stopwatch.h"
 
-using kelvo::trace_n;
-using kelvo::trace_s;
 using kelvo::tracef;
 
 int networking_active = 0;
@@ -126,7 +125,7 @@ int com_port_missing(int port) {
   char name[32];
   std::snprintf(name, sizeof name, "COM%d", port);
   int found = QueryDosDevice(name, device, sizeof device);
-  trace_n(found ? "PORT OK" : "PORT BAD", port);
+  dll_trace_int(found ? "PORT OK" : "PORT BAD", port);
   return found ? 0 : 1;
 }
 
@@ -196,7 +195,7 @@ int sAny_Port::Com_Open() {
       open = 0;
       int s = kelvo::new_socket(AF_INET, SOCK_DGRAM, 0);
       if (s < 0) {
-        tracef("socket failed with error: %ld\n", static_cast<long>(errno));
+        tracef("socket failed with error: %ld\n", static_cast<int>(errno));
         return 1;
       }
       if (!kelvo::ipv4_address(pbox_own.ip_adrs, pbox_own.port, &pbox_own.addr) ||
@@ -206,7 +205,7 @@ int sAny_Port::Com_Open() {
         return 1;
       }
       if (kelvo::set_non_blocking(s) != 0) {
-        tracef("ioctlsocket failed with error: %ld\n", static_cast<long>(errno));
+        tracef("ioctlsocket failed with error: %ld\n", static_cast<int>(errno));
         kelvo::close_socket(s);
         return 1;
       }
@@ -286,12 +285,12 @@ int sAny_Port::Com_Open() {
       for (addrinfo* a = server_addrs; a; a = a->ai_next) {
         char text[PORT_ADDRESS_SIZE];
         kelvo::address_text(a->ai_addr, text, sizeof text, nullptr);
-        trace_s("IP ", text);
+        dll_trace_text("IP ", text);
       }
       int s = kelvo::new_socket(server_addrs->ai_family, server_addrs->ai_socktype,
                                 server_addrs->ai_protocol);
       if (s < 0 || kelvo::set_non_blocking(s) != 0) {
-        tracef("ioctlsocket failed with error: %ld\n", static_cast<long>(errno));
+        tracef("ioctlsocket failed with error: %ld\n", static_cast<int>(errno));
         kelvo::close_socket(s);
         return -3;
       }
@@ -377,9 +376,9 @@ int sAny_Port::Monitor_Connection() {
     client_addrs[c] = from;
     ch.state = 2;
     channel_rx_count[c] = 0;
-    trace_n("Channel", c);
-    trace_s("Incoming IP", ch.ip_adrs);
-    trace_n("Incoming Port", ch.port);
+    dll_trace_int("Channel", c);
+    dll_trace_text("Incoming IP", ch.ip_adrs);
+    dll_trace_int("Incoming Port", ch.port);
     kelvo::set_no_delay(s);
   }
   // Every channel taken: a client still waiting is refused at once, so that
@@ -393,7 +392,7 @@ int sAny_Port::Monitor_Connection() {
       if (s < 0) break;
       kelvo::close_socket(s);
       refused_clients++;
-      trace_n("Refused Client, all channels taken", refused_clients);
+      dll_trace_int("Refused Client, all channels taken", refused_clients);
     }
   }
   return 0;
@@ -404,7 +403,7 @@ int sAny_Port::tcp_server_close_client(int channel) {
   kelvo::close_socket(channels[channel].sock);
   channels[channel].state = 0;
   channel_rx_count[channel] = 0;
-  trace_n("Closing Client !!!!", channel);
+  dll_trace_int("Closing Client !!!!", channel);
   return 0;
 }
 
@@ -486,7 +485,7 @@ int sAny_Port::Send_data(const void* bytes, int count) {
       ssize_t n = sendto(pbox_own.sock, bytes, count, MSG_NOSIGNAL,
                          reinterpret_cast<sockaddr*>(&pbox_far.addr), sizeof pbox_far.addr);
       if (n < 0) {
-        tracef("socket failed with error: %ld\n", static_cast<long>(errno));
+        tracef("socket failed with error: %ld\n", static_cast<int>(errno));
         return 0;
       }
       return static_cast<int>(n);
@@ -539,14 +538,14 @@ int sAny_Port::Read_Channel_Data(int channel, void* buffer, int size, double tim
   }
   if (got > 0) {
     last_activity = sys_time_ms();
-    if (trace) trace_n("ms_got_data", static_cast<long>(last_activity));
+    if (trace) dll_trace_int("ms_got_data", static_cast<int>(last_activity));
   }
   return got;
 }
 
 int sAny_Port::serial_read(void* buffer, int size, double timeout_ms, int no_wait) {
   if (!comm || !comm->Active()) return 0;
-  if (trace) trace_n("Pls Wait", static_cast<long>(timeout_ms));
+  if (trace) dll_trace_int("Pls Wait", static_cast<int>(timeout_ms));
   char* out = static_cast<char*>(buffer);
   double start = sys_time_ms();
   double last_got = 0;
@@ -563,7 +562,7 @@ int sAny_Port::serial_read(void* buffer, int size, double timeout_ms, int no_wai
     comm->WaitForData(left);
   }
   if (trace) {
-    trace_n("last_got", static_cast<long>(last_got));
+    dll_trace_int("last_got", static_cast<int>(last_got));
     tracef("%s:%d:%d", "expected, got len", size, count);
   }
   return count;
@@ -584,7 +583,7 @@ int sAny_Port::udp_read(void* buffer, int size) {
       continue;  // not from our peer: discarded
     if (n > size) {
       rejected_frames++;
-      trace_n("Datagram too long", static_cast<long>(n));
+      dll_trace_int("Datagram too long", static_cast<int>(n));
       continue;
     }
     std::memcpy(buffer, rx.data, n);
@@ -619,7 +618,7 @@ int sAny_Port::tcp_client_read(void* buffer, int size, double timeout_ms, int no
     if (err == EINTR) continue;
     if (err != EAGAIN && err != EWOULDBLOCK) {
       kelvo::trace("Socket Data  Error");
-      trace_n("Com Err", err);
+      dll_trace_int("Com Err", err);
       status = PORT_STATUS_CLOSED;
       drop_client_link();
       return -1;
@@ -658,7 +657,7 @@ int sAny_Port::Get_One_Byte(unsigned char* out) {
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
       kelvo::trace("Socket String Error");
-      trace_n("Com Err", errno);
+      dll_trace_int("Com Err", errno);
       status = PORT_STATUS_CLOSED;
       drop_client_link();
       return -1;
@@ -718,14 +717,14 @@ void sAny_Port::traffic_frame(const char* label, const char* text) {
   if (traffic)
     traffic(name, user_data, sent ? 0 : 1, text, n);
   else
-    trace_s(label, text);
+    dll_trace_text(label, text);
 }
 
 // ---------------------------------------------------------------- serial
 
 int sAny_Port::Serial_Open() {
-  if (com_port_missing(serial_port)) {
-    trace_n("Port Unavailable", serial_port);
+  if (is_no_serial_available(serial_port, &Latest_Port)) {
+    dll_trace_int("Port Unavailable", serial_port);
     return -1;
   }
   if (!comm) return -1;
@@ -746,7 +745,7 @@ int sAny_Port::Serial_Open() {
   // A device that cannot be opened (absent, taken) is reported, not taken
   // for an open port.
   if (!comm->Open()) {
-    trace_n("Port Open Failed", serial_port);
+    dll_trace_int("Port Open Failed", serial_port);
     return -2;
   }
   open = 1;

@@ -53,6 +53,6 @@ unsigned calc_crc_mod(const unsigned char* bytes, int count) {
 
 int dev_crc_a() {
   static const unsigned char frame[] = {0x01, 0x03, 0x01, 0x01, 0x00, 0x02};
-  kelvo::trace_n("CRC", static_cast<long>(crc_chk(frame, sizeof frame)));
+  dll_trace_int("CRC", static_cast<int>(crc_chk(frame, sizeof frame)));
   return 0;
 }

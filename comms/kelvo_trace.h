@@ -1,31 +1,19 @@
 // Trace lines of the library: written through ondara's trace-line service,
 // and only while the program's trace switch is on (tested before anything is
-// formatted).
+// formatted). "%s %s" and "%s =%d" lines are ondara's dll_trace_text and
+// dll_trace_int.
 #pragma once
 
 #include <cstdio>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
 #include "shared/text_utils.h"
 
 namespace kelvo {
 
 inline void trace(const char* text) {
   if (dll_trace_on()) ongo_dll_add(text);
-}
-
-// "%s =%d"
-inline void trace_n(const char* label, long n) {
-  if (!dll_trace_on()) return;
-  std::snprintf(guse, TEXT_SIZE, "%s =%ld", label, n);
-  ongo_dll_add(guse);
-}
-
-// "%s %s"
-inline void trace_s(const char* label, const char* text) {
-  if (!dll_trace_on()) return;
-  std::snprintf(guse, TEXT_SIZE, "%s %s", label, text ? text : "");
-  ongo_dll_add(guse);
 }
 
 template <typename... Args>

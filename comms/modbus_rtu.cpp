@@ -6,7 +6,6 @@
 #include "comms/kelvo_trace.h"
 #include "shared/stopwatch.h"
 
-using kelvo::trace_n;
 using kelvo::tracef;
 
 namespace {
@@ -66,7 +65,7 @@ int cMod_Port::exchange(int reply_length) {
     if (more > 0) reply_frame.len += more;
   }
   frame_trace("Received", reply_frame);
-  trace_n("Response Time", static_cast<long>(sys_time_ms() - start));
+  dll_trace_int("Response Time", static_cast<int>(sys_time_ms() - start));
   if (reply_frame.len < 2) return mod_test_incoming();
   int body = reply_frame.len - 2;
   unsigned expected = crc_chk(reply_frame.data, body);
@@ -77,7 +76,7 @@ int cMod_Port::exchange(int reply_length) {
     return RTU_BAD_CRC;
   }
   if (exception) {
-    trace_n("MODBUS exception response", reply_frame.data[2]);
+    dll_trace_int("MODBUS exception response", reply_frame.data[2]);
     return RTU_EXCEPTION;
   }
   return mod_test_incoming();
@@ -85,15 +84,15 @@ int cMod_Port::exchange(int reply_length) {
 
 int cMod_Port::mod_test_incoming() {
   if (reply_frame.len < 2) {
-    trace_n("Invalid Icoming", reply_frame.len);
+    dll_trace_int("Invalid Icoming", reply_frame.len);
     return RTU_SHORT;
   }
   if (reply_frame.data[0] < send_frame.data[0]) {
-    trace_n("Invalid Resp Addr", 0);
+    dll_trace_int("Invalid Resp Addr", 0);
     return RTU_BAD_ADDRESS;
   }
   if (reply_frame.data[1] < send_frame.data[1]) {
-    trace_n("Invalid Resp Code", 1);
+    dll_trace_int("Invalid Resp Code", 1);
     return RTU_BAD_FUNCTION;
   }
   return 0;
@@ -162,7 +161,7 @@ int cMod_Port::mod_write_coils(cRoom* room, int unit, int first, int count) {
     int packed = 0;
     for (int k = 8 * b; k < count && k < 8 * b + 8 && !out_of_source; k++) {
       if (k >= room_size) {
-        trace_n("No Source Bit", k);
+        dll_trace_int("No Source Bit", k);
         out_of_source = true;
         break;
       }
@@ -185,7 +184,7 @@ int cMod_Port::mod_write_regs(cRoom* room, int unit, int first, int count) {
     if (i < words)
       word = room->words[i];
     else
-      trace_n("No Source Byte ", i);
+      dll_trace_int("No Source Byte ", i);
     put16(send_frame, word);
   }
   return exchange(8);

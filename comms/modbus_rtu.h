@@ -32,6 +32,3 @@ struct KELVO_API cMod_Port : sAny_Port {
   int exchange(int reply_length);
   void frame_trace(const char* label, const cRoom& frame);
 };
-
-// Registers the development menu category "MOD_CRC" with "dev_crc_a".
-KELVO_API int development_mod_crc();

@@ -67,7 +67,7 @@ int ongo_verbose_data(const char* label, const unsigned char* bytes, int count) 
   for (int i = 0; i < count && n < 490; i++)
     n += std::snprintf(text + n, sizeof text - n, "%d%s", static_cast<signed char>(bytes[i]),
                        i + 1 < count ? "," : "]");
-  kelvo::trace_s(label, text);
+  dll_trace_text(label, text);
   return 0;
 }
 
@@ -158,7 +158,7 @@ int read_ins(sAny_Port* port, int first, int count, unsigned char* out, int trac
   unsigned char reply[260];
   int got = get_nn_mod_bytes(port, bytes + 9, reply, 500);
   if (trace_flag) {
-    kelvo::trace_n("ngot", got);
+    dll_trace_int("ngot", got);
     ongo_verbose_data("is response", reply, got);
   }
   if (got < 9) {

@@ -7,7 +7,6 @@
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 
-using kelvo::trace_n;
 using kelvo::tracef;
 
 namespace {
@@ -168,7 +167,7 @@ int cMod_TCP_Port::mod_ask_regs(cRoom* image, int unit, int first, int count) {
   if (disabled) return 0;
   if (trace) {
     frame_trace("Received Ask", reply_frame);
-    trace_n("Response Time", static_cast<long>(ms));
+    dll_trace_int("Response Time", static_cast<int>(ms));
   }
   if (r == MOD_BAD_RESPONSE)
     tracef("%s:%d:%d:%d", "Bad Response to Ask", reply_frame.len, expected, static_cast<int>(ms));
@@ -210,7 +209,7 @@ int cMod_TCP_Port::mod_write_regs(cRoom* image, int unit, int first, int count) 
     if (first + i < image->nwords)
       word = image->words[first + i];
     else
-      trace_n("No Source Byte ", i);
+      dll_trace_int("No Source Byte ", i);
     if (trace) tracef("%s:%d:%d", "To Write ", i, word);
     put16(send_frame, word);
   }
@@ -219,7 +218,7 @@ int cMod_TCP_Port::mod_write_regs(cRoom* image, int unit, int first, int count) 
   if (disabled) return 0;
   if (trace) {
     frame_trace("Receive Write", reply_frame);
-    trace_n("Response Time", static_cast<long>(ms));
+    dll_trace_int("Response Time", static_cast<int>(ms));
   }
   if (r) return r;
   return check_write_echo(send_frame, reply_frame);
@@ -243,7 +242,7 @@ int cMod_TCP_Port::mod_write_coils(cRoom* image, int unit, int first, int count)
   if (disabled) return 0;
   if (trace) {
     frame_trace("Receive Write", reply_frame);
-    trace_n("Response Time", static_cast<long>(ms));
+    dll_trace_int("Response Time", static_cast<int>(ms));
   }
   if (r) return r;
   return check_write_echo(send_frame, reply_frame);
@@ -264,7 +263,7 @@ int cMod_TCP_Port::mod_read_coils(cRoom* image, int unit, int first, int count) 
   int r = exchange(1, bytes + 9, trace ? "Sending Write" : nullptr, "Read_coils", &ms);
   if (disabled) return 0;
   frame_trace("Receive Read", reply_frame);
-  if (trace) trace_n("Response Time", static_cast<long>(ms));
+  if (trace) dll_trace_int("Response Time", static_cast<int>(ms));
   if (r) return r;
   if (reply_frame.data[8] != bytes) {
     rejected_frames++;
