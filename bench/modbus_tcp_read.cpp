@@ -30,7 +30,7 @@ void BM_kelvo_read_100_registers(benchmark::State& state) {
   }
   if (failures) state.SkipWithError("reads failed");
   state.SetItemsProcessed(state.iterations());
-  port.Com_Close();
+  port.Release();
 }
 
 void BM_libmodbus_read_100_registers(benchmark::State& state) {

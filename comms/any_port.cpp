@@ -152,6 +152,14 @@ void sAny_Port::clear_keeping_buffers() {
   reply_frame.len = 0;
 }
 
+void sAny_Port::Release() {
+  clear_keeping_buffers();
+  rx.release();
+  for (auto& area : channel_rx) area.release();
+  send_frame.release();
+  reply_frame.release();
+}
+
 int sAny_Port::fillin_as_tcp_client(const char* far_address, int far_port) {
   clear_keeping_buffers();
   type = PORT_TCP_CLIENT;

@@ -112,6 +112,9 @@ struct KELVO_API sAny_Port {
   int refused_clients = 0;
 
   int fillin_as_tcp_client(const char* far_address, int far_port);
+  // The record is plain data and has no destructor: an owner that gives a
+  // port up closes it and frees its receive areas and frames with Release.
+  void Release();
   int fillin_as_tcp_client(const char* far_address, int far_port, const char* own_address,
                            int own_port);
   int fillin_as_tcp_server(const char* own_address, int own_port, int clients);

@@ -131,6 +131,11 @@ int cMod_TCP_Port::exchange(int function, int reply_length, const char* send_lab
 
 // ---------------------------------------------------------------- operations
 
+void cMod_TCP_Port::Release() {
+  sAny_Port::Release();
+  regs.release();
+}
+
 int cMod_TCP_Port::Open_Port(const char* address) {
   tracef("Open pbox_far.ip_adrs = %s ", address ? address : "");
   str_set(pbox_far.ip_adrs, address, PORT_ADDRESS_SIZE);

@@ -26,6 +26,8 @@ struct KELVO_API cMod_TCP_Port : sAny_Port {
   int unit_id = 0;
   cRoom regs;  // the word image
 
+  // Closes the port and frees its areas, frames and word image.
+  void Release();
   int Open_Port(const char* address);
   int ask_regs(int unit, int first, int count);
   int write_regs(int unit, int first, int count);

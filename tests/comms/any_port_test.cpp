@@ -15,6 +15,7 @@
 #include "platform/vacomm/vacomm.h"
 #include "platform/win/com_devices.h"
 #include "shared/stopwatch.h"
+#include "tests/comms/owned.h"
 #include "tests/comms/serial_pair.h"
 #include "tests/comms/trace_capture.h"
 
@@ -123,7 +124,7 @@ class TcpServer : public ::testing::Test {
     clients.push_back(s);
     return s;
   }
-  sAny_Port server;
+  Owned<sAny_Port> server;
   std::vector<int> clients;
 };
 
@@ -206,7 +207,7 @@ TEST_F(TcpServer, ClosingTheServerLeavesConnectedChannelsOpen) {
 TEST(TcpClient, NoDataIsNoDataAndAPeerCloseIsAClosedLink) {
   int port = 0;
   int l = listener(&port);
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", port);
   ASSERT_EQ(p.Com_Open(), 0);
   int peer = accept(l, nullptr, nullptr);
@@ -239,7 +240,7 @@ TEST(TcpClient, FailedOpensLeakNoSockets) {
   int port = 0;
   int l = listener(&port);
   close(l);  // nobody listens there now
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", port);
   int before = open_descriptors();
   for (int i = 0; i < 20; i++) EXPECT_EQ(p.Com_Open(), 1);
@@ -250,7 +251,7 @@ TEST(TcpClient, FailedOpensLeakNoSockets) {
 TEST(TcpClient, ReopeningALiveLinkClosesTheOldSocket) {
   int port = 0;
   int l = listener(&port);
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", port);
   ASSERT_EQ(p.Com_Open(), 0);
   int before = open_descriptors();
@@ -276,7 +277,7 @@ TEST(TcpClient, AConnectThatHangsGivesUpWithinTheTimeout) {
     fillers.push_back(s);
   }
   sys_delay_ms(50);
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", port);
   p.timeout = 300;
   double start = sys_time_ms();
@@ -290,19 +291,19 @@ TEST(TcpClient, AConnectThatHangsGivesUpWithinTheTimeout) {
 TEST(TcpClient, BindsTheOwnAddressWhenAsked) {
   int port = 0;
   int l = listener(&port);
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", port, "127.0.0.1", 0);
   EXPECT_EQ(p.bind_own, 1);
   ASSERT_EQ(p.Com_Open(), 0);
   p.Com_Close();
-  sAny_Port bad;
+  Owned<sAny_Port> bad;
   bad.fillin_as_tcp_client("127.0.0.1", port, "not an address", 0);
   EXPECT_EQ(bad.Com_Open(), -1);
   close(l);
 }
 
 TEST(AnyPort, ADisabledPortTouchesNothing) {
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.fillin_as_tcp_client("127.0.0.1", 1);
   p.disabled = 1;
   int before = open_descriptors();
@@ -318,7 +319,7 @@ TEST(AnyPort, ADisabledPortTouchesNothing) {
 // ---------------------------------------------------------------- UDP
 
 TEST(Udp, DatagramsFromThePeerOnlyAndNoneCut) {
-  sAny_Port a, b;
+  Owned<sAny_Port> a, b;
   a.type = b.type = PORT_UDP;
   std::strcpy(a.pbox_own.ip_adrs, "127.0.0.1");
   std::strcpy(b.pbox_own.ip_adrs, "127.0.0.1");
@@ -363,7 +364,7 @@ TEST(Udp, DatagramsFromThePeerOnlyAndNoneCut) {
 TEST(Udp, AFailedBindIsNotOpen) {
   int port = 0;
   close(listener(&port));
-  sAny_Port a, b;
+  Owned<sAny_Port> a, b;
   a.type = b.type = PORT_UDP;
   std::strcpy(a.pbox_own.ip_adrs, "127.0.0.1");
   std::strcpy(b.pbox_own.ip_adrs, "127.0.0.1");
@@ -399,7 +400,7 @@ class Serial : public ::testing::Test {
   }
   SerialPair pair;
   TVaComm comm_left, comm_right;
-  sAny_Port left, right;
+  Owned<sAny_Port> left, right;
 };
 
 TEST_F(Serial, BytesCrossTheLineBothWays) {
@@ -472,7 +473,7 @@ TEST(SerialPresence, PortsAreLookedUpThroughTheDeviceList) {
 TEST(SerialPresence, AMissingPortIsNotOpened) {
   com_device_set(9, "/tmp/no such device");
   TVaComm comm;
-  sAny_Port p;
+  Owned<sAny_Port> p;
   p.type = PORT_SERIAL;
   p.serial_port = 9;
   p.comm = &comm;

@@ -16,6 +16,7 @@
 #include "platform/win/com_devices.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
+#include "tests/comms/owned.h"
 #include "tests/comms/modbus_peer.h"
 #include "tests/comms/serial_pair.h"
 #include "tests/comms/trace_capture.h"
@@ -203,9 +204,9 @@ TEST_P(SerialParity, FillsThePortFromTheItem) {
   set(2, "7");
   set(3, " 2");
   set(4, GetParam().text);
-  sAny_Port port;
-  port.parity = 1;
   TVaComm comm;
+  Owned<sAny_Port> port;
+  port.parity = 1;
   set_gum_serial_params(item, &port, &comm);
   EXPECT_EQ(port.serial_port, 12);
   EXPECT_EQ(port.baud, 4800);
@@ -229,8 +230,8 @@ TEST_F(SerialItem, OpensTheLineTheItemNamesAndReportsItInLatestPort) {
   set(2, "8");
   set(3, "1");
   set(4, "Even");
-  sAny_Port port;
   TVaComm comm;
+  Owned<sAny_Port> port;
   set_gum_serial_params(item, &port, &comm);
   port.type = PORT_SERIAL;
   ASSERT_EQ(port.Com_Open(), 0);

@@ -11,6 +11,7 @@
 #include "platform/vacomm/vacomm.h"
 #include "platform/win/com_devices.h"
 #include "shared/stopwatch.h"
+#include "tests/comms/owned.h"
 #include "tests/comms/modbus_peer.h"
 #include "tests/comms/serial_pair.h"
 #include "tests/comms/trace_capture.h"
@@ -84,7 +85,7 @@ class ModbusRtu : public ::testing::Test {
   SerialPair line;
   peer::Device device;
   TVaComm comm;
-  cMod_Port master;
+  Owned<cMod_Port> master;
   cRoom room;
 };
 

@@ -5,6 +5,7 @@
 
 #include "comms/modbus_tcp.h"
 #include "shared/stopwatch.h"
+#include "tests/comms/owned.h"
 #include "tests/comms/modbus_peer.h"
 #include "tests/comms/trace_capture.h"
 
@@ -23,7 +24,7 @@ class ModbusTcp : public ::testing::Test {
     return port.Com_Open();
   }
   peer::Device device;
-  cMod_TCP_Port port;
+  Owned<cMod_TCP_Port> port;
 };
 
 struct RegisterCase {
@@ -280,16 +281,52 @@ TEST_F(ModbusTcp, SmallMasterReportsADeviceThatDoesNotAnswer) {
 }
 
 TEST(ModbusTcpOpen, OpenPortAimsAtTheModbusPort) {
-  cMod_TCP_Port port;
+  Owned<cMod_TCP_Port> port;
   port.Open_Port("127.0.0.1");
   EXPECT_EQ(port.pbox_far.port, 502);
   EXPECT_EQ(port.type, PORT_TCP_CLIENT);
   EXPECT_EQ(port.timeout, 1000);
   port.Com_Close();
-  sAny_Port simple;
+  Owned<sAny_Port> simple;
   open_mod_client(&simple, "127.0.0.1");
   EXPECT_EQ(simple.pbox_far.port, 502);
   close_mod_client(&simple);
 }
+
+}  // namespace
+
+namespace {
+
+struct BadWriteReply {
+  const char* what;
+  std::vector<unsigned char> bytes;
+  int result;
+};
+
+class ModbusTcpBadWriteReplies : public ModbusTcp,
+                                 public ::testing::WithParamInterface<BadWriteReply> {};
+
+// Registers 10 and 11 written: the good reply echoes 00 0A 00 02.
+TEST_P(ModbusTcpBadWriteReplies, AreFailures) {
+  connect(300);
+  const BadWriteReply& c = GetParam();
+  device.set_canned(c.bytes);
+  ASSERT_EQ(port.regs.allocz_words(12), 0);
+  EXPECT_EQ(port.write_regs(1, 10, 2), c.result) << c.what;
+}
+
+std::vector<unsigned char> write_reply(std::vector<unsigned char> tail) {
+  std::vector<unsigned char> r = {0, 0, 0, 0, 0, 6, 1};
+  r.insert(r.end(), tail.begin(), tail.end());
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ModbusTcpBadWriteReplies,
+    ::testing::Values(BadWriteReply{"other function", write_reply({3, 0, 10, 0, 2}), MOD_BAD_FUNCTION},
+                      BadWriteReply{"exception", {0, 0, 0, 0, 0, 3, 1, 0x90, 2}, MOD_BAD_FUNCTION},
+                      BadWriteReply{"other count", write_reply({16, 0, 10, 0, 3}),
+                                    MOD_BAD_BYTE_COUNT},
+                      BadWriteReply{"nothing", {}, MOD_BAD_RESPONSE}));
 
 }  // namespace
