@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -414,6 +417,19 @@ bool TForm::handle_close() {
 
 void TForm::Close() { w_->close(); }
 
+void TForm::Repaint() {
+  QWindow* win = w_->windowHandle();
+  if (w_->isVisible() && win && !win->isExposed()) {
+    ++vcl_timers_held;
+    QElapsedTimer waited;
+    waited.start();
+    while (!win->isExposed() && waited.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    --vcl_timers_held;
+  }
+  w_->repaint();
+}
+
 int TForm::ShowModal() {
   ModalResult = mrNone;
   modal_ = true;
@@ -435,11 +451,13 @@ void TForm::DoDestroy() {
 
 // ---------------------------------------------------------------- timers
 
+int vcl_timers_held = 0;
+
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer) {
   Interval.store(1000);
   Enabled.store(false);
   QObject::connect(timer_, &QTimer::timeout, [this] {
-    if (OnTimer) guarded([&] { OnTimer(this); });
+    if (OnTimer && !vcl_timers_held) guarded([&] { OnTimer(this); });
   });
   auto apply = [this](const auto&) {
     if (Enabled && Interval > 0)
@@ -456,6 +474,7 @@ TTimer::~TTimer() { delete timer_; }
 // ---------------------------------------------------------------- controls
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
+  SetBounds(0, 0, 185, 41);
   static_cast<QFrame*>(w_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Color = clBtnFace;
 }
@@ -498,6 +517,7 @@ void TLabel::apply_caption(const String& c) {
 }
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
+  SetBounds(0, 0, 121, 21);
   auto* e = static_cast<QLineEdit*>(w_);
   Text.bind([e](const String& s) { e->setText(qs(s)); });
   QObject::connect(e, &QLineEdit::textChanged, [this](const QString& s) {
@@ -507,6 +527,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
 }
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QTextEdit), Lines(new TStrings) {
+  SetBounds(0, 0, 185, 89);
   auto* m = static_cast<QTextEdit*>(w_);
   m->setAcceptRichText(false);
   ScrollBars.store(ssNone);
@@ -543,6 +564,7 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QTextEdit), Lines(new
 TMemo::~TMemo() { delete Lines; }
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
+  SetBounds(0, 0, 75, 25);
   QObject::connect(static_cast<QPushButton*>(w_), &QPushButton::clicked, [this] {
     if (OnClick) guarded([&] { OnClick(this); });
     if (ModalResult != mrNone) {
@@ -555,6 +577,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
 void TButton::apply_caption(const String& c) { static_cast<QPushButton*>(w_)->setText(qs(c)); }
 
 TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new QToolButton) {
+  SetBounds(0, 0, 23, 22);
   QObject::connect(static_cast<QToolButton*>(w_), &QToolButton::clicked, [this] {
     if (OnClick) guarded([&] { OnClick(this); });
   });
@@ -565,6 +588,7 @@ void TToolButton::apply_caption(const String& c) {
 }
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox) {
+  SetBounds(0, 0, 97, 17);
   auto* b = static_cast<QCheckBox*>(w_);
   Checked.bind([b](const bool& v) {
     QSignalBlocker block(b);
@@ -590,6 +614,7 @@ class DropDownCombo : public QComboBox {
 }  // namespace
 
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo), Items(new TStrings) {
+  SetBounds(0, 0, 145, 21);
   auto* cb = static_cast<DropDownCombo*>(w_);
   ItemIndex.store(-1);
   Items->changed = [this, cb] {
@@ -637,6 +662,7 @@ void TTabSheet::apply_caption(const String&) {
 }
 
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWidget) {
+  SetBounds(0, 0, 289, 193);
   auto* tw = static_cast<QTabWidget*>(w_);
   ActivePageIndex.store(-1);
   ActivePageIndex.bind([tw](const int& i) {
@@ -681,8 +707,10 @@ TTabSheet* TPageControl::ActivePage() const {
 // ---------------------------------------------------------------- grids
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWidget) {
+  SetBounds(0, 0, 320, 120);
   auto* t = static_cast<QTableWidget*>(w_);
   t->horizontalHeader()->hide();
+  t->horizontalHeader()->setMinimumSectionSize(1);
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ColCount.store(5);
@@ -795,6 +823,7 @@ std::string html_list_markup_to_rich_text(const std::string& markup) {
 }
 
 THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
+  SetBounds(0, 0, 121, 97);
   auto* lw = static_cast<QListWidget*>(w_);
   Items->changed = [this, lw] {
     // Items only grow at the end between clearings; rebuild when they shrank.
@@ -820,6 +849,7 @@ void THTMListBox::chat_refresh() { w_->update(); }
 // ---------------------------------------------------------------- images and shapes
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
+  SetBounds(0, 0, 105, 105);
   auto* l = static_cast<QLabel*>(w_);
   auto show = [this, l] {
     if (Picture.Width() <= 0) {
@@ -835,7 +865,16 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   Stretch.bind([l](const bool& v) { l->setScaledContents(v); });
 }
 
+TAnimate::TAnimate(TComponent* AOwner) : TControl(AOwner, new QProgressBar) {
+  SetBounds(0, 0, 100, 20);
+  auto* bar = static_cast<QProgressBar*>(w_);
+  bar->setTextVisible(false);
+  bar->setRange(0, 1);
+  Active.bind([bar](const bool& on) { bar->setRange(0, on ? 0 : 1); });
+}
+
 TShape::TShape(TComponent* AOwner) : TControl(AOwner, new QWidget) {
+  SetBounds(0, 0, 65, 65);
   Shape.bind([this](const TShapeType&) { w_->update(); });
 }
 

@@ -166,7 +166,7 @@ class TControl : public TComponent {
   void SetBounds(int left, int top, int width, int height);
   void Show() { Visible = true; }
   void Hide() { Visible = false; }
-  void Repaint();
+  virtual void Repaint();
   void Refresh() { Repaint(); }
   void BringToFront();
   int ClientWidth() const { return Width; }
@@ -235,6 +235,9 @@ class TForm : public TWinControl {
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
   int ShowModal();
   void Close();
+  // Paints the window now, also when it was only just shown; no timer event
+  // and no user input is handled meanwhile.
+  void Repaint() override;
   // Fires OnDestroy once; the application calls it before deleting a form.
   void DoDestroy();
   bool modal_running() const { return modal_; }
@@ -254,6 +257,10 @@ class TForm : public TWinControl {
 };
 
 // ---------------------------------------------------------------- timers
+
+// While non-zero, timers drop their events (a window is being painted
+// synchronously and the program must stand still).
+extern int vcl_timers_held;
 
 class TTimer : public TComponent {
  public:
@@ -484,6 +491,16 @@ class TImage : public TControl {
   TProperty<bool> Stretch;
 };
 
+// An animation clip. The clips of the original program are Windows videos;
+// here an animation shows a busy bar while it is active.
+class TAnimate : public TControl {
+ public:
+  explicit TAnimate(TComponent* AOwner);
+  String FileName;
+  int StopFrame = 0;
+  TProperty<bool> Active;
+};
+
 class TPen {
  public:
   TColor Color = clBlack;
@@ -612,6 +629,8 @@ class TApplication : public TComponent {
   void ShowException(const char* what);
   // Destroys every form (OnDestroy first), the main form last.
   void DestroyForms();
+  int FormCount() const { return static_cast<int>(forms_.size()); }
+  TForm* Forms(int i) const { return forms_[i]; }
   std::vector<TApplicationEvents*> event_hooks;
 
  private:
