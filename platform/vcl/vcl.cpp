@@ -757,7 +757,10 @@ void TStringGrid::SetCell(int col, int row, const String& text) {
     it = new QTableWidgetItem;
     t->setItem(row, col, it);
   }
-  it->setText(qs(text));
+  // Redrawing a list rewrites mostly the same texts; unchanged cells cost
+  // no repaint.
+  QString q = qs(text);
+  if (it->text() != q) it->setText(q);
 }
 
 int TStringGrid::ColWidth(int col) const {
