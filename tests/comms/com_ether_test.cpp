@@ -204,7 +204,7 @@ TEST_P(SerialParity, FillsThePortFromTheItem) {
   set(2, "7");
   set(3, " 2");
   set(4, GetParam().text);
-  TVaComm comm;
+  TVaSerial comm;
   Owned<sAny_Port> port;
   port.parity = 1;
   set_gum_serial_params(item, &port, &comm);
@@ -230,7 +230,7 @@ TEST_F(SerialItem, OpensTheLineTheItemNamesAndReportsItInLatestPort) {
   set(2, "8");
   set(3, "1");
   set(4, "Even");
-  TVaComm comm;
+  TVaSerial comm;
   Owned<sAny_Port> port;
   set_gum_serial_params(item, &port, &comm);
   port.type = PORT_SERIAL;
