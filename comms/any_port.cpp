@@ -618,7 +618,8 @@ int sAny_Port::udp_read(void* buffer, int size) {
 }
 
 int sAny_Port::tcp_client_read(void* buffer, int size, double timeout_ms, int no_wait) {
-  if (pbox_far.sock < 0) {
+  if (pbox_far.sock < 0) {  // the link was lost earlier
+    status = PORT_STATUS_CLOSED;
     open = 0;
     return -1;
   }
