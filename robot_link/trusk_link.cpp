@@ -110,18 +110,30 @@ int serial_read(int robot, unsigned char* buf, int size) {
   }
 }
 
+// Throws away what is waiting on the channel. After an exchange that went
+// wrong the controller may still be answering it, so then the line must also
+// stay quiet for a while (bounded) before a new bid.
 void drain_channel(int channel) {
-  unsigned char junk[FRAME_BYTES];
-  if (trusk_link.ethernet) {
-    while (trusk_link.sockets_open &&
-           recv(trusk_link.sockets[channel], junk, sizeof junk, MSG_DONTWAIT) > 0) {
+  constexpr double QUIET_MS = 100, MOST_MS = 1000;
+  const double start = now_ms();
+  double last_heard = start;
+  for (;;) {
+    bool got = false;
+    if (trusk_link.ethernet) {
+      unsigned char junk[FRAME_BYTES];
+      got = trusk_link.sockets_open &&
+            recv(trusk_link.sockets[channel], junk, sizeof junk, MSG_DONTWAIT) > 0;
+    } else if (trusk_link.host.read_char_fn) {
+      char c;
+      got = trusk_link.host.read_char_fn(trusk_link.current_robot, &c) == 1;
     }
-  } else if (trusk_link.host.read_char_fn) {
-    char c;
-    for (int i = 0; i < 100000 && trusk_link.host.read_char_fn(trusk_link.current_robot, &c) == 1;
-         i++) {
-    }
+    const double t = now_ms();
+    if (got) last_heard = t;
+    if (!got && (!trusk_link.line_dirty || t - last_heard >= QUIET_MS || t - start >= MOST_MS))
+      break;
+    if (!got) short_pause();
   }
+  trusk_link.line_dirty = false;
 }
 
 void append_log_file(const char* line) {
@@ -339,6 +351,7 @@ int trusk_receive_frame(int robot, int channel, bool check_checksum) {
       n = serial_read(trusk_link.current_robot, buf, sizeof buf);
     if (n > 0) break;
     if (now_ms() - start >= FRAME_TIMEOUT_MS) {
+      trusk_link.line_dirty = true;
       trusk_link.tx.error_bits |= ROBOT_TIMEOUT;
       return trusk_link.tx.error_bits;
     }
@@ -350,7 +363,9 @@ int trusk_receive_frame(int robot, int channel, bool check_checksum) {
   rec.text[0] = 0;
   rec.last_block = 0;
   trusk_log_line(trusk_link.current_robot, channel, "Rec Rob", trusk_dump_frame(rec.raw, rec.count));
-  trusk_link.tx.error_bits |= trusk_check_frame(rec.raw, rec.count, channel, check_checksum);
+  const int check = trusk_check_frame(rec.raw, rec.count, channel, check_checksum);
+  if (check) trusk_link.line_dirty = true;
+  trusk_link.tx.error_bits |= check;
   return trusk_link.tx.error_bits;
 }
 
@@ -377,6 +392,7 @@ int trusk_expect_frame(int channel, const unsigned char* expected, int count) {
   int n;
   const unsigned char* p = payload_of(&trusk_link.rec[channel], &n);
   if (n >= count && std::memcmp(p, expected, count) == 0) return 0;
+  trusk_link.line_dirty = true;
   trusk_link.tx.error_bits |= ROBOT_UNEXPECTED;
   return trusk_link.tx.error_bits;
 }
@@ -575,6 +591,7 @@ namespace {
 // the state it sets, or the result that ends the transaction.
 int recover(int robot) {
   trusk_transaction& tx = trusk_link.tx;
+  trusk_link.line_dirty = true;
   if (++tx.recoveries > MAX_RECOVERIES) return 1;
   switch (tx.kind) {
     case REPLY_DATA:

@@ -71,6 +71,7 @@ struct trusk_link_state {
   trusk_transaction tx;
   char expected_digit;  // digit of the controller's next acknowledgement
   char own_digit;       // digit of our next acknowledgement
+  bool line_dirty;      // an exchange went wrong: late frames may still come
   trusk_host_fields host;
 };
 

@@ -175,6 +175,7 @@ class Link {
     char tmpl[] = "/tmp/trusk_test_XXXXXX";
     if (!mkdtemp(tmpl)) return false;
     root = tmpl;
+    setenv("TRUSK_LOCAL_BASE_PORT", "0", 1);
     for (const char* d : {"/work", "/logs", "/mdown", "/MUP", "/robot"})
       mkdir((root + d).c_str(), 0755);
     return chdir((root + "/work").c_str()) == 0;
@@ -182,7 +183,6 @@ class Link {
 
   bool start(const std::vector<std::string>& extra = {}) {
     if (!prepare()) return false;
-    setenv("TRUSK_LOCAL_BASE_PORT", "0", 1);
     std::vector<std::string> args{ROBOT_CONTROLLER, "--folder", root + "/robot"};
     if (transport == Transport::udp) {
       args.insert(args.end(), {"--udp-port", "0"});
