@@ -8,13 +8,10 @@
 
 #include "robot_link/trusk_link.h"
 #include "shared/host_callbacks.h"
+#include "shared/matrix.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
-#if __has_include("shared/matrix.h")
-#include "shared/matrix.h"
-#define TRUSK_POSITIONS 1
-#endif
 
 using namespace trusk;
 
@@ -107,7 +104,6 @@ void format_value(char* out, int size, int type, double value) {
   }
 }
 
-#ifdef TRUSK_POSITIONS
 void format_position(char* out, int size, int type, sMatrix location, bool pulse, int second) {
   matrix_calculate_and_fill_Rotations(&location);
   const auto& e = location.elements;
@@ -132,7 +128,6 @@ int write_position(int r, int type, int number, sMatrix location, bool pulse, in
   return result;
 }
 
-#endif
 int write_one(int r, int type, int number, double value) {
   char data[64];
   format_value(data, sizeof data, type, value);
@@ -210,7 +205,6 @@ int read_one_int(int r, int type, int number, int* out) {
   return result;
 }
 
-#ifdef TRUSK_POSITIONS
 int read_position_var(int r, int type, int number, sMatrix* out, bool by_form) {
   trusk_channel_record reply;
   const int result = trusk_read_vars(r, type, number, 1, &reply);
@@ -230,7 +224,6 @@ int read_position_var(int r, int type, int number, sMatrix* out, bool by_form) {
   return 0;
 }
 
-#endif
 }  // namespace
 
 // ---- link set-up ----
@@ -524,7 +517,6 @@ int trusk_write_b_var(int r, int number, int value) { return write_one(r, 0, num
 int trusk_write_i_var(int r, int number, int value) { return write_one(r, 1, number, value); }
 int trusk_write_d_var(int r, int number, int value) { return write_one(r, 2, number, value); }
 int trusk_write_r_var(int r, int number, double value) { return write_one(r, 3, number, value); }
-#ifdef TRUSK_POSITIONS
 int trusk_write_p_var(int r, int number, sMatrix location) {
   return write_position(r, 4, number, location, false, 1);
 }
@@ -536,7 +528,6 @@ int trusk_write_p_var_typed(int r, int type, int number, sMatrix location, unsig
   return write_position(r, type, number, location, pulse != 0, second);
 }
 
-#endif
 int trusk_read_b_var(int r, int number, int* out) { return read_one_int(r, 0, number, out); }
 int trusk_read_i_var(int r, int number, int* out) { return read_one_int(r, 1, number, out); }
 int trusk_read_d_var(int r, int number, int* out) { return read_one_int(r, 2, number, out); }
@@ -546,7 +537,6 @@ int trusk_read_r_var(int r, int number, double* out) {
   if (result == 0 && out) *out = std::atof(trusk_data_text(&reply));
   return result;
 }
-#ifdef TRUSK_POSITIONS
 int trusk_read_p_var(int r, int number, sMatrix* out) {
   return read_position_var(r, 4, number, out, false);
 }
@@ -554,7 +544,6 @@ int trusk_read_p_var_typed(int r, int type, int number, sMatrix* out) {
   return read_position_var(r, type, number, out, true);
 }
 
-#endif
 int trusk_read_b_vars(int r, int first, int count, int* v) { return read_many(r, 0, first, count, v, nullptr); }
 int trusk_read_i_vars(int r, int first, int count, int* v) { return read_many(r, 1, first, count, v, nullptr); }
 int trusk_read_d_vars(int r, int first, int count, int* v) { return read_many(r, 2, first, count, v, nullptr); }
@@ -564,7 +553,6 @@ int trusk_write_i_vars(int r, int first, int count, int* v) { return write_many(
 int trusk_write_d_vars(int r, int first, int count, int* v) { return write_many(r, 2, first, count, v, nullptr); }
 int trusk_write_r_vars(int r, int first, int count, double* v) { return write_many(r, 3, first, count, nullptr, v); }
 
-#ifdef TRUSK_POSITIONS
 // ---- user frame ----
 
 int trusk_write_user_frame(int r, int frame, sMatrix origin, int distance_mm) {
@@ -600,7 +588,6 @@ int trusk_write_user_frame(int r, int frame, sMatrix origin, int distance_mm) {
   return result;
 }
 
-#endif
 // ---- I/O ----
 
 int trusk_read_io(int r, int address, int count, unsigned short* values) {
@@ -633,7 +620,6 @@ int trusk_write_io(int r, int address, int count, unsigned short* values) {
 
 // ---- positions, status, job sequence ----
 
-#ifdef TRUSK_POSITIONS
 int trusk_read_position(int r, sMatrix* out) {
   const int result = ask(r, "01,000", "RPOS", "Read Pos Failed");
   if (result) return result;
@@ -646,7 +632,6 @@ int trusk_read_position(int r, sMatrix* out) {
   return 0;
 }
 
-#endif
 int trusk_read_joint_position(int r, int* values, int count) {
   const int result = ask(r, "01,000", "RPOSJ", "Read JPos Failed");
   if (result) return result;
@@ -704,30 +689,18 @@ extern "C" TRUSK_API int Trusk_Feedbacks(sPass_To_Dll* table) {
   table->write_i_var = trusk_write_i_var;
   table->write_d_var = trusk_write_d_var;
   table->write_r_var = trusk_write_r_var;
-#ifdef TRUSK_POSITIONS
   table->write_p_var = trusk_write_p_var;
-#endif
-#ifdef TRUSK_POSITIONS
   table->write_user_frame = trusk_write_user_frame;
-#endif
-#ifdef TRUSK_POSITIONS
   table->write_user_frame_2 = trusk_write_user_frame;
-#endif
-#ifdef TRUSK_POSITIONS
   table->write_p_var_2 = trusk_write_p_var_2;
-#endif
   table->read_b_var = trusk_read_b_var;
   table->read_i_var = trusk_read_i_var;
   table->read_d_var = trusk_read_d_var;
   table->read_r_var = trusk_read_r_var;
-#ifdef TRUSK_POSITIONS
   table->read_p_var = trusk_read_p_var;
-#endif
   table->read_io = trusk_read_io;
   table->write_io = trusk_write_io;
-#ifdef TRUSK_POSITIONS
   table->read_position = trusk_read_position;
-#endif
   table->read_joint_position = trusk_read_joint_position;
   table->read_status = trusk_read_status;
   table->read_job_sequence = trusk_read_job_sequence;
@@ -739,12 +712,8 @@ extern "C" TRUSK_API int Trusk_Feedbacks(sPass_To_Dll* table) {
   table->write_i_vars = trusk_write_i_vars;
   table->write_d_vars = trusk_write_d_vars;
   table->write_r_vars = trusk_write_r_vars;
-#ifdef TRUSK_POSITIONS
   table->read_p_var_typed = trusk_read_p_var_typed;
-#endif
-#ifdef TRUSK_POSITIONS
   table->write_p_var_typed = trusk_write_p_var_typed;
-#endif
   trusk_trace("Hi There");
   return 0;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "shared/matrix.h"
 #include "tests/robot_link/link_fixture.h"
 
 using namespace link_test;
@@ -180,6 +182,68 @@ TEST_P(Roles, CommandsStatusAndInputsOutputs) {
   unsigned short one = 1;
   ASSERT_EQ(t.write_io(0, 25010, 1, &one), 0);
   EXPECT_NE(link.robot_state().find("IO 2501 "), std::string::npos);
+}
+
+// The numbers of one line of the controller's state file, after its key.
+std::vector<double> state_numbers(const std::string& state, const std::string& key) {
+  std::vector<double> out;
+  const size_t at = state.find(key);
+  if (at == std::string::npos) return out;
+  std::string line = state.substr(at + key.size(), state.find('\n', at) - at - key.size());
+  std::stringstream ss(line);
+  std::string item;
+  while (std::getline(ss, item, ',')) out.push_back(std::atof(item.c_str()));
+  return out;
+}
+
+TEST_P(Roles, PositionsFramesAndTheCurrentLocation) {
+  sMatrix loc = matrix_make_transform_from_coords("L", 100.5, -200.25, 300, 10, 20, 30);
+  loc.config = 3;
+  ASSERT_EQ(t.write_p_var(0, 7, loc), 0);
+  sMatrix back{};
+  ASSERT_EQ(t.read_p_var(0, 7, &back), 0);
+  EXPECT_STREQ(back.name, "pval");
+  matrix_calculate_and_fill_Rotations(&loc);
+  matrix_calculate_and_fill_Rotations(&back);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(back.elements[i][3], loc.elements[i][3], 0.001);
+    EXPECT_NEAR(back.elements[i][4], loc.elements[i][4], 0.001);
+  }
+
+  ASSERT_EQ(t.write_p_var_2(0, 8, loc, 2), 0);
+  const std::vector<double> second = state_numbers(link.robot_state(), "VAR 4 8 ");
+  ASSERT_EQ(second.size(), 10u);
+  EXPECT_EQ(second[0], 1);  // Cartesian form
+  EXPECT_EQ(second[1], 3);  // k + 1
+
+  // The pulse form carries whole numbers, and the typed read takes the form
+  // from the reply.
+  ASSERT_EQ(t.write_p_var_typed(0, 5, 9, loc, 1, 0), 0);
+  sMatrix pulse{};
+  ASSERT_EQ(t.read_p_var_typed(0, 5, 9, &pulse), 0);
+  EXPECT_EQ(pulse.elements[0][3], 100);
+  EXPECT_EQ(pulse.elements[1][3], -200);
+
+  // A user frame from its origin and points 50 mm along x and y (10 mm is
+  // too short and is replaced).
+  ASSERT_EQ(t.write_user_frame_2(0, 0, loc, 10), 0);
+  const std::vector<double> f = state_numbers(link.robot_state(), "FRAME 1 ");
+  ASSERT_EQ(f.size(), 28u);
+  EXPECT_NEAR(f[0], 100.5, 0.01);
+  EXPECT_NEAR(f[6], 3, 0);
+  const double dx = f[7] - f[0], dy = f[8] - f[1], dz = f[9] - f[2];
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 50, 0.02);
+  const double ex = f[14] - f[0], ey = f[15] - f[1], ez = f[16] - f[2];
+  EXPECT_NEAR(dx * ex + dy * ey + dz * ez, 0, 1.0);  // square, to the 0.01 mm sent
+  ASSERT_EQ(t.write_user_frame(0, 4, loc, 80), 0);
+  EXPECT_EQ(state_numbers(link.robot_state(), "FRAME 5 ").size(), 28u);
+
+  sMatrix now{};
+  ASSERT_EQ(t.read_position(0, &now), 0);
+  EXPECT_STREQ(now.name, "Vareviz Loc");
+  EXPECT_EQ(now.elements[0][3], 100);
+  EXPECT_EQ(now.elements[2][3], 300);
+  EXPECT_EQ(now.config, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Roles, ::testing::Values(Transport::udp, Transport::serial),

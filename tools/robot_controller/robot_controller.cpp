@@ -426,7 +426,10 @@ void command(const std::string& cmd) {
       return reply_data(t);
     }
     if (type >= 4) {
-      if (many || a.size() != 12) return reply_number(ERR_BAD_ARGUMENT);
+      // Pulse form: 0 and six pulses, 0, 0; Cartesian form: 1, the second
+      // field, x, y, z, rx, ry, rz, 0, 0.
+      const size_t fields = a.size() > 2 && a[2] == "0" ? 11 : 12;
+      if (many || a.size() != fields) return reply_number(ERR_BAD_ARGUMENT);
       std::string packed;
       for (size_t i = 2; i < a.size(); i++) {
         std::string v;
