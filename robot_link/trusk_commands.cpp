@@ -271,29 +271,23 @@ int trusk_close_link(int r) {
 
 // ---- simple commands ----
 
-int trusk_hold(int r, unsigned char on) {
+// "VERB n" and "VERB name" commands.
+static int act_number(int r, const char* verb, int n, const char* failure) {
   char command[32];
-  snprintf(command, sizeof command, "HOLD %d", on ? 1 : 0);
-  return act(r, command, "Hold Failed");
+  snprintf(command, sizeof command, "%s %d", verb, n);
+  return act(r, command, failure);
 }
 
-int trusk_start_job(int r, const char* job) {
+static int act_name(int r, const char* verb, const char* name, const char* failure) {
   char command[TEXT_BYTES];
-  snprintf(command, sizeof command, "START %s", job ? job : "");
-  return act(r, command, "START Failed");
+  snprintf(command, sizeof command, "%s %s", verb, name ? name : "");
+  return act(r, command, failure);
 }
 
-int trusk_servo(int r, unsigned char on) {
-  char command[32];
-  snprintf(command, sizeof command, "SVON %d", on ? 1 : 0);
-  return act(r, command, "Servo Failed");
-}
-
-int trusk_mode(int r, unsigned char mode) {
-  char command[32];
-  snprintf(command, sizeof command, "MODE %d", mode ? 2 : 1);
-  return act(r, command, "MODE Failed");
-}
+int trusk_hold(int r, unsigned char on) { return act_number(r, "HOLD", on ? 1 : 0, "Hold Failed"); }
+int trusk_start_job(int r, const char* job) { return act_name(r, "START", job, "START Failed"); }
+int trusk_servo(int r, unsigned char on) { return act_number(r, "SVON", on ? 1 : 0, "Servo Failed"); }
+int trusk_mode(int r, unsigned char mode) { return act_number(r, "MODE", mode ? 2 : 1, "MODE Failed"); }
 
 int trusk_delete_job(int r, const char* job) {
   char command[TEXT_BYTES];

@@ -158,8 +158,6 @@ int find_before_sum(const unsigned char* p, int n, unsigned char b) {
   return -1;
 }
 
-bool is_kind_ok(trusk_reply_kind kind, trusk_reply_kind wanted) { return kind == wanted; }
-
 }  // namespace
 
 bool trusk_tracing() {
@@ -635,7 +633,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
       case 3:
         err = trusk_classify_reply();
         if (err) break;
-        if (is_kind_ok(tx.kind, REPLY_ACK)) {
+        if (tx.kind == REPLY_ACK) {
           tx.state++;
         } else {
           trusk_trace("NOT Acq OK");
@@ -654,7 +652,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
       case 5:
         err = trusk_classify_reply();
         if (err) break;
-        if (is_kind_ok(tx.kind, REPLY_ENQ)) {
+        if (tx.kind == REPLY_ENQ) {
           tx.state = 6;
           err = trusk_send_ack(robot);
         } else {
@@ -664,7 +662,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
       case 6:
         err = trusk_classify_reply();
         if (err) break;
-        if (is_kind_ok(tx.kind, REPLY_DATA)) {
+        if (tx.kind == REPLY_DATA) {
           *reply = trusk_link.rec[6];
           tx.data_seen = true;
           tx.state = 7;
@@ -677,7 +675,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
       case 7:
         err = trusk_classify_reply();
         if (err) break;
-        if (is_kind_ok(tx.kind, REPLY_EOT))
+        if (tx.kind == REPLY_EOT)
           tx.state = 8;
         else
           err = recover(robot);
