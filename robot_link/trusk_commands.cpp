@@ -336,7 +336,7 @@ int trusk_read_job_directory(int r) {
       if (first_field && field[0] == 0 && pending[0]) {
         str_set(name, pending, sizeof name);
         pending[0] = 0;
-        trusk_trace(name);  // "fOUND jOB ELAST"
+        command_failure("fOUND jOB ELAST", name);
       } else if (field[0] == 0) {
         continue;
       } else if (!complete) {
@@ -345,15 +345,15 @@ int trusk_read_job_directory(int r) {
       } else {
         snprintf(name, sizeof name, "%s%s", pending, field);
         pending[0] = 0;
-        trusk_trace("fOUND jOB");
+        command_failure("fOUND jOB", name);
       }
-      if (!plain_job_name(name)) {
-        trusk_log_line(r, -1, "Job refused", name);
+      char record[JOB_NAME_BYTES] = {};
+      str_set(record, name, sizeof record);  // at most 99 characters
+      if (!plain_job_name(record)) {
+        trusk_log_line(r, -1, "Job refused", record);
         continue;
       }
-      trusk_log_line(r, -1, "Job", name);
-      char record[JOB_NAME_BYTES] = {};
-      str_set(record, name, sizeof record);
+      trusk_log_line(r, -1, "Job", record);
       add_to_buffer(&job_names, record);
     }
     if (last) break;

@@ -25,19 +25,18 @@ struct FaultCase {
   int expect;  // 0: must succeed; otherwise these bits must be set
 };
 
-class FaultedRead : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(FaultedRead, EndsWithTheDataOrWithErrorBitsAndTheLinkRecovers) {
-  Link link(Transport::udp);
+// A read of I variable 5 (1234 on the controller) with one fault injected.
+void faulted_read(Transport transport, const FaultCase& c) {
+  Link link(transport);
   link.preset("VAR 1 5 1234\n");
-  ASSERT_TRUE(link.start({"--fault", GetParam().fault}));
+  ASSERT_TRUE(link.start({"--fault", c.fault}));
   ASSERT_EQ(link.connect(), 0);
   int v = -1;
   const int result = link.table.read_i_var(0, 5, &v);
-  if (GetParam().expect == 0) {
+  if (c.expect == 0) {
     EXPECT_EQ(result, 0);
   } else {
-    EXPECT_NE(result & GetParam().expect, 0) << "result " << result;
+    EXPECT_NE(result & c.expect, 0) << "result " << result;
   }
   if (result == 0)
     EXPECT_EQ(v, 1234);
@@ -54,6 +53,28 @@ TEST_P(FaultedRead, EndsWithTheDataOrWithErrorBitsAndTheLinkRecovers) {
   }
   EXPECT_EQ(again, 0);
 }
+
+class FaultedRead : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultedRead, EndsWithTheDataOrWithErrorBitsAndTheLinkRecovers) {
+  faulted_read(Transport::udp, GetParam());
+}
+
+class FaultedSerialRead : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultedSerialRead, EndsWithTheDataOrWithErrorBitsAndTheLinkRecovers) {
+  faulted_read(Transport::serial, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialFaults, FaultedSerialRead,
+    // On a serial line a repeated acknowledgement runs into one frame with
+    // the first, which then reads as the one acknowledgement it is.
+    ::testing::Values(FaultCase{"ReplyWithWrongSum", "corrupt:data:1", 0},
+                      FaultCase{"ReplyDropped", "drop:data:1", 2},
+                      FaultCase{"AckRepeated", "repeat:ack:1", 0},
+                      FaultCase{"EotRepeated", "repeat:eot:1", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultedRead,

@@ -81,6 +81,10 @@ TEST_P(Roles, DirectoryListsEveryNameOnceThoughNamesSplitAcrossBlocks) {
   EXPECT_EQ(t.next_job_name(0, name, sizeof name), 2048);
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), names);
   EXPECT_EQ(listed.size(), names.size());
+  // A directory read of its own, then the list from its start.
+  ASSERT_EQ(t.read_job_directory(0), 0);
+  ASSERT_EQ(t.first_job_name(0, name, sizeof name), 0);
+  EXPECT_EQ(names.count(name), 1u);
   // A small buffer gets a cut, terminated name.
   ASSERT_EQ(t.first_job_name(0, name, 3), 0);
   EXPECT_EQ(std::strlen(name), 2u);
@@ -208,6 +212,20 @@ TEST_P(Roles, PositionsFramesAndTheCurrentLocation) {
   for (int i = 0; i < 3; i++) {
     EXPECT_NEAR(back.elements[i][3], loc.elements[i][3], 0.001);
     EXPECT_NEAR(back.elements[i][4], loc.elements[i][4], 0.001);
+  }
+
+  // Many positions, each its own command.
+  const int count = serial() ? 10 : 200;
+  for (int k = 0; k < count; k++) {
+    const sMatrix p = matrix_make_transform_from_coords("P", k, -k * 2.5, 1000 - k, k % 90, 0, -k % 180);
+    ASSERT_EQ(t.write_p_var(0, 100 + k, p), 0) << k;
+  }
+  for (int k = 0; k < count; k++) {
+    sMatrix p{};
+    ASSERT_EQ(t.read_p_var(0, 100 + k, &p), 0) << k;
+    EXPECT_NEAR(p.elements[0][3], k, 0.001);
+    EXPECT_NEAR(p.elements[1][3], -k * 2.5, 0.001);
+    EXPECT_NEAR(p.elements[2][3], 1000 - k, 0.001);
   }
 
   ASSERT_EQ(t.write_p_var_2(0, 8, loc, 2), 0);
