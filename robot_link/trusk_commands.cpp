@@ -84,10 +84,27 @@ bool plain_job_name(const char* name) {
   return true;
 }
 
-void job_file_path(char* path, int size, const char* folder, const char* job) {
-  snprintf(path, size, "%s/%s.JBI", folder, job);
+// Opens "<folder>/<job>.JBI" followed by the suffix; path receives the job
+// file's own name. A job name that could leave the folder never reaches a
+// path. Null after the failure trace, the text followed by the path.
+FILE* open_job_file(const char* folder, const char* job, const char* suffix, const char* mode,
+                    const char* failure, char* path, int size) {
+  if (!plain_job_name(job)) {
+    trusk_trace_failure("Job name refused", 0);
+    return nullptr;
+  }
+  snprintf(path, size, "%s/%s.JBI", folder ? folder : ".", job);
   for (char* p = path; *p; p++)
     if (*p == '\\') *p = '/';
+  char name[TEXT_BYTES + 8];
+  snprintf(name, sizeof name, "%s%s", path, suffix);
+  FILE* f = std::fopen(name, mode);
+  if (!f) {
+    char line[2 * TEXT_BYTES];
+    snprintf(line, sizeof line, "%s %s", failure, path);
+    trusk_trace(line);
+  }
+  return f;
 }
 
 // ---- variables ----
@@ -385,22 +402,13 @@ int trusk_upload_job_to_dir(int r, const char* folder, const char* job) {
   banner("Trusk_UpLoad_Job");
   char path[TEXT_BYTES];
   char part[TEXT_BYTES + 8];
-  if (!plain_job_name(job)) {
-    trusk_trace_failure("Job name refused", ROBOT_CANT_WRITE_FILE);
-    return ROBOT_CANT_WRITE_FILE;
-  }
-  job_file_path(path, sizeof path, folder ? folder : ".", job);
   // The job is written under a temporary name and takes its real name only
   // when the whole job has arrived, so a broken transfer never leaves a
   // truncated job that looks complete.
+  FILE* f = open_job_file(folder, job, ".part", "wb", "Couldnt Open Write Job File", path,
+                          sizeof path);
+  if (!f) return ROBOT_CANT_WRITE_FILE;
   snprintf(part, sizeof part, "%s.part", path);
-  FILE* f = std::fopen(part, "wb");
-  if (!f) {
-    char line[TEXT_BYTES + 40];
-    snprintf(line, sizeof line, "Couldnt Open Write Job File %s", path);
-    trusk_trace(line);
-    return ROBOT_CANT_WRITE_FILE;
-  }
   auto fail = [&](const char* text, int err) {
     std::fclose(f);
     std::remove(part);
@@ -460,18 +468,8 @@ int trusk_upload_job(int r, const char* job) { return trusk_upload_job_to_dir(r,
 int trusk_download_job_from_dir(int r, const char* folder, const char* job) {
   banner("Trusk_Download_Job");
   char path[TEXT_BYTES];
-  if (!plain_job_name(job)) {
-    trusk_trace_failure("Job name refused", ROBOT_CANT_READ_FILE);
-    return ROBOT_CANT_READ_FILE;
-  }
-  job_file_path(path, sizeof path, folder ? folder : ".", job);
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    char line[TEXT_BYTES + 40];
-    snprintf(line, sizeof line, "Couldnt Open Read Job File %s", path);
-    trusk_trace(line);
-    return ROBOT_CANT_READ_FILE;
-  }
+  FILE* f = open_job_file(folder, job, "", "rb", "Couldnt Open Read Job File", path, sizeof path);
+  if (!f) return ROBOT_CANT_READ_FILE;
   int err = trusk_bid(r);
   if (err) return std::fclose(f), err;
   char block[TEXT_BYTES];
