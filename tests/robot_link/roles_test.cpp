@@ -56,6 +56,12 @@ TEST_P(Roles, JobOfSeveralBlocksGoesDownAndComesBackByteForByte) {
   EXPECT_FALSE(file_exists(link.root + "/MUP/NOSUCH.JBI.part"));
   // A job file missing on the PC.
   EXPECT_EQ(t.download_job(0, "ABSENT"), 256);
+  // Names that would leave the job folder never become paths.
+  write_file(link.root + "/ESCAPE.JBI", "NOP\r\n");
+  EXPECT_EQ(t.download_job(0, "../ESCAPE"), 256);
+  EXPECT_EQ(t.upload_job(0, "../../ESCAPE"), 128);
+  EXPECT_EQ(t.upload_job_to_dir(0, link.root.c_str(), "sub/JOB"), 128);
+  EXPECT_EQ(read_file(link.root + "/ESCAPE.JBI"), "NOP\r\n");
 
   EXPECT_EQ(t.delete_job(0, "EXACT"), 0);
   EXPECT_FALSE(file_exists(link.root + "/robot/JOBS/EXACT.JBI"));
