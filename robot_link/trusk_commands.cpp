@@ -2,6 +2,10 @@
 // program's driver table.
 #include "robot_link/trusk.h"
 
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +88,27 @@ bool plain_job_name(const char* name) {
   return true;
 }
 
+// The entry of the folder whose name equals name without regard to case,
+// into out; name itself when it exists as written or nothing matches. Job
+// folders and files were named on a file system that ignores case ("..\MDOWN"
+// of the program and "..\mdown" of this library are one folder).
+void entry_ignoring_case(const char* folder, const char* name, char* out, int size) {
+  str_set(out, name, size);
+  char path[2 * TEXT_BYTES];
+  snprintf(path, sizeof path, "%s/%s", folder, name);
+  struct stat st;
+  if (stat(path, &st) == 0) return;
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    if (strcasecmp(e->d_name, name) == 0) {
+      str_set(out, e->d_name, size);
+      break;
+    }
+  }
+  closedir(dir);
+}
+
 // Opens "<folder>/<job>.JBI" followed by the suffix; path receives the job
 // file's own name. A job name that could leave the folder never reaches a
 // path. Null after the failure trace, the text followed by the path.
@@ -93,9 +118,26 @@ FILE* open_job_file(const char* folder, const char* job, const char* suffix, con
     trusk_trace_failure("Job name refused", 0);
     return nullptr;
   }
-  snprintf(path, size, "%s/%s.JBI", folder ? folder : ".", job);
-  for (char* p = path; *p; p++)
+  char dir[TEXT_BYTES];
+  str_set(dir, folder ? folder : ".", sizeof dir);
+  for (char* p = dir; *p; p++)
     if (*p == '\\') *p = '/';
+  // The folder's last name, then (for reading) the file's, ignoring case.
+  if (char* slash = std::strrchr(dir, '/'); slash && slash[1]) {
+    *slash = 0;
+    char last[TEXT_BYTES];
+    entry_ignoring_case(dir[0] ? dir : "/", slash + 1, last, sizeof last);
+    const int n = lengthstr(dir);
+    snprintf(dir + n, sizeof dir - n, "/%s", last);
+  }
+  char file[TEXT_BYTES];
+  snprintf(file, sizeof file, "%s.JBI", job);
+  if (mode[0] == 'r') entry_ignoring_case(dir, file, file, sizeof file);
+  const int length = snprintf(path, size, "%s/%s", dir, file);
+  if (length < 0 || length >= size) {
+    trusk_trace_failure("Job path too long", length);
+    return nullptr;
+  }
   char name[TEXT_BYTES + 8];
   snprintf(name, sizeof name, "%s%s", path, suffix);
   FILE* f = std::fopen(name, mode);

@@ -63,6 +63,12 @@ TEST_P(Roles, JobOfSeveralBlocksGoesDownAndComesBackByteForByte) {
   EXPECT_EQ(t.upload_job_to_dir(0, link.root.c_str(), "sub/JOB"), 128);
   EXPECT_EQ(read_file(link.root + "/ESCAPE.JBI"), "NOP\r\n");
 
+  // Folder and file names are found without regard to case.
+  write_file(link.root + "/mdown/lower.jbi", "NOP\r\n");
+  ASSERT_EQ(t.download_job_from_dir(0, (link.root + "/MDOWN").c_str(), "LOWER"), 0);
+  ASSERT_EQ(t.upload_job_to_dir(0, (link.root + "/mup").c_str(), "LOWER"), 0);
+  EXPECT_EQ(read_file(link.root + "/MUP/LOWER.JBI"), "NOP\r\n");
+
   EXPECT_EQ(t.delete_job(0, "EXACT"), 0);
   EXPECT_FALSE(file_exists(link.root + "/robot/JOBS/EXACT.JBI"));
   EXPECT_GE(t.delete_job(0, "EXACT"), 1000);
