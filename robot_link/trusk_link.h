@@ -4,12 +4,10 @@
 // variable-read transactions with their recovery. Internal to libtrusk.so.
 #pragma once
 
+#include "robot_link/host_control_bytes.h"
 #include "robot_link/pass_to_dll.h"
 
 namespace trusk {
-
-constexpr unsigned char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, CR = 0x0D,
-                        DLE = 0x10, NAK = 0x15, ETB = 0x17;
 
 constexpr int MAX_PAYLOAD = 990;
 constexpr int FRAME_BYTES = 999;

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "robot_link/host_control_bytes.h"
 #include "tests/robot_link/link_fixture.h"
 
 using namespace link_test;
@@ -125,8 +126,8 @@ TEST(JobTransferFaults, FailedUploadLeavesNoJobUnderItsName) {
 // ---- a scripted controller, for replies the simulation never gives ----
 
 using Bytes = std::vector<unsigned char>;
-constexpr unsigned char SOH = 1, STX = 2, ETX = 3, EOT = 4, ENQ = 5, DLE = 0x10, NAK = 0x15,
-                        ETB = 0x17;
+using trusk::DLE, trusk::ENQ, trusk::EOT, trusk::ETB, trusk::ETX, trusk::NAK, trusk::SOH,
+    trusk::STX;
 
 Bytes block(const std::string& header, const std::string& text, bool last) {
   Bytes b;

@@ -39,10 +39,12 @@
 #include <thread>
 #include <vector>
 
+#include "robot_link/host_control_bytes.h"
+
 namespace {
 
-constexpr unsigned char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, CR = 0x0D,
-                        DLE = 0x10, NAK = 0x15, ETB = 0x17;
+using trusk::DLE, trusk::ENQ, trusk::EOT, trusk::ETB, trusk::ETX, trusk::NAK, trusk::SOH,
+    trusk::STX;
 
 // Controller error numbers of this simulation.
 constexpr int ERR_UNKNOWN_COMMAND = 1010;
