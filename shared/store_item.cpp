@@ -1,0 +1,267 @@
+#include "shared/store_item.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "shared/host_callbacks.h"
+#include "shared/section_reader.h"
+#include "shared/text_utils.h"
+
+const S0buffer tx_sBLine = heap_buffer("tx_sBLine", sizeof(sBLine), ROWS_START_CAPACITY);
+const S0buffer tx_Root = heap_buffer("tx_Root", sizeof(sRoot_Branch), ROWS_START_CAPACITY);
+
+namespace {
+
+// A buffer made from a template, with fresh storage of its own.
+void fresh_buffer(S0buffer* buf, const S0buffer& from) {
+  *buf = from;
+  quick_allocate_buffer(buf);
+}
+
+}  // namespace
+
+void fillin_empty_obj(sAny_Group* group, int group_number, sUser* item, const char* name) {
+  if (item == nullptr) return;
+  std::memset(static_cast<void*>(item), 0, sizeof(sUser));
+  init_fixed_buffer(&item->params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
+  str_set(item->Name, name, ITEM_TEXT_SIZE);
+  item->group_index = group_number;
+  if (group == nullptr || group->fields == nullptr) return;
+  s1P slot;
+  for (int k = 0; k < group->field_count; k++) {
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+    str_set(slot.key, group->fields[k].key, SLOT_KEY_SIZE);
+    slot.nth = 1;
+    slot.group_index = group_number;
+    slot.title_index = k;
+    put_to_buffer(&item->params, &slot);
+  }
+}
+
+void init_s1p_buffers(s1P* slot) {
+  if (slot == nullptr) return;
+  fresh_buffer(&slot->blines, tx_sBLine);
+  fresh_buffer(&slot->roots, tx_Root);
+}
+
+void re_init_s1p_buffers(s1P* slot) {
+  if (slot == nullptr) return;
+  if (slot->blines.data == nullptr) slot->blines = tx_sBLine;
+  if (slot->roots.data == nullptr) slot->roots = tx_Root;
+  quick_allocate_buffer(&slot->blines);
+  quick_allocate_buffer(&slot->roots);
+}
+
+void zero_bline(sBLine* row) {
+  if (row == nullptr) return;
+  std::memset(row, 0, sizeof *row);
+  row->next_free = 1;
+}
+
+void add_twig_to_bline(sBLine* row, int cell, const char* text) {
+  if (row == nullptr || text == nullptr || cell < 0 || cell >= BLINE_MAX_CELLS) return;
+  if (text[0] == 0) {
+    row->twig[cell] = 0;
+    return;
+  }
+  const int length = static_cast<int>(strnlen(text, BLINE_POOL_SIZE));
+  const int at = row->twig[cell];
+  // A row whose bookkeeping is out of range is left alone, never written past.
+  if (at < 0 || at >= BLINE_POOL_SIZE || row->next_free < 1 || row->next_free > BLINE_POOL_SIZE)
+    return;
+  if (at > 0 && static_cast<int>(strnlen(row->pool + at, BLINE_POOL_SIZE - at)) >= length) {
+    std::memcpy(row->pool + at, text, length + 1);
+    return;
+  }
+  if (row->next_free + length + 1 > BLINE_POOL_SIZE) return;
+  std::memcpy(row->pool + row->next_free, text, length + 1);
+  row->twig[cell] = row->next_free;
+  row->next_free += length + 1;
+}
+
+void add_int_to_bline(sBLine* row, int cell, int value) {
+  char text[24];
+  snprintf(text, sizeof text, "%d", value);
+  add_twig_to_bline(row, cell, text);
+}
+
+void add_dob_to_bline(sBLine* row, int cell, double value) {
+  char text[400];
+  snprintf(text, sizeof text, "%8.3f", value);
+  add_twig_to_bline(row, cell, text);
+}
+
+const char* bline_cell(const sBLine* row, int cell) {
+  if (row == nullptr || cell < 0 || cell >= BLINE_MAX_CELLS) return "";
+  const int at = row->twig[cell];
+  if (at <= 0 || at >= BLINE_POOL_SIZE) return "";
+  return row->pool + at;
+}
+
+int add_bline(s1P* slot, const sBLine* row) {
+  if (slot == nullptr) return -1;
+  if (slot->blines.data == nullptr) init_s1p_buffers(slot);
+  return make_room_and_add_to_buffer(&slot->blines, row);
+}
+
+sTitles* slot_title(sAny_Group* group, const s1P* slot) {
+  if (group == nullptr || slot == nullptr || group->fields == nullptr) return nullptr;
+  if (slot->title_index < 0 || slot->title_index >= group->field_count) return nullptr;
+  return &group->fields[slot->title_index];
+}
+
+void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* rows) {
+  if (table == nullptr || slot == nullptr || rows == nullptr) return;
+  char name[TEXT_SIZE + 1];
+  snprintf(name, sizeof name, "%s;", trimdots(slot->key));
+  const sTitles* columns = static_cast<const sTitles*>(table->options);
+  const int count = columns ? std::min(table->count, BLINE_MAX_CELLS) : 0;
+  char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
+  for (int c = 0; c < count; c++)
+    snprintf(column_names[c], sizeof column_names[c], "%s.", trimdots(columns[c].key));
+  sBLine row;
+  for (int r = 0; r < get_branch_num_twigs(name); r++) {
+    zero_bline(&row);
+    for (int c = 0; c < count; c++) {
+      const char* cell = getleaf(name, r, column_names[c]);
+      if (cell == nullptr || cell[0] == 0) continue;
+      const int length = static_cast<int>(std::strlen(cell));
+      if (row.next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
+      std::memcpy(row.pool + row.next_free, cell, length + 1);
+      row.twig[c] = row.next_free;
+      row.next_free += length + 1;
+    }
+    make_room_and_add_to_buffer(rows, &row);
+  }
+}
+
+void fill_item_branch(sAny_Group* group, const sTitles* table, s1P* slot) {
+  if (slot == nullptr) return;
+  init_s1p_buffers(slot);
+  fill_any_branch(group, table, slot, &slot->blines);
+}
+
+void fill_root_branch(const char* id, sAny_Group* group, const sTitles* column, s1P* slot) {
+  if (slot == nullptr) return;
+  sRoot_Branch branch;
+  std::memset(static_cast<void*>(&branch), 0, sizeof branch);
+  str_set(branch.ID, id, ROOT_ID_SIZE);
+  fresh_buffer(&branch.rows, tx_sBLine);
+  fill_any_branch(group, column, slot, &branch.rows);
+  if (slot->roots.data == nullptr) fresh_buffer(&slot->roots, tx_Root);
+  make_room_and_add_to_buffer(&slot->roots, &branch);
+}
+
+int copy_blines(sAny_Group* group, sUser* destination, sUser* source) {
+  if (source == nullptr || destination == nullptr) return 0;
+  buf_check(&source->params);
+  buf_check(&destination->params);
+  const int count = source->params.count;
+  for (int i = 0; i < count; i++) {
+    s1P* from = static_cast<s1P*>(position_in_buffer(&source->params, i));
+    s1P* to = static_cast<s1P*>(position_in_buffer(&destination->params, i));
+    if (from == nullptr || to == nullptr) continue;
+    const sTitles* title = slot_title(group, from);
+    if (title == nullptr || !(title->type_flags & TYPE_TABLE)) continue;
+    // The source's rows are read through a copy of its header, so that the
+    // destination's fresh buffers never alias them even when the two are
+    // the same record.
+    S0buffer rows = from->blines;
+    S0buffer roots = from->roots;
+    init_s1p_buffers(to);
+    for (int r = 0; r < rows.count; r++)
+      add_bline(to, static_cast<sBLine*>(position_in_buffer(&rows, r)));
+    // Fresh buffers would leave the copy without its sub-tables; they are
+    // copied too, each with rows of its own.
+    for (int b = 0; b < roots.count; b++) {
+      const sRoot_Branch* branch = static_cast<sRoot_Branch*>(position_in_buffer(&roots, b));
+      if (branch == nullptr) continue;
+      sRoot_Branch copy;
+      std::memcpy(copy.ID, branch->ID, sizeof copy.ID);
+      fresh_buffer(&copy.rows, tx_sBLine);
+      S0buffer branch_rows = branch->rows;
+      for (int r = 0; r < branch_rows.count; r++)
+        make_room_and_add_to_buffer(&copy.rows, position_in_buffer(&branch_rows, r));
+      make_room_and_add_to_buffer(&to->roots, &copy);
+    }
+  }
+  return count;
+}
+
+int make_full_item_path(char* output, sAny_Group* group, const sUser* item) {
+  if (output == nullptr) return 0;
+  const char* base = group ? group->folder : "";
+  int written;
+  if (item == nullptr || item->folder[0] == 0)
+    written = snprintf(output, ITEM_TEXT_SIZE, "%s", base);
+  else
+    written = snprintf(output, ITEM_TEXT_SIZE, "%s/%s", base, item->folder);
+  return written < ITEM_TEXT_SIZE ? written : ITEM_TEXT_SIZE - 1;
+}
+
+int count_IDs(sAny_Group* group, int id) {
+  if (group == nullptr) return 0;
+  int n = 0;
+  for (int i = 0;; i++) {
+    const sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
+    if (item == nullptr) break;
+    if (item->Obj_ID == id) n++;
+  }
+  return n;
+}
+
+int max_ID(sAny_Group* group) {
+  if (group == nullptr) return 0;
+  int highest = 0;
+  for (int i = 0;; i++) {
+    const sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
+    if (item == nullptr) break;
+    if (i == 0 || item->Obj_ID > highest) highest = item->Obj_ID;
+  }
+  return highest;
+}
+
+char* trimdots(const char* text) {
+  if (text == nullptr) {
+    guse[0] = 0;
+    return guse;
+  }
+  if (text != guse) str_set(guse, text, TEXT_SIZE);
+  rtrail(guse);
+  const int length = static_cast<int>(std::strlen(guse));
+  if (length > 0) {
+    const unsigned char last = static_cast<unsigned char>(guse[length - 1]);
+    const bool alnum = (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') ||
+                       (last >= '0' && last <= '9');
+    if (!alnum) guse[length - 1] = 0;
+  }
+  return guse;
+}
+
+int count_commas(const char* text) {
+  if (text == nullptr) return 0;
+  int n = 0;
+  for (; *text; text++)
+    if (*text == ',') n++;
+  return n;
+}
+
+void ongo_bline(const char* label, sBLine row) {
+  if (!dll_trace_on()) return;
+  char cells[TEXT_SIZE];
+  int used = 0;
+  cells[0] = 0;
+  for (int c = 0; c < BLINE_MAX_CELLS; c++) {
+    const char* cell = bline_cell(&row, c);
+    if (cell[0] == 0) continue;
+    const int length = static_cast<int>(strnlen(cell, BLINE_POOL_SIZE));
+    if (used + length + 1 >= TEXT_SIZE) break;
+    std::memcpy(cells + used, cell, length);
+    used += length;
+    cells[used++] = ',';
+    cells[used] = 0;
+  }
+  snprintf(guse, sizeof guse, "%s %s", label ? label : "", cells);
+  ongo_dll_add(guse);
+}

@@ -1,0 +1,242 @@
+#include "shared/tokenizer.h"
+
+#include <cstring>
+
+char pars[PARS_MAX][PARS_WORD_SIZE];
+int npari;
+int Lpars[PARS_MAX];
+char rubs[PARS_MAX][PARS_RUB_SIZE];
+int nrubi;
+char* anystr[PARS_MAX];
+int nany;
+int fword;
+int brackmode;
+unsigned char open_string;
+int cnum;
+int compos;
+int endrub;
+
+namespace {
+
+bool is_control(unsigned char c) { return c <= 13; }
+bool is_white(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool one_of(unsigned char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+
+bool stand_TAB(unsigned char c) { return c == '\t'; }
+bool stand_comma(unsigned char c) { return c == ','; }
+bool stand_line(unsigned char c) { return c == '-'; }
+bool stand_doto(unsigned char c) { return c == '.'; }
+bool stand_ini(unsigned char c) { return c == ':' || c == '|'; }
+bool stand_comma2(unsigned char c) { return c == ';'; }
+bool stand_eq(unsigned char c) { return c == '='; }
+bool stand_arith(unsigned char c) { return one_of(c, "*+-/"); }
+bool standa(unsigned char c) { return is_white(c) || one_of(c, ",."); }
+bool stand_date_time(unsigned char c) { return is_white(c) || one_of(c, "./:<>\\"); }
+bool standf(unsigned char c) { return is_white(c) || one_of(c, "\",<>"); }
+bool stand_folder(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
+bool standP(unsigned char c) { return is_white(c) || one_of(c, "./<>\\"); }
+bool standb(unsigned char c) { return is_white(c) || one_of(c, "()*+,-/;<=>[\\]{}"); }
+bool standall(unsigned char c) { return is_white(c) || one_of(c, "&()*+,-./:;<=>[\\]"); }
+bool stand_white(unsigned char c) { return is_control(c) || c == ' ' || c == '|'; }
+bool standz(unsigned char c) { return is_white(c) || one_of(c, ",;"); }
+bool standsens(unsigned char c) { return c == '|'; }
+bool stand_curly(unsigned char c) { return c == '~'; }
+
+// The classification of one text's characters, with the states that modes
+// '[', '@' and 'x' and the apostrophes carry from character to character.
+struct Scanner {
+  int mode;
+  bool quoted = false;            // between apostrophes
+  int brackets = 0;               // mode '['
+  bool in_double_quotes = false;  // mode 'x'
+  int curl = 1;                   // mode '@': 1 outside a pair of "@", 0 inside
+
+  bool stbracks(unsigned char c) {
+    if (brackets) {
+      if (c != ']') return false;
+      brackets = 0;
+      return true;
+    }
+    if (c == '[') {
+      brackets = 1;
+      return true;
+    }
+    return stand_white(c);
+  }
+
+  bool stcurl(unsigned char c) {
+    if (c == '@') {
+      if (--curl < 0) curl = 1;
+      return true;
+    }
+    return curl == 0;
+  }
+
+  bool stand_excel_comma(unsigned char c) {
+    if (c == '"') {
+      in_double_quotes = !in_double_quotes;
+      return false;
+    }
+    return c == ',' && !in_double_quotes;
+  }
+
+  bool by_mode(unsigned char c) {
+    switch (mode) {
+      case '\t': return stand_TAB(c);
+      case '+': return stand_arith(c);
+      case ',': return stand_comma(c);
+      case '-': return stand_line(c);
+      case '.': return stand_doto(c);
+      case ':': return stand_ini(c);
+      case ';': return stand_comma2(c);
+      case '=': return stand_eq(c);
+      case '@': return stcurl(c);
+      case 'A': return standa(c);
+      case 'D': return stand_date_time(c);
+      case 'F': return standf(c);
+      case 'O':
+      case 'o': return stand_folder(c);
+      case 'P': return standP(c);
+      case 'S':
+      case 's': return standb(c);
+      case '[': return stbracks(c);
+      case 'a': return standall(c);
+      case 'w': return stand_white(c);
+      case 'x': return stand_excel_comma(c);
+      case 'z': return standz(c);
+      case '|': return standsens(c);
+      case '~': return stand_curly(c);
+      default: return false;
+    }
+  }
+
+  // True when c separates words. An apostrophe switches a quoted state in
+  // every mode; inside it (the opening apostrophe included) all characters
+  // belong to the word, and the closing one is classified by the mode.
+  bool separator(unsigned char c) {
+    if (c == '\'' && !quoted) {
+      quoted = true;
+      return false;
+    }
+    if (quoted && c != '\'') return false;
+    if (c == '\'') quoted = false;
+    return by_mode(c);
+  }
+};
+
+// The word and the run being collected. They are kept apart from the stored
+// arrays so that words beyond the 60th are collected and dropped safely.
+char word[PARS_WORD_SIZE];
+int word_length;
+bool word_open;
+char run[PARS_RUB_SIZE];
+int run_length;
+bool run_open;
+
+void note_first(int kind) {
+  if (fword == 0) fword = kind;
+}
+
+void close_word() {
+  note_first(1);
+  word[word_length] = 0;
+  if (npari < PARS_MAX) {
+    std::memcpy(pars[npari], word, word_length + 1);
+    Lpars[npari] = word_length;
+    if (nany < PARS_MAX) anystr[nany++] = pars[npari];
+    npari++;
+  }
+  word_length = 0;
+  word_open = false;
+}
+
+void close_run() {
+  note_first(2);
+  run[run_length] = 0;
+  if (nrubi < PARS_MAX) {
+    std::memcpy(rubs[nrubi], run, run_length + 1);
+    if (nany < PARS_MAX) anystr[nany++] = rubs[nrubi];
+    nrubi++;
+  }
+  run_length = 0;
+  run_open = false;
+}
+
+void add_word_char(unsigned char c) {
+  word[word_length++] = static_cast<char>(c);
+  word_open = true;
+  if (run_open) close_run();
+  if (word_length >= PARS_WORD_SIZE - 1) {
+    close_word();
+    close_run();  // the empty run that marks the split
+  }
+}
+
+void add_separator_char(unsigned char c, int mode) {
+  run[run_length++] = static_cast<char>(c);
+  run_open = true;
+  if (mode == 'x') {
+    close_word();  // the current word, or an empty one
+    close_run();
+    return;
+  }
+  if (word_open) close_word();
+  if (run_length >= PARS_RUB_SIZE - 1) {
+    close_run();
+    close_word();  // the empty word that marks the split
+  }
+}
+
+}  // namespace
+
+void init_pars() {}
+
+void breakpars(const char* text, int mode) {
+  init_pars();
+  for (int i = 0; i < PARS_MAX; i++) {
+    pars[i][0] = 0;
+    rubs[i][0] = 0;
+    Lpars[i] = 0;
+    anystr[i] = nullptr;
+  }
+  npari = nrubi = nany = fword = 0;
+  cnum = PARS_WORD_SIZE;
+  compos = endrub = 0;
+  brackmode = 0;
+  open_string = 0;
+  word_length = run_length = 0;
+  word_open = run_open = false;
+  if (text == nullptr) return;
+
+  Scanner scan{mode};
+  for (int i = 0; i < PARS_READ_MAX && text[i] != 0; i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (scan.separator(c))
+      add_separator_char(c, mode);
+    else
+      add_word_char(c);
+  }
+  brackmode = scan.brackets;
+  open_string = scan.in_double_quotes ? 1 : 0;
+  if (run_open) close_run();
+  if (word_open) close_word();
+}
+
+std::vector<std::string_view> split_words(std::string_view text, int mode) {
+  std::vector<std::string_view> words;
+  Scanner scan{mode};
+  size_t start = 0;
+  bool in_word = false;
+  size_t i = 0;
+  for (; i < text.size() && text[i] != 0; i++) {
+    if (scan.separator(static_cast<unsigned char>(text[i]))) {
+      if (in_word) words.push_back(text.substr(start, i - start));
+      in_word = false;
+    } else if (!in_word) {
+      start = i;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(text.substr(start, i - start));
+  return words;
+}

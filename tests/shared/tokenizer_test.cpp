@@ -1,0 +1,130 @@
+#include "shared/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> words() {
+  std::vector<std::string> w;
+  for (int i = 0; i < npari; i++) w.emplace_back(pars[i]);
+  return w;
+}
+
+std::vector<std::string> runs() {
+  std::vector<std::string> r;
+  for (int i = 0; i < nrubi; i++) r.emplace_back(rubs[i]);
+  return r;
+}
+
+struct SplitCase {
+  const char* text;
+  char mode;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << "[" << c.text << "] mode " << c.mode; }
+
+class TokenizerSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(TokenizerSplit, GivesTheWords) {
+  const SplitCase& c = GetParam();
+  breakpars(c.text, c.mode);
+  EXPECT_EQ(words(), c.words) << "text [" << c.text << "] mode " << c.mode;
+  for (int i = 0; i < npari; i++) EXPECT_EQ(Lpars[i], static_cast<int>(c.words[i].size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TokenizerSplit,
+    ::testing::Values(
+        SplitCase{"  robot   one|two ", 'w', {"robot", "one", "two"}},
+        SplitCase{"a 'b c' d", 'w', {"a", "'b c'", "d"}},
+        SplitCase{"1,\"a,b\",,3", 'x', {"1", "\"a,b\"", "", "3"}},
+        SplitCase{",a,", 'x', {"", "a"}},
+        SplitCase{"[Robot 1] x", '[', {"Robot 1", "x"}},
+        SplitCase{"ab@cd@ef", '@', {"ab", "ef"}},
+        SplitCase{"a*b+c-d/e", '+', {"a", "b", "c", "d", "e"}},
+        SplitCase{"Key: v1|v2", ':', {"Key", " v1", "v2"}},
+        SplitCase{"12.05.26 10:30", 'D', {"12", "05", "26", "10", "30"}},
+        SplitCase{"C:\\a b\\c", 'O', {"C:", "a b", "c"}},
+        SplitCase{"x(1)+y[2]", 's', {"x", "1", "y", "2"}},
+        SplitCase{"a&b.c:d", 'a', {"a", "b", "c", "d"}},
+        SplitCase{"a, b;c", 'z', {"a", "b", "c"}},
+        SplitCase{" a | b |", '|', {" a ", " b "}},
+        SplitCase{"a~b", '~', {"a", "b"}},
+        SplitCase{"a\tb c", '\t', {"a", "b c"}},
+        SplitCase{"a b", '?', {"a b"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::to_string(info.index); });
+
+TEST(Tokenizer, CountsRunsAndOrdersEverythingInAnystr) {
+  breakpars("  robot   one|two ", 'w');
+  EXPECT_EQ(npari, 3);
+  EXPECT_EQ(nrubi, 4);
+  EXPECT_EQ(fword, 2);
+  ASSERT_EQ(nany, 7);
+  const char* expected[] = {"  ", "robot", "   ", "one", "|", "two", " "};
+  for (int i = 0; i < 7; i++) EXPECT_STREQ(anystr[i], expected[i]) << i;
+  EXPECT_EQ(cnum, 900);
+  breakpars("word", 'w');
+  EXPECT_EQ(fword, 1);
+}
+
+TEST(Tokenizer, EmptyAndNullTextsGiveNothing) {
+  breakpars("a b c", 'w');
+  breakpars("", 'w');
+  EXPECT_EQ(npari, 0);
+  EXPECT_EQ(nrubi, 0);
+  EXPECT_EQ(fword, 0);
+  EXPECT_STREQ(pars[0], "");
+  breakpars(nullptr, 'w');
+  EXPECT_EQ(npari, 0);
+}
+
+TEST(Tokenizer, LongWordIsSplitAndOnlyTheFirstThousandCharactersAreRead) {
+  const std::string text(1500, 'k');
+  breakpars(text.c_str(), 'w');
+  ASSERT_EQ(npari, 2);
+  EXPECT_EQ(Lpars[0], 899);
+  EXPECT_EQ(Lpars[1], 101);
+  ASSERT_EQ(nrubi, 1);
+  EXPECT_STREQ(rubs[0], "");
+}
+
+TEST(Tokenizer, LongSeparatorRunIsSplitWithAnEmptyWord) {
+  const std::string text = "a" + std::string(150, ' ') + "b";
+  breakpars(text.c_str(), 'w');
+  EXPECT_EQ(words(), (std::vector<std::string>{"a", "", "b"}));
+  ASSERT_EQ(nrubi, 2);
+  EXPECT_EQ(std::string(rubs[0]).size(), 99u);
+  EXPECT_EQ(std::string(rubs[1]).size(), 51u);
+}
+
+TEST(Tokenizer, StoresAtMostSixtyWords) {
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "w" + std::to_string(i) + " ";
+  breakpars(text.c_str(), 'w');
+  EXPECT_EQ(npari, 60);
+  EXPECT_STREQ(pars[59], "w59");
+  EXPECT_LE(nrubi, 60);
+  EXPECT_LE(nany, 60);
+}
+
+TEST(Tokenizer, HighBytesAreWordCharacters) {
+  breakpars("\xc3\xa9t\xc3\xa9 \xff\x80", 'w');
+  EXPECT_EQ(words(), (std::vector<std::string>{"\xc3\xa9t\xc3\xa9", "\xff\x80"}));
+}
+
+TEST(Tokenizer, StateOfBracketsAndQuotesDoesNotCarryOver) {
+  breakpars("[open", '[');
+  breakpars("a b", '[');
+  EXPECT_EQ(words(), (std::vector<std::string>{"a", "b"}));
+  breakpars("\"open,", 'x');
+  breakpars("a,b", 'x');
+  EXPECT_EQ(words(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(runs(), (std::vector<std::string>{","}));
+}
+
+}  // namespace
