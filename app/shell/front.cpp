@@ -9,6 +9,7 @@
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
 #include "shared/text_utils.h"
+#include "shared/variables.h"
 
 sVersion_Stamp version_stamp = {3.3484f, ""};
 char startup_setup_name[900] = "Default";
@@ -208,6 +209,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
   ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
   ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
+  TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
   But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
 }
 
@@ -243,6 +245,8 @@ void Tfront::ToolButton7Click(TObject*) {
   else
     PopKeys->Hide();
 }
+
+void Tfront::TB_PulseClick(TObject*) { flip_pulse_deb(); }
 
 void Tfront::But_VidTimeClick(TObject*) {
   if (times_form) times_form->Visible = !times_form->Visible;

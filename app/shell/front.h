@@ -66,6 +66,7 @@ class Tfront : public TForm {
   void Timer1Timer(TObject* Sender);
   void ToolButton3Click(TObject* Sender);
   void ToolButton7Click(TObject* Sender);
+  void TB_PulseClick(TObject* Sender);
   void But_VidTimeClick(TObject* Sender);
   void ComboBox1DropDown(TObject* Sender);
   void v_image_MouseMove(TObject* Sender, int shift, int X, int Y);

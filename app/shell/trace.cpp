@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/matrix.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
@@ -93,6 +94,59 @@ void ongo_clear_list() {
   }
   trace_line_count = 0;
   trace_start_ms = program_ms();
+}
+
+namespace {
+bool matrix_trace_wanted() { return Win_Ongo && Win_Ongo->Visible && Win_Ongo->Trans->Checked; }
+}  // namespace
+
+void log_matrix_rotations(sMatrix matrix) {
+  matrix.cols = 6;
+  if (!matrix_trace_wanted()) return;
+  matrix_calculate_and_fill_Rotations(&matrix);
+  log_matrix(nullptr, &matrix);
+}
+
+void log_matrix(const char* title, const sMatrix* matrix) {
+  if (!matrix || !matrix_trace_wanted()) return;
+  log_debug_line("");
+  char line[TEXT_SIZE];
+  int rows = matrix->rows < MATRIX_DIM ? matrix->rows : MATRIX_DIM;
+  for (int r = rows - 1; r >= 0; --r) {
+    const double* e = matrix->elements[r];
+    switch (matrix->cols) {
+      case 1: snprintf(line, sizeof line, "[%6.3f ]", e[0]); break;
+      case 2: snprintf(line, sizeof line, "[%6.3f , %6.3f]", e[0], e[1]); break;
+      case 3: snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f]", e[0], e[1], e[2]); break;
+      case 4:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f]", e[0], e[1], e[2], e[3]);
+        break;
+      case 5:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f]", e[0], e[1], e[2],
+                 e[3], e[4]);
+        break;
+      case 6:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f, %6.3f]", e[0], e[1],
+                 e[2], e[3], e[4], e[5]);
+        break;
+      default: line[0] = 0; break;
+    }
+    log_debug_line(line);
+  }
+  if (matrix->child_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Child Name", matrix->child_name);
+    log_debug_line(line);
+  }
+  if (matrix->parent_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Parent Name", matrix->parent_name);
+    log_debug_line(line);
+  }
+  const char* label = title ? title : (matrix->name[0] ? "Matrix Name" : nullptr);
+  if (label) {
+    snprintf(line, sizeof line, "%s %s %s", label, matrix->name,
+             matrix->valid ? "(Valid)" : "Not Valid");
+    log_debug_line(line);
+  }
 }
 
 int is_trace_page_shown(int n) {
