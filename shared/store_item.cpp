@@ -1,9 +1,11 @@
 #include "shared/store_item.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "shared/host_callbacks.h"
+#include "shared/section_reader.h"
 #include "shared/text_utils.h"
 
 const S0buffer tx_sBLine = heap_buffer("tx_sBLine", sizeof(sBLine), ROWS_START_CAPACITY);
@@ -107,6 +109,48 @@ sTitles* slot_title(sAny_Group* group, const s1P* slot) {
   if (group == nullptr || slot == nullptr || group->fields == nullptr) return nullptr;
   if (slot->title_index < 0 || slot->title_index >= group->field_count) return nullptr;
   return &group->fields[slot->title_index];
+}
+
+void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* rows) {
+  if (table == nullptr || slot == nullptr || rows == nullptr) return;
+  char name[TEXT_SIZE + 1];
+  snprintf(name, sizeof name, "%s;", trimdots(slot->key));
+  const sTitles* columns = static_cast<const sTitles*>(table->options);
+  const int count = columns ? std::min(table->count, BLINE_MAX_CELLS) : 0;
+  char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
+  for (int c = 0; c < count; c++)
+    snprintf(column_names[c], sizeof column_names[c], "%s.", trimdots(columns[c].key));
+  sBLine row;
+  for (int r = 0; r < get_branch_num_twigs(name); r++) {
+    zero_bline(&row);
+    for (int c = 0; c < count; c++) {
+      const char* cell = getleaf(name, r, column_names[c]);
+      if (cell == nullptr || cell[0] == 0) continue;
+      const int length = static_cast<int>(std::strlen(cell));
+      if (row.next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
+      std::memcpy(row.pool + row.next_free, cell, length + 1);
+      row.twig[c] = row.next_free;
+      row.next_free += length + 1;
+    }
+    make_room_and_add_to_buffer(rows, &row);
+  }
+}
+
+void fill_item_branch(sAny_Group* group, const sTitles* table, s1P* slot) {
+  if (slot == nullptr) return;
+  init_s1p_buffers(slot);
+  fill_any_branch(group, table, slot, &slot->blines);
+}
+
+void fill_root_branch(const char* id, sAny_Group* group, const sTitles* column, s1P* slot) {
+  if (slot == nullptr) return;
+  sRoot_Branch branch;
+  std::memset(static_cast<void*>(&branch), 0, sizeof branch);
+  str_set(branch.ID, id, ROOT_ID_SIZE);
+  fresh_buffer(&branch.rows, tx_sBLine);
+  fill_any_branch(group, column, slot, &branch.rows);
+  if (slot->roots.data == nullptr) fresh_buffer(&slot->roots, tx_Root);
+  make_room_and_add_to_buffer(&slot->roots, &branch);
 }
 
 int copy_blines(sAny_Group* group, sUser* destination, sUser* source) {

@@ -189,6 +189,14 @@ ONDARA_API void add_dob_to_bline(sBLine* row, int cell, double value);
 ONDARA_API const char* bline_cell(const sBLine* row, int cell);
 ONDARA_API int add_bline(s1P* slot, const sBLine* row);
 
+// Table rows from the section reader's current section: the table named by
+// the slot's key, its cells matched by the column definitions' names.
+ONDARA_API void fill_any_branch(sAny_Group* group, const sTitles* table, s1P* slot,
+                                S0buffer* rows);
+ONDARA_API void fill_item_branch(sAny_Group* group, const sTitles* table, s1P* slot);
+ONDARA_API void fill_root_branch(const char* id, sAny_Group* group, const sTitles* column,
+                                 s1P* slot);
+
 ONDARA_API int copy_blines(sAny_Group* group, sUser* destination, sUser* source);
 // output holds ITEM_TEXT_SIZE characters.
 ONDARA_API int make_full_item_path(char* output, sAny_Group* group, const sUser* item);

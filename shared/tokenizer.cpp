@@ -18,9 +18,6 @@ int endrub;
 
 namespace {
 
-// State of mode '@': 1 outside a pair of "@", 0 inside.
-int curl_state;
-
 bool is_control(unsigned char c) { return c <= 13; }
 bool is_white(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 bool one_of(unsigned char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
@@ -45,65 +42,87 @@ bool standz(unsigned char c) { return is_white(c) || one_of(c, ",;"); }
 bool standsens(unsigned char c) { return c == '|'; }
 bool stand_curly(unsigned char c) { return c == '~'; }
 
-bool stbracks(unsigned char c) {
-  if (brackmode) {
-    if (c != ']') return false;
-    brackmode = 0;
-    return true;
-  }
-  if (c == '[') {
-    brackmode = 1;
-    return true;
-  }
-  return stand_white(c);
-}
+// The classification of one text's characters, with the states that modes
+// '[', '@' and 'x' and the apostrophes carry from character to character.
+struct Scanner {
+  int mode;
+  bool quoted = false;            // between apostrophes
+  int brackets = 0;               // mode '['
+  bool in_double_quotes = false;  // mode 'x'
+  int curl = 1;                   // mode '@': 1 outside a pair of "@", 0 inside
 
-bool stcurl(unsigned char c) {
-  if (c == '@') {
-    if (--curl_state < 0) curl_state = 1;
-    return true;
+  bool stbracks(unsigned char c) {
+    if (brackets) {
+      if (c != ']') return false;
+      brackets = 0;
+      return true;
+    }
+    if (c == '[') {
+      brackets = 1;
+      return true;
+    }
+    return stand_white(c);
   }
-  return curl_state == 0;
-}
 
-bool stand_excel_comma(unsigned char c) {
-  if (c == '"') {
-    open_string = !open_string;
-    return false;
+  bool stcurl(unsigned char c) {
+    if (c == '@') {
+      if (--curl < 0) curl = 1;
+      return true;
+    }
+    return curl == 0;
   }
-  return c == ',' && !open_string;
-}
 
-// True when c separates words in the given mode.
-bool is_separator(unsigned char c, int mode) {
-  switch (mode) {
-    case '\t': return stand_TAB(c);
-    case '+': return stand_arith(c);
-    case ',': return stand_comma(c);
-    case '-': return stand_line(c);
-    case '.': return stand_doto(c);
-    case ':': return stand_ini(c);
-    case ';': return stand_comma2(c);
-    case '=': return stand_eq(c);
-    case '@': return stcurl(c);
-    case 'A': return standa(c);
-    case 'D': return stand_date_time(c);
-    case 'F': return standf(c);
-    case 'O':
-    case 'o': return stand_folder(c);
-    case 'P': return standP(c);
-    case 'S':
-    case 's': return standb(c);
-    case '[': return stbracks(c);
-    case 'a': return standall(c);
-    case 'w': return stand_white(c);
-    case 'x': return stand_excel_comma(c);
-    case 'z': return standz(c);
-    case '|': return standsens(c);
-    case '~': return stand_curly(c);
-    default: return false;
+  bool stand_excel_comma(unsigned char c) {
+    if (c == '"') {
+      in_double_quotes = !in_double_quotes;
+      return false;
+    }
+    return c == ',' && !in_double_quotes;
   }
-}
+
+  bool by_mode(unsigned char c) {
+    switch (mode) {
+      case '\t': return stand_TAB(c);
+      case '+': return stand_arith(c);
+      case ',': return stand_comma(c);
+      case '-': return stand_line(c);
+      case '.': return stand_doto(c);
+      case ':': return stand_ini(c);
+      case ';': return stand_comma2(c);
+      case '=': return stand_eq(c);
+      case '@': return stcurl(c);
+      case 'A': return standa(c);
+      case 'D': return stand_date_time(c);
+      case 'F': return standf(c);
+      case 'O':
+      case 'o': return stand_folder(c);
+      case 'P': return standP(c);
+      case 'S':
+      case 's': return standb(c);
+      case '[': return stbracks(c);
+      case 'a': return standall(c);
+      case 'w': return stand_white(c);
+      case 'x': return stand_excel_comma(c);
+      case 'z': return standz(c);
+      case '|': return standsens(c);
+      case '~': return stand_curly(c);
+      default: return false;
+    }
+  }
+
+  // True when c separates words. An apostrophe switches a quoted state in
+  // every mode; inside it (the opening apostrophe included) all characters
+  // belong to the word, and the closing one is classified by the mode.
+  bool separator(unsigned char c) {
+    if (c == '\'' && !quoted) {
+      quoted = true;
+      return false;
+    }
+    if (quoted && c != '\'') return false;
+    if (c == '\'') quoted = false;
+    return by_mode(c);
+  }
+};
 
 // The word and the run being collected. They are kept apart from the stored
 // arrays so that words beyond the 60th are collected and dropped safely.
@@ -185,29 +204,39 @@ void breakpars(const char* text, int mode) {
   compos = endrub = 0;
   brackmode = 0;
   open_string = 0;
-  curl_state = 1;
   word_length = run_length = 0;
   word_open = run_open = false;
   if (text == nullptr) return;
 
-  bool quoted = false;  // between apostrophes
+  Scanner scan{mode};
   for (int i = 0; i < PARS_READ_MAX && text[i] != 0; i++) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    bool separator;
-    if (c == '\'' && !quoted) {
-      quoted = true;
-      separator = false;
-    } else if (quoted && c != '\'') {
-      separator = false;
-    } else {
-      if (c == '\'') quoted = false;
-      separator = is_separator(c, mode);
-    }
-    if (separator)
+    if (scan.separator(c))
       add_separator_char(c, mode);
     else
       add_word_char(c);
   }
+  brackmode = scan.brackets;
+  open_string = scan.in_double_quotes ? 1 : 0;
   if (run_open) close_run();
   if (word_open) close_word();
+}
+
+std::vector<std::string_view> split_words(std::string_view text, int mode) {
+  std::vector<std::string_view> words;
+  Scanner scan{mode};
+  size_t start = 0;
+  bool in_word = false;
+  size_t i = 0;
+  for (; i < text.size() && text[i] != 0; i++) {
+    if (scan.separator(static_cast<unsigned char>(text[i]))) {
+      if (in_word) words.push_back(text.substr(start, i - start));
+      in_word = false;
+    } else if (!in_word) {
+      start = i;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(text.substr(start, i - start));
+  return words;
 }

@@ -4,6 +4,9 @@
 // them right after the call, or copy them first.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "shared/ondara_api.h"
 
 constexpr int PARS_MAX = 60;         // words, runs and anystr entries stored
@@ -29,3 +32,9 @@ extern ONDARA_API int endrub;
 // '[' 'a' 'w' 'x' 'z' '|' '~'; any other mode has no separators.
 ONDARA_API void breakpars(const char* text, int mode);
 ONDARA_API void init_pars();
+
+// The words of the whole text by the separators of a mode, as breakpars
+// finds them but without its limits (any length, any number of words, no
+// splitting of long words); separator runs are not kept, so no empty words.
+// The views point into the text.
+ONDARA_API std::vector<std::string_view> split_words(std::string_view text, int mode);

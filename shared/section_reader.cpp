@@ -1,0 +1,764 @@
+#include "shared/section_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/host_callbacks.h"
+#include "shared/text_utils.h"
+#include "shared/tokenizer.h"
+
+order_init* Vorder = nullptr;
+int modenow = 0;
+int hebflag = 0;
+
+namespace {
+
+constexpr unsigned char MARK = 0xE8;  // conditional markers
+constexpr int MAX_CELLS = 50;
+constexpr int MAX_COLUMNS = 50;
+// Keys, table and column names are never cut shorter than an item's slot key.
+constexpr int MIN_NAME_LENGTH = 149;
+// Longest text kept of one value word and of one cell: what a table row's
+// pool can hold, more than a slot value.
+constexpr int MAX_WORD_LENGTH = 1000;
+constexpr int MAX_CELL_LENGTH = 1000;
+// One value may collect continuation lines; it is cut here.
+constexpr size_t MAX_VALUE_LENGTH = 65536;
+// The pool grows in chunks up to this many characters per section.
+constexpr long MAX_POOL = 64L * 1024 * 1024;
+
+struct Shoot {
+  char* key;
+  char* value;
+};
+
+struct Table {
+  char* name;
+  std::vector<char*> columns;
+  std::vector<char*> cells;      // all rows, one after the other
+  std::vector<size_t> row_start;  // first cell of each row
+  int rows() const { return static_cast<int>(row_start.size()); }
+  int cells_in_row(int r) const {
+    const size_t end = r + 1 < rows() ? row_start[r + 1] : cells.size();
+    return static_cast<int>(end - row_start[r]);
+  }
+};
+
+// The storage behind one reader record.
+struct ReaderStore {
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<long> chunk_sizes;
+  size_t chunk = 0;     // chunk in use
+  long chunk_used = 0;  // characters used of it
+  long used = 0;        // characters of the section
+  bool full = false;    // something was not stored
+  char* last = nullptr;  // text stored last
+  std::vector<Shoot> shoots;
+  std::unordered_map<std::string_view, int> first_shoot;
+  std::vector<Table> tables;
+};
+
+struct Replacement {
+  char from[40];
+  int length;
+  char to[200];
+};
+Replacement reps[20];
+int rep_count = 0;
+
+bool line_state = true;  // line conditions
+int nam_counter = 0;
+
+// The shoot being collected.
+std::string open_key;
+std::string open_value;
+bool value_cut = false;
+int cells_dropped = 0;
+
+ReaderStore* store() { return Vorder ? static_cast<ReaderStore*>(Vorder->pool) : nullptr; }
+
+int name_limit() { return Vorder ? std::max(Vorder->max_length, MIN_NAME_LENGTH) : MIN_NAME_LENGTH; }
+
+void trace_text(const char* label, const char* text) {
+  if (!dll_trace_on()) return;
+  snprintf(guse, sizeof guse, "%s %s", label, text);
+  ongo_dll_add(guse);
+}
+
+void trace_number(const char* label, long n) {
+  if (!dll_trace_on()) return;
+  snprintf(guse, sizeof guse, "%s =%ld", label, n);
+  ongo_dll_add(guse);
+}
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// A text without leading blanks and tabs and without trailing blanks and
+// control characters, as the trimmed comparisons see it.
+std::string_view trimmed(const char* text) {
+  if (text == nullptr) return {};
+  while (is_blank_or_tab(*text)) text++;
+  size_t n = std::strlen(text);
+  while (n > 0) {
+    const unsigned char c = static_cast<unsigned char>(text[n - 1]);
+    if (c > 13 && c != ' ') break;
+    n--;
+  }
+  return std::string_view(text, n);
+}
+
+// Room for n more characters in the pool; null when the pool is at its limit.
+char* pool_room(ReaderStore* s, long n) {
+  if (s->used + n > MAX_POOL) {
+    s->full = true;
+    return nullptr;
+  }
+  while (s->chunk < s->chunks.size() && s->chunk_used + n > s->chunk_sizes[s->chunk]) {
+    s->chunk++;
+    s->chunk_used = 0;
+  }
+  if (s->chunk >= s->chunks.size()) {
+    const long size = std::max<long>(n, std::max<long>(Vorder->pool_size, 4096));
+    char* fresh = new (std::nothrow) char[size];
+    if (fresh == nullptr) {
+      s->full = true;
+      return nullptr;
+    }
+    s->chunks.emplace_back(fresh);
+    s->chunk_sizes.push_back(size);
+    s->chunk = s->chunks.size() - 1;
+    s->chunk_used = 0;
+  }
+  char* at = s->chunks[s->chunk].get() + s->chunk_used;
+  s->chunk_used += n;
+  s->used += n;
+  Vorder->pool_used = static_cast<int>(std::min<long>(s->used, INT32_MAX));
+  return at;
+}
+
+// Stores the text (through the replacements) and returns its place.
+char* store_text(std::string_view text) {
+  ReaderStore* s = store();
+  if (s == nullptr) return nullptr;
+  std::string source(text);
+  std::string replaced;
+  const char* from = source.c_str();
+  if (rep_count > 0) {
+    replaced.resize(source.size() + 200 * 20 + 1);
+    const int n = perform_reps(replaced.data(), static_cast<int>(replaced.size()), from);
+    replaced.resize(n);
+    from = replaced.c_str();
+  }
+  const long length = static_cast<long>(std::strlen(from));
+  char* at = pool_room(s, length + 1);
+  if (at == nullptr) return nullptr;
+  std::memcpy(at, from, length + 1);
+  s->last = at;
+  return at;
+}
+
+std::string_view cut(std::string_view text, size_t limit) {
+  return text.size() > limit ? text.substr(0, limit) : text;
+}
+
+std::string_view stripped(std::string_view text) {
+  while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 13 || text.back() == ' '))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool ends_with(std::string_view word, char c) { return !word.empty() && word.back() == c; }
+
+void add_shoot(std::string_view key, std::string_view value) {
+  ReaderStore* s = store();
+  char* k = store_text(key);
+  char* v = store_text(value);
+  if (k == nullptr || v == nullptr) return;
+  s->shoots.push_back({k, v});
+  s->first_shoot.emplace(trimmed(k), static_cast<int>(s->shoots.size()) - 1);
+  Vorder->shoot_count = static_cast<int>(s->shoots.size());
+}
+
+void close_open_shoot() {
+  if (open_key.empty()) return;
+  if (open_key.compare(0, 2, "H_") == 0) {
+    // Reversed texts: the words from the last to the first, each reversed.
+    std::string reversed = open_value;
+    hebswap(reversed.data());
+    open_value = reversed;
+  }
+  add_shoot(open_key, open_value);
+  open_key.clear();
+  open_value.clear();
+  hebflag = 0;
+}
+
+void append_word(std::string_view word) {
+  if (word.size() > MAX_WORD_LENGTH) {
+    trace_number("Order Word Cut", static_cast<long>(word.size()));
+    word = word.substr(0, MAX_WORD_LENGTH);
+  }
+  const size_t extra = word.size() + (open_value.empty() ? 0 : 1);
+  if (open_value.size() + extra > MAX_VALUE_LENGTH) {
+    value_cut = true;
+    return;
+  }
+  if (!open_value.empty()) open_value += ' ';
+  open_value += word;
+}
+
+void do_shoot(const std::string& line) {
+  for (std::string_view word : split_words(line, 'w')) {
+    if (word.find("-}-") != std::string_view::npos) break;
+    if (ends_with(word, ':')) {
+      close_open_shoot();
+      if (word == "D:")
+        word = "Description:";
+      else if (word == "T:")
+        word = "Type:";
+      else if (word == "N:")
+        word = "Name:";
+      open_key = std::string(cut(stripped(word), name_limit()));
+      hebflag = open_key.compare(0, 2, "H_") == 0;
+      continue;
+    }
+    if (!open_key.empty()) append_word(word);
+  }
+}
+
+void do_hed(const std::string& line) {
+  ReaderStore* s = store();
+  const auto words = split_words(line, 'w');
+  if (words.empty()) return;
+  Table table;
+  table.name = store_text(cut(stripped(words[0]), name_limit()));
+  if (table.name == nullptr) {
+    modenow = 0;
+    return;
+  }
+  for (size_t i = 1; i < words.size() && table.columns.size() < MAX_COLUMNS; i++) {
+    char* column = store_text(cut(stripped(words[i]), name_limit()));
+    if (column) table.columns.push_back(column);
+  }
+  s->tables.push_back(std::move(table));
+  Vorder->table_count = static_cast<int>(s->tables.size());
+}
+
+void do_info(const std::string& line) {
+  ReaderStore* s = store();
+  if (s->tables.empty()) return;
+  Table& table = s->tables.back();
+  const auto pieces = split_words(line, '|');
+  table.row_start.push_back(table.cells.size());
+  for (size_t i = 0; i < pieces.size(); i++) {
+    if (i >= MAX_CELLS) {
+      for (; i < pieces.size(); i++)
+        if (!stripped(pieces[i]).empty()) cells_dropped++;
+      break;
+    }
+    char* cell = store_text(cut(stripped(pieces[i]), MAX_CELL_LENGTH));
+    if (cell && static_cast<unsigned char>(cell[0]) >= 127 &&
+        static_cast<unsigned char>(cell[0]) <= 150)
+      hebswap(cell);
+    table.cells.push_back(cell);
+  }
+}
+
+void settype(const std::string& line) {
+  if (modenow == 2) {
+    modenow = 3;
+    return;
+  }
+  const auto words = split_words(line, 'w');
+  if (words.empty()) return;
+  if (ends_with(words[0], ':'))
+    modenow = 1;
+  else if (ends_with(words[0], ';'))
+    modenow = 2;
+}
+
+bool check_stat(std::string_view word) {
+  if (Vorder == nullptr || Vorder->condition == nullptr) return true;
+  return Vorder->condition(std::string(word).c_str()) != 0;
+}
+
+// A condition of one word, or of words in parentheses: true when any word is
+// accepted.
+bool anif(const std::vector<std::string_view>& words) {
+  for (std::string_view w : words) {
+    while (!w.empty() && (w.front() == '(')) w.remove_prefix(1);
+    while (!w.empty() && (w.back() == ')')) w.remove_suffix(1);
+    if (!w.empty() && check_stat(w)) return true;
+  }
+  return false;
+}
+
+bool marker_at(const std::string_view text, size_t i, const char* name) {
+  const size_t n = std::strlen(name);
+  return static_cast<unsigned char>(text[i]) == MARK && text.compare(i + 1, n, name) == 0;
+}
+
+// Value conditions: words after "<mark>if cond" are kept only while the
+// condition holds; "<mark>else" flips, "<mark>endif" keeps all again.
+std::string squash(const char* value) {
+  const auto words = split_words(value, 'w');
+  std::string out;
+  bool keep = true;
+  for (size_t i = 0; i < words.size(); i++) {
+    const std::string_view w = words[i];
+    if (w.size() == 3 && marker_at(w, 0, "if")) {
+      std::vector<std::string_view> condition;
+      if (i + 1 < words.size()) {
+        condition.push_back(words[++i]);
+        if (condition[0].front() == '(' && !ends_with(condition[0], ')'))
+          while (i + 1 < words.size()) {
+            condition.push_back(words[++i]);
+            if (ends_with(words[i], ')')) break;
+          }
+      }
+      keep = anif(condition);
+    } else if (w.size() == 5 && marker_at(w, 0, "else")) {
+      keep = !keep;
+    } else if (w.size() == 6 && marker_at(w, 0, "endif")) {
+      keep = true;
+    } else if (keep) {
+      if (!out.empty()) out += ' ';
+      out += w;
+    }
+  }
+  return out;
+}
+
+void add_ifs() {
+  ReaderStore* s = store();
+  auto apply = [](char* text) {
+    if (text == nullptr) return;
+    const char* m = std::strchr(text, static_cast<char>(MARK));
+    if (m == nullptr || std::strstr(text, "\xE8if") == nullptr) return;
+    const std::string kept = squash(text);
+    std::memcpy(text, kept.c_str(), kept.size() + 1);  // never longer
+  };
+  for (Shoot& shoot : s->shoots) apply(shoot.value);
+  for (Table& table : s->tables)
+    for (char* cell : table.cells) apply(cell);
+}
+
+// "@nam": the first 20 characters of this section's "Name:" with the second
+// character made "A" + a counter that goes up once per line.
+void replace_nam(std::string& line) {
+  if (line.find("@nam") == std::string::npos) return;
+  std::string name;
+  if (const char* stored = getshoot("Name:"))
+    name = stored;
+  else if (open_key == "Name:")
+    name = open_value;
+  name = name.substr(0, 20);
+  if (name.size() >= 2) name[1] = static_cast<char>('A' + nam_counter);
+  nam_counter++;
+  // One pass over the line: a replacement that holds "@nam" itself is not
+  // replaced again.
+  std::string out;
+  size_t at = 0;
+  for (size_t found; (found = line.find("@nam", at)) != std::string::npos; at = found + 4) {
+    out.append(line, at, found - at);
+    out += name;
+  }
+  out.append(line, at, std::string::npos);
+  line = out;
+}
+
+void empty_section(ReaderStore* s) {
+  s->chunk = 0;
+  s->chunk_used = 0;
+  s->used = 0;
+  s->full = false;
+  s->last = nullptr;
+  s->shoots.clear();
+  s->first_shoot.clear();
+  s->tables.clear();
+  Vorder->shoot_count = Vorder->table_count = Vorder->pool_used = 0;
+}
+
+void make_mem_reps() { rep_count = 0; }
+
+const Table* find_table(const char* name, bool exact) {
+  ReaderStore* s = store();
+  if (s == nullptr || name == nullptr) return nullptr;
+  const std::string_view wanted = exact ? std::string_view(name) : trimmed(name);
+  for (const Table& t : s->tables)
+    if ((exact ? std::string_view(t.name) : trimmed(t.name)) == wanted) return &t;
+  return nullptr;
+}
+
+int find_column(const Table* t, const char* column, bool exact) {
+  if (t == nullptr || column == nullptr) return -1;
+  const std::string_view wanted = exact ? std::string_view(column) : trimmed(column);
+  for (size_t c = 0; c < t->columns.size(); c++)
+    if ((exact ? std::string_view(t->columns[c]) : trimmed(t->columns[c])) == wanted)
+      return static_cast<int>(c);
+  return -1;
+}
+
+char* cell_of(const Table* t, int row, int column) {
+  if (t == nullptr || column < 0 || row < 0 || row >= t->rows()) return nullptr;
+  if (column >= t->cells_in_row(row)) return nullptr;
+  return t->cells[t->row_start[row] + column];
+}
+
+}  // namespace
+
+void order_set(order_init* reader) { order_just_set(reader); }
+
+void order_just_set(order_init* reader) {
+  if (reader == nullptr || reader->magic != 'O') {
+    std::puts("Err Make Order");
+    std::exit(1);
+  }
+  Vorder = reader;
+  if (reader->pool == nullptr) {
+    ReaderStore* s = new (std::nothrow) ReaderStore;
+    if (s == nullptr) {
+      dll_crash("No Branch memory", "");
+      return;
+    }
+    s->shoots.reserve(std::max(reader->max_shoots, 0));
+    s->tables.reserve(std::max(reader->max_tables, 0));
+    reader->pool = s;
+    reader->shoots = &s->shoots;
+    reader->tables = &s->tables;
+  }
+  make_mem_reps();
+}
+
+int order_file_line(FILE* file) {
+  static char* buffer = nullptr;
+  static size_t capacity = 0;
+  if (Vorder == nullptr || file == nullptr) return 0;
+  const ssize_t n = getline(&buffer, &capacity, file);
+  if (n < 0) return 0;
+  size_t length = static_cast<size_t>(n);
+  while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
+    buffer[--length] = 0;
+  Vorder->line = buffer;
+  return 1;
+}
+
+void do_fn_heder(FILE* file) {
+  if (Vorder == nullptr || Vorder->magic != 'O' || store() == nullptr) {
+    dll_crash("Err Fn Order", "");
+    return;
+  }
+  ReaderStore* s = store();
+  const char* first = Vorder->line ? Vorder->line : "";
+  const size_t first_length = std::strlen(first);
+  Vorder->marker2 = first_length > 2 ? static_cast<unsigned char>(first[2]) : 0;
+  Vorder->marker3 = first_length > 3 ? static_cast<unsigned char>(first[3]) : 0;
+  empty_section(s);
+  nam_counter = 0;
+  line_state = true;
+  modenow = 0;
+  hebflag = 0;
+  open_key.clear();
+  open_value.clear();
+  value_cut = false;
+  cells_dropped = 0;
+
+  // The marker word of the first line is not content.
+  std::string line(first);
+  for (size_t i = 0; i < line.size() && i < TEXT_SIZE && !is_blank_or_tab(line[i]); i++)
+    line[i] = ' ';
+
+  bool ended = false;
+  for (;;) {
+    test_onof(line.data());
+    line.resize(std::strlen(line.c_str()));
+    if (!line.empty()) {
+      replace_nam(line);
+      // Only what stands before an end mark is content: the end line itself
+      // never becomes a row or a value.
+      const size_t end_mark = line.find("-}-");
+      const std::string content = line.substr(0, end_mark);
+      if (is_gen_string(content.c_str())) {
+        settype(content);
+        if (modenow == 1)
+          do_shoot(content);
+        else if (modenow == 2)
+          do_hed(content);
+        else if (modenow == 3)
+          do_info(content);
+      }
+      if (end_mark != std::string::npos) {
+        ended = true;
+        break;
+      }
+    }
+    if (Vorder->read_line == nullptr || Vorder->read_line(file) == 0) break;
+    line = Vorder->line ? Vorder->line : "";
+  }
+  close_open_shoot();
+  add_ifs();
+
+  if (!ended) trace_text("Order Section Not Closed", getshoot("Name:") ? getshoot("Name:") : "");
+  if (value_cut) trace_number("Order Value Cut", static_cast<long>(MAX_VALUE_LENGTH));
+  if (cells_dropped) trace_number("Order Cells Dropped", cells_dropped);
+  if (s->full) {
+    snprintf(guse, sizeof guse, " Order Warning Bytes Used %d", Vorder->pool_used);
+    dll_warn(guse, "");
+  }
+}
+
+char* getshoot(const char* key) {
+  ReaderStore* s = store();
+  if (s == nullptr || key == nullptr) return nullptr;
+  const auto found = s->first_shoot.find(trimmed(key));
+  return found == s->first_shoot.end() ? nullptr : s->shoots[found->second].value;
+}
+
+char* getleaf(const char* table, int row, const char* column) {
+  const Table* t = find_table(table, true);
+  return cell_of(t, row, find_column(t, column, true));
+}
+
+char* getbreeze(const char* table, const char* row_name, const char* column) {
+  const Table* t = find_table(table, true);
+  if (t == nullptr || row_name == nullptr) return nullptr;
+  for (int r = 0; r < t->rows(); r++) {
+    const char* first = cell_of(t, r, 0);
+    if (first == nullptr) continue;
+    const auto words = split_words(first, 'w');
+    if (!words.empty() && words[0] == row_name) return cell_of(t, r, find_column(t, column, true));
+  }
+  return nullptr;
+}
+
+int get_branch_num_twigs(const char* table) {
+  const Table* t = find_table(table, false);
+  return t ? t->rows() : 0;
+}
+
+int num_leafs(const char* table, const char* column) {
+  const Table* t = find_table(table, false);
+  return t && find_column(t, column, false) >= 0 ? t->rows() : 0;
+}
+
+int add_replacement(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr || rep_count >= 20) return 0;
+  Replacement& r = reps[rep_count];
+  str_set(r.from, from, sizeof r.from);
+  str_set(r.to, to, sizeof r.to);
+  r.length = static_cast<int>(std::strlen(r.from));
+  if (r.length == 0) return 0;
+  rep_count++;
+  return r.length;
+}
+
+int perform_reps(char* destination, int size, const char* source) {
+  if (destination == nullptr || size <= 0) return 0;
+  int out = 0;
+  if (source == nullptr) {
+    destination[0] = 0;
+    return 0;
+  }
+  for (const char* p = source; *p && out < size - 1;) {
+    bool replaced = false;
+    for (int e = 0; e < rep_count && !replaced; e++) {
+      const Replacement& r = reps[e];
+      const int n = r.length;
+      bool match = true;
+      for (int k = 0; k < n && match; k++)
+        match = p[k] != 0 && (p[k] == r.from[k] || p[k] == r.from[n - 1 - k]);
+      if (!match) continue;
+      const int to_length = static_cast<int>(std::strlen(r.to));
+      if (out + to_length > size - 1) continue;
+      std::memcpy(destination + out, r.to, to_length);
+      out += to_length;
+      p += n;
+      replaced = true;
+    }
+    if (!replaced) destination[out++] = *p++;
+  }
+  destination[out] = 0;
+  return out;
+}
+
+char* store_new_line(const char* text, int limit) {
+  if (text == nullptr || limit < 0) return nullptr;
+  return store_text(std::string_view(text, strnlen(text, limit)));
+}
+
+char* store_new_stripped_line(const char* text, int limit) {
+  if (text == nullptr || limit < 0) return nullptr;
+  while (is_blank_or_tab(*text)) text++;
+  return store_text(stripped(std::string_view(text, strnlen(text, limit))));
+}
+
+void add_to_last(const char* text, int limit) {
+  ReaderStore* s = store();
+  if (s == nullptr || s->last == nullptr || text == nullptr || limit < 0) return;
+  const size_t add = strnlen(text, limit);
+  const size_t have = std::strlen(s->last);
+  // The last text can grow in place only at the end of its chunk.
+  char* chunk_end = s->chunks[s->chunk].get() + s->chunk_used;
+  if (s->last + have + 1 == chunk_end &&
+      s->chunk_used + static_cast<long>(add) <= s->chunk_sizes[s->chunk] &&
+      s->used + static_cast<long>(add) <= MAX_POOL) {
+    std::memcpy(s->last + have, text, add);
+    s->last[have + add] = 0;
+    s->chunk_used += add;
+    s->used += add;
+    Vorder->pool_used = static_cast<int>(std::min<long>(s->used, INT32_MAX));
+    return;
+  }
+  std::string joined(s->last);
+  joined.append(text, add);
+  char* at = pool_room(s, static_cast<long>(joined.size()) + 1);
+  if (at == nullptr) return;
+  std::memcpy(at, joined.c_str(), joined.size() + 1);
+  s->last = at;
+}
+
+int is_gen_string(const char* line) {
+  if (line == nullptr) return 0;
+  const unsigned char first = static_cast<unsigned char>(line[0]);
+  // Bytes 174..223 at the start mark decoration lines of the old code page;
+  // followed by a continuation byte they are the first letter of a UTF-8 text.
+  const unsigned char second = static_cast<unsigned char>(line[first ? 1 : 0]);
+  const bool utf8_letter = first >= 0xC2 && second >= 0x80 && second <= 0xBF;
+  if (first >= 174 && first <= 223 && !utf8_letter) return 0;
+  bool content = false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; p++)
+    if (*p > 32) {
+      content = true;
+      break;
+    }
+  if (!content) return 0;
+  if (std::strstr(line, "-----") || std::strstr(line, "-\t-\t-\t-")) return 0;
+  return 1;
+}
+
+int cmpstrn(const char* a, const char* b, int n) {
+  if (a == nullptr || b == nullptr) return 1;
+  return std::strncmp(a, b, n) == 0 ? 0 : 1;
+}
+
+void hebswap(char* text) {
+  if (text == nullptr) return;
+  const size_t n = std::strlen(text);
+  std::reverse(text, text + n);
+  // Put the bytes of each multi-byte character back in their order: after the
+  // reversal its continuation bytes stand before its lead byte.
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) {
+      i++;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) j++;
+    if (j < n && (static_cast<unsigned char>(text[j]) & 0xC0) == 0xC0) {
+      std::reverse(text + i, text + j + 1);
+      i = j + 1;
+    } else {
+      i = j;
+    }
+  }
+}
+
+void clip_word(const char** cursor, char* word, int size) {
+  if (cursor == nullptr || *cursor == nullptr || word == nullptr || size <= 0) return;
+  const char* p = *cursor;
+  int n = 0;
+  while (*p && *p != ' ' && static_cast<unsigned char>(*p) > 13) {
+    if (n < size - 1) word[n++] = *p;
+    p++;
+  }
+  word[n] = 0;
+  if (*p) p++;  // the blank or control character is passed over
+  *cursor = p;
+}
+
+void order_out_string(const char* label, const char* text, int right_to_left,
+                      void (*out)(const char* text, int kind), int width) {
+  if (out == nullptr) return;
+  if (label == nullptr) label = "";
+  out(label, 8);
+  out("  ", 8);
+  if (width < 1) width = 1;
+  const std::string indent(std::strlen(label) + 2, ' ');
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::string_view w : split_words(text ? text : "", 'w')) {
+    if (!current.empty() && current.size() + 1 + w.size() > static_cast<size_t>(width)) {
+      lines.push_back(current);
+      current.clear();
+    }
+    if (!current.empty()) current += ' ';
+    current += w;
+  }
+  if (!current.empty()) lines.push_back(current);
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i > 0) out(indent.c_str(), 8);
+    std::string& l = lines[i];
+    if (right_to_left && l.size() < static_cast<size_t>(width)) l.insert(0, width - l.size(), ' ');
+    out(l.c_str(), 9);
+  }
+}
+
+void onof(int on) { line_state = on != 0; }
+
+void test_onof(char* line) {
+  if (line == nullptr) return;
+  bool marked = false;
+  for (const char* p = line; *p; p++)
+    if (static_cast<unsigned char>(p[0]) == MARK && p[1] == 'O') {
+      marked = true;
+      break;
+    }
+  if (!marked) {
+    if (!line_state) line[0] = 0;
+    return;
+  }
+  const std::string_view in(line);
+  std::string out;
+  for (size_t i = 0; i < in.size();) {
+    if (static_cast<unsigned char>(in[i]) != MARK) {
+      if (line_state) out += in[i];
+      i++;
+      continue;
+    }
+    if (marker_at(in, i, "Oendif")) {
+      line_state = true;
+      i += 7 + 1;
+    } else if (marker_at(in, i, "Oelse")) {
+      line_state = !line_state;
+      i += 6 + 1;
+    } else if (marker_at(in, i, "Oif")) {
+      i += 4;
+      while (i < in.size() && is_blank_or_tab(in[i])) i++;
+      std::vector<std::string_view> words;
+      if (i < in.size() && in[i] == '(') {
+        const size_t close = in.find(')', i);
+        const size_t end = close == std::string_view::npos ? in.size() : close + 1;
+        words = split_words(in.substr(i, end - i), 'w');
+        i = end;
+      } else {
+        const size_t start = i;
+        while (i < in.size() && in[i] != ' ' && static_cast<unsigned char>(in[i]) > 13) i++;
+        words.push_back(in.substr(start, i - start));
+      }
+      line_state = anif(words);
+      i++;  // one following character
+    } else {
+      i++;  // any other marker byte is dropped
+    }
+  }
+  std::memcpy(line, out.c_str(), out.size() + 1);  // never longer than the line
+}

@@ -1,0 +1,83 @@
+// The section reader of set-up text files. A section begins with a line that
+// starts with "-{" and ends with the first line holding "-}-"; do_fn_heder
+// turns it into header values (shoots: a key ending in ":" and its words)
+// and tables (a heading "Name; Col. Col." followed by rows of cells split at
+// "|"), all texts kept in the reader's pool until its next section. Lines may
+// switch themselves on and off with conditional markers, values may carry
+// conditional words, and a replacement table rewrites every stored text.
+#pragma once
+
+#include <cstdio>
+
+#include "shared/ondara_api.h"
+
+// One reader per kind of file; the caller declares it as data with magic 'O'
+// and makes it current with order_set. max_shoots, max_tables and pool_size
+// are the starting sizes: a section that holds more makes them grow, so a
+// section is always read whole.
+struct order_init {
+  char* line;                          // the current line; read_line fills it
+  int (*read_line)(FILE* file);        // next line into line; non-zero while read
+  int (*condition)(const char* word);  // null: every condition is true
+  int max_length;  // longest key, table or column name stored
+  int max_shoots;
+  int max_tables;
+  int pool_size;
+  char magic;  // 'O'
+  void* pool;  // the reader's storage, made on first use
+  void* shoots;
+  void* tables;
+  int shoot_count;  // of the current section
+  int table_count;
+  int pool_used;
+  int marker2;  // third and fourth characters of the section's first line
+  int marker3;
+};
+
+extern ONDARA_API order_init* Vorder;
+extern ONDARA_API int modenow;  // 0 none, 1 header, 2 table heading, 3 table rows
+extern ONDARA_API int hebflag;  // set while a reversed header value is stored
+
+ONDARA_API void order_set(order_init* reader);
+ONDARA_API void order_just_set(order_init* reader);
+
+// A line source for item files: reads the whole next line (any length) into
+// the current reader's line, without its line end. 0 at the end of the file.
+ONDARA_API int order_file_line(FILE* file);
+
+// Reads one section; the caller has just read its first line into line.
+ONDARA_API void do_fn_heder(FILE* file);
+
+// Lookups in the current section; the texts stay valid until the next one.
+ONDARA_API char* getshoot(const char* key);
+ONDARA_API char* getleaf(const char* table, int row, const char* column);
+ONDARA_API char* getbreeze(const char* table, const char* row_name, const char* column);
+ONDARA_API int get_branch_num_twigs(const char* table);
+ONDARA_API int num_leafs(const char* table, const char* column);
+
+// Replacements applied to every stored text (20 entries).
+ONDARA_API int add_replacement(const char* from, const char* to);
+ONDARA_API int perform_reps(char* destination, int size, const char* source);
+
+ONDARA_API char* store_new_line(const char* text, int limit);
+ONDARA_API char* store_new_stripped_line(const char* text, int limit);
+ONDARA_API void add_to_last(const char* text, int limit);
+
+// 1 when the line is content, 0 for rule lines and decorations.
+ONDARA_API int is_gen_string(const char* line);
+ONDARA_API int cmpstrn(const char* a, const char* b, int n);
+// Reverses the characters of the text in place (a UTF-8 character stays whole).
+ONDARA_API void hebswap(char* text);
+// Copies the word at *cursor (up to a blank or a code 0..13, which is passed
+// over) into word (at most size - 1 characters) and advances the cursor.
+ONDARA_API void clip_word(const char** cursor, char* word, int size);
+
+// Writes the label (kind 8), two blanks (kind 8), then the text's words in
+// lines of width characters (kind 9 each); continuation lines are indented
+// (kind 8) by the label's length + 2; right_to_left fills lines from the right.
+ONDARA_API void order_out_string(const char* label, const char* text, int right_to_left,
+                                 void (*out)(const char* text, int kind), int width);
+
+// Line conditions: the state that lets lines through, and the filter.
+ONDARA_API void onof(int on);
+ONDARA_API void test_onof(char* line);

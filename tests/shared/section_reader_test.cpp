@@ -1,0 +1,246 @@
+#include "shared/section_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shared/host_callbacks.h"
+
+namespace {
+
+std::vector<std::string> traces;
+std::vector<std::string> warnings;
+int trace_switch = 1;
+
+// The reader settings the item loader uses.
+order_init item_reader = {nullptr, order_file_line, nullptr, 120, 120, 12, 80000, 'O',
+                          nullptr, nullptr,         nullptr, 0,   0,   0,  0,     0};
+
+class SectionReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    traces.clear();
+    warnings.clear();
+    cKey_Base keys{};
+    trace_switch = 1;
+    keys.trace_switch = &trace_switch;
+    keys.trace_line = [](int, const char* t) { traces.emplace_back(t); };
+    keys.warn = [](const char* m, const char* d) { warnings.push_back(std::string(m) + d); };
+    store_zero_functions(keys);
+    item_reader.condition = nullptr;
+    order_set(&item_reader);
+  }
+  void TearDown() override {
+    if (file_) std::fclose(file_);
+    store_zero_functions(cKey_Base{});
+  }
+
+  // Reads the first section of the text; lines before its "-{" are skipped
+  // as the loader does. Returns the lines left behind it.
+  std::string read(const std::string& text) {
+    data_ = text;
+    if (file_) std::fclose(file_);
+    file_ = fmemopen(data_.data(), data_.size(), "r");
+    while (order_file_line(file_))
+      if (std::strncmp(Vorder->line, "-{", 2) == 0) break;
+    do_fn_heder(file_);
+    std::string rest;
+    while (order_file_line(file_)) rest += std::string(Vorder->line) + "\n";
+    return rest;
+  }
+
+  bool traced(const std::string& part) const {
+    for (const auto& t : traces)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::string data_;
+  FILE* file_ = nullptr;
+};
+
+std::string shoot(const char* key) {
+  const char* v = getshoot(key);
+  return v ? v : "<null>";
+}
+
+TEST_F(SectionReader, HeaderValuesAreSplitAndJoined) {
+  read("-{----\nNotes: a  b|c\nName: Box D: small\nT: boxes\nFirst: one\n two  three\n-}----\n");
+  EXPECT_EQ(shoot("Notes:"), "a b c");
+  EXPECT_EQ(shoot("Name:"), "Box");
+  EXPECT_EQ(shoot("Description:"), "small");
+  EXPECT_EQ(shoot("Type:"), "boxes");
+  EXPECT_EQ(shoot("First:"), "one two three");
+  EXPECT_EQ(shoot("  First:  "), "one two three");  // trimmed comparison
+  EXPECT_EQ(shoot("Missing:"), "<null>");
+  EXPECT_EQ(Vorder->shoot_count, 5);
+}
+
+TEST_F(SectionReader, FirstOfTwoEqualKeysIsFound) {
+  read("-{-\nKey: first\nKey: second\n-}-\n");
+  EXPECT_EQ(shoot("Key:"), "first");
+}
+
+TEST_F(SectionReader, TablesGiveRowsAndCellsByName) {
+  read("-{-\nName: P\n-----\nLayers; Layer. Thing. \n-----\n1 | a | \n2 | b | \n-----\n"
+       "After: x\n-}-\n");
+  EXPECT_EQ(get_branch_num_twigs("Layers;"), 2);
+  EXPECT_EQ(get_branch_num_twigs(" Layers; "), 2);
+  EXPECT_EQ(get_branch_num_twigs("Other;"), 0);
+  EXPECT_STREQ(getleaf("Layers;", 1, "Thing."), "b");
+  EXPECT_STREQ(getleaf("Layers;", 0, "Layer."), "1");
+  EXPECT_EQ(getleaf("Layers;", 2, "Thing."), nullptr);
+  EXPECT_EQ(getleaf("Layers;", 0, "Nope."), nullptr);
+  EXPECT_EQ(getleaf("Layers", 0, "Layer."), nullptr);
+  EXPECT_STREQ(getbreeze("Layers;", "2", "Thing."), "b");
+  EXPECT_EQ(num_leafs("Layers;", "Thing."), 2);
+  EXPECT_EQ(num_leafs("Layers;", "Nope."), 0);
+  EXPECT_EQ(shoot("After:"), "x");
+}
+
+TEST_F(SectionReader, SectionEndsAtItsEndLineAndKeepsTheRestForTheCaller) {
+  const std::string rest = read("junk before\n-{B---\nBranch: Layers\nID: 7\n-}-------\n-{B--\n");
+  EXPECT_EQ(Vorder->marker2, 'B');
+  EXPECT_EQ(Vorder->marker3, '-');
+  EXPECT_EQ(shoot("ID:"), "7");
+  EXPECT_EQ(rest, "-{B--\n");
+  EXPECT_FALSE(traced("Not Closed"));
+}
+
+TEST_F(SectionReader, SectionsAreLargerThanTheStartingSizes) {
+  std::string text = "-{-\n";
+  for (int i = 0; i < 500; i++) text += "Key_" + std::to_string(i) + ": " + std::string(899, 'v') + "\n";
+  for (int t = 0; t < 20; t++) {
+    text += "T" + std::to_string(t) + "; A. \n";
+    for (int r = 0; r < 450; r++) text += std::to_string(r) + " | \n";
+  }
+  text += "-}-\n";
+  read(text);
+  EXPECT_EQ(Vorder->shoot_count, 500);
+  EXPECT_EQ(shoot("Key_499:"), std::string(899, 'v'));
+  EXPECT_EQ(Vorder->table_count, 20);
+  EXPECT_EQ(get_branch_num_twigs("T19;"), 450);
+  EXPECT_STREQ(getleaf("T19;", 449, "A."), "449");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SectionReader, BadInputIsTracedAndLosesNothingElse) {
+  std::string row;
+  for (int c = 0; c < 60; c++) row += "c" + std::to_string(c) + " | ";
+  const std::string high = "\x80\x9f\xc3\xa9\xff\xfe";
+  read("-{-\nLong: " + std::string(10000, 'x') + "\nHigh: " + high + "\n-----\nT; " +
+       std::string("A. ") + "\n-----\n" + row + "\n-----\nAfter: kept\n");
+  EXPECT_TRUE(traced("Order Section Not Closed"));
+  EXPECT_TRUE(traced("Order Word Cut"));
+  EXPECT_TRUE(traced("Order Cells Dropped =10"));
+  EXPECT_EQ(shoot("Long:").size(), 1000u);
+  EXPECT_EQ(shoot("High:"), high);
+  EXPECT_STREQ(getleaf("T;", 0, "A."), "c0");
+  EXPECT_EQ(shoot("After:"), "kept");
+}
+
+TEST_F(SectionReader, UnicodeRowsAreContent) {
+  read("-{-\nT; A. \n-----\n\xc3\xa9t\xc3\xa9 | \n\xd0\x96 | \n-}-\n");
+  ASSERT_EQ(get_branch_num_twigs("T;"), 2);
+  EXPECT_STREQ(getleaf("T;", 0, "A."), "\xc3\xa9t\xc3\xa9");
+  EXPECT_STREQ(getleaf("T;", 1, "A."), "\xd0\x96");
+}
+
+struct ContentCase {
+  const char* line;
+  int content;
+};
+
+TEST(SectionLines, ContentTest) {
+  const ContentCase cases[] = {{"Key: v", 1},         {"", 0},        {"   \t", 0},
+                               {"------", 0},         {"a -----", 0}, {"-\t-\t-\t-", 0},
+                               {"----", 1},           {"\xb0\xb1", 0}, {"\xc3\xa9t\xc3\xa9", 1},
+                               {"\xe2\x94\x80", 1},   {" | ", 1}};
+  for (const auto& c : cases) EXPECT_EQ(is_gen_string(c.line), c.content) << c.line;
+}
+
+int accept_robot(const char* word) { return std::strcmp(word, "ROBOT") == 0; }
+
+TEST_F(SectionReader, LineConditionsSwitchLinesOnAndOff) {
+  item_reader.condition = accept_robot;
+  read("-{-\n\xe8Oif ROBOT A: yes\n\xe8OelseX\nB: no\n-}- inside\n\xe8OendifX\n"
+       "\xe8Oif (CAM ROBOT) C: any\n\xe8OendifX\n\xe8Oif CAM D1: off\n\xe8OendifX\nE: on\n-}-\n");
+  EXPECT_EQ(shoot("A:"), "yes");
+  EXPECT_EQ(shoot("B:"), "<null>");
+  EXPECT_EQ(shoot("C:"), "any");
+  EXPECT_EQ(shoot("D1:"), "<null>");
+  EXPECT_EQ(shoot("E:"), "on");
+}
+
+TEST_F(SectionReader, ValueConditionsKeepWordsWhileTheyHold) {
+  item_reader.condition = accept_robot;
+  read("-{-\nV: a \xe8if ROBOT b \xe8" "else c \xe8" "endif d\nW: \xe8if (X ROBOT) yes \xe8" "endif\n"
+       "T; A. \n-----\n\xe8if X no \xe8" "endif cell | \n-}-\n");
+  EXPECT_EQ(shoot("V:"), "a b d");
+  EXPECT_EQ(shoot("W:"), "yes");
+  EXPECT_STREQ(getleaf("T;", 0, "A."), "cell");
+}
+
+TEST_F(SectionReader, NameMarkerAndReplacements) {
+  add_replacement("CELL", "Palletiser");
+  read("-{-\nName: Robot\nA: @nam\nB: x@nam @nam\nC: LLEC CELL\n-}-\n");
+  EXPECT_EQ(shoot("A:"), "RAbot");
+  EXPECT_EQ(shoot("B:"), "xRBbot RBbot");
+  EXPECT_EQ(shoot("C:"), "Palletiser Palletiser");  // reversed text matches too
+  order_set(&item_reader);
+  read("-{-\nC: CELL\n-}-\n");
+  EXPECT_EQ(shoot("C:"), "CELL");  // a reader made current empties the table
+}
+
+TEST_F(SectionReader, ReversedKeysAndCells) {
+  read("-{-\nH_Text: ab cd\nT; A. \n-----\n\x7f" "xy | \n-}-\n");
+  EXPECT_EQ(shoot("H_Text:"), "dc ba");
+  EXPECT_STREQ(getleaf("T;", 0, "A."), "yx\x7f");
+}
+
+TEST(SectionTexts, HebswapKeepsUtf8CharactersWhole) {
+  char text[] = "a\xc3\xa9\xe2\x94\x80z";
+  hebswap(text);
+  EXPECT_STREQ(text, "z\xe2\x94\x80\xc3\xa9" "a");
+}
+
+TEST(SectionTexts, ReplacementsStopAtTheSize) {
+  order_init reader = item_reader;
+  reader.pool = nullptr;
+  order_set(&reader);
+  add_replacement("ab", "XYZ");
+  char out[6];
+  EXPECT_EQ(perform_reps(out, sizeof out, "abab"), 5);  // the second is copied as it is
+  EXPECT_STREQ(out, "XYZab");
+  EXPECT_EQ(perform_reps(out, 3, "hello"), 2);
+  EXPECT_STREQ(out, "he");
+  order_set(&item_reader);
+}
+
+TEST(SectionTexts, ClipWordAndCompare) {
+  const char* cursor = "first second";
+  char word[4];
+  clip_word(&cursor, word, sizeof word);
+  EXPECT_STREQ(word, "fir");
+  EXPECT_STREQ(cursor, "second");
+  EXPECT_EQ(cmpstrn("abcd", "abXX", 2), 0);
+  EXPECT_EQ(cmpstrn("abcd", "abXX", 3), 1);
+  EXPECT_EQ(cmpstrn(nullptr, "a", 1), 1);
+}
+
+std::vector<std::pair<std::string, int>> written;
+
+TEST(SectionTexts, OutStringWrapsAndIndents) {
+  written.clear();
+  order_out_string("Lbl", "one two three four", 1,
+                   [](const char* t, int kind) { written.emplace_back(t, kind); }, 9);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Lbl", 8}, {"  ", 8}, {"  one two", 9}, {"     ", 8}, {"    three", 9},
+      {"     ", 8}, {"     four", 9}};
+  EXPECT_EQ(written, expected);
+}
+
+}  // namespace
