@@ -147,6 +147,16 @@ sTitles ALARM_Fields[] = {
 sTitles Status_Items_Cols[] = {text_field("Num."), text_field("Title."), text_field("fname.")};
 sTitles Status_Lists_Fields[] = {table_field("Items:", Status_Items_Cols)};
 
+sLangText Types_Loc[] = {OPTION("Default"), OPTION("Sensed Location")};
+sTitles Locations_Fields[] = {
+    link_field("Robot:", GRP_ROBOTS),
+    field("Loc_Type:", "Loc_Type:", nullptr, TYPE_OPTIONS, Types_Loc, 2),
+    link_field("Frame:", GRP_FRAMES),
+    link_field("Tool:", GRP_TOOLS),
+    link_field("Path:", GRP_PATHS),
+    field("Location:", "Location:", nullptr, TYPE_RELATIVE_LOCATION, nullptr, 0),
+};
+
 }  // namespace
 
 // One group record: name, caption (also the title's tag), folder template,
@@ -178,7 +188,7 @@ STORE_GROUP(vfixed_points_B, "fixed_points", "Locations - Absolute", "STUB\\fixe
 STORE_GROUP(vframes_B, "frames", "Frames", "STUB\\frames", frames_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vconveyors_B, "conveyors", "Conveyors", "STUB\\conveyors", conveyors_Gui_FN, nullptr, 0, 2);
 STORE_GROUP(vtrays_B, "trays", "Trays", "STUB\\trays", trays_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vLocations_B, "Locations", "Locations", "STUB\\locations", Locations_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vLocations_B, "Locations", "Locations", "STUB\\locations", Locations_Gui_FN, Locations_Fields, 6, 0);
 STORE_GROUP(vpaths_B, "paths", "Paths", "STUB\\paths", paths_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vparts_B, "parts", "Parts", "STUB\\parts", parts_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vPP_To_Tray_App_Details_B, "PP_To_Tray_App_Details", "Pick & Place Details", "STUB\\Apps", PP_To_Tray_App_Details_Gui_FN, nullptr, 0, 0);
