@@ -1,6 +1,7 @@
 #include "app/store/group_loader.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -302,8 +303,21 @@ void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* ent
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
 }
 
+// Item rings are large (an item is about 670 KB) and mostly untouched: an
+// item's file fills its header and the slots it uses. Rings are kept in
+// fresh zero pages of the system, which cost memory only where written; a
+// fixed threshold keeps the allocator from serving a ring out of reused heap
+// memory, which it would have to clear page by page.
+namespace {
+void keep_large_blocks_in_fresh_pages() {
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  (void)fixed;
+}
+}  // namespace
+
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
+  keep_large_blocks_in_fresh_pages();
   order_set(&item_reader);
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
