@@ -41,7 +41,7 @@ FILE* open_for(const char* path, const char* mode) {
 }
 
 bool exists(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0;
 }
 

@@ -13,7 +13,7 @@
 constexpr int LOG_CSV = 0x2;        // extension "CSV", else "TXT"
 constexpr int LOG_KEEP_OPEN = 0x4;  // open_log leaves the file open
 constexpr int LOG_NO_OPEN = 0x8;    // open_log does not touch the file
-constexpr int LOG_DATED = 0x10;     // the file name carries the date; a new file starts with a header
+constexpr int LOG_DATED = 0x10;  // the file name carries the date; a new file starts with a header
 
 // Column value types.
 constexpr int CSV_TEXT = 0;   // char*

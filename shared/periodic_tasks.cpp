@@ -72,10 +72,16 @@ int gprance_on = 'Y';
 int init_all_prance = 0;
 int yes = 'Y';
 
-Sprance SYS_prance = {
-    "System", 2,       sys_clocks, SYS_PRANCE_ENTRIES, &pub_prs, &sys_prance_on, nullptr, 0,
-    nullptr,  0,       0,          0,                  0,        0,              -1,      nullptr,
-    0,        nullptr, sys_entries};
+Sprance SYS_prance = {"System",   2,
+                      sys_clocks, SYS_PRANCE_ENTRIES,
+                      &pub_prs,   &sys_prance_on,
+                      nullptr,    0,
+                      nullptr,    0,
+                      0,          0,
+                      0,          0,
+                      -1,         nullptr,
+                      0,          nullptr,
+                      sys_entries};
 
 Sprance* Lprances[MAX_PRANCE_LISTS] = {};
 
@@ -100,6 +106,7 @@ void any_prance_list_init(Sprance* list) {
       return;
     }
   }
+  dll_trace_text("Prance Lists Full", list->name);  // this list is never served
 }
 
 void any_prance_delete(Sprance* list) {
@@ -281,8 +288,8 @@ void do_prance_U_and_flags(Sprance* list, int mask, int arg) {
     const sClock* clock = clock_of(list, e.clock_type);
     if (clock == nullptr) continue;
     // 64-bit sum: a period near INT_MAX must not wrap into "due".
-    const bool due = clock->value < e.last_run ||
-                     static_cast<int64_t>(clock->value) >= static_cast<int64_t>(e.last_run) + e.period;
+    const bool due = clock->value < e.last_run || static_cast<int64_t>(clock->value) >=
+                                                      static_cast<int64_t>(e.last_run) + e.period;
     if (!due) continue;
     if ((e.flags & PRANCE_PERIODIC) || (e.flags & mask) == mask) marks[i] = true;
   }

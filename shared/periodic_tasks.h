@@ -9,12 +9,12 @@
 
 // Flags of a task entry.
 constexpr int PRANCE_PERIODIC = 0x01;
-constexpr int PRANCE_REPLACE = 0x02;     // delete the entry of the same name and id 0 first
-constexpr int PRANCE_DUPLICATES = 0x04;  // register even when registered already
-constexpr int PRANCE_ONE_SHOT = 0x08;    // freed after it ran
+constexpr int PRANCE_REPLACE = 0x02;       // delete the entry of the same name and id 0 first
+constexpr int PRANCE_DUPLICATES = 0x04;    // register even when registered already
+constexpr int PRANCE_ONE_SHOT = 0x08;      // freed after it ran
 constexpr int PRANCE_NOT_PERIODIC = 0x10;  // set on registration without PRANCE_PERIODIC
-constexpr int PRANCE_CONSUME = 0x40;     // write 0 into the enable int after the run
-constexpr int PRANCE_RECHECK = 0x80;     // recompute the check word after the run
+constexpr int PRANCE_CONSUME = 0x40;       // write 0 into the enable int after the run
+constexpr int PRANCE_RECHECK = 0x80;       // recompute the check word after the run
 
 // Clock types: indexes into a list's clock table.
 constexpr int CLOCK_TIME_MS = 0;  // "Time MS": system_time
@@ -32,12 +32,12 @@ struct prs {
   char name[32];
   int flags;
   signed char clock_type;
-  int period;   // in units of the clock; 0 = every tick
+  int period;    // in units of the clock; 0 = every tick
   prance_fn fn;  // result ignored
-  char ids[3];  // identifiers for deleting groups of tasks; ids[0] also identifies the task
-  int* enable;  // when set, the task runs only while *enable is 'Y' or 'P'
+  char ids[3];   // identifiers for deleting groups of tasks; ids[0] also identifies the task
+  int* enable;   // when set, the task runs only while *enable is 'Y' or 'P'
   int spare;
-  int last_run;   // clock value at registration, then at each run
+  int last_run;  // clock value at registration, then at each run
   int run_count;
   int check_word;  // check_prance_vector at registration
 };
@@ -56,8 +56,8 @@ struct Sprance {
   int clock_count;
   sClock** clocks;
   int capacity;
-  prs* current_copy;  // receives a copy of the entry about to run
-  int* list_enable;   // the list runs only while *list_enable is 'Y'
+  prs* current_copy;                      // receives a copy of the entry about to run
+  int* list_enable;                       // the list runs only while *list_enable is 'Y'
   void (*list_hook)(int code, int mask);  // code 4 at the start, 5 at the end of a pass
   unsigned char kept_count;
   int** kept_values;  // [0] == &yes; [1..3] host ints saved and restored around a pass

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shared/library_trace.h"
+#include "shared/names.h"
 #include "shared/periodic_tasks.h"
 #include "shared/watchdog.h"
 
@@ -19,7 +20,8 @@ int Dynamic_Combo_cc = 0;
 namespace {
 
 bool answers(const sVar* v, const char* name, int index) {
-  return (v->wildcard == '*' || v->index == index) && strncasecmp(v->name, name, VAR_NAME_SIZE) == 0;
+  return (v->wildcard == '*' || v->index == index) &&
+         strncasecmp(v->name, name, VAR_NAME_SIZE) == 0;
 }
 
 struct Wanted {
@@ -42,7 +44,9 @@ sVar* find_var_in_buf(S0buffer* buf, const char* name, int index) {
   return static_cast<sVar*>(run_over_buffer(*buf, answers_wanted, &wanted));
 }
 
-sVar* get_pnt_variable(const char* name, int index) { return find_var_in_buf(&buf_Vars, name, index); }
+sVar* get_pnt_variable(const char* name, int index) {
+  return find_var_in_buf(&buf_Vars, name, index);
+}
 sVar* get_pnt_variable_dig(const char* name, int index) { return get_pnt_variable(name, index); }
 sVar* find_complete_variable(const char* name, int index) { return get_pnt_variable(name, index); }
 
@@ -112,8 +116,66 @@ int Var_Combo_Prepare(const char* prefix, int index) {
   return 1;
 }
 
+namespace {
+
+// A refresh asks for this very name and index: a wildcard record declared
+// with several units still gets one record per unit.
+bool declared(const char* name, int index) {
+  const int n = num_in_buffer(&buf_Vars);
+  for (int i = 0; i < n; i++) {
+    const sVar* v = record_at(&buf_Vars, i);
+    if (v != nullptr && v->index == index && strncasecmp(v->name, name, VAR_NAME_SIZE) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool list_full() { return num_in_buffer(&buf_Vars) >= MAX_VARIABLES; }
+
+// Adds the variables of one table of a Names item; false once the list is full.
+bool declare_rows(sUser* item, const char* key, bool calculated) {
+  S0buffer* rows = item_table_rows(item, key);
+  const int n = rows ? num_in_buffer(rows) : 0;
+  for (int r = 0; r < n; r++) {
+    const sBLine* row = static_cast<const sBLine*>(position_in_buffer(rows, r));
+    const char* name = bline_cell(row, NAME_COL_NAME);
+    if (row == nullptr || name[0] == 0) continue;
+    const long units = atol(bline_cell(row, NAME_COL_UNITS));
+    for (long k = 0; k < units; k++) {
+      char cut[VAR_NAME_SIZE];
+      str_set(cut, name, sizeof cut);
+      if (declared(cut, static_cast<int>(k))) continue;
+      if (list_full()) {
+        dll_trace_text("Vars Full", cut);
+        return false;
+      }
+      sVar record{};
+      str_set(record.name, cut, sizeof record.name);
+      record.index = static_cast<int>(k);
+      if (calculated) {
+        record.wildcard = bline_cell(row, NAME_COL_WILD)[0];
+        str_set(record.operand_a, bline_cell(row, CALC_COL_EVAR_A), sizeof record.operand_a);
+        str_set(record.operation, bline_cell(row, CALC_COL_OPERATION), sizeof record.operation);
+        str_set(record.operand_b, bline_cell(row, CALC_COL_EVAR_B), sizeof record.operand_b);
+      } else {
+        record.value = atof(bline_cell(row, NAME_COL_VALUE));
+      }
+      if (add_variable_record(record) == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int Refresh_Var_List() {
   if (buf_Vars.data == nullptr) quick_allocate_buffer(&buf_Vars);
+  const int items = num_in_buffer(&vNames_B.items);
+  for (int i = 0; i < items; i++) {
+    sUser* item = static_cast<sUser*>(position_in_buffer(&vNames_B.items, i));
+    if (item == nullptr) continue;
+    if (!declare_rows(item, "nm_list:", false) || !declare_rows(item, "Calculated:", true)) break;
+  }
   return num_in_buffer(&buf_Vars);
 }
 

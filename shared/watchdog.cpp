@@ -31,8 +31,8 @@ int find_reusable_slot(const char* name, const sDog* dog) {
 
 }  // namespace
 
-int add_active_dog(int flags, const char* name, sDog* dog, dog_step_fn step,
-                   sLangText* state_names, int state_count) {
+int add_active_dog(int flags, const char* name, sDog* dog, dog_step_fn step, sLangText* state_names,
+                   int state_count) {
   dogs_on = 'Y';
   if (dog == nullptr) return 0;
   int slot = (flags & DOG_REUSE) ? find_reusable_slot(name, dog) : -1;

@@ -5,7 +5,7 @@
 // table of pointers to the registered records and never copies or frees them.
 #pragma once
 
-#include "shared/lang_text.h"
+#include "shared/lang_text_record.h"
 #include "shared/ondara_api.h"
 
 constexpr int MAX_DOGS = 35;

@@ -13,43 +13,22 @@
 
 #include "shared/folders.h"
 #include "shared/host_callbacks.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> traces;
-int trace_switch = 1;
-void record_trace(int, const char* text) { traces.push_back(text); }
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool traced(const std::string& prefix) {
-  for (const auto& t : traces)
-    if (t.rfind(prefix, 0) == 0) return true;
-  return false;
-}
+using namespace runtime_test;
 
 // Each case gets a working folder of its own, without a logs folder beside it.
 class Logs : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("logs_test_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = case_folder("logs_test");
     fs::create_directories(root / "work");
     str_set(WORKING_DIRECTORY, (root / "work").c_str(), sizeof WORKING_DIRECTORY);
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = record_trace;
-    store_zero_functions(keys);
-    traces.clear();
+    store_zero_functions(tracing_host());
   }
   void TearDown() override {
     store_zero_functions(cKey_Base{});
@@ -67,7 +46,8 @@ TEST_F(Logs, UndatedCsvIsCreatedByTheFirstRowNotByOpen) {
   const char* cells[] = {"in", "0042"};
   ASSERT_EQ(log.append_to_csv(cells, 2), 0);
   const std::string text = read_file(log.path);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{1,2}/\d{1,2}/\d{4},\d{1,2}:\d\d:\d\d,in,0042,\n)")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(\d{1,2}/\d{1,2}/\d{4},\d{1,2}:\d\d:\d\d,in,0042,\n)")))
       << text;
   EXPECT_EQ(log.file, nullptr);
 }
@@ -76,8 +56,9 @@ TEST_F(Logs, UndatedCsvIsCreatedByTheFirstRowNotByOpen) {
 // the date and time cells are checked against their formats, then stand as
 // <date> and <time>.
 TEST_F(Logs, DatedCsvRowsMatchTheFixture) {
-  static sLangText columns[] = {
-      {"Box", "Box", "", "", 0, {}}, {"Count", "Count", "", "", 0, {}}, {"Weight", "Weight", "", "", 0, {}}};
+  static sLangText columns[] = {{"Box", "Box", "", "", 0, {}},
+                                {"Count", "Count", "", "", 0, {}},
+                                {"Weight", "Weight", "", "", 0, {}}};
   sLog log{};
   ASSERT_EQ(log.open_log("pallets", LOG_NO_OPEN | LOG_CSV | LOG_DATED), 0);
   log.register_csv_cols(columns, 3);
@@ -88,7 +69,7 @@ TEST_F(Logs, DatedCsvRowsMatchTheFixture) {
   log.csv_data_str(0, box);
   log.csv_data_int(1, &count);
   log.csv_data_float(2, &weight);
-  log.csv_data_int(3, &count);   // outside the columns: ignored
+  log.csv_data_int(3, &count);  // outside the columns: ignored
   log.csv_data_int(-1, &count);
   ASSERT_EQ(log.append_to_csv(), 0);
   log.csv_newline();
@@ -125,7 +106,7 @@ TEST_F(Logs, MissingLogsFolderIsCreated) {
   sLog log{};
   ASSERT_EQ(log.open_log("plc", 0), 0);
   EXPECT_TRUE(fs::is_regular_file(logs() / "plc.TXT"));
-  EXPECT_TRUE(traced("### Open Log "));
+  EXPECT_TRUE(traced_prefix("### Open Log "));
   ASSERT_EQ(log.append_to_log("first line"), 0);
   ASSERT_EQ(log.append_to_log("second line"), 0);
   EXPECT_EQ(read_file(logs() / "plc.TXT"), "first line\nsecond line\n");
@@ -136,13 +117,13 @@ TEST_F(Logs, UnopenableFileGivesTraceAndFailure) {
   fs::create_directories(logs() / "blocked.CSV");
   sLog log{};
   EXPECT_EQ(log.open_log("blocked", LOG_CSV), -1);
-  EXPECT_TRUE(traced("Log Open Fail "));
+  EXPECT_TRUE(traced_prefix("Log Open Fail "));
   traces.clear();
   const char* cells[] = {"x"};
   EXPECT_EQ(log.append_to_csv(cells, 1), -1);
   EXPECT_EQ(log.append_to_csv(), -1);
   EXPECT_EQ(log.append_to_log("lost?"), -1);
-  EXPECT_TRUE(traced("Log Open Fail "));
+  EXPECT_TRUE(traced_prefix("Log Open Fail "));
   EXPECT_EQ(log.file, nullptr);
 }
 
@@ -152,7 +133,7 @@ TEST_F(Logs, KeptOpenTextLog) {
   ASSERT_EQ(log.open_log("init", LOG_KEEP_OPEN), 0);
   ASSERT_NE(log.file, nullptr);
   log_adds(&log, "pallet 1 initialised");
-  EXPECT_TRUE(traced("As Log pallet 1 initialised"));
+  EXPECT_TRUE(traced_prefix("As Log pallet 1 initialised"));
   // Written at once, so another program can read it while the log stays open.
   EXPECT_EQ(read_file(logs() / "init.TXT"), "pallet 1 initialised\n");
   log_close(&log);

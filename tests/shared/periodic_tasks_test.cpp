@@ -11,6 +11,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/stopwatch.h"
 #include "shared/watchdog.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ namespace {
 // names prefixed with "dog:".
 std::vector<std::string> ran;
 std::vector<std::string> fatals;
-std::vector<std::string> traces;
-int trace_switch = 1;
 
 int record_task() {
   ran.push_back(pub_prs.name);
@@ -36,7 +35,6 @@ long record_dog(sDog* dog) {
 void record_fatal(const char* message, const char* detail) {
   fatals.push_back(std::string(message) + "|" + detail);
 }
-void record_trace(int, const char* text) { traces.push_back(text); }
 
 prs task(const char* name, int period, int flags = 0, int clock = CLOCK_TIME_MS,
          prance_fn fn = record_task) {
@@ -79,9 +77,7 @@ int entries_in_use() {
 class Scheduler : public ::testing::Test {
  protected:
   void SetUp() override {
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = record_trace;
+    cKey_Base keys = runtime_test::tracing_host();
     keys.fatal = record_fatal;
     store_zero_functions(keys);
     system_time = 0;
@@ -90,7 +86,6 @@ class Scheduler : public ::testing::Test {
     SYS_prance.last_index = 0;  // as at load
     ran.clear();
     fatals.clear();
-    traces.clear();
   }
   void TearDown() override { store_zero_functions(cKey_Base{}); }
 };
@@ -134,37 +129,39 @@ TEST_P(SchedulerTicks, RunsTasksAtTheirPeriods) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SchedulerTicks,
-    ::testing::Values(
-        TickCase{"period 0 runs on every tick", {{"every", 0, 0, 0}}, 0, {"every", "every", "every"}},
-        // Registered at 0 with 100 ms: due at the first tick at or past 100
-        // (120), then 100 ms after that run (240).
-        TickCase{"100 ms period on 30 ms ticks",
-                 {{"p100", 100, PRANCE_PERIODIC, 0}},
-                 0,
-                 {"", "", "", "p100", "", "", "", "p100", ""}},
-        TickCase{"two periods interleave",
-                 {{"p60", 60, 0, 0}, {"p90", 90, 0, 0}},
-                 0,
-                 {"", "p60", "p90", "p60", "", "p90 p60"}},
-        // Entries 0 to 6 are registered; the three due tasks are 2, 4 and 6.
-        // After entry 5 ran last, the order is 6, then wrapping to 2 and 4;
-        // after that entry 4 ran last, so the next tick is the same order.
-        TickCase{"rotation starts after the task that ran last",
-                 {{"slow0", 1000, 0, 0},
-                  {"slow1", 1000, 0, 0},
-                  {"due2", 0, 0, 0},
-                  {"slow3", 1000, 0, 0},
-                  {"due4", 0, 0, 0},
-                  {"slow5", 1000, 0, 0},
-                  {"due6", 0, 0, 0}},
-                 5,
-                 {"due6 due2 due4", "due6 due2 due4"}},
-        // The "Loops" clock counts one per read: registration reads it once
-        // and every pass reads it once, so a period of 2 runs every 2nd tick.
-        TickCase{"loops clock counts passes",
-                 {{"loops2", 2, 0, CLOCK_LOOPS}},
-                 0,
-                 {"", "loops2", "", "loops2"}}),
+    ::testing::Values(TickCase{"period 0 runs on every tick",
+                               {{"every", 0, 0, 0}},
+                               0,
+                               {"every", "every", "every"}},
+                      // Registered at 0 with 100 ms: due at the first tick at or past 100
+                      // (120), then 100 ms after that run (240).
+                      TickCase{"100 ms period on 30 ms ticks",
+                               {{"p100", 100, PRANCE_PERIODIC, 0}},
+                               0,
+                               {"", "", "", "p100", "", "", "", "p100", ""}},
+                      TickCase{"two periods interleave",
+                               {{"p60", 60, 0, 0}, {"p90", 90, 0, 0}},
+                               0,
+                               {"", "p60", "p90", "p60", "", "p90 p60"}},
+                      // Entries 0 to 6 are registered; the three due tasks are 2, 4 and 6.
+                      // After entry 5 ran last, the order is 6, then wrapping to 2 and 4;
+                      // after that entry 4 ran last, so the next tick is the same order.
+                      TickCase{"rotation starts after the task that ran last",
+                               {{"slow0", 1000, 0, 0},
+                                {"slow1", 1000, 0, 0},
+                                {"due2", 0, 0, 0},
+                                {"slow3", 1000, 0, 0},
+                                {"due4", 0, 0, 0},
+                                {"slow5", 1000, 0, 0},
+                                {"due6", 0, 0, 0}},
+                               5,
+                               {"due6 due2 due4", "due6 due2 due4"}},
+                      // The "Loops" clock counts one per read: registration reads it once
+                      // and every pass reads it once, so a period of 2 runs every 2nd tick.
+                      TickCase{"loops clock counts passes",
+                               {{"loops2", 2, 0, CLOCK_LOOPS}},
+                               0,
+                               {"", "loops2", "", "loops2"}}),
     [](const ::testing::TestParamInfo<TickCase>& info) {
       std::string name;
       for (const char* p = info.param.title; *p; p++)
@@ -255,8 +252,7 @@ TEST_F(Scheduler, FullListRefusesWithFatalReportAndTrace) {
   EXPECT_EQ(add_sys_prance(task("Record", 0)), -1);
   ASSERT_EQ(fatals.size(), 1u);
   EXPECT_EQ(fatals[0], "Prance Allocation Fail List Memory|Record");
-  EXPECT_NE(std::find(traces.begin(), traces.end(), "Prance Allocation Fail List Memory Record"),
-            traces.end());
+  EXPECT_TRUE(runtime_test::traced("Prance Allocation Fail List Memory Record"));
   EXPECT_EQ(entries_in_use(), 30);
   const std::string runs = tick();
   EXPECT_EQ(runs.find("Record"), std::string::npos);

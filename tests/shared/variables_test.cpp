@@ -10,23 +10,18 @@
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/watchdog.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace {
 
-std::vector<std::string> traces;
-int trace_switch = 1;
-void record_trace(int, const char* text) { traces.push_back(text); }
+using namespace runtime_test;
 
 class Variables : public ::testing::Test {
  protected:
   void SetUp() override {
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = record_trace;
-    store_zero_functions(keys);
+    store_zero_functions(tracing_host());
     quick_allocate_buffer(&buf_Vars);  // empty list
     Dynamic_Combo_Num = 0;
-    traces.clear();
   }
   void TearDown() override { store_zero_functions(cKey_Base{}); }
 };
@@ -117,9 +112,8 @@ struct PulseStep {
 TEST_F(Variables, PulsesToggleAfterAWholeUnchangedPeriod) {
   gogo_names();
   const std::vector<PulseStep> steps = {
-      {0, 0, 0},      {5000, 0, 0},   {10000, 1, 0},  {15000, 1, 0},  {20000, 0, 0},
-      {25000, 0, 1},  {30000, 1, 1},  {35000, 1, 1},  {40000, 0, 1},  {45000, 0, 1},
-      {50000, 1, 0},
+      {0, 0, 0},     {5000, 0, 0},  {10000, 1, 0}, {15000, 1, 0}, {20000, 0, 0}, {25000, 0, 1},
+      {30000, 1, 1}, {35000, 1, 1}, {40000, 0, 1}, {45000, 0, 1}, {50000, 1, 0},
   };
   for (const PulseStep& s : steps) {
     dog_time = s.dog_time;

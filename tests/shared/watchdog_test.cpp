@@ -8,12 +8,13 @@
 
 #include "shared/host_callbacks.h"
 #include "shared/stopwatch.h"
+#include "tests/shared/runtime_test_support.h"
 
 namespace {
 
 std::vector<std::string> events;
-std::vector<std::string> traces;
-int trace_switch = 1;
+using namespace runtime_test;
+
 bool display_shown = false;
 
 long count_step(sDog* dog) {
@@ -21,7 +22,6 @@ long count_step(sDog* dog) {
   dog->step++;
   return 0;
 }
-void record_trace(int, const char* text) { traces.push_back(text); }
 void record_row(int slot, int code) {
   events.push_back("row " + std::to_string(slot) + ":" + std::to_string(code));
 }
@@ -36,16 +36,13 @@ struct Line_Monitor {
 class Watchdogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    cKey_Base keys{};
-    keys.trace_switch = &trace_switch;
-    keys.trace_line = record_trace;
+    cKey_Base keys = tracing_host();
     keys.dog_row = record_row;
     keys.question = question;
     store_zero_functions(keys);
     display_shown = false;
     dog_init(0);
     events.clear();
-    traces.clear();
   }
   void TearDown() override {
     reset_dogs();
@@ -60,7 +57,8 @@ class Watchdogs : public ::testing::Test {
 };
 
 TEST_F(Watchdogs, RegistrationFillsTheLibraryFields) {
-  static sLangText states[2] = {{"Idle", "Idle", "", "", 0, {}}, {"Init", "Initialising", "", "", 0, {}}};
+  static sLangText states[2] = {{"Idle", "Idle", "", "", 0, {}},
+                                {"Init", "Initialising", "", "", 0, {}}};
   Line_Monitor line{};
   line.dog.step = 7;
   line.dog.error = 3;
@@ -89,9 +87,9 @@ TEST_F(Watchdogs, LongNamesAreCut) {
 
 TEST_F(Watchdogs, FullTableRefusesTheThirtySixthWithATrace) {
   for (int i = 0; i < MAX_DOGS; i++)
-    ASSERT_EQ(add_active_dog(0, ("dog " + std::to_string(i)).c_str(), &dogs[i], count_step,
-                             nullptr, 0),
-              1);
+    ASSERT_EQ(
+        add_active_dog(0, ("dog " + std::to_string(i)).c_str(), &dogs[i], count_step, nullptr, 0),
+        1);
   traces.clear();
   EXPECT_EQ(add_active_dog(0, "one too many", &dogs[MAX_DOGS], count_step, nullptr, 0), 0);
   EXPECT_EQ(traces, std::vector<std::string>{"Dog Table Full one too many"});
@@ -114,8 +112,8 @@ TEST_F(Watchdogs, ReuseFlagReplacesBySameRecordOrSameName) {
   ASSERT_EQ(add_active_dog(DOG_REUSE, "Monitor Pall", &dogs[2], count_step, nullptr, 0), 1);
   EXPECT_EQ(active_dogs[1], &dogs[2]);
   EXPECT_EQ(slots_in_use(), 2);
-  EXPECT_NE(std::find(traces.begin(), traces.end(), "Add Iden =0"), traces.end());
-  EXPECT_NE(std::find(traces.begin(), traces.end(), "Add same =1"), traces.end());
+  EXPECT_TRUE(traced("Add Iden =0"));
+  EXPECT_TRUE(traced("Add same =1"));
 }
 
 TEST_F(Watchdogs, WithoutReuseTheSameRecordIsSteppedTwice) {

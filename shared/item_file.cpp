@@ -1,0 +1,305 @@
+#include "shared/item_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "shared/host_callbacks.h"
+#include "shared/section_reader.h"
+#include "shared/text_utils.h"
+#include "shared/tokenizer.h"
+
+namespace {
+
+const std::string kStartLine = "-{" + std::string(53, '-');
+const std::string kBranchLine = "-{B" + std::string(52, '-');
+const std::string kEndLine = "-}" + std::string(53, '-');
+const std::string kRule(52, '-');
+
+bool ends_with(std::string_view word, char c) { return !word.empty() && word.back() == c; }
+
+// What reading a line back would do differently from what it holds.
+const char* line_problem(std::string_view line) {
+  if (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos)
+    return "line break";
+  if (line.find("-}-") != std::string_view::npos) return "section end mark -}-";
+  for (size_t i = 0; i + 1 < line.size(); i++)
+    if (static_cast<unsigned char>(line[i]) == 0xE8) {
+      const std::string_view rest = line.substr(i + 1);
+      if (rest.substr(0, 1) == "O" || rest.substr(0, 2) == "if" || rest.substr(0, 4) == "else" ||
+          rest.substr(0, 5) == "endif")
+        return "condition marker";
+    }
+  if (!is_gen_string(std::string(line).c_str())) return "line read as a rule or decoration";
+  return nullptr;
+}
+
+const char* words_problem(std::string_view text) {
+  for (std::string_view word : split_words(text, 'w'))
+    if (ends_with(word, ':')) return "word ending in a colon";
+  return nullptr;
+}
+
+const char* cell_text_problem(std::string_view text) {
+  if (text.find('|') != std::string_view::npos) return "cell separator |";
+  if (!text.empty()) {
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first >= 127 && first <= 150) return "cell read reversed";
+  }
+  int apostrophes = 0;
+  for (char c : text)
+    if (c == '\'') apostrophes++;
+  if (apostrophes % 2) return "unpaired apostrophe";
+  // Behind empty cells the cell's first word starts the row line.
+  const auto words = split_words(text, 'w');
+  if (!words.empty() && (ends_with(words[0], ':') || ends_with(words[0], ';')))
+    return "row read as a key or a heading";
+  return nullptr;
+}
+
+// The file's text, built before anything is written, with the first text
+// that would not read back as it stands.
+struct ItemText {
+  std::string out;
+  std::string problem;
+
+  void refuse(const char* what, std::string_view where) {
+    if (problem.empty()) problem = std::string(where) + ": " + what;
+  }
+
+  void line(std::string_view text) {
+    out += text;
+    out += '\n';
+  }
+
+  // A header or slot line: the key, then the value's words.
+  void key_line(std::string_view key, std::string_view gap, std::string_view value) {
+    const std::string text = std::string(key) + std::string(gap) + std::string(value);
+    if (const char* p = line_problem(text)) refuse(p, key);
+    if (const char* p = words_problem(value)) refuse(p, key);
+    const auto words = split_words(text, 'w');
+    if (words.empty() || words[0] != key || !ends_with(key, ':') || key == "D:" || key == "T:" ||
+        key == "N:")
+      refuse("key not read back as itself", key);
+    line(text);
+  }
+
+  void block(const char* key, S0buffer* rows, const sTitles* columns, int count) {
+    const std::string name = trimdots(key);
+    line(kRule);
+    std::string heading = name + "; ";
+    for (int c = 0; c < count; c++) heading += std::string(trimdots(columns[c].key)) + ". ";
+    line(heading);
+    line(kRule);
+    S0buffer view = *rows;  // a copy: reading never moves the slot's buffer
+    for (int r = 0; r < view.count; r++) {
+      const sBLine* row = static_cast<sBLine*>(position_in_buffer(&view, r));
+      std::string text;
+      for (int c = 0; c < count; c++) {
+        const char* cell = bline_cell(row, c);
+        if (const char* p = cell_text_problem(cell)) refuse(p, name);
+        text += cell;
+        text += " | ";
+      }
+      if (const char* p = line_problem(text)) refuse(p, name);
+      line(text);
+    }
+    line(kRule);
+  }
+
+  void branches(const char* key, s1P* slot, const sTitles* columns, int count) {
+    const sTitles* sub = nullptr;
+    for (int c = 0; c < count; c++)
+      if (columns[c].type_flags & TYPE_TABLE) sub = &columns[c];
+    if (sub == nullptr || slot->roots.data == nullptr) return;
+    S0buffer roots = slot->roots;
+    for (int b = 0; b < roots.count; b++) {
+      sRoot_Branch* branch = static_cast<sRoot_Branch*>(position_in_buffer(&roots, b));
+      if (branch == nullptr || branch->rows.data == nullptr || branch->rows.count < 1) continue;
+      line(kBranchLine);
+      const std::string name = trimdots(key);
+      key_line("Branch:", " ", name);
+      key_line("ID:", " ", branch->ID);
+      block(key, &branch->rows, static_cast<const sTitles*>(sub->options), sub->count);
+      line(kEndLine);
+    }
+  }
+};
+
+const sTitles* table_columns(sAny_Group* group, const s1P* slot, int* count) {
+  const sTitles* title = slot_title(group, slot);
+  if (title == nullptr || !(title->type_flags & TYPE_TABLE) || title->options == nullptr)
+    return nullptr;
+  *count = title->count;
+  return static_cast<const sTitles*>(title->options);
+}
+
+bool has_rows(const s1P* slot) { return slot->blines.data != nullptr && slot->blines.count > 0; }
+
+std::string normalised_name(const char* name) {
+  breakpars(name, 'w');
+  std::string joined;
+  for (int i = 0; i < npari; i++) {
+    if (i) joined += ' ';
+    joined += pars[i];
+  }
+  return joined;
+}
+
+const char* name_problem(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return "empty name";
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    return "folder separator in the name";
+  return nullptr;
+}
+
+// The item's sub-folder with "/" as separator; empty when it would leave the
+// group's folder.
+bool sub_folder(const char* folder, std::string* out) {
+  std::string f(folder);
+  for (char& c : f)
+    if (c == '\\') c = '/';
+  while (!f.empty() && f.back() == '/') f.pop_back();
+  if (!f.empty() && f[0] == '/') return false;
+  size_t start = 0;
+  while (start <= f.size()) {
+    const size_t end = std::min(f.find('/', start), f.size());
+    if (f.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  *out = f;
+  return true;
+}
+
+bool write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the text to a hidden temporary file in the folder and renames it
+// to the path. 1 written, 0 the temporary file cannot be created, -1 a write
+// failed (the temporary file is removed and the old file stays).
+int replace_file(const std::string& folder, const std::string& path, const std::string& text) {
+  static unsigned counter = 0;
+  const std::string temporary =
+      folder + "/.save-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  bool ok = write_all(fd, text) && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return 1;
+  unlink(temporary.c_str());
+  return -1;
+}
+
+}  // namespace
+
+const char* item_text_problem(const char* text, int kind) {
+  if (text == nullptr) return nullptr;
+  const std::string_view t(text);
+  if (t.find('\n') != std::string_view::npos || t.find('\r') != std::string_view::npos)
+    return "line break";
+  if (t.find("-}-") != std::string_view::npos) return "section end mark -}-";
+  if (t.find("-----") != std::string_view::npos) return "line read as a rule or decoration";
+  if (t.find('\xE8') != std::string_view::npos) {
+    const std::string line = "X " + std::string(t);
+    if (const char* p = line_problem(line)) return p;
+  }
+  return kind == ITEM_TEXT_CELL ? cell_text_problem(t) : words_problem(t);
+}
+
+int outblit(FILE* file, const char* key, S0buffer* rows, const sTitles* columns, int count) {
+  if (file == nullptr || key == nullptr || rows == nullptr || columns == nullptr) return 0;
+  ItemText text;
+  text.block(key, rows, columns, count);
+  std::fputs(text.out.c_str(), file);
+  return 0;
+}
+
+int save_sub_blits(FILE* file, const char* key, s1P* slot, const sTitles* columns, int count) {
+  if (file == nullptr || key == nullptr || slot == nullptr || columns == nullptr) return 0;
+  ItemText text;
+  text.branches(key, slot, columns, count);
+  std::fputs(text.out.c_str(), file);
+  return 0;
+}
+
+int Save_Any_Item(sAny_Group* group, sUser* item) {
+  return Save_Any_Item_classic(nullptr, group, item);
+}
+
+int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* item) {
+  if (group == nullptr || item == nullptr) return -1;
+  buf_check(&item->params);  // a copied item's slots are its own again
+  const std::string name = normalised_name(item->Name);
+  if (dll_trace_on()) {
+    snprintf(guse, sizeof guse, "%s %s", "Save ", name.c_str());
+    ongo_dll_add(guse);
+  }
+
+  const std::string base = base_folder ? base_folder : group->folder;
+  std::string sub;
+  const char* refused = name_problem(name);
+  if (refused == nullptr && !sub_folder(item->folder, &sub)) refused = "folder outside the group";
+  const std::string folder = sub.empty() ? base : base + "/" + sub;
+  const std::string path = folder + "/" + name + ".txt";
+  if (refused) {
+    dll_warn("Couldnt Write File", (path + " (" + refused + ")").c_str());
+    return -1;
+  }
+
+  ItemText text;
+  text.line(kStartLine);
+  text.key_line("Name:", "  ", name);
+  if (vKey_Base.program_version) {
+    char version[64];
+    snprintf(version, sizeof version, "%5.4f", *vKey_Base.program_version);
+    text.key_line("Setup_Version:", "  ", version);
+  }
+  if (vKey_Base.user_name && vKey_Base.user_name[0])
+    text.key_line("Setup_By:", "  ", vKey_Base.user_name);
+  text.key_line("Obj_ID:", "  ", std::to_string(item->Obj_ID));
+  text.key_line("Notes:", " ", std::string(item->Notes, strnlen(item->Notes, ITEM_NOTES_SIZE)));
+  const int slots = num_in_buffer(&item->params);
+  for (int i = 0; i < slots; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    const std::string key(slot->key, strnlen(slot->key, SLOT_KEY_SIZE));
+    text.key_line(key, " ", std::string(slot->value, strnlen(slot->value, SLOT_VALUE_SIZE)));
+    int count = 0;
+    const sTitles* columns = table_columns(group, slot, &count);
+    if (columns && has_rows(slot)) text.block(key.c_str(), &slot->blines, columns, count);
+  }
+  text.line(kEndLine);
+  text.line("");
+  // Sub-tables are written for every table slot that has them, also when
+  // the table itself has no rows, so that saving never drops them.
+  for (int i = 0; i < slots; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    int count = 0;
+    const sTitles* columns = table_columns(group, slot, &count);
+    if (columns) text.branches(slot->key, slot, columns, count);
+  }
+
+  if (!text.problem.empty()) {
+    dll_warn("Couldnt Write File", (path + " (" + text.problem + ")").c_str());
+    return -1;
+  }
+  int written = replace_file(folder, path, text.out);
+  if (written == 0 && mkdir(base.c_str(), 0777) == 0) written = replace_file(folder, path, text.out);
+  if (written != 1) {
+    dll_warn("Couldnt Write File", path.c_str());
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,37 @@
+// Item files: each store item is one text file named after the item, in its
+// group's folder or a sub-folder of it: an "-{" section of header lines, one
+// line per parameter slot, table blocks behind table slots, then one "-{B"
+// section per sub-table. The section reader reads it back.
+//
+// The format has no escaping, so the writer refuses an item holding a text
+// that would not read back as it stands (see item_text_problem); the file is
+// written to a temporary file and renamed over the old one, so a failed
+// save leaves the old file as it was.
+#pragma once
+
+#include <cstdio>
+
+#include "shared/ondara_api.h"
+#include "shared/store_item.h"
+
+// Writes the item under its group's folder. 0 when the file was written, -1
+// (with a warning to the host) when it was not.
+ONDARA_API int Save_Any_Item(sAny_Group* group, sUser* item);
+// The same under another base folder (null: the group's folder).
+ONDARA_API int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* item);
+
+// One table block (rule, heading, rule, rows, rule) into an open file.
+ONDARA_API int outblit(FILE* file, const char* key, S0buffer* rows, const sTitles* columns,
+                       int count);
+// The sub-table sections of one table slot into an open file.
+ONDARA_API int save_sub_blits(FILE* file, const char* key, s1P* slot, const sTitles* columns,
+                              int count);
+
+// Kinds of texts for item_text_problem.
+constexpr int ITEM_TEXT_VALUE = 0;  // a header or slot value, a name, an ID
+constexpr int ITEM_TEXT_CELL = 1;   // a table cell
+
+// Why the text cannot be stored in an item file as it stands (it would end
+// the section, hide its line, split a cell or start a new key when read
+// back), or null when it can. Editors call it where a text is entered.
+ONDARA_API const char* item_text_problem(const char* text, int kind);

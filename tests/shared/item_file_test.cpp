@@ -1,0 +1,363 @@
+#include "shared/item_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shared/host_callbacks.h"
+#include "tests/shared/item_read_back.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> warnings;
+float version = 1.7185f;
+char user[32] = "Anna";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+sTitles field(const char* key, int type = 0, void* options = nullptr, int count = 0,
+              sRepeat_Rule* repeat = nullptr) {
+  return sTitles{key, key, "", repeat, type, 0, options, count};
+}
+
+std::unique_ptr<sUser> new_item() { return std::make_unique<sUser>(); }
+
+sBLine row_of(const std::vector<std::string>& cells) {
+  sBLine row;
+  zero_bline(&row);
+  for (size_t c = 0; c < cells.size(); c++) add_twig_to_bline(&row, static_cast<int>(c), cells[c].c_str());
+  return row;
+}
+
+std::vector<std::string> cells_of(S0buffer rows, int r, int count) {
+  std::vector<std::string> cells;
+  const sBLine* row = static_cast<sBLine*>(position_in_buffer(&rows, r));
+  for (int c = 0; c < count; c++) cells.emplace_back(bline_cell(row, c));
+  return cells;
+}
+
+class ItemFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    warnings.clear();
+    dir_ = fs::path(TEST_BUILD_DIR) / "item_file_test" /
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    group_ = sAny_Group{};
+    std::snprintf(group_.folder, sizeof group_.folder, "%s/Robots", dir_.c_str());
+    host(true, true);
+  }
+  void TearDown() override {
+    store_zero_functions(cKey_Base{});
+    fs::remove_all(dir_);
+  }
+  void host(bool with_version, bool with_user) {
+    cKey_Base keys{};
+    keys.warn = [](const char* m, const char* d) { warnings.push_back(std::string(m) + " " + d); };
+    keys.program_version = with_version ? &version : nullptr;
+    keys.user_name = with_user ? user : nullptr;
+    store_zero_functions(keys);
+  }
+  void use_fields(std::vector<sTitles> fields) {
+    fields_ = std::move(fields);
+    group_.fields = fields_.data();
+    group_.field_count = static_cast<int>(fields_.size());
+  }
+  fs::path file(const char* name) const { return fs::path(group_.folder) / (std::string(name) + ".txt"); }
+
+  fs::path dir_;
+  sAny_Group group_{};
+  std::vector<sTitles> fields_;
+};
+
+TEST_F(ItemFile, PlainItemGivesExactlyItsLines) {
+  use_fields({field("Robot_Title:"), field("Speed:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 2, item.get(), "Robot  1");
+  item->Obj_ID = 7;
+  std::strcpy(item->Notes, "first robot");
+  std::strcpy(item->param_slots[0].value, "Left arm");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);  // the group folder is made
+  const std::string expected = "-{" + std::string(53, '-') +
+                               "\nName:  Robot 1\nSetup_Version:  1.7185\nSetup_By:  Anna\n"
+                               "Obj_ID:  7\nNotes: first robot\nRobot_Title: Left arm\nSpeed: \n-}" +
+                               std::string(53, '-') + "\n\n";
+  EXPECT_EQ(slurp(file("Robot 1")), expected);
+  EXPECT_TRUE(warnings.empty());
+
+  host(false, false);
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  const std::string text = slurp(file("Robot 1"));
+  EXPECT_EQ(text.find("Setup_Version:"), std::string::npos);
+  EXPECT_EQ(text.find("Setup_By:"), std::string::npos);
+  EXPECT_NE(text.find("Obj_ID:  7\n"), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(group_.folder))
+    EXPECT_EQ(entry.path().filename(), "Robot 1.txt");  // no temporary file left
+}
+
+TEST_F(ItemFile, TableBlockAndSubTableSections) {
+  sTitles sub_columns[] = {field("X."), field("Y.")};
+  sTitles columns[] = {field("A."), field("B."), field("Places:", TYPE_TABLE, sub_columns, 2)};
+  use_fields({field("Layers:", TYPE_TABLE, columns, 3), field("Empty:", TYPE_TABLE, columns, 3)});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 2, item.get(), "P");
+  sBLine r1 = row_of({"x", "y", "z"});
+  sBLine r2 = row_of({"1", "", "3"});
+  add_bline(&item->param_slots[0], &r1);
+  add_bline(&item->param_slots[0], &r2);
+  fill_root_branch("9", &group_, &columns[2], &item->param_slots[0]);  // an empty sub-table
+  sRoot_Branch* branch = static_cast<sRoot_Branch*>(position_in_buffer(&item->param_slots[0].roots, 0));
+  sBLine place = row_of({"10", "20"});
+  make_room_and_add_to_buffer(&branch->rows, &place);
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  const std::string rule(52, '-');
+  const std::string expected_block = "Layers: \n" + rule + "\nLayers; A. B. Places. \n" + rule +
+                                     "\nx | y | z | \n1 |  | 3 | \n" + rule + "\nEmpty: \n-}";
+  const std::string text = slurp(file("P"));
+  EXPECT_NE(text.find(expected_block), std::string::npos) << text;
+  const std::string expected_branch = "-{B" + std::string(52, '-') + "\nBranch: Layers\nID: 9\n" +
+                                      rule + "\nLayers; X. Y. \n" + rule + "\n10 | 20 | \n" + rule +
+                                      "\n-}" + std::string(53, '-') + "\n";
+  EXPECT_NE(text.find(expected_branch), std::string::npos) << text;
+}
+
+// A fixture group with plain, repeated and table fields and sub-tables.
+class ItemRoundTrip : public ItemFile {
+ protected:
+  void SetUp() override {
+    ItemFile::SetUp();
+    use_fields({field("Name_Tag:"), field("Sides:"),
+                field("Side_Len:", 0, nullptr, 0, &sides_rule_),
+                field("Layers:", TYPE_TABLE, columns_, 3), field("After:"),
+                field("Unused:", TYPE_TABLE, columns_, 3)});
+  }
+  sTitles sub_columns_[2] = {field("X."), field("Y.")};
+  sTitles columns_[3] = {field("Layer."), field("Thing."),
+                         field("Places.", TYPE_TABLE, sub_columns_, 2)};
+  sRepeat_Rule sides_rule_{"Sides:", "#", ""};
+};
+
+TEST_F(ItemRoundTrip, FixtureItemReadsBackWhole) {
+  auto item = new_item();
+  fillin_empty_obj(&group_, 4, item.get(), "Pattern A");
+  // The item as the loader makes it: Sides 2,3 gives five numbered slots.
+  item->params.count = 0;
+  item->params.write_index = 0;
+  s1P slot{};
+  auto put = [&](const char* key, const char* value, int title, int nth = 1) {
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+    std::strcpy(slot.key, key);
+    std::strcpy(slot.value, value);
+    slot.title_index = title;
+    slot.nth = nth;
+    slot.group_index = 4;
+    return static_cast<s1P*>(put_to_buffer(&item->params, &slot));
+  };
+  put("Name_Tag:", "PLC 12 'quoted  text'", 0);
+  put("Sides:", "2,3", 1);
+  for (int m = 1; m <= 5; m++)
+    put(("Side_Len[" + std::to_string(m) + "]:").c_str(), std::to_string(100 * m).c_str(), 2, m);
+  s1P* layers = put("Layers:", "", 3);
+  for (int r = 0; r < 450; r++) {
+    sBLine row = row_of({std::to_string(r + 1), r % 2 ? "Box \xc3\xa9t\xc3\xa9" : "", "p"});
+    add_bline(layers, &row);
+  }
+  for (int b = 0; b < 3; b++) {
+    fill_root_branch(std::to_string(b + 1).c_str(), &group_, &columns_[2], layers);
+    sRoot_Branch* branch = static_cast<sRoot_Branch*>(position_in_buffer(&layers->roots, b));
+    for (int r = 0; r < 4 + b; r++) {
+      sBLine row = row_of({std::to_string(b), std::to_string(r)});
+      make_room_and_add_to_buffer(&branch->rows, &row);
+    }
+  }
+  put("After:", "after the table", 4);
+  put("Unused:", "", 5);
+  item->Obj_ID = 33;
+  std::strcpy(item->Notes, "n1 n2");
+
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  auto back = new_item();
+  ASSERT_EQ(read_item_back(&group_, 4, file("Pattern A").c_str(), back.get()), 0);
+
+  EXPECT_EQ(back->Obj_ID, 33);
+  EXPECT_STREQ(back->Notes, "n1 n2");
+  EXPECT_STREQ(back->Setup_By, "Anna");
+  EXPECT_NEAR(back->Setup_Version, 1.7185, 1e-4);
+  ASSERT_EQ(back->params.count, item->params.count);
+  for (int i = 0; i < item->params.count; i++) {
+    const s1P* a = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    const s1P* b = static_cast<s1P*>(position_in_buffer(&back->params, i));
+    EXPECT_STREQ(a->key, b->key);
+    EXPECT_STREQ(a->value, b->value) << a->key;
+    EXPECT_EQ(a->blines.count, b->blines.count) << a->key;
+    for (int r = 0; r < a->blines.count; r++)
+      ASSERT_EQ(cells_of(a->blines, r, 3), cells_of(b->blines, r, 3)) << a->key << " row " << r;
+    ASSERT_EQ(a->roots.count, b->roots.count) << a->key;
+    for (int k = 0; k < a->roots.count; k++) {
+      const sRoot_Branch* ra = static_cast<sRoot_Branch*>(position_in_buffer(&const_cast<s1P*>(a)->roots, k));
+      const sRoot_Branch* rb = static_cast<sRoot_Branch*>(position_in_buffer(&const_cast<s1P*>(b)->roots, k));
+      EXPECT_STREQ(ra->ID, rb->ID);
+      ASSERT_EQ(ra->rows.count, rb->rows.count);
+      for (int r = 0; r < ra->rows.count; r++) EXPECT_EQ(cells_of(ra->rows, r, 2), cells_of(rb->rows, r, 2));
+    }
+  }
+}
+
+TEST_F(ItemRoundTrip, LargestItemReadsBackWhole) {
+  // 500 slots of 899-character values, keys of 149 characters, Notes of 999,
+  // and tables of 1,000 rows of 50 cells that fill the row's pool.
+  std::vector<std::string> keys;
+  std::vector<sTitles> fields;
+  static sTitles wide[50];
+  static std::string column_keys[50];
+  for (int c = 0; c < 50; c++) {
+    column_keys[c] = "C" + std::to_string(c) + ".";
+    wide[c] = field(column_keys[c].c_str());
+  }
+  for (int k = 0; k < 500; k++) {
+    std::string key = "F" + std::to_string(k) + "_";
+    key += std::string(148 - key.size(), 'k') + ":";
+    keys.push_back(key);
+  }
+  for (int k = 0; k < 500; k++)
+    fields.push_back(k % 100 == 0 ? field(keys[k].c_str(), TYPE_TABLE, wide, 50) : field(keys[k].c_str()));
+  use_fields(fields);
+
+  auto item = new_item();
+  fillin_empty_obj(&group_, 9, item.get(), "Big");
+  ASSERT_EQ(item->params.count, 500);
+  std::string value;
+  while (value.size() < 899) value += "w" + std::to_string(value.size()) + " ";
+  value.resize(899);
+  if (value.back() == ' ') value.back() = 'x';
+  std::memset(item->Notes, 'n', 999);
+  for (int k = 0; k < 500; k++) {
+    std::strcpy(item->param_slots[k].value, value.c_str());
+    if (k % 100) continue;
+    for (int r = 0; r < 1000; r++) {
+      std::vector<std::string> cells;
+      for (int c = 0; c < 50; c++) cells.push_back(std::to_string(r) + "_" + std::string(12, 'a' + c % 26) + std::to_string(c));
+      sBLine row = row_of(cells);
+      ASSERT_STREQ(bline_cell(&row, 49), cells[49].c_str());
+      add_bline(&item->param_slots[k], &row);
+    }
+  }
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  auto back = new_item();
+  ASSERT_EQ(read_item_back(&group_, 9, file("Big").c_str(), back.get()), 0);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(std::string(back->Notes), std::string(999, 'n'));
+  ASSERT_EQ(back->params.count, 500);
+  for (int k = 0; k < 500; k++) {
+    ASSERT_STREQ(back->param_slots[k].key, keys[k].c_str());
+    ASSERT_STREQ(back->param_slots[k].value, value.c_str()) << k;
+    if (k % 100) continue;
+    ASSERT_EQ(back->param_slots[k].blines.count, 1000);
+    for (int r = 0; r < 1000; r += 111)
+      ASSERT_EQ(cells_of(back->param_slots[k].blines, r, 50), cells_of(item->param_slots[k].blines, r, 50));
+  }
+}
+
+struct RefusedCase {
+  const char* what;
+  const char* value;  // into slot 0
+  const char* cell;   // into the table's first cell
+};
+
+TEST_F(ItemFile, TextsThatWouldNotReadBackAreRefusedAndTheOldFileStays) {
+  sTitles columns[] = {field("A."), field("B.")};
+  use_fields({field("Value:"), field("Rows:", TYPE_TABLE, columns, 2)});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), "Kept");
+  sBLine row = row_of({"ok", "ok"});
+  add_bline(&item->param_slots[1], &row);
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  const std::string before = slurp(file("Kept"));
+
+  const RefusedCase cases[] = {
+      {"end mark", "a -}- b", "ok"},      {"line break", "a\nb", "ok"},
+      {"key word", "Time: 10", "ok"},     {"rule", "-------", "ok"},
+      {"cell bar", "ok", "a|b"},          {"cell apostrophe", "ok", "5'"},
+      {"row key", "ok", "Time:"},         {"cell line break", "ok", "a\rb"},
+      {"cell end mark", "ok", "x-}-"},
+  };
+  for (const auto& c : cases) {
+    warnings.clear();
+    std::strcpy(item->param_slots[0].value, c.value);
+    sBLine* stored = static_cast<sBLine*>(position_in_buffer(&item->param_slots[1].blines, 0));
+    *stored = row_of({c.cell, "ok"});
+    EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1) << c.what;
+    ASSERT_EQ(warnings.size(), 1u) << c.what;
+    EXPECT_NE(warnings[0].find("Couldnt Write File"), std::string::npos);
+    EXPECT_EQ(slurp(file("Kept")), before) << c.what;
+    EXPECT_TRUE(item_text_problem(c.value, ITEM_TEXT_VALUE) != nullptr ||
+                item_text_problem(c.cell, ITEM_TEXT_CELL) != nullptr)
+        << c.what;
+  }
+  EXPECT_EQ(item_text_problem("plain words, 12.5 mm", ITEM_TEXT_VALUE), nullptr);
+  EXPECT_EQ(item_text_problem("O'Brien's", ITEM_TEXT_CELL), nullptr);
+}
+
+TEST_F(ItemFile, SavesThatCannotBeWrittenReportFailure) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  const char* names[] = {"../escape", "a/b", "", "  ", std::string(300, 'n').c_str()};
+  std::string long_name(300, 'n');
+  names[4] = long_name.c_str();
+  for (const char* name : names) {
+    warnings.clear();
+    fillin_empty_obj(&group_, 1, item.get(), name);
+    EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1) << name;
+    EXPECT_EQ(warnings.size(), 1u) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
+
+  fillin_empty_obj(&group_, 1, item.get(), "Sub");
+  std::strcpy(item->folder, "Missing");
+  warnings.clear();
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1);
+  EXPECT_EQ(warnings.size(), 1u);
+  std::strcpy(item->folder, "../..");
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1);
+
+  fs::create_directories(fs::path(group_.folder) / "Old");
+  std::strcpy(item->folder, "Old");
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_TRUE(fs::exists(fs::path(group_.folder) / "Old" / "Sub.txt"));
+
+  item->folder[0] = 0;
+  const fs::path other = dir_ / "Elsewhere";
+  EXPECT_EQ(Save_Any_Item_classic(other.c_str(), &group_, item.get()), 0);
+  EXPECT_TRUE(fs::exists(other / "Sub.txt"));
+}
+
+TEST_F(ItemFile, WholeCopyOfAnItemSavesItsOwnSlots) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), "Orig");
+  std::strcpy(item->param_slots[0].value, "one");
+  auto copy = new_item();
+  std::memcpy(static_cast<void*>(copy.get()), item.get(), sizeof(sUser));
+  std::strcpy(copy->Name, "Copy");
+  std::strcpy(copy->param_slots[0].value, "two");
+  std::strcpy(item->param_slots[0].value, "changed");
+  ASSERT_EQ(Save_Any_Item(&group_, copy.get()), 0);
+  EXPECT_NE(slurp(file("Copy")).find("A: two\n"), std::string::npos);
+}
+
+}  // namespace
