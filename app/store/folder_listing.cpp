@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/store/pending_library.h"
+#include "shared/sorting.h"
 #include "shared/text_utils.h"
 
 S0buffer folder_listing = heap_buffer("Names", sizeof(sFolder_Entry), LISTING_START_CAPACITY);

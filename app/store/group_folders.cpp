@@ -8,9 +8,9 @@
 
 #include "app/store/group_loader.h"
 #include "app/store/store_groups.h"
-#include "app/store/pending_library.h"
+#include "shared/file_copy.h"
 #include "shared/file_tests.h"
-#include "app/store/pending_library.h"
+#include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"

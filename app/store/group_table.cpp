@@ -4,6 +4,8 @@
 
 #include "app/store/group_callbacks.h"
 #include "app/store/store_groups.h"
+#include "shared/lang_text.h"
+#include "shared/names.h"
 #include "shared/text_utils.h"
 
 sUser Plint_Setup;
@@ -349,6 +351,7 @@ void link_library_groups() {
     def->options = link.options;
     def->count = link.count;
   }
-  // PENDING: the library groups enter slots 3, 6, 7 and 11 once their
-  // libraries define them.
+  Any_Groups[GRP_LANGUAGES] = &vLang_B;
+  Any_Groups[GRP_NAMES] = &vNames_B;
+  // PENDING: Ethernet (7) and Serial (11) once kelvo defines them.
 }

@@ -12,7 +12,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/host_callbacks.h"
-#include "app/store/pending_library.h"
+#include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"

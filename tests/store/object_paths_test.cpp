@@ -9,6 +9,7 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
 
@@ -116,7 +117,7 @@ TEST_F(ObjectPaths, AFailedPathIsTracedFromTheNewestTrailEntryAndFlashed) {
       "*** Looking For: Missing_Tool",
       "*** Looking In: Tools",
       "*** Found: Missing_Tool",
-      "*** Looking For: Tool:",
+      std::string("*** Looking For: ") + toto("parts", "Tool:").text,
       "*** Looking In: Crate",
       "** Tool:,ORobot:",
       "*** Failure Load *** ",

@@ -9,6 +9,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
 
@@ -176,6 +177,7 @@ TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
   } cases[] = {{"Fresh", false, true}, {"Existing", true, false}};
   for (const Case& c : cases) {
     const fs::path target = root / "APP_DATA" / "Applications" / c.app / "Robots";
+    fs::create_directories(target.parent_path());
     if (c.make_empty_first) fs::create_directories(target);
     str_set(robots->folder, target.c_str(), sizeof robots->folder);
     copy_old_group_folder(GRP_ROBOTS);
@@ -190,6 +192,32 @@ TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
   copy_old_group_folder(GRP_ROBOTS);
   EXPECT_TRUE(fs::is_directory(lonely));
   EXPECT_TRUE(fs::is_empty(lonely));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST(GroupTexts, CaptionsAndHintsFollowTheLanguageTableAndOptionsStay) {
+  record_host();
+  init_langs();
+  ASSERT_EQ(lang_add_text("Setups", "Sound", "Ton", "Klang am PC", "", false), 0);
+  ASSERT_EQ(lang_add_text("Setups", "Setups", "Einstellungen", "", "", false), 0);
+  EXPECT_EQ(translate_all_groups(), 0);
+  sAny_Group* setups = Any_Groups[GRP_SETUPS];
+  EXPECT_STREQ(setups->title.text, "Einstellungen");
+  EXPECT_STREQ(setups->fields[0].caption, "Ton");
+  EXPECT_STREQ(setups->fields[0].hint, "Klang am PC");
+  EXPECT_STREQ(setups->fields[0].key, "Sound:");
+  // Not in the table: the caption is the key as the table knows it.
+  EXPECT_STREQ(setups->fields[1].caption, "Ongo");
+  const sLangText* on_off = static_cast<const sLangText*>(setups->fields[0].options);
+  ASSERT_EQ(setups->fields[0].count, 2);
+  EXPECT_STREQ(on_off[0].text, "Off");
+  EXPECT_STREQ(on_off[1].text, "On");
+  EXPECT_EQ(translate_group_texts(setups), 10);
 }
 
 }  // namespace
