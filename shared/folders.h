@@ -4,11 +4,11 @@
 // and the folder of run-time data files.
 #pragma once
 
+#include "shared/file_copy.h"  // BASE_DIRECTORY
 #include "shared/ondara_api.h"
 #include "shared/text_utils.h"
 
 extern ONDARA_API char WORKING_DIRECTORY[TEXT_SIZE];
-extern ONDARA_API char BASE_DIRECTORY[TEXT_SIZE];
 extern ONDARA_API char APP_DIRECTORY[TEXT_SIZE];
 extern ONDARA_API char LANG_DIRECTORY[TEXT_SIZE];
 extern ONDARA_API char AUTO_DATA_DIRECTORY[TEXT_SIZE];

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,9 @@
 #include "shared/host_callbacks.h"
 #include "shared/library_group.h"
 #include "shared/library_trace.h"
+#include "shared/file_copy.h"
 #include "shared/ring_buffer.h"
+#include "shared/sorting.h"
 
 char* textp = nullptr;
 sLangHead* htextp = nullptr;
@@ -281,9 +282,11 @@ double sort_TXH_compare_fn(void* a, void* b) {
 void sort_TXH() {
   if (!table_ready() || lang_heads_used < 2) return;
   dll_trace_text("Sorting  Texts", "");
-  std::stable_sort(htextp, htextp + lang_heads_used, [](const sLangHead& a, const sLangHead& b) {
-    return sort_TXH_compare_fn(const_cast<sLangHead*>(&a), const_cast<sLangHead*>(&b)) < 0;
-  });
+  static S0_quick_sort heads = {"Heds Sort", sizeof(sLangHead), sort_TXH_read_fn,
+                                sort_TXH_write_fn, sort_TXH_compare_fn, SORT_CHECK,
+                                nullptr, 0, 200};
+  set_quick_sort(&heads);
+  quick_sort(0, lang_heads_used - 1);
 }
 
 // ---- The Languages group ----
@@ -308,7 +311,33 @@ sLangText lang_buttons[] = {{"Generate:", "Generate", "", "", 0, {}}};
 constinit sAny_Group vLang_B =
     library_group("Languages", "STUB/Langs", Lang_Gui_FN, lang_fields, 2, lang_buttons, 1);
 
+namespace {
+
+// A language name becomes a folder name: it must name one folder inside
+// "Langs", never a path.
+bool plain_folder_name(const char* name) {
+  if (empty(name) || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+  return strpbrk(name, "/\\") == nullptr;
+}
+
+// A new language starts as a copy of the folder of the one it was made from.
+void copy_language_folder(const char* from, const char* to) {
+  if (strings_compare(from, to)) return;
+  if (!plain_folder_name(from) || !plain_folder_name(to)) {
+    dll_trace_text("Lang Folder Refused", plain_folder_name(from) ? to : from);
+    return;
+  }
+  char source[TEXT_SIZE];
+  char destination[TEXT_SIZE];
+  snprintf(source, sizeof source, "Langs/%.800s", from);
+  snprintf(destination, sizeof destination, "Langs/%.800s", to);
+  copy_relative_directory_from_to(source, destination);
+}
+
+}  // namespace
+
 long Lang_Gui_FN(const char* text, long code, sUser* item) {
+  if ((code & GUI_CREATED) && item != nullptr) copy_language_folder(item->Name, text);
   if ((code & GUI_BUTTON) && strings_compare(text, "Generate:")) {
     dll_trace_text("Generate Pressed", "");
     generate_texts(item);

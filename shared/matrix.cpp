@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "shared/angles.h"
 #include "shared/host_callbacks.h"
@@ -27,13 +28,25 @@ constexpr double AXIS_VANISHED = 1e-9;
 // text never shows "-0.00000" for an angle that is exactly 0.
 double no_negative_zero(double v) { return v + 0.0; }
 
+// A fresh record is cleared by the C library's memset: on a 560-byte record
+// it is several times faster than the string instruction that the compiler
+// puts inline for a clear of known size, and clearing results is most of
+// the work of a transform chain. noipa keeps the size a run-time value, so
+// that the call stays a call.
+[[gnu::noipa]] void clear_bytes(void* p, size_t n) { std::memset(p, 0, n); }
+
+void blank(sMatrix& m) { clear_bytes(&m, sizeof m); }
+
 const sMatrix& operand(const sMatrix* m) {
   static const sMatrix empty{};
   return m ? *m : empty;
 }
 
 void set_name(char* field, const char* text) {
-  if (text) str_set(field, text, MATRIX_NAME_SIZE);
+  if (text == nullptr) return;
+  int i = 0;
+  for (; i < MATRIX_NAME_SIZE - 1 && text[i]; i++) field[i] = text[i];
+  field[i] = 0;
 }
 
 // Sizes of a record clamped to its element array, so that a damaged record
@@ -79,16 +92,6 @@ sMatrix turn_about_z(double angle) {
   return matrix_make_transform_from_coords(nullptr, 0, 0, 0, 0, 0, angle);
 }
 
-// The rigid inverse of an operand that a frame or tool product uses. The
-// inverse itself is always valid; here it keeps the operand's validity, so
-// the product warns about an invalid operand and gives the empty matrix, as
-// it does for the operands it takes directly.
-sMatrix inverse_operand(const sMatrix* m) {
-  sMatrix inv = matrix_make_inverse_transform(nullptr, m);
-  if (!operand(m).valid) inv.valid = 0;
-  return inv;
-}
-
 sMatrix copy_named(const char* name, const sMatrix* T) {
   sMatrix m = operand(T);
   set_name(m.name, name);
@@ -99,11 +102,14 @@ sMatrix shared_frame{};
 
 }  // namespace
 
-// ---------------------------------------------------------------- makers
+// The records are returned by value; each maker fills one zeroed result in
+// place through these helpers, so that no record is copied on the way out.
+namespace {
 
-sMatrix matrix_create(const char* name, const char* parent, const char* child, int rows,
-                      int cols) {
-  sMatrix m{};
+// Names, sizes and validity of a zeroed record; sizes outside 1..5 give the
+// warning and an invalid 0 x 0 record that keeps the names.
+void start_record(sMatrix& m, const char* name, const char* parent, const char* child,
+                  int rows, int cols) {
   set_name(m.name, name);
   set_name(m.parent_name, parent);
   set_name(m.child_name, child);
@@ -114,18 +120,127 @@ sMatrix matrix_create(const char* name, const char* parent, const char* child, i
   } else {
     matrix_warning(&m, "Invalid Matrix Size Request");
   }
+}
+
+void start_transform(sMatrix& m, const char* name, const char* parent = nullptr,
+                     const char* child = nullptr) {
+  start_record(m, name, parent, child, 4, 4);
+  set_bottom_row(m);
+}
+
+// c.elements := a x b, rows x cols with `inner` terms; a and b are element
+// arrays of at least rows x inner and inner x cols. The sizes come as
+// arguments rather than from c, whose size fields have just been written.
+template <class A, class B>
+void multiply(sMatrix& c, const A& a, const B& b, int rows, int cols, int inner) {
+  if (rows == 4 && cols == 4 && inner == 4) {
+    // The transform chain: fixed bounds, and a local result that cannot
+    // overlap the operands, let the compiler unroll and vectorise it.
+    double r[4][4];
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 4; j++)
+        r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 4; j++) c.elements[i][j] = r[i][j];
+    return;
+  }
+  for (int i = 0; i < rows; i++)
+    for (int j = 0; j < cols; j++) {
+      double sum = 0;
+      for (int k = 0; k < inner; k++) sum += a[i][k] * b[k][j];
+      c.elements[i][j] = sum;
+    }
+}
+
+// An invalid operand of a product warns and leaves the result the empty
+// matrix; true when both are valid.
+bool operands_valid(const sMatrix& a, const sMatrix& b) {
+  if (!a.valid) {
+    matrix_warning(&a, "Invalid O Matrix Error");
+    return false;
+  }
+  if (!b.valid) {
+    matrix_warning(&b, "Invalid T Matrix Error");
+    return false;
+  }
+  return true;
+}
+
+// c := a x b, c a zeroed record.
+void product(sMatrix& c, const char* name, const sMatrix& a, const sMatrix& b) {
+  if (!operands_valid(a, b)) return;
+  start_record(c, name, nullptr, nullptr, a.rows, b.cols);
+  if (c.valid) multiply(c, a.elements, b.elements, a.rows, b.cols, dim(a.cols));
+}
+
+// The rigid inverse of t: rotation transposed, position -R^T p. It reads t's
+// numbers whatever t's validity.
+void rigid_inverse_elements(const sMatrix& t, double inv[4][4]) {
+  const auto& e = t.elements;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) inv[i][j] = e[j][i];
+    inv[i][3] = -(e[0][i] * e[0][3] + e[1][i] * e[1][3] + e[2][i] * e[2][3]);
+    inv[3][i] = 0;
+  }
+  inv[3][3] = 1;
+}
+
+// m := the rigid inverse of t, m a zeroed record; valid whatever t is.
+void rigid_inverse(sMatrix& m, const sMatrix& t) {
+  double inv[4][4];
+  rigid_inverse_elements(t, inv);
+  start_transform(m, "final transorm");
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 4; j++) m.elements[i][j] = inv[i][j];
+}
+
+// The frame and tool products that invert an operand check that operand as
+// well: the inverse of an invalid frame or tool is no transform, and the
+// product warns about it and gives the empty matrix, as it does for the
+// operands it takes directly. The inverse goes straight into the product.
+
+// c := inverse(base) x T, c a zeroed record.
+void relative_to(sMatrix& c, const char* name, const sMatrix& base, const sMatrix& T) {
+  if (!operands_valid(base, T)) return;
+  double inv[4][4];
+  rigid_inverse_elements(base, inv);
+  start_record(c, name, nullptr, nullptr, 4, T.cols);
+  if (c.valid) multiply(c, inv, T.elements, 4, T.cols, 4);
+}
+
+// c := T x inverse(tool), c a zeroed record.
+void without_tool(sMatrix& c, const char* name, const sMatrix& T, const sMatrix& tool) {
+  if (!operands_valid(T, tool)) return;
+  double inv[4][4];
+  rigid_inverse_elements(tool, inv);
+  start_record(c, name, nullptr, nullptr, T.rows, 4);
+  if (c.valid) multiply(c, T.elements, inv, T.rows, 4, std::min(dim(T.cols), 4));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- makers
+
+sMatrix matrix_create(const char* name, const char* parent, const char* child, int rows,
+                      int cols) {
+  sMatrix m;
+  blank(m);
+  start_record(m, name, parent, child, rows, cols);
   return m;
 }
 
 sMatrix matrix_create_4x4_transform(const char* name, const char* parent, const char* child) {
-  sMatrix m = matrix_create(name, parent, child, 4, 4);
-  set_bottom_row(m);
+  sMatrix m;
+  blank(m);
+  start_transform(m, name, parent, child);
   return m;
 }
 
 sMatrix matrix_create_4x4_unit_trans(const char* name, const char* parent, const char* child,
                                      const double* pos) {
-  sMatrix m = matrix_create_4x4_transform(name, parent, child);
+  sMatrix m;
+  blank(m);
+  start_transform(m, name, parent, child);
   for (int i = 0; i < 3; i++) m.elements[i][i] = 1;
   if (pos) set_position(m, pos[0], pos[1], pos[2]);
   return m;
@@ -137,7 +252,9 @@ sMatrix matrix_create_unit_transform(const char* name) {
 
 sMatrix matrix_create_3x1(const char* name, const char* parent, const char* child,
                           const double* v) {
-  sMatrix m = matrix_create(name, parent, child, 3, 1);
+  sMatrix m;
+  blank(m);
+  start_record(m, name, parent, child, 3, 1);
   if (v)
     for (int i = 0; i < 3; i++) m.elements[i][0] = v[i];
   return m;
@@ -145,7 +262,9 @@ sMatrix matrix_create_3x1(const char* name, const char* parent, const char* chil
 
 sMatrix matrix_create_3x3(const char* name, const char* parent, const char* child,
                           const double* values) {
-  sMatrix m = matrix_create(name, parent, child, 3, 3);
+  sMatrix m;
+  blank(m);
+  start_record(m, name, parent, child, 3, 3);
   if (values)
     for (int j = 0; j < 3; j++)
       for (int i = 0; i < 3; i++) m.elements[i][j] = values[3 * j + i];
@@ -154,7 +273,9 @@ sMatrix matrix_create_3x3(const char* name, const char* parent, const char* chil
 
 sMatrix matrix_make_transform_from_coords(const char* name, double x, double y, double z,
                                           double rx, double ry, double rz) {
-  sMatrix m = matrix_create_4x4_transform(name);
+  sMatrix m;
+  blank(m);
+  start_transform(m, name);
   set_position(m, x, y, z);
   matrix_fill_rotations(&m, rx, ry, rz);
   return m;
@@ -162,20 +283,26 @@ sMatrix matrix_make_transform_from_coords(const char* name, double x, double y, 
 
 sMatrix matrix_make_Euler_ZYZ_transform_from_coords(const char* name, double x, double y,
                                                     double z, double a, double b, double c) {
-  sMatrix m = matrix_create_4x4_transform(name);
+  sMatrix m;
+  blank(m);
+  start_transform(m, name);
   set_position(m, x, y, z);
   matrix_fill_rotation_Euler_ZYZ(&m, a, b, c);
   return m;
 }
 
 sMatrix matrix_make_rotation(const char* name, double rx, double ry, double rz) {
-  sMatrix m = matrix_create(name, nullptr, nullptr, 3, 3);
+  sMatrix m;
+  blank(m);
+  start_record(m, name, nullptr, nullptr, 3, 3);
   matrix_fill_rotations(&m, rx, ry, rz);
   return m;
 }
 
 sMatrix matrix_make_rotation_Euler_ZYZ(const char* name, double a, double b, double c) {
-  sMatrix m = matrix_create(name, nullptr, nullptr, 3, 3);
+  sMatrix m;
+  blank(m);
+  start_record(m, name, nullptr, nullptr, 3, 3);
   // The filler also writes the bottom row of a transform; a 3x3 has none.
   matrix_fill_rotation_Euler_ZYZ(&m, a, b, c);
   m.elements[3][3] = 0;
@@ -208,36 +335,9 @@ sMatrix matrix_make_transform(const char* name, const sMatrix* R, const sMatrix*
 // ------------------------------------------------------------ arithmetic
 
 sMatrix matrix_operate(const char* name, const sMatrix* A, const sMatrix* B) {
-  const sMatrix& a = operand(A);
-  const sMatrix& b = operand(B);
-  if (!a.valid) {
-    matrix_warning(&a, "Invalid O Matrix Error");
-    return sMatrix{};
-  }
-  if (!b.valid) {
-    matrix_warning(&b, "Invalid T Matrix Error");
-    return sMatrix{};
-  }
-  sMatrix c = matrix_create(name, nullptr, nullptr, a.rows, b.cols);
-  if (!c.valid) return c;
-  const int inner = dim(a.cols);
-  if (c.rows == 4 && c.cols == 4 && inner == 4) {
-    // The transform chain: fixed bounds let the compiler unroll it.
-    for (int i = 0; i < 4; i++)
-      for (int j = 0; j < 4; j++)
-        c.elements[i][j] = a.elements[i][0] * b.elements[0][j] +
-                           a.elements[i][1] * b.elements[1][j] +
-                           a.elements[i][2] * b.elements[2][j] +
-                           a.elements[i][3] * b.elements[3][j];
-  } else {
-    for (int i = 0; i < c.rows; i++)
-      for (int j = 0; j < c.cols; j++) {
-        double sum = 0;
-        for (int k = 0; k < inner; k++) sum += a.elements[i][k] * b.elements[k][j];
-        c.elements[i][j] = sum;
-      }
-  }
-  c.valid = 1;
+  sMatrix c;
+  blank(c);
+  product(c, name, operand(A), operand(B));
   return c;
 }
 
@@ -257,13 +357,9 @@ sMatrix matrix_make_negative(const char* name, const sMatrix* A) {
 }
 
 sMatrix matrix_make_inverse_transform(const char*, const sMatrix* T) {
-  const auto& e = operand(T).elements;
-  sMatrix m = matrix_create_4x4_transform("final transorm");
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) m.elements[i][j] = e[j][i];
-  for (int i = 0; i < 3; i++)
-    m.elements[i][3] = -(m.elements[i][0] * e[0][3] + m.elements[i][1] * e[1][3] +
-                         m.elements[i][2] * e[2][3]);
+  sMatrix m;
+  blank(m);
+  rigid_inverse(m, operand(T));
   return m;
 }
 
@@ -288,8 +384,10 @@ double matrix_distance(const sMatrix* A, const sMatrix* B) {
 
 sMatrix matrix_make_relative_transform(const char* name, const sMatrix* base,
                                        const sMatrix* T) {
-  const sMatrix inv = inverse_operand(base);
-  return matrix_operate(name, &inv, T);
+  sMatrix c;
+  blank(c);
+  relative_to(c, name, operand(base), operand(T));
+  return c;
 }
 
 sMatrix matrix_make_tool(const char*, const sMatrix* base, const sMatrix* T) {
@@ -301,18 +399,23 @@ sMatrix matrix_add_tool(const char* name, const sMatrix* T, const sMatrix* tool)
 }
 
 sMatrix matrix_subtract_tool(const char* name, const sMatrix* T, const sMatrix* tool) {
-  const sMatrix inv = inverse_operand(tool);
-  return matrix_operate(name, T, &inv);
+  sMatrix c;
+  blank(c);
+  without_tool(c, name, operand(T), operand(tool));
+  return c;
 }
 
 sMatrix matrix_holding_tool(const char*, const sMatrix* T, const sMatrix* tool) {
+  sMatrix c;
+  blank(c);
   for (const sMatrix* m : {T, tool}) {
     if (!operand(m).valid) {
       matrix_warning(&operand(m), "Invalid Matrix Error");
-      return sMatrix{};
+      return c;
     }
   }
-  return matrix_subtract_tool("LOC Z ", T, tool);
+  without_tool(c, "LOC Z ", operand(T), operand(tool));
+  return c;
 }
 
 sMatrix matrix_drawing(const sMatrix* T, double x, double y) {

@@ -713,6 +713,7 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->horizontalHeader()->setMinimumSectionSize(1);
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setTextElideMode(Qt::ElideNone);  // cells clip their text
   ColCount.store(5);
   RowCount.store(5);
   FixedRows.store(1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/file_copy.h"
 #include "shared/host_callbacks.h"
 #include "shared/section_reader.h"
 #include "tests/shared/runtime_test_support.h"
@@ -279,6 +280,20 @@ TEST_F(LangTexts, SavedTextsReadBackThroughTheSectionReader) {
   EXPECT_EQ(htextp[0].group, std::string("Setup")) << "the file was written sorted";
 }
 
+TEST_F(LangTexts, LongSortedTablesAreSortedWhole) {
+  // As after loading a sorted file: ascending, and to be written descending.
+  char tag[16];
+  for (int i = 0; i < 2000; i++) {
+    snprintf(tag, sizeof tag, "t%04d", i);
+    ASSERT_EQ(lang_add_text("Setup", tag, "x", "", "", false), 0);
+  }
+  sort_TXH();
+  for (int i = 0; i < 2000; i++) {
+    snprintf(tag, sizeof tag, "t%04d", 1999 - i);
+    ASSERT_STREQ(htextp[i].tag, tag) << i;
+  }
+}
+
 TEST_F(LangTexts, UnwritableTextsFileIsTraced) {
   str_set(Lang_File, (folder / "missing" / "texts.txt").c_str(), sizeof Lang_File);
   toto("Setup", "Speed");
@@ -296,6 +311,27 @@ TEST_F(LangTexts, GenerateButtonWritesTheTextsFile) {
   fs::remove(Lang_File);
   EXPECT_EQ(Lang_Gui_FN("Other:", GUI_BUTTON, item.get()), 0);
   EXPECT_FALSE(fs::exists(Lang_File));
+}
+
+TEST_F(LangTexts, NewLanguageStartsAsACopyOfItsSourceFolder) {
+  str_set(BASE_DIRECTORY, folder.c_str(), sizeof BASE_DIRECTORY);
+  fs::create_directories(folder / "Langs" / "English" / "warnings");
+  std::ofstream(folder / "Langs" / "English" / "texts.txt") << "-{X\nGroup:  Setup\n";
+  std::ofstream(folder / "Langs" / "English" / "warnings" / "w1.txt") << "Check {f1}\n";
+  auto item = std::make_unique<sUser>();
+  fillin_empty_obj(&vLang_B, 3, item.get(), "English");
+  EXPECT_EQ(Lang_Gui_FN("Deutsch", GUI_CREATED, item.get()), 0);
+  EXPECT_EQ(read_file(folder / "Langs" / "Deutsch" / "texts.txt"), "-{X\nGroup:  Setup\n");
+  EXPECT_EQ(read_file(folder / "Langs" / "Deutsch" / "warnings" / "w1.txt"), "Check {f1}\n");
+
+  // A name that is a path is refused, so nothing is written outside "Langs".
+  for (const char* bad : {"../outside", "..", "a/b", "a\\b", ""}) {
+    traces.clear();
+    EXPECT_EQ(Lang_Gui_FN(bad, GUI_CREATED, item.get()), 0);
+    EXPECT_TRUE(traced_prefix("Lang Folder Refused")) << bad;
+  }
+  EXPECT_FALSE(fs::exists(folder / "outside"));
+  EXPECT_FALSE(fs::exists(folder / "Langs" / "a"));
 }
 
 TEST_F(LangTexts, LanguagesGroupAndRightToLeftItems) {

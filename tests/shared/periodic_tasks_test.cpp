@@ -106,13 +106,17 @@ struct Registration {
   int period;
   int flags;
   int clock;
+  bool entered = true;  // false: the registration is expected to change nothing
 };
 struct TickCase {
   const char* title;
   std::vector<Registration> tasks;
   int last_index;  // the entry that ran last before the first tick
   std::vector<std::string> ticks;
+  std::vector<const char*> dogs = {};  // watchdogs registered in this order
 };
+
+sDog table_dogs[MAX_DOGS];
 
 void PrintTo(const TickCase& c, std::ostream* os) { *os << c.title; }
 
@@ -120,8 +124,15 @@ class SchedulerTicks : public Scheduler, public ::testing::WithParamInterface<Ti
 
 TEST_P(SchedulerTicks, RunsTasksAtTheirPeriods) {
   const TickCase& c = GetParam();
-  for (const Registration& r : c.tasks)
-    ASSERT_GT(add_sys_prance(task(r.name, r.period, r.flags, r.clock)), 0) << r.name;
+  for (const Registration& r : c.tasks) {
+    const int result = add_sys_prance(task(r.name, r.period, r.flags, r.clock));
+    if (r.entered)
+      ASSERT_GT(result, 0) << r.name;
+    else
+      ASSERT_EQ(result, 0) << r.name;
+  }
+  for (size_t d = 0; d < c.dogs.size(); d++)
+    ASSERT_EQ(add_active_dog(0, c.dogs[d], &table_dogs[d], record_dog, nullptr, 0), 1);
   SYS_prance.last_index = c.last_index;
   for (size_t t = 0; t < c.ticks.size(); t++)
     EXPECT_EQ(tick(), c.ticks[t]) << c.title << ", tick " << t + 1 << " at " << system_time;
@@ -161,7 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"loops clock counts passes",
                                {{"loops2", 2, 0, CLOCK_LOOPS}},
                                0,
-                               {"", "loops2", "", "loops2"}}),
+                               {"", "loops2", "", "loops2"}},
+                      // The same function under the same name keeps its first entry.
+                      TickCase{"a task registered twice runs once",
+                               {{"poll_io", 0, 0, 0}, {"poll_io", 0, 0, 0, false}},
+                               0,
+                               {"poll_io", "poll_io"}},
+                      TickCase{"watchdogs step once per tick after the tasks, in slot order",
+                               {{"Get alarm", 0, 0, 0}, {"Timers", 60, 0, 0}},
+                               0,
+                               {"Get alarm dog:Mon Robot  dog:Monitor Pall",
+                                "Timers Get alarm dog:Mon Robot  dog:Monitor Pall"},
+                               {"Mon Robot ", "Monitor Pall"}}),
     [](const ::testing::TestParamInfo<TickCase>& info) {
       std::string name;
       for (const char* p = info.param.title; *p; p++)
