@@ -11,6 +11,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/chat_viewer.h"
 #include "shared/host_callbacks.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
@@ -372,4 +373,24 @@ int read_item_list_sections(int list, sAny_Group* group, const char* name) {
   }
   fclose(file);
   return num_in_buffer(ring);
+}
+
+// The engineering check of the path readers: the home location of the
+// robot with its frame and its tool.
+int test_get_float() {
+  sUser* home = get_item_by_name(GRP_LOCATIONS, "Home");
+  sMatrix loc, frame, tool;
+  get_loc_from_path(&loc, home, nullptr, 1);
+  get_obj_matrix(&frame, home, "Frame:,Frame:", 0);
+  get_tool_from_path(&tool, home, "Tool:", 0);
+  trace_matrix("LOC", loc);
+  trace_matrix("Frame", frame);
+  trace_matrix("Tool", tool);
+  return 0;
+}
+
+void register_gval_menu() {
+  set_development_menu_cat("MGRP_gval");
+  static sMenu_Function_Item entry = {"TesT Get FLT", test_get_float, 0, nullptr};
+  add_development_menu_item(&entry);
 }
