@@ -47,8 +47,9 @@ const char* words_problem(std::string_view text) {
 
 const char* cell_text_problem(std::string_view text) {
   if (text.find('|') != std::string_view::npos) return "cell separator |";
-  if (!text.empty()) {
-    const unsigned char first = static_cast<unsigned char>(text[0]);
+  const size_t start = text.find_first_not_of(" \t");
+  if (start != std::string_view::npos) {
+    const unsigned char first = static_cast<unsigned char>(text[start]);
     if (first >= 127 && first <= 150) return "cell read reversed";
   }
   int apostrophes = 0;
@@ -251,6 +252,7 @@ int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* ite
   const std::string base = base_folder ? base_folder : group->folder;
   std::string sub;
   const char* refused = name_problem(name);
+  if (refused == nullptr && base.empty()) refused = "no folder for the group";
   if (refused == nullptr && !sub_folder(item->folder, &sub)) refused = "folder outside the group";
   const std::string folder = sub.empty() ? base : base + "/" + sub;
   const std::string path = folder + "/" + name + ".txt";

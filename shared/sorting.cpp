@@ -41,10 +41,12 @@ void median_to_front(long lo, long hi) {
   current->write(lo, m);
 }
 
-// The partition step of the sort itself: both scans stop at records equal to
-// the pivot, so a list of many equal records still splits in halves. The
-// bounds keep a compare callback that is not consistent inside the list.
-long balanced_partition(long lo, long hi) {
+// One partition step around the first record of lo..hi. The step that
+// partition names passes over records equal to the pivot from the top, so
+// many equal records split off one at a time; the sort's own step stops at
+// them from both sides and still splits such a list in halves. The bounds
+// guard against a compare callback that is not consistent.
+long hoare_step(long lo, long hi, bool stop_at_equal) {
   char* pivot = work_record(0);
   char* w1 = work_record(1);
   char* w2 = work_record(2);
@@ -53,11 +55,12 @@ long balanced_partition(long lo, long hi) {
   long j = hi + 1;
   for (;;) {
     do {
+      current->read(--j, w2);
+    } while (j > lo && (stop_at_equal ? current->compare(pivot, w2) < 0
+                                      : current->compare(pivot, w2) <= 0));
+    do {
       current->read(++i, w1);
     } while (i < hi && current->compare(pivot, w1) > 0);
-    do {
-      current->read(--j, w2);
-    } while (j > lo && current->compare(pivot, w2) < 0);
     if (i >= j) return j;
     current->write(i, w2);
     current->write(j, w1);
@@ -92,23 +95,7 @@ void set_quick_sort(S0_quick_sort* description) {
 
 long partition(long lo, long hi) {
   if (!usable()) return lo;
-  char* pivot = work_record(0);
-  char* w1 = work_record(1);
-  char* w2 = work_record(2);
-  current->read(lo, pivot);
-  long i = lo - 1;
-  long j = hi + 1;
-  for (;;) {
-    do {
-      current->read(--j, w2);
-    } while (j > lo && current->compare(pivot, w2) <= 0);
-    do {
-      current->read(++i, w1);
-    } while (i < hi && current->compare(pivot, w1) > 0);
-    if (i >= j) return j;
-    current->write(i, w2);
-    current->write(j, w1);
-  }
+  return hoare_step(lo, hi, false);
 }
 
 void quick_sort(long lo, long hi) {
@@ -119,7 +106,7 @@ void quick_sort(long lo, long hi) {
   current->depth++;
   while (lo < hi) {
     median_to_front(lo, hi);
-    const long p = balanced_partition(lo, hi);
+    const long p = hoare_step(lo, hi, true);
     if (p - lo < hi - p) {
       quick_sort(lo, p);
       lo = p + 1;

@@ -294,7 +294,7 @@ TEST_F(ItemFile, TextsThatWouldNotReadBackAreRefusedAndTheOldFileStays) {
       {"key word", "Time: 10", "ok"},     {"rule", "-------", "ok"},
       {"cell bar", "ok", "a|b"},          {"cell apostrophe", "ok", "5'"},
       {"row key", "ok", "Time:"},         {"cell line break", "ok", "a\rb"},
-      {"cell end mark", "ok", "x-}-"},
+      {"cell end mark", "ok", "x-}-"},   {"reversed cell", "ok", " \x7f" "ab"},
   };
   for (const auto& c : cases) {
     warnings.clear();
@@ -341,6 +341,10 @@ TEST_F(ItemFile, SavesThatCannotBeWrittenReportFailure) {
   EXPECT_TRUE(fs::exists(fs::path(group_.folder) / "Old" / "Sub.txt"));
 
   item->folder[0] = 0;
+  sAny_Group unresolved = group_;
+  unresolved.folder[0] = 0;  // never written to the root folder
+  EXPECT_EQ(Save_Any_Item(&unresolved, item.get()), -1);
+  EXPECT_FALSE(fs::exists("/Sub.txt"));
   const fs::path other = dir_ / "Elsewhere";
   EXPECT_EQ(Save_Any_Item_classic(other.c_str(), &group_, item.get()), 0);
   EXPECT_TRUE(fs::exists(other / "Sub.txt"));
