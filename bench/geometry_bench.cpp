@@ -53,32 +53,37 @@ Eigen::Matrix4d eigen_pose(double x, double y, double z, double rx, double ry, d
 const double FRAME[6] = {1450, -620, 85, 0.4, -0.2, 91.5};
 const double TOOL[6] = {0, 12.5, 318, 0, 0, 45};
 
-std::vector<sMatrix> ondara_places() {
-  std::vector<sMatrix> m;
-  for (const Place& p : pallet())
-    m.push_back(matrix_make_transform_from_coords("Box", p.x, p.y, p.z, 180, 0, p.rz));
-  return m;
-}
+// The pallet in ondara's records and in Eigen's.
+struct OndaraCell {
+  sMatrix frame = matrix_make_transform_from_coords("Frame", FRAME[0], FRAME[1], FRAME[2],
+                                                    FRAME[3], FRAME[4], FRAME[5]);
+  sMatrix tool = matrix_make_transform_from_coords("Tool", TOOL[0], TOOL[1], TOOL[2], TOOL[3],
+                                                   TOOL[4], TOOL[5]);
+  std::vector<sMatrix> places;
+  OndaraCell() {
+    for (const Place& p : pallet())
+      places.push_back(matrix_make_transform_from_coords("Box", p.x, p.y, p.z, 180, 0, p.rz));
+  }
+};
 
 template <class M>
-std::vector<M> eigen_places() {
-  std::vector<M> m;
-  for (const Place& p : pallet()) m.push_back(M(eigen_pose(p.x, p.y, p.z, 180, 0, p.rz)));
-  return m;
-}
+struct EigenCell {
+  M frame = M(eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]));
+  M tool = M(eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]));
+  std::vector<M> places;
+  EigenCell() {
+    for (const Place& p : pallet()) places.push_back(M(eigen_pose(p.x, p.y, p.z, 180, 0, p.rz)));
+  }
+};
 
 // ---------------------------------------------------------- place chain
 
 void ondara_chain(benchmark::State& state) {
-  const sMatrix frame = matrix_make_transform_from_coords("Frame", FRAME[0], FRAME[1], FRAME[2],
-                                                          FRAME[3], FRAME[4], FRAME[5]);
-  const sMatrix tool = matrix_make_transform_from_coords("Tool", TOOL[0], TOOL[1], TOOL[2],
-                                                         TOOL[3], TOOL[4], TOOL[5]);
-  const std::vector<sMatrix> places = ondara_places();
+  const OndaraCell cell;
   for (auto _ : state) {
-    for (const sMatrix& place : places) {
-      const sMatrix in_world = matrix_operate("World", &frame, &place);
-      sMatrix flange = matrix_subtract_tool("Flange", &in_world, &tool);
+    for (const sMatrix& place : cell.places) {
+      const sMatrix in_world = matrix_operate("World", &cell.frame, &place);
+      sMatrix flange = matrix_subtract_tool("Flange", &in_world, &cell.tool);
       benchmark::DoNotOptimize(flange);
     }
   }
@@ -88,15 +93,13 @@ BENCHMARK(ondara_chain);
 
 // Eigen's 4x4 products with the rigid inverse written out.
 void eigen_chain_matrix4d(benchmark::State& state) {
-  const Eigen::Matrix4d frame = eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]);
-  const Eigen::Matrix4d tool = eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]);
-  const std::vector<Eigen::Matrix4d> places = eigen_places<Eigen::Matrix4d>();
+  const EigenCell<Eigen::Matrix4d> cell;
   for (auto _ : state) {
-    for (const Eigen::Matrix4d& place : places) {
+    for (const Eigen::Matrix4d& place : cell.places) {
       Eigen::Matrix4d inv = Eigen::Matrix4d::Identity();
-      inv.topLeftCorner<3, 3>() = tool.topLeftCorner<3, 3>().transpose();
-      inv.topRightCorner<3, 1>() = -inv.topLeftCorner<3, 3>() * tool.topRightCorner<3, 1>();
-      Eigen::Matrix4d flange = frame * place * inv;
+      inv.topLeftCorner<3, 3>() = cell.tool.topLeftCorner<3, 3>().transpose();
+      inv.topRightCorner<3, 1>() = -inv.topLeftCorner<3, 3>() * cell.tool.topRightCorner<3, 1>();
+      Eigen::Matrix4d flange = cell.frame * place * inv;
       benchmark::DoNotOptimize(flange);
     }
   }
@@ -106,12 +109,10 @@ BENCHMARK(eigen_chain_matrix4d);
 
 // Eigen's 4x4 products with its general 4x4 inverse.
 void eigen_chain_matrix4d_general_inverse(benchmark::State& state) {
-  const Eigen::Matrix4d frame = eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]);
-  const Eigen::Matrix4d tool = eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]);
-  const std::vector<Eigen::Matrix4d> places = eigen_places<Eigen::Matrix4d>();
+  const EigenCell<Eigen::Matrix4d> cell;
   for (auto _ : state) {
-    for (const Eigen::Matrix4d& place : places) {
-      Eigen::Matrix4d flange = frame * place * tool.inverse();
+    for (const Eigen::Matrix4d& place : cell.places) {
+      Eigen::Matrix4d flange = cell.frame * place * cell.tool.inverse();
       benchmark::DoNotOptimize(flange);
     }
   }
@@ -121,12 +122,10 @@ BENCHMARK(eigen_chain_matrix4d_general_inverse);
 
 // Eigen's rigid transforms (3x4 products, rigid inverse).
 void eigen_chain_isometry(benchmark::State& state) {
-  const Eigen::Isometry3d frame(eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]));
-  const Eigen::Isometry3d tool(eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]));
-  const std::vector<Eigen::Isometry3d> places = eigen_places<Eigen::Isometry3d>();
+  const EigenCell<Eigen::Isometry3d> cell;
   for (auto _ : state) {
-    for (const Eigen::Isometry3d& place : places) {
-      Eigen::Isometry3d flange = frame * place * tool.inverse();
+    for (const Eigen::Isometry3d& place : cell.places) {
+      Eigen::Isometry3d flange = cell.frame * place * cell.tool.inverse();
       benchmark::DoNotOptimize(flange);
     }
   }
@@ -137,16 +136,12 @@ BENCHMARK(eigen_chain_isometry);
 // ------------------------------------------ place chain and location text
 
 void ondara_place_and_text(benchmark::State& state) {
-  const sMatrix frame = matrix_make_transform_from_coords("Frame", FRAME[0], FRAME[1], FRAME[2],
-                                                          FRAME[3], FRAME[4], FRAME[5]);
-  const sMatrix tool = matrix_make_transform_from_coords("Tool", TOOL[0], TOOL[1], TOOL[2],
-                                                         TOOL[3], TOOL[4], TOOL[5]);
-  const std::vector<sMatrix> places = ondara_places();
+  const OndaraCell cell;
   char text[TEXT_SIZE];
   for (auto _ : state) {
-    for (const sMatrix& place : places) {
-      const sMatrix in_world = matrix_operate("World", &frame, &place);
-      const sMatrix flange = matrix_subtract_tool("Flange", &in_world, &tool);
+    for (const sMatrix& place : cell.places) {
+      const sMatrix in_world = matrix_operate("World", &cell.frame, &place);
+      const sMatrix flange = matrix_subtract_tool("Flange", &in_world, &cell.tool);
       make_loc_string(text, flange);
       benchmark::DoNotOptimize(text);
     }
@@ -157,13 +152,11 @@ BENCHMARK(ondara_place_and_text);
 
 // The same with Eigen: rigid chain, Euler angles about z, y, x, same text.
 void eigen_place_and_text(benchmark::State& state) {
-  const Eigen::Isometry3d frame(eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]));
-  const Eigen::Isometry3d tool(eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]));
-  const std::vector<Eigen::Isometry3d> places = eigen_places<Eigen::Isometry3d>();
+  const EigenCell<Eigen::Isometry3d> cell;
   char text[TEXT_SIZE];
   for (auto _ : state) {
-    for (const Eigen::Isometry3d& place : places) {
-      const Eigen::Isometry3d flange = frame * place * tool.inverse();
+    for (const Eigen::Isometry3d& place : cell.places) {
+      const Eigen::Isometry3d flange = cell.frame * place * cell.tool.inverse();
       const Eigen::Vector3d zyx = flange.rotation().eulerAngles(2, 1, 0) * (180 / EIGEN_PI);
       const Eigen::Vector3d t = flange.translation();
       snprintf(text, sizeof text, "%9.3f, %9.3f, %9.3f, %9.5f, %9.5f, %9.5f, %d", t.x(), t.y(),

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shared/angles.h"
-#include "shared/host_callbacks.h"
-#include "shared/text_utils.h"
+#include "shared/geometry_common.h"
 
-using geometry_angles::degrees_atan2;
+using geometry_common::degrees_atan2;
+using geometry_common::point_distance;
+using geometry_common::trace_count;
+using geometry_common::trace_value;
 
 namespace {
 
@@ -54,12 +55,6 @@ double wrap_angle(double a) {
   return a;
 }
 
-void trace_value(const char* label, double value) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%6.8f", label, value);
-  ongo_dll_add(guse);
-}
-
 }  // namespace
 
 const char* calibrate_xy(sPoint_nc* P, int n, sCalibration* cal) {
@@ -104,10 +99,7 @@ const char* calibrate_xy(sPoint_nc* P, int n, sCalibration* cal) {
       if (dy == 0 || dx == 0 || wy == 0 || wx == 0) continue;
       const double image_angle = degrees_atan2(dy, dx);
       const double world_angle = degrees_atan2(wy, wx);
-      if (dll_trace_on()) {
-        snprintf(guse, sizeof guse, "%s =%d", "Points", p);
-        ongo_dll_add(guse);
-      }
+      trace_count("Points", p);
       trace_value("image_angle", image_angle);
       trace_value("world_angle", world_angle);
       trace_value("diff_angle", world_angle - image_angle);

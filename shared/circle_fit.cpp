@@ -7,12 +7,17 @@
 #include <random>
 #include <vector>
 
-#include "shared/angles.h"
+#include "shared/geometry_common.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 
-using geometry_angles::degrees_atan2;
-using geometry_angles::radians;
+using geometry_common::degrees_atan2;
+using geometry_common::point;
+using geometry_common::point_distance;
+using geometry_common::radians;
+using geometry_common::trace_count;
+using geometry_common::trace_text;
+using geometry_common::trace_value;
 
 double Circle_Allow_Rough = 0;
 sCircle circle_demo = {};
@@ -24,8 +29,6 @@ constexpr int MAX_STARTS = 250;
 
 // Two directions whose sine is below this are taken as parallel.
 constexpr double PARALLEL = 1e-12;
-
-sPoint point(double y, double x, int32_t valid) { return sPoint{y, x, valid, 0}; }
 
 // Where the perpendicular bisectors of the chords A B and C D meet. The
 // bisectors are solved as (B - A) . X = (B - A) . (A + B) / 2, which holds
@@ -64,7 +67,8 @@ double cluster_score(const sPoint* P, int n, int i, int take, std::vector<double
   work.resize(static_cast<size_t>(n));
   for (int j = 0; j < n; j++) work[j] = point_distance(P[i], P[j]);
   take = std::clamp(take, 0, n);
-  std::partial_sort(work.begin(), work.begin() + take, work.end());
+  // Only the sum of the smallest matters, not their order.
+  if (take < n) std::nth_element(work.begin(), work.begin() + take, work.end());
   double sum = 0;
   for (int j = 0; j < take; j++) sum += work[j];
   return sum;
@@ -96,18 +100,6 @@ sPoint mean_near(const sPoint* P, int n, int centre, double limit) {
     }
   }
   return point(mean.y / count, mean.x / count, 1);
-}
-
-void trace_value(const char* label, double value) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%6.8f", label, value);
-  ongo_dll_add(guse);
-}
-
-void trace_text(const char* text) {
-  if (!dll_trace_on()) return;
-  str_set(guse, text, sizeof guse);
-  ongo_dll_add(guse);
 }
 
 }  // namespace
@@ -272,10 +264,7 @@ sCircle find_ellipse(const sPoint* P, sPoint C, double kx, double ky) {
   for (int i = 0; i < 4; i++) {
     const double dx = C.x - P[i].x, dy = C.y - P[i].y;
     if (std::fabs(kx * dx * dx + ky * dy * dy - 1) > 0.01) {
-      if (dll_trace_on()) {
-        snprintf(guse, sizeof guse, "%s =%d", "A", i);
-        ongo_dll_add(guse);
-      }
+      trace_count("A", i);
       break;
     }
   }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/angles.h"
+#include "shared/geometry_common.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 
-using geometry_angles::degrees_atan2;
-using geometry_angles::radians;
+using geometry_common::degrees_atan2;
+using geometry_common::radians;
 
 namespace {
 
@@ -43,10 +43,7 @@ const sMatrix& operand(const sMatrix* m) {
 }
 
 void set_name(char* field, const char* text) {
-  if (text == nullptr) return;
-  int i = 0;
-  for (; i < MATRIX_NAME_SIZE - 1 && text[i]; i++) field[i] = text[i];
-  field[i] = 0;
+  if (text) str_set(field, text, MATRIX_NAME_SIZE);
 }
 
 // Sizes of a record clamped to its element array, so that a damaged record
@@ -102,14 +99,17 @@ sMatrix shared_frame{};
 
 }  // namespace
 
-// The records are returned by value; each maker fills one zeroed result in
-// place through these helpers, so that no record is copied on the way out.
+// The records are returned by value; each maker builds its one result in
+// place through these helpers (which clear it first), so that no record is
+// copied on the way out.
 namespace {
 
-// Names, sizes and validity of a zeroed record; sizes outside 1..5 give the
-// warning and an invalid 0 x 0 record that keeps the names.
+// Makes m a new record: cleared, with names, sizes and validity; sizes
+// outside 1..5 give the warning and an invalid 0 x 0 record that keeps the
+// names.
 void start_record(sMatrix& m, const char* name, const char* parent, const char* child,
                   int rows, int cols) {
+  blank(m);
   set_name(m.name, name);
   set_name(m.parent_name, parent);
   set_name(m.child_name, child);
@@ -152,9 +152,10 @@ void multiply(sMatrix& c, const A& a, const B& b, int rows, int cols, int inner)
     }
 }
 
-// An invalid operand of a product warns and leaves the result the empty
-// matrix; true when both are valid.
-bool operands_valid(const sMatrix& a, const sMatrix& b) {
+// Clears the result c of a product; an invalid operand warns and leaves c
+// the empty matrix. True when both operands are valid.
+bool operands_valid(sMatrix& c, const sMatrix& a, const sMatrix& b) {
+  blank(c);
   if (!a.valid) {
     matrix_warning(&a, "Invalid O Matrix Error");
     return false;
@@ -166,9 +167,9 @@ bool operands_valid(const sMatrix& a, const sMatrix& b) {
   return true;
 }
 
-// c := a x b, c a zeroed record.
+// c := a x b.
 void product(sMatrix& c, const char* name, const sMatrix& a, const sMatrix& b) {
-  if (!operands_valid(a, b)) return;
+  if (!operands_valid(c, a, b)) return;
   start_record(c, name, nullptr, nullptr, a.rows, b.cols);
   if (c.valid) multiply(c, a.elements, b.elements, a.rows, b.cols, dim(a.cols));
 }
@@ -185,7 +186,7 @@ void rigid_inverse_elements(const sMatrix& t, double inv[4][4]) {
   inv[3][3] = 1;
 }
 
-// m := the rigid inverse of t, m a zeroed record; valid whatever t is.
+// m := the rigid inverse of t; valid whatever t is.
 void rigid_inverse(sMatrix& m, const sMatrix& t) {
   double inv[4][4];
   rigid_inverse_elements(t, inv);
@@ -199,18 +200,18 @@ void rigid_inverse(sMatrix& m, const sMatrix& t) {
 // product warns about it and gives the empty matrix, as it does for the
 // operands it takes directly. The inverse goes straight into the product.
 
-// c := inverse(base) x T, c a zeroed record.
+// c := inverse(base) x T.
 void relative_to(sMatrix& c, const char* name, const sMatrix& base, const sMatrix& T) {
-  if (!operands_valid(base, T)) return;
+  if (!operands_valid(c, base, T)) return;
   double inv[4][4];
   rigid_inverse_elements(base, inv);
   start_record(c, name, nullptr, nullptr, 4, T.cols);
   if (c.valid) multiply(c, inv, T.elements, 4, T.cols, 4);
 }
 
-// c := T x inverse(tool), c a zeroed record.
+// c := T x inverse(tool).
 void without_tool(sMatrix& c, const char* name, const sMatrix& T, const sMatrix& tool) {
-  if (!operands_valid(T, tool)) return;
+  if (!operands_valid(c, T, tool)) return;
   double inv[4][4];
   rigid_inverse_elements(tool, inv);
   start_record(c, name, nullptr, nullptr, T.rows, 4);
@@ -224,14 +225,12 @@ void without_tool(sMatrix& c, const char* name, const sMatrix& T, const sMatrix&
 sMatrix matrix_create(const char* name, const char* parent, const char* child, int rows,
                       int cols) {
   sMatrix m;
-  blank(m);
   start_record(m, name, parent, child, rows, cols);
   return m;
 }
 
 sMatrix matrix_create_4x4_transform(const char* name, const char* parent, const char* child) {
   sMatrix m;
-  blank(m);
   start_transform(m, name, parent, child);
   return m;
 }
@@ -239,7 +238,6 @@ sMatrix matrix_create_4x4_transform(const char* name, const char* parent, const 
 sMatrix matrix_create_4x4_unit_trans(const char* name, const char* parent, const char* child,
                                      const double* pos) {
   sMatrix m;
-  blank(m);
   start_transform(m, name, parent, child);
   for (int i = 0; i < 3; i++) m.elements[i][i] = 1;
   if (pos) set_position(m, pos[0], pos[1], pos[2]);
@@ -253,7 +251,6 @@ sMatrix matrix_create_unit_transform(const char* name) {
 sMatrix matrix_create_3x1(const char* name, const char* parent, const char* child,
                           const double* v) {
   sMatrix m;
-  blank(m);
   start_record(m, name, parent, child, 3, 1);
   if (v)
     for (int i = 0; i < 3; i++) m.elements[i][0] = v[i];
@@ -263,7 +260,6 @@ sMatrix matrix_create_3x1(const char* name, const char* parent, const char* chil
 sMatrix matrix_create_3x3(const char* name, const char* parent, const char* child,
                           const double* values) {
   sMatrix m;
-  blank(m);
   start_record(m, name, parent, child, 3, 3);
   if (values)
     for (int j = 0; j < 3; j++)
@@ -274,7 +270,6 @@ sMatrix matrix_create_3x3(const char* name, const char* parent, const char* chil
 sMatrix matrix_make_transform_from_coords(const char* name, double x, double y, double z,
                                           double rx, double ry, double rz) {
   sMatrix m;
-  blank(m);
   start_transform(m, name);
   set_position(m, x, y, z);
   matrix_fill_rotations(&m, rx, ry, rz);
@@ -284,7 +279,6 @@ sMatrix matrix_make_transform_from_coords(const char* name, double x, double y, 
 sMatrix matrix_make_Euler_ZYZ_transform_from_coords(const char* name, double x, double y,
                                                     double z, double a, double b, double c) {
   sMatrix m;
-  blank(m);
   start_transform(m, name);
   set_position(m, x, y, z);
   matrix_fill_rotation_Euler_ZYZ(&m, a, b, c);
@@ -293,7 +287,6 @@ sMatrix matrix_make_Euler_ZYZ_transform_from_coords(const char* name, double x, 
 
 sMatrix matrix_make_rotation(const char* name, double rx, double ry, double rz) {
   sMatrix m;
-  blank(m);
   start_record(m, name, nullptr, nullptr, 3, 3);
   matrix_fill_rotations(&m, rx, ry, rz);
   return m;
@@ -301,7 +294,6 @@ sMatrix matrix_make_rotation(const char* name, double rx, double ry, double rz) 
 
 sMatrix matrix_make_rotation_Euler_ZYZ(const char* name, double a, double b, double c) {
   sMatrix m;
-  blank(m);
   start_record(m, name, nullptr, nullptr, 3, 3);
   // The filler also writes the bottom row of a transform; a 3x3 has none.
   matrix_fill_rotation_Euler_ZYZ(&m, a, b, c);
@@ -336,7 +328,6 @@ sMatrix matrix_make_transform(const char* name, const sMatrix* R, const sMatrix*
 
 sMatrix matrix_operate(const char* name, const sMatrix* A, const sMatrix* B) {
   sMatrix c;
-  blank(c);
   product(c, name, operand(A), operand(B));
   return c;
 }
@@ -358,7 +349,6 @@ sMatrix matrix_make_negative(const char* name, const sMatrix* A) {
 
 sMatrix matrix_make_inverse_transform(const char*, const sMatrix* T) {
   sMatrix m;
-  blank(m);
   rigid_inverse(m, operand(T));
   return m;
 }
@@ -385,7 +375,6 @@ double matrix_distance(const sMatrix* A, const sMatrix* B) {
 sMatrix matrix_make_relative_transform(const char* name, const sMatrix* base,
                                        const sMatrix* T) {
   sMatrix c;
-  blank(c);
   relative_to(c, name, operand(base), operand(T));
   return c;
 }
@@ -400,7 +389,6 @@ sMatrix matrix_add_tool(const char* name, const sMatrix* T, const sMatrix* tool)
 
 sMatrix matrix_subtract_tool(const char* name, const sMatrix* T, const sMatrix* tool) {
   sMatrix c;
-  blank(c);
   without_tool(c, name, operand(T), operand(tool));
   return c;
 }

@@ -3,19 +3,20 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shared/angles.h"
+#include "shared/geometry_common.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 
-using geometry_angles::degrees;
-using geometry_angles::degrees_atan2;
-using geometry_angles::radians;
+using geometry_common::degrees;
+using geometry_common::degrees_atan2;
+using geometry_common::point;
+using geometry_common::point_distance;
+using geometry_common::radians;
+using geometry_common::trace_count;
 
 S0buffer buf_PTS = heap_buffer("tx_FI_PTS", static_cast<int>(sizeof(sPoint)), 1000);
 
 namespace {
-
-sPoint point(double y, double x, int32_t valid) { return sPoint{y, x, valid, 0}; }
 
 // Distance in single precision, as the line buffer measures its runs.
 float float_distance(const sPoint& a, const sPoint& b) {
@@ -40,19 +41,7 @@ sPoint buffered_mean(int first, int last) {
   return m;
 }
 
-void trace_count(const char* label, int n) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, n);
-  ongo_dll_add(guse);
-}
-
 }  // namespace
-
-double point_distance(sPoint a, sPoint b) {
-  const double dy = a.y - b.y, dx = a.x - b.x;
-  if (dy == 0 && dx == 0) return 0;
-  return std::sqrt(dy * dy + dx * dx);
-}
 
 void sLine::calculate_angle() { angle = gradient == 0 ? 0 : degrees_atan2(gradient, 1); }
 
@@ -218,10 +207,7 @@ sLine classify_line_buf(double gap) {
   };
   for (int i = 1; i < count; i++) {
     const float d = float_distance(*buffered(i - 1), *buffered(i));
-    if (dll_trace_on()) {
-      snprintf(guse, sizeof guse, "%s =%6.8f", "Dist", d);
-      ongo_dll_add(guse);
-    }
+    geometry_common::trace_value("Dist", d);
     if (d > gap) {
       close_run(i - 1);
       run++;
