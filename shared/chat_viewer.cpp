@@ -58,6 +58,46 @@ void sChat::chat_2msgs(int flags, const char* a, const char* b) {
   chat_msg(flags, text);
 }
 
+void sChat::chat_msg_loc(int flags, const char* name, sMatrix location) {
+  char text[TEXT_SIZE];
+  const char* n = name ? name : "";
+  if (location.valid) {
+    matrix_calculate_and_fill_Rotations(&location);
+    auto e = location.elements;
+    snprintf(text, sizeof text, "%s %d,%d,%d, %d,%d,%d, %d OK", n, static_cast<int>(e[0][3]),
+             static_cast<int>(e[1][3]), static_cast<int>(e[2][3]),
+             static_cast<int>(e[0][MATRIX_WORLD_COLUMN]), static_cast<int>(e[1][MATRIX_WORLD_COLUMN]),
+             static_cast<int>(e[2][MATRIX_WORLD_COLUMN]), location.config);
+  } else {
+    snprintf(text, sizeof text, "%s INVALID LOC", n);
+  }
+  chat_msg(flags, text);
+}
+
+void sChat::chat_msg_xy_loc(int flags, const char* name, sMatrix location) {
+  char text[TEXT_SIZE];
+  const char* n = name ? name : "";
+  if (location.valid)
+    snprintf(text, sizeof text, "%s %d,%d OK", n, static_cast<int>(location.elements[0][3]),
+             static_cast<int>(location.elements[1][3]));
+  else
+    snprintf(text, sizeof text, "%s INVALID LOC", n);
+  chat_msg(flags, text);
+}
+
+void sChat::chat_msg_line(int flags, const char* name, sLine line) {
+  char text[TEXT_SIZE];
+  const char* n = name ? name : "";
+  if (line.valid) {
+    line.calculate_angle();
+    snprintf(text, sizeof text, "%s Gradient %5.1f Eqc %5.1f Angle %5.1f OK", n, line.gradient,
+             line.intercept, line.angle);
+  } else {
+    snprintf(text, sizeof text, "%s INVALID LINE", n);
+  }
+  chat_msg(flags, text);
+}
+
 void sChat::add_to_saved(const char* text) {
   if (!text) return;
   static const char gap[] = " &nbsp; ";

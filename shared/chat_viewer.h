@@ -4,7 +4,9 @@
 #pragma once
 
 #include "shared/chat_list.h"
+#include "shared/matrix.h"
 #include "shared/ondara_api.h"
+#include "shared/points_lines.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 
@@ -24,6 +26,11 @@ struct ONDARA_API sChat {
 
   void chat_msg(int flags, const char* text);
   void chat_2msgs(int flags, const char* a, const char* b);
+  // "name x,y,z, rx,ry,rz, config OK" of a location (world angles), cut
+  // to integers; "name INVALID LOC" for an invalid one.
+  void chat_msg_loc(int flags, const char* name, sMatrix location);
+  void chat_msg_xy_loc(int flags, const char* name, sMatrix location);
+  void chat_msg_line(int flags, const char* name, sLine line);
   void add_to_saved(const char* text);
   void chat_zero();
 };

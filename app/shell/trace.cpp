@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/matrix.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
@@ -93,6 +94,59 @@ void ongo_clear_list() {
   }
   trace_line_count = 0;
   trace_start_ms = program_ms();
+}
+
+namespace {
+bool matrix_trace_wanted() { return Win_Ongo && Win_Ongo->Visible && Win_Ongo->Trans->Checked; }
+}  // namespace
+
+void log_matrix_rotations(sMatrix matrix) {
+  matrix.cols = 6;
+  if (!matrix_trace_wanted()) return;
+  matrix_calculate_and_fill_Rotations(&matrix);
+  log_matrix(nullptr, &matrix);
+}
+
+void log_matrix(const char* title, const sMatrix* matrix) {
+  if (!matrix || !matrix_trace_wanted()) return;
+  log_debug_line("");
+  char line[TEXT_SIZE];
+  int rows = matrix->rows < MATRIX_DIM ? matrix->rows : MATRIX_DIM;
+  for (int r = rows - 1; r >= 0; --r) {
+    const double* e = matrix->elements[r];
+    switch (matrix->cols) {
+      case 1: snprintf(line, sizeof line, "[%6.3f ]", e[0]); break;
+      case 2: snprintf(line, sizeof line, "[%6.3f , %6.3f]", e[0], e[1]); break;
+      case 3: snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f]", e[0], e[1], e[2]); break;
+      case 4:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f]", e[0], e[1], e[2], e[3]);
+        break;
+      case 5:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f]", e[0], e[1], e[2],
+                 e[3], e[4]);
+        break;
+      case 6:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f, %6.3f]", e[0], e[1],
+                 e[2], e[3], e[4], e[5]);
+        break;
+      default: line[0] = 0; break;
+    }
+    log_debug_line(line);
+  }
+  if (matrix->child_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Child Name", matrix->child_name);
+    log_debug_line(line);
+  }
+  if (matrix->parent_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Parent Name", matrix->parent_name);
+    log_debug_line(line);
+  }
+  const char* label = title ? title : (matrix->name[0] ? "Matrix Name" : nullptr);
+  if (label) {
+    snprintf(line, sizeof line, "%s %s %s", label, matrix->name,
+             matrix->valid ? "(Valid)" : "Not Valid");
+    log_debug_line(line);
+  }
 }
 
 int is_trace_page_shown(int n) {
@@ -217,9 +271,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   Relative = box("Relative", true);
   Trans = box("Trans", false);
 
-  List = new TStringGrid(this);
-  List->Name = "List";
-  List->Parent = TabOngo;
+  List = make_control<TStringGrid>(this, TabOngo, "List");
   List->Align = alClient;
   List->Color = clGreen;
   List->Font.Color = clWhite;
@@ -232,17 +284,13 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   List->ScrollBars = ssVertical;
 
   auto adv_grid = [this](const char* name, TTabSheet* sheet) {
-    auto* g = new TAdvStringGrid(this);
-    g->Name = name;
-    g->Parent = sheet;
+    auto* g = make_control<TAdvStringGrid>(this, sheet, name);
     g->Align = alClient;
     return g;
   };
   dgList = adv_grid("dgList", TabDogs);
   PrancesGrid = adv_grid("PrancesGrid", TabPrances);
-  IO_Table = new TStringGrid(this);
-  IO_Table->Name = "IO_Table";
-  IO_Table->Parent = IO_Tab;
+  IO_Table = make_control<TStringGrid>(this, IO_Tab, "IO_Table");
   IO_Table->Align = alClient;
   Pages->ActivePageIndex = 0;
   // Visible at creation, so the start-up is traced.
@@ -254,9 +302,7 @@ Tform_show_dde::Tform_show_dde(TComponent* AOwner) : TForm(AOwner) {
   Caption = "Show Communication with Vision Software";
   FormStyle = fsStayOnTop;
   SetBounds(0, 0, 700, 400);
-  pan_DDE = new TPanel(this);
-  pan_DDE->Name = "pan_DDE";
-  pan_DDE->Parent = this;
+  pan_DDE = make_control<TPanel>(this, this, "pan_DDE");
   pan_DDE->Align = alClient;
   title = new TLabel(this);
   title->Parent = pan_DDE;
@@ -265,9 +311,7 @@ Tform_show_dde::Tform_show_dde(TComponent* AOwner) : TForm(AOwner) {
   title->Height = 24;
   title->Align = alTop;
   auto memo = [this](const char* name) {
-    auto* m = new TMemo(this);
-    m->Name = name;
-    m->Parent = pan_DDE;
+    auto* m = make_control<TMemo>(this, pan_DDE, name);
     m->Color = clBlack;
     m->Font.Color = clWhite;
     m->ReadOnly = true;

@@ -67,6 +67,12 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
 void ongo_refresh_list();
 void ongo_clear_list();
 
+// A transform with its two angle sets (4 rows of 6), and a matrix; both
+// only while the window is visible and "Trans" is ticked.
+struct sMatrix;
+void log_matrix_rotations(sMatrix matrix);
+void log_matrix(const char* title, const sMatrix* matrix);
+
 // Host callbacks of the library: which page is shown (0 tasks, 1 watchdogs,
 // 2 the communication page), and the rows of a watchdog or task as it runs.
 int is_trace_page_shown(int n);

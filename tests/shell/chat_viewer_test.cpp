@@ -159,3 +159,27 @@ TEST(NamedNodes, LookupByNameAndKey) {
   zero_tnodes();
   EXPECT_EQ(is_already_node("ten"), 0);
 }
+
+TEST_F(ChatTest, LocationsAndLines) {
+  double pos[3] = {100.7, -20.2, 5.9};
+  sMatrix loc = matrix_create_4x4_unit_trans("P", nullptr, nullptr, pos);
+  loc.config = 3;
+  chat.chat_msg_loc(0, "Place", loc);
+  chat.chat_msg_xy_loc(0, "Pick", loc);
+  loc.valid = 0;
+  chat.chat_msg_loc(0, "Place", loc);
+  chat.chat_msg_xy_loc(0, "Pick", loc);
+  sLine line{};
+  line.gradient = 1;
+  line.intercept = 2;
+  line.valid = LINE_VALID;
+  chat.chat_msg_line(0, "Edge", line);
+  line.valid = 0;
+  chat.chat_msg_line(0, "Edge", line);
+  const char* expected[] = {"Place 100,-20,5, 0,0,0, 3 OK", "Pick 100,-20 OK", "Place INVALID LOC",
+                            "Pick INVALID LOC", "Edge Gradient   1.0 Eqc   2.0 Angle  45.0 OK",
+                            "Edge INVALID LINE"};
+  ASSERT_EQ(list->Items->Count(), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(item(i), std::string(" <font color = \"#FFCCAA\">") + expected[i] + "</font>") << i;
+}

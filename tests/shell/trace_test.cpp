@@ -7,6 +7,7 @@
 
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
+#include "shared/matrix.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/watchdog.h"
@@ -189,4 +190,28 @@ TEST_F(TraceTest, WatchdogAndTaskRowsAsTheLibraryRunsThem) {
   EXPECT_EQ(String(p->Cells[1][entry]).utf8(), "0");
   EXPECT_GE(std::stoi(String(p->Cells[2][entry]).utf8()), 1);
   EXPECT_EQ(static_cast<TColor>(p->Colors[0][entry]), clWhite);  // it has run
+}
+
+TEST_F(TraceTest, TransformsAreTracedOnlyWhileTransIsTicked) {
+  const double pos[3] = {12.5, 0, 0};
+  sMatrix t = matrix_create_4x4_unit_trans("T1", "World", "Tool", pos);
+  log_matrix_rotations(t);
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 0);
+  Win_Ongo->Trans->Checked = true;
+  log_matrix_rotations(t);
+  ASSERT_EQ(num_in_buffer(&ongo_lines), 8);
+  // Newest first, so the window reads: name, parent, child, rows 0 to 3.
+  EXPECT_EQ(cell(1, 0), "Matrix Name T1 (Valid)");
+  EXPECT_EQ(cell(1, 1), "Matrix Parent Name World");
+  EXPECT_EQ(cell(1, 2), "Matrix Child Name Tool");
+  EXPECT_EQ(cell(1, 3), "[ 1.000 ,  0.000 ,  0.000 , 12.500,  0.000,  0.000]");
+  EXPECT_EQ(cell(1, 6), "[ 0.000 ,  0.000 ,  0.000 ,  1.000,  0.000,  0.000]");
+  EXPECT_EQ(cell(1, 7), "");
+  t.valid = 0;
+  t.cols = 2;
+  t.rows = 1;
+  t.parent_name[0] = t.child_name[0] = 0;
+  log_matrix("Frame", &t);
+  EXPECT_EQ(cell(1, 0), "Frame T1 Not Valid");
+  EXPECT_EQ(cell(1, 1), "[ 1.000 ,  0.000]");
 }
