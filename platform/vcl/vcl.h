@@ -186,6 +186,7 @@ class TControl : public TComponent {
 class TWinControl : public TControl {
  public:
   TWinControl(TComponent* AOwner, QWidget* widget);
+  ~TWinControl() override;
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_[i]; }
   // Where children are put (a page of a page control, a form's client area).
@@ -359,6 +360,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
  public:
   explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
   TProperty<TPageControl*> PageControl;
   int PageIndex() const;
 
@@ -369,6 +371,7 @@ class TTabSheet : public TWinControl {
 class TPageControl : public TWinControl {
  public:
   explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
   TProperty<int> ActivePageIndex;
   TProperty<bool> MultiLine;
   int PageCount() const { return static_cast<int>(pages_.size()); }
