@@ -771,7 +771,7 @@ String TStringGrid::Cell(int col, int row) const {
   return it ? from_qs(it->text()) : String();
 }
 
-void TStringGrid::SetCell(int col, int row, const String& text) {
+void TStringGrid::SetCell(int col, int row, String text) {
   auto* t = static_cast<QTableWidget*>(w_);
   if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
   QTableWidgetItem* it = t->item(row, col);
