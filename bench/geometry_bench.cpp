@@ -1,0 +1,213 @@
+// Place transforms of a pallet and a robust circle fit, set beside Eigen
+// doing the same operation. Run by hand: build/bench/geometry_bench
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <Eigen/Geometry>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "shared/circle_fit.h"
+#include "shared/matrix.h"
+
+namespace {
+
+constexpr int PLACES = 200;
+
+struct Place {
+  double x, y, z, rz;
+};
+
+// 200 box places of a pallet: 5 layers of 40, turned by 0 or 90 degrees.
+const std::vector<Place>& pallet() {
+  static const std::vector<Place> places = [] {
+    std::vector<Place> p;
+    for (int i = 0; i < PLACES; i++)
+      p.push_back({(i % 8) * 150.0 + 75, ((i / 8) % 5) * 240.0 + 120, (i / 40) * 210.0 + 210,
+                   (i % 2) * 90.0});
+    return p;
+  }();
+  return places;
+}
+
+double rad(double d) { return d * EIGEN_PI / 180; }
+
+Eigen::Matrix3d eigen_world(double rx, double ry, double rz) {
+  using Eigen::AngleAxisd;
+  using Eigen::Vector3d;
+  return (AngleAxisd(rad(rz), Vector3d::UnitZ()) * AngleAxisd(rad(ry), Vector3d::UnitY()) *
+          AngleAxisd(rad(rx), Vector3d::UnitX()))
+      .toRotationMatrix();
+}
+
+Eigen::Matrix4d eigen_pose(double x, double y, double z, double rx, double ry, double rz) {
+  Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
+  m.topLeftCorner<3, 3>() = eigen_world(rx, ry, rz);
+  m.topRightCorner<3, 1>() = Eigen::Vector3d(x, y, z);
+  return m;
+}
+
+// The pallet's user frame and the gripper.
+const double FRAME[6] = {1450, -620, 85, 0.4, -0.2, 91.5};
+const double TOOL[6] = {0, 12.5, 318, 0, 0, 45};
+
+// The pallet in ondara's records and in Eigen's.
+struct OndaraCell {
+  sMatrix frame = matrix_make_transform_from_coords("Frame", FRAME[0], FRAME[1], FRAME[2],
+                                                    FRAME[3], FRAME[4], FRAME[5]);
+  sMatrix tool = matrix_make_transform_from_coords("Tool", TOOL[0], TOOL[1], TOOL[2], TOOL[3],
+                                                   TOOL[4], TOOL[5]);
+  std::vector<sMatrix> places;
+  OndaraCell() {
+    for (const Place& p : pallet())
+      places.push_back(matrix_make_transform_from_coords("Box", p.x, p.y, p.z, 180, 0, p.rz));
+  }
+};
+
+template <class M>
+struct EigenCell {
+  M frame = M(eigen_pose(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4], FRAME[5]));
+  M tool = M(eigen_pose(TOOL[0], TOOL[1], TOOL[2], TOOL[3], TOOL[4], TOOL[5]));
+  std::vector<M> places;
+  EigenCell() {
+    for (const Place& p : pallet()) places.push_back(M(eigen_pose(p.x, p.y, p.z, 180, 0, p.rz)));
+  }
+};
+
+// ---------------------------------------------------------- place chain
+
+void ondara_chain(benchmark::State& state) {
+  const OndaraCell cell;
+  for (auto _ : state) {
+    for (const sMatrix& place : cell.places) {
+      const sMatrix in_world = matrix_operate("World", &cell.frame, &place);
+      sMatrix flange = matrix_subtract_tool("Flange", &in_world, &cell.tool);
+      benchmark::DoNotOptimize(flange);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(ondara_chain);
+
+// Eigen's 4x4 products with the rigid inverse written out.
+void eigen_chain_matrix4d(benchmark::State& state) {
+  const EigenCell<Eigen::Matrix4d> cell;
+  for (auto _ : state) {
+    for (const Eigen::Matrix4d& place : cell.places) {
+      Eigen::Matrix4d inv = Eigen::Matrix4d::Identity();
+      inv.topLeftCorner<3, 3>() = cell.tool.topLeftCorner<3, 3>().transpose();
+      inv.topRightCorner<3, 1>() = -inv.topLeftCorner<3, 3>() * cell.tool.topRightCorner<3, 1>();
+      Eigen::Matrix4d flange = cell.frame * place * inv;
+      benchmark::DoNotOptimize(flange);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(eigen_chain_matrix4d);
+
+// Eigen's 4x4 products with its general 4x4 inverse.
+void eigen_chain_matrix4d_general_inverse(benchmark::State& state) {
+  const EigenCell<Eigen::Matrix4d> cell;
+  for (auto _ : state) {
+    for (const Eigen::Matrix4d& place : cell.places) {
+      Eigen::Matrix4d flange = cell.frame * place * cell.tool.inverse();
+      benchmark::DoNotOptimize(flange);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(eigen_chain_matrix4d_general_inverse);
+
+// Eigen's rigid transforms (3x4 products, rigid inverse).
+void eigen_chain_isometry(benchmark::State& state) {
+  const EigenCell<Eigen::Isometry3d> cell;
+  for (auto _ : state) {
+    for (const Eigen::Isometry3d& place : cell.places) {
+      Eigen::Isometry3d flange = cell.frame * place * cell.tool.inverse();
+      benchmark::DoNotOptimize(flange);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(eigen_chain_isometry);
+
+// ------------------------------------------ place chain and location text
+
+void ondara_place_and_text(benchmark::State& state) {
+  const OndaraCell cell;
+  char text[TEXT_SIZE];
+  for (auto _ : state) {
+    for (const sMatrix& place : cell.places) {
+      const sMatrix in_world = matrix_operate("World", &cell.frame, &place);
+      const sMatrix flange = matrix_subtract_tool("Flange", &in_world, &cell.tool);
+      make_loc_string(text, flange);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(ondara_place_and_text);
+
+// The same with Eigen: rigid chain, Euler angles about z, y, x, same text.
+void eigen_place_and_text(benchmark::State& state) {
+  const EigenCell<Eigen::Isometry3d> cell;
+  char text[TEXT_SIZE];
+  for (auto _ : state) {
+    for (const Eigen::Isometry3d& place : cell.places) {
+      const Eigen::Isometry3d flange = cell.frame * place * cell.tool.inverse();
+      const Eigen::Vector3d zyx = flange.rotation().eulerAngles(2, 1, 0) * (180 / EIGEN_PI);
+      const Eigen::Vector3d t = flange.translation();
+      snprintf(text, sizeof text, "%9.3f, %9.3f, %9.3f, %9.5f, %9.5f, %9.5f, %d", t.x(), t.y(),
+               t.z(), zyx(2), zyx(1), zyx(0), 0);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * PLACES);
+}
+BENCHMARK(eigen_place_and_text);
+
+// ------------------------------------------------------------ circle fit
+
+std::vector<sPoint> edge_points() {
+  std::mt19937 gen(12345);
+  std::normal_distribution<double> noise(0, 0.05);
+  std::vector<sPoint> p;
+  for (int i = 0; i < 250; i++) {
+    const double a = 2 * EIGEN_PI * i / 250, r = 48.2 + noise(gen);
+    p.push_back(sPoint{120.3 + r * std::sin(a), 85.7 + r * std::cos(a), 1, 0});
+  }
+  return p;
+}
+
+void ondara_mint_circle_250(benchmark::State& state) {
+  const std::vector<sPoint> p = edge_points();
+  for (auto _ : state) {
+    sCircle c = find_mint_circle(p.data(), static_cast<int>(p.size()));
+    benchmark::DoNotOptimize(c);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ondara_mint_circle_250)->Unit(benchmark::kMicrosecond);
+
+// Eigen's nearest equivalent: the algebraic least-squares circle (not robust).
+void eigen_least_squares_circle_250(benchmark::State& state) {
+  const std::vector<sPoint> p = edge_points();
+  for (auto _ : state) {
+    Eigen::MatrixXd A(p.size(), 3);
+    Eigen::VectorXd b(p.size());
+    for (size_t i = 0; i < p.size(); i++) {
+      A.row(i) << p[i].x, p[i].y, 1;
+      b(i) = -(p[i].x * p[i].x + p[i].y * p[i].y);
+    }
+    Eigen::Vector3d s = A.colPivHouseholderQr().solve(b);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(eigen_least_squares_circle_250)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

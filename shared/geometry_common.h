@@ -1,0 +1,49 @@
+// Pieces shared by the geometry code inside the library (not exported):
+// degree and radian conversions, the point maker and the trace lines.
+// Degrees at every interface; radians only inside the functions.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+
+#include "shared/host_callbacks.h"
+#include "shared/points_lines.h"
+#include "shared/text_utils.h"
+
+namespace geometry_common {
+
+constexpr double PI = 3.141592653589793;
+
+inline double radians(double degrees) { return degrees * PI / 180.0; }
+
+inline double degrees(double radians) { return radians * 180.0 * (1.0 / PI); }
+
+// atan2 in degrees; both arguments exactly 0 give 0 without calling atan2.
+inline double degrees_atan2(double y, double x) {
+  if (y == 0 && x == 0) return 0;
+  return degrees(std::atan2(y, x));
+}
+
+inline sPoint point(double y, double x, int32_t valid) { return sPoint{y, x, valid, 0}; }
+
+// The trace lines "label =value" of the geometry code, formatted only while
+// the host's trace switch is on.
+inline void trace_value(const char* label, double value) {
+  if (!dll_trace_on()) return;
+  snprintf(guse, sizeof guse, "%s =%6.8f", label, value);
+  ongo_dll_add(guse);
+}
+
+inline void trace_count(const char* label, int n) {
+  if (!dll_trace_on()) return;
+  snprintf(guse, sizeof guse, "%s =%d", label, n);
+  ongo_dll_add(guse);
+}
+
+inline void trace_text(const char* text) {
+  if (!dll_trace_on()) return;
+  str_set(guse, text, sizeof guse);
+  ongo_dll_add(guse);
+}
+
+}  // namespace geometry_common
