@@ -1,0 +1,357 @@
+// The main window, the splash window and the command line.
+#include "app/shell/front.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/main_loop.h"
+#include "app/shell/start_up.h"
+#include "app/shell/trace.h"
+#include "app/shell/windows.h"
+#include "shared/text_utils.h"
+#include "shared/variables.h"
+
+sVersion_Stamp version_stamp = {3.3484f, ""};
+char startup_setup_name[900] = "Default";
+char startup_operator_name[900] = "";
+int start_up_done = 0;
+int splash_ticks = 0;
+int keyboard_shown = 0;
+sChart_Mouse chart_mouse_position = {0, 0};
+sImage_Event image_event = {};
+void (*image_event_hook)(sImage_Event*) = nullptr;
+void (*combo_dropdown_hook)() = nullptr;
+
+Tfront* front = nullptr;
+Tform_about* form_about = nullptr;
+
+namespace {
+
+// "d/mm/yyyy hh:mm" of the compiler's date and time of this build.
+bool fill_build_stamp() {
+  static const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const char* date = __DATE__;  // "Mmm dd yyyy"
+  const char* time = __TIME__;  // "hh:mm:ss"
+  int month = static_cast<int>((strstr(months, std::string(date, 3).c_str()) - months) / 3) + 1;
+  int day = atoi(date + 4);
+  int year = atoi(date + 7);
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%d/%02d/%d %.5s", day, month, year, time);
+  str_set(build_stamp, stamp, sizeof build_stamp);
+  return true;
+}
+const bool build_stamp_filled = fill_build_stamp();
+
+}  // namespace
+
+char* version_text(char* out, int size, float version) {
+  char v[64];
+  snprintf(v, sizeof v, "%05.4f", version);
+  int n = static_cast<int>(strlen(v));
+  if (n >= 2) {
+    v[n + 1] = 0;
+    v[n] = v[n - 1];
+    v[n - 1] = v[n - 2];
+    v[n - 2] = '.';
+  }
+  str_set(out, v, size);
+  return out;
+}
+
+void make_window_caption() {
+  char v[64], caption[TEXT_SIZE];
+  (void)build_stamp_filled;
+  snprintf(caption, sizeof caption, "%s - Version %s. Produced: %s", PRODUCT_LINE,
+           version_text(v, sizeof v, program_version), build_stamp);
+  if (front) front->Caption = caption;
+}
+
+void parse_command_line() {
+  int last = ParamCount();
+  int i = 0;
+  while (i <= last) {
+    if (i + 1 <= last && ParamStr(i + 1) == String("=")) {
+      char key[TEXT_SIZE];
+      str_set(key, to_text(ParamStr(i)), TEXT_SIZE);
+      lowstr(key, TEXT_SIZE);
+      const char* value = to_text(ParamStr(i + 2));
+      if (!strcmp(key, "startup") || !strcmp(key, "setup"))
+        str_set(startup_setup_name, value, sizeof startup_setup_name);
+      else if (!strcmp(key, "op"))
+        str_set(startup_operator_name, value, sizeof startup_operator_name);
+      i += 3;
+    } else {
+      i += 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- main window
+
+Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
+  front = this;
+  Name = "front";
+  BorderIcons = biSystemMenu | biMinimize | biHelp;
+  SetBounds(0, 0, 1280, 900);
+  auto panel = [this](TWinControl* parent, const char* name, TAlign align, int size) {
+    auto* p = new TPanel(this);
+    p->Name = name;
+    p->Parent = parent;
+    if (align == alLeft || align == alRight)
+      p->Width = size;
+    else
+      p->Height = size;
+    p->Align = align;
+    return p;
+  };
+  pan_hed = panel(this, "pan_hed", alTop, 40);
+  flag = new TImage(this);
+  flag->Name = "flag";
+  flag->Parent = pan_hed;
+  flag->SetBounds(0, 0, 40, 40);
+  flag->Align = alLeft;
+  pan_tools = panel(pan_hed, "pan_tools", alLeft, 170);
+  int x = 2;
+  auto tool = [this, &x](const char* name, const char* caption, const char* hint) {
+    auto* b = new TToolButton(this);
+    b->Name = name;
+    b->Parent = pan_tools;
+    b->Caption = caption;
+    b->Hint = hint;
+    b->SetBounds(x, 4, 40, 32);
+    x += 42;
+    return b;
+  };
+  ToolButton3 = tool("ToolButton3", "Ongo", "Set Ongoing Details Screen On/Off");
+  ToolButton7 = tool("ToolButton7", "Guide", "");
+  TB_Pulse = tool("TB_Pulse", "Pulse", "");
+  But_VidTime = tool("But_VidTime", "Times", "");
+  pan_hed_icons = panel(pan_hed, "pan_hed_icons", alRight, 320);
+  x = 2;
+  auto icon = [this, &x](const char* name) {
+    auto* i = new TImage(this);
+    i->Name = name;
+    i->Parent = pan_hed_icons;
+    i->SetBounds(x, 2, 36, 36);
+    i->Visible = false;
+    x += 38;
+    return i;
+  };
+  icon_robot_connect = icon("icon_robot_connect");
+  icon_robot_2_connect = icon("icon_robot_2_connect");
+  icon_robot_3_connect = icon("icon_robot_3_connect");
+  icon_robot_4_connect = icon("icon_robot_4_connect");
+  icon_robot_5_connect = icon("icon_robot_5_connect");
+  icon_viz_connect = icon("icon_viz_connect");
+  icon_plc_connect = icon("icon_plc_connect");
+  icon_telegram_connect = icon("icon_telegram_connect");
+  pan_msgs = panel(pan_hed, "pan_msgs", alClient, 0);
+  pan_area_alarms = panel(pan_msgs, "pan_area_alarms", alRight, 300);
+  pan_alarms = panel(pan_area_alarms, "pan_alarms", alClient, 0);
+  pan_alarms->Visible = false;
+  flash_alarm = new TLabel(this);
+  flash_alarm->Name = "flash_alarm";
+  flash_alarm->Parent = pan_alarms;
+  flash_alarm->Font.Color = clRed;
+  flash_alarm->Font.Style = fsBold;
+  flash_alarm->Align = alClient;
+  nalarms = new TLabel(this);
+  nalarms->Name = "nalarms";
+  nalarms->Parent = pan_alarms;
+  nalarms->Width = 40;
+  nalarms->Align = alRight;
+  pan_4t = panel(pan_msgs, "pan_4t", alClient, 0);
+  pan_4t->Visible = false;
+  msg1 = new TLabel(this);
+  msg1->Name = "msg1";
+  msg1->Parent = pan_4t;
+  msg1->Align = alClient;
+  msg1->Alignment = taCenter;
+  msg1->WordWrap = true;
+  msg1->Color = clOlive;
+  msg1->Font.Color = clLime;
+  msg1->Font.Size = 16;
+
+  pan_wloop = panel(this, "pan_wloop", alClient, 0);
+  pan_wloop->Color = clGray;
+  Atabs = new TPageControl(this);
+  Atabs->Name = "Atabs";
+  Atabs->Parent = pan_wloop;
+  Atabs->MultiLine = true;
+  Atabs->Align = alClient;
+
+  Timer1 = new TTimer(this);
+  Timer1->Interval = START_INTERVAL_MS;
+  Timer1->Enabled = false;
+  DdeServerConv1 = new TDdeServerConv(this);
+  DdeServerItem1 = new TDdeServerItem(this);
+  DdeServerItem1->ServerConv = DdeServerConv1;
+  DdeServerItem1->Text = "BEE";
+  DdeServerItem2 = new TDdeServerItem(this);
+  DdeServerItem2->ServerConv = DdeServerConv1;
+  ApplicationEvents1 = new TApplicationEvents(this);
+  auto comm = [this](const char* name) {
+    auto* c = new TVaComm(this);
+    c->Name = name;
+    c->DeviceName = "COM%d";
+    return c;
+  };
+  Rob0_Comm = comm("Rob0_Comm");
+  Rob1_Comm = comm("Rob1_Comm");
+  io_comm_0 = comm("io_comm_0");
+  io_comm_1 = comm("io_comm_1");
+  External_VaComm1 = comm("External_VaComm1");
+  PopKeys = new TAdvPopupTouchKeyBoard(this);
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
+  ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
+  TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
+  But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
+}
+
+void Tfront::FormCreate(TObject*) {
+  make_window_caption();
+  parse_command_line();
+}
+
+void Tfront::FormShow(TObject*) {
+  if (!start_up_done) {
+    run_start_up_steps();
+    start_up_done = 1;
+  }
+  Timer1->Enabled = true;
+}
+
+void Tfront::FormDestroy(TObject*) { shutdown(Timer1); }
+
+void Tfront::Timer1Timer(TObject*) { main_loop_tick(Timer1); }
+
+void Tfront::ToolButton3Click(TObject*) {
+  if (!Win_Ongo) return;
+  Win_Ongo->Visible = !Win_Ongo->Visible;
+  ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
+}
+
+void Tfront::ToolButton7Click(TObject*) {
+  keyboard_shown = !keyboard_shown;
+  PopKeys->AutoFollowFocus = false;
+  PopKeys->AutoHide = false;
+  if (keyboard_shown)
+    PopKeys->ShowAtXY(400, 400);
+  else
+    PopKeys->Hide();
+}
+
+void Tfront::TB_PulseClick(TObject*) { flip_pulse_deb(); }
+
+void Tfront::But_VidTimeClick(TObject*) {
+  if (times_form) times_form->Visible = !times_form->Visible;
+}
+
+void Tfront::ComboBox1DropDown(TObject*) {
+  if (combo_dropdown_hook) combo_dropdown_hook();
+}
+
+void Tfront::v_image_MouseMove(TObject*, int shift, int X, int Y) {
+  image_event.x = X;
+  image_event.y = Y;
+  image_event.shift[0] = static_cast<char>(shift & 0xFF);
+  image_event.shift[1] = static_cast<char>((shift >> 8) & 0xFF);
+  image_event.code = 0;
+  if (image_event_hook) image_event_hook(&image_event);
+}
+
+void Tfront::v_image_Click(TObject*) {
+  image_event.code = 1;
+  if (image_event_hook) image_event_hook(&image_event);
+}
+
+void Tfront::v_image_MouseDown(TObject* Sender) { v_image_Click(Sender); }
+
+void Tfront::v_image_DblClick(TObject*) {}
+
+// ---------------------------------------------------------------- splash
+
+Tform_about::Tform_about(TComponent* AOwner) : TForm(AOwner) {
+  form_about = this;
+  Name = "form_about";
+  Caption = "Please wait .. Initialising ...";
+  Color = clNavy;
+  FormStyle = fsStayOnTop;
+  Position = poScreenCenter;
+  BorderStyle = bsDialog;
+  SetBounds(0, 0, 420, 300);
+  ProgramIcon = new TShape(this);
+  ProgramIcon->Parent = this;
+  ProgramIcon->Shape = stCircle;
+  ProgramIcon->Brush.Color = clAqua;
+  ProgramIcon->SetBounds(20, 20, 64, 64);
+  auto label = [this](const char* caption, int top, int size) {
+    auto* l = new TLabel(this);
+    l->Parent = this;
+    l->Font.Color = clWhite;
+    l->Font.Size = size;
+    l->SetBounds(100, top, 300, 30);
+    l->Caption = caption;
+    return l;
+  };
+  ProductName = label(PRODUCT_LINE, 30, 16);
+  Version = label("Version", 70, 12);
+  OKButton = new TButton(this);
+  OKButton->Parent = this;
+  OKButton->Caption = "OK";
+  OKButton->SetBounds(170, 260, 80, 30);
+  OKButton->Visible = false;
+  pan_init = new TPanel(this);
+  pan_init->Name = "pan_init";
+  pan_init->Parent = this;
+  pan_init->SetBounds(20, 110, 380, 140);
+  pan_init->Visible = false;
+  init_label = new TLabel(this);
+  init_label->Parent = pan_init;
+  init_label->SetBounds(8, 4, 200, 20);
+  init_label->Caption = "Initialising:";
+  init_list = new TMemo(this);
+  init_list->Parent = pan_init;
+  init_list->SetBounds(8, 28, 364, 104);
+  init_list->ReadOnly = true;
+  Timer1 = new TTimer(this);
+  Timer1->Interval = 50;
+  Timer1->Enabled = false;
+
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnPaint = [this](TObject* s) { FormPaint(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  OKButton->OnClick = [this](TObject* s) { OKButtonClick(s); };
+  // The splash shows at creation.
+  Visible = true;
+}
+
+void Tform_about::FormShow(TObject*) {
+  char v[64], text[80];
+  snprintf(text, sizeof text, "Version %s", version_text(v, sizeof v, program_version));
+  Version->Caption = text;
+}
+
+void Tform_about::FormPaint(TObject*) {
+  if (splash_ticks == 0) Timer1->Enabled = true;
+}
+
+void Tform_about::Timer1Timer(TObject*) {
+  ++splash_ticks;
+  if (splash_ticks == 10) {
+    pan_init->Visible = true;
+    pan_init->Repaint();
+    if (front) front->Visible = true;
+  }
+  if (splash_ticks == 30) Timer1->Enabled = false;
+}
+
+void Tform_about::FormClose(TObject*, TCloseAction& Action) { Action = caNone; }
+
+void Tform_about::OKButtonClick(TObject*) { Hide(); }

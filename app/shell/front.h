@@ -1,0 +1,100 @@
+// The program's main window Tfront with its fixed controls and handlers,
+// the splash window Tform_about, the version and caption texts, and the
+// command line.
+#pragma once
+
+#include "platform/dde/dde_items.h"
+#include "platform/vacomm/vacomm_component.h"
+#include "platform/vcl/vcl.h"
+
+// The version and the build stamp lie in one record, so that a pointer to
+// the version also reaches the stamp.
+struct sVersion_Stamp {
+  float program_version;
+  char build_stamp[17];
+};
+extern sVersion_Stamp version_stamp;
+inline float& program_version = version_stamp.program_version;
+inline char (&build_stamp)[17] = version_stamp.build_stamp;
+
+constexpr const char* PRODUCT_LINE = "Durovazod Cell Control";
+
+extern char startup_setup_name[900];
+extern char startup_operator_name[900];
+extern int start_up_done;
+extern int splash_ticks;
+extern int keyboard_shown;
+
+struct sChart_Mouse {
+  double X, Y;
+};
+extern sChart_Mouse chart_mouse_position;
+
+struct sImage_Event {
+  int code;  // 0 move, 1 click
+  int x, y;
+  char shift[2];
+};
+extern sImage_Event image_event;
+extern void (*image_event_hook)(sImage_Event*);
+extern void (*combo_dropdown_hook)();
+
+// "3.34.84" of 3.3484: "%05.4f" with a point before the last two digits.
+char* version_text(char* out, int size, float version);
+
+class Tfront : public TForm {
+ public:
+  explicit Tfront(TComponent* AOwner);
+  TPanel *pan_hed, *pan_tools, *pan_msgs, *pan_4t, *pan_area_alarms, *pan_alarms, *pan_hed_icons;
+  TImage* flag;
+  TToolButton *ToolButton3, *ToolButton7, *TB_Pulse, *But_VidTime;
+  TLabel *msg1, *flash_alarm, *nalarms;
+  TImage *icon_robot_connect, *icon_robot_2_connect, *icon_robot_3_connect, *icon_robot_4_connect,
+      *icon_robot_5_connect, *icon_viz_connect, *icon_plc_connect, *icon_telegram_connect;
+  TPanel* pan_wloop;
+  TPageControl* Atabs;
+  TTimer* Timer1;
+  TDdeServerConv* DdeServerConv1;
+  TDdeServerItem *DdeServerItem1, *DdeServerItem2;
+  TApplicationEvents* ApplicationEvents1;
+  TVaComm *Rob0_Comm, *Rob1_Comm, *io_comm_0, *io_comm_1, *External_VaComm1;
+  TAdvPopupTouchKeyBoard* PopKeys;
+
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void ToolButton3Click(TObject* Sender);
+  void ToolButton7Click(TObject* Sender);
+  void TB_PulseClick(TObject* Sender);
+  void But_VidTimeClick(TObject* Sender);
+  void ComboBox1DropDown(TObject* Sender);
+  void v_image_MouseMove(TObject* Sender, int shift, int X, int Y);
+  void v_image_Click(TObject* Sender);
+  void v_image_MouseDown(TObject* Sender);
+  void v_image_DblClick(TObject* Sender);
+};
+
+class Tform_about : public TForm {
+ public:
+  explicit Tform_about(TComponent* AOwner);
+  TShape* ProgramIcon;
+  TLabel *ProductName, *Version;
+  TButton* OKButton;
+  TPanel* pan_init;
+  TLabel* init_label;
+  TMemo* init_list;
+  TTimer* Timer1;
+
+  void FormShow(TObject* Sender);
+  void FormPaint(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void OKButtonClick(TObject* Sender);
+};
+
+extern Tfront* front;
+extern Tform_about* form_about;
+
+void make_window_caption();
+void parse_command_line();

@@ -1,0 +1,25 @@
+// The main-loop tick of the main window's timer, its guard against
+// re-entrance, the shutdown when the main window is destroyed, and the
+// registry of exit functions.
+#pragma once
+
+class TTimer;
+
+constexpr int MAX_EXIT_FNS = 30;
+constexpr int START_INTERVAL_MS = 400;
+constexpr int LOOP_INTERVAL_MS = 30;
+
+using exit_fn = void (*)();
+
+extern int loop_busy;
+extern int loop_ticks;
+extern int shutting_down;
+extern exit_fn exit_fns[MAX_EXIT_FNS];
+
+// One tick: the first does nothing, the second sets the working interval,
+// every later one runs the scheduler with the timer's interval. A tick that
+// arrives while one is running (a modal box inside a task) is dropped.
+void main_loop_tick(TTimer* timer);
+void shutdown(TTimer* timer);
+void add_exit_fn(exit_fn fn);
+void call_exit_fns();

@@ -1,0 +1,54 @@
+// The program's entry.
+#include "app/shell/program.h"
+
+#include <exception>
+
+#include "app/shell/front.h"
+#include "app/shell/trace.h"
+#include "app/shell/windows.h"
+#include "platform/vcl/vcl.h"
+
+void create_program_windows() {
+  Application->CreateForm(front);
+  Application->CreateForm(form_about);
+  Application->CreateForm(form_texts);
+  Application->CreateForm(form_show_dde);
+  Application->CreateForm(form_tmik);
+  Application->CreateForm(form_alarms);
+  Application->CreateForm(form_mez);
+  Application->CreateForm(form_cam);
+  Application->CreateForm(dlog_3n);
+  Application->CreateForm(form_moto);
+  Application->CreateForm(dlog_info);
+  Application->CreateForm(form_pics);
+  Application->CreateForm(form_adj_pal);
+  Application->CreateForm(form_dpal);
+  Application->CreateForm(form_show_ios);
+  Application->CreateForm(form_eng_lots);
+  Application->CreateForm(wrong_val_msg);
+  Application->CreateForm(form_ask_for_info);
+  Application->CreateForm(Video);
+  Application->CreateForm(times_form);
+  Application->CreateForm(frm_imath);
+  Application->CreateForm(frm_test_moto);
+  Application->CreateForm(win_dlift);
+  Application->CreateForm(Win_Ongo);
+  Application->CreateForm(Form_Copy_Pall_Line);
+  Application->CreateForm(Form_Drop_Proc);
+  Application->CreateForm(dlog_options);
+}
+
+int run_program(int argc, char** argv) {
+  Application = new TApplication;
+  try {
+    Application->Initialize(argc, argv);
+    Application->Title = APPLICATION_TITLE;
+    create_program_windows();
+    Application->ShowMainForm = false;
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e.what());
+  }
+  delete Application;
+  return 0;
+}

@@ -1,0 +1,335 @@
+// Trace lines, the ongoing-details window and the DDE traffic window.
+#include "app/shell/trace.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "shared/matrix.h"
+#include "shared/periodic_tasks.h"
+#include "shared/ring_buffer.h"
+#include "shared/text_utils.h"
+#include "shared/watchdog.h"
+
+int ongo_trace_on = -1;
+S0buffer ongo_lines = heap_buffer("Debug Lines", sizeof(sOngo_Line), ONGO_LINES);
+double trace_start_ms = 0;
+int trace_line_count = 0;
+int shown_rows = 0;
+
+TWin_Ongo* Win_Ongo = nullptr;
+Tform_show_dde* form_show_dde = nullptr;
+
+double program_ms() {
+  using clock = std::chrono::steady_clock;
+  static const clock::time_point start = clock::now();
+  return std::chrono::duration<double, std::milli>(clock::now() - start).count();
+}
+
+void log_line(int kind, const char* text) {
+  if (!ongo_trace_on) return;
+  if (!ongo_lines.data) {
+    quick_allocate_buffer(&ongo_lines);
+    trace_start_ms = program_ms();
+  }
+  if (trace_line_count++ > ONGO_LINES) ongo_clear_list();
+  if (Win_Ongo) ongo_add_line(Win_Ongo, Win_Ongo->List, kind, text);
+}
+
+void log_debug_line(const char* text) { log_line(ONGO_DEBUG, text); }
+
+void log_com_line(const char* text) { log_line(ONGO_COM, text); }
+
+void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* text) {
+  if (!window || !grid || !window->Visible) return;
+  if (!ongo_lines.data) quick_allocate_buffer(&ongo_lines);
+  if (grid->ColCount != 2) {
+    grid->ColCount = 2;
+    grid->ColWidths[0] = 50;
+    grid->ColWidths[1] = grid->Width - 50 - 5;
+    trace_start_ms = program_ms();
+  }
+  sOngo_Line line{};
+  line.kind = kind;
+  line.time = program_ms() - trace_start_ms;
+  str_set(line.text, text, 250);
+  put_to_buffer(&ongo_lines, &line);
+  ongo_refresh_list();
+  grid->Repaint();
+}
+
+void ongo_refresh_list() {
+  if (!Win_Ongo || !ongo_lines.data) return;
+  TStringGrid* grid = Win_Ongo->List;
+  int row = 0;
+  const sOngo_Line* previous = nullptr;
+  char num[32];
+  for (int i = num_in_buffer(&ongo_lines) - 1; i >= 0; --i) {
+    auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
+    if ((line->kind & ONGO_COM) && !Win_Ongo->Com->Checked) continue;
+    if ((line->kind & ONGO_DEBUG) && !Win_Ongo->Debug->Checked) continue;
+    if (!Win_Ongo->Relative->Checked) {
+      snprintf(num, sizeof num, "%5.3f", line->time * 0.001);
+      grid->Cells[0][row] = num;
+    } else if (previous) {
+      snprintf(num, sizeof num, "%5.3f", (previous->time - line->time) * 0.001);
+      grid->Cells[0][row - 1] = num;
+    }
+    grid->Cells[1][row] = line->text;
+    previous = line;
+    if (++row > ONGO_MAX_SHOWN_ROW) break;
+  }
+  for (int r = row; r < shown_rows; ++r) {
+    grid->Cells[0][r] = "";
+    grid->Cells[1][r] = "";
+  }
+  shown_rows = row;
+}
+
+void ongo_clear_list() {
+  if (Win_Ongo) {
+    TStringGrid* grid = Win_Ongo->List;
+    for (int r = 0; r < grid->RowCount; ++r)
+      for (int c = 0; c < grid->ColCount; ++c) grid->Cells[c][r] = "";
+  }
+  trace_line_count = 0;
+  trace_start_ms = program_ms();
+}
+
+namespace {
+bool matrix_trace_wanted() { return Win_Ongo && Win_Ongo->Visible && Win_Ongo->Trans->Checked; }
+}  // namespace
+
+void log_matrix_rotations(sMatrix matrix) {
+  matrix.cols = 6;
+  if (!matrix_trace_wanted()) return;
+  matrix_calculate_and_fill_Rotations(&matrix);
+  log_matrix(nullptr, &matrix);
+}
+
+void log_matrix(const char* title, const sMatrix* matrix) {
+  if (!matrix || !matrix_trace_wanted()) return;
+  log_debug_line("");
+  char line[TEXT_SIZE];
+  int rows = matrix->rows < MATRIX_DIM ? matrix->rows : MATRIX_DIM;
+  for (int r = rows - 1; r >= 0; --r) {
+    const double* e = matrix->elements[r];
+    switch (matrix->cols) {
+      case 1: snprintf(line, sizeof line, "[%6.3f ]", e[0]); break;
+      case 2: snprintf(line, sizeof line, "[%6.3f , %6.3f]", e[0], e[1]); break;
+      case 3: snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f]", e[0], e[1], e[2]); break;
+      case 4:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f]", e[0], e[1], e[2], e[3]);
+        break;
+      case 5:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f]", e[0], e[1], e[2],
+                 e[3], e[4]);
+        break;
+      case 6:
+        snprintf(line, sizeof line, "[%6.3f , %6.3f , %6.3f , %6.3f, %6.3f, %6.3f]", e[0], e[1],
+                 e[2], e[3], e[4], e[5]);
+        break;
+      default: line[0] = 0; break;
+    }
+    log_debug_line(line);
+  }
+  if (matrix->child_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Child Name", matrix->child_name);
+    log_debug_line(line);
+  }
+  if (matrix->parent_name[0]) {
+    snprintf(line, sizeof line, "%s %s", "Matrix Parent Name", matrix->parent_name);
+    log_debug_line(line);
+  }
+  const char* label = title ? title : (matrix->name[0] ? "Matrix Name" : nullptr);
+  if (label) {
+    snprintf(line, sizeof line, "%s %s %s", label, matrix->name,
+             matrix->valid ? "(Valid)" : "Not Valid");
+    log_debug_line(line);
+  }
+}
+
+int is_trace_page_shown(int n) {
+  static const int page_of_question[] = {2, 1, 3};
+  if (n < 0 || n > 2 || !Win_Ongo || !Win_Ongo->Visible) return 0;
+  return Win_Ongo->Pages->ActivePageIndex == page_of_question[n] ? 1 : 0;
+}
+
+void show_dog_row(int slot, int code) {
+  if (!Win_Ongo || slot < 0 || slot >= MAX_DOGS) return;
+  TAdvStringGrid* g = Win_Ongo->dgList;
+  int r = (code & 4) ? 0 : slot;
+  int rows = (code & 4) ? 1 : MAX_DOGS + 1;
+  if (g->RowCount != rows) {
+    int w = g->Width / (g->ColCount + 1);
+    g->FixedRows = 0;
+    g->RowCount = rows;
+    g->ColCount = 5;
+    g->DefaultColWidth = w;
+    g->ColWidths[0] = static_cast<int>(0.3 * w);
+    g->ColWidths[2] = 2 * w;
+  }
+  sDog* dog = active_dogs[slot];
+  if (!dog) return;
+  if (code & 1) {
+    char text[TEXT_SIZE];
+    snprintf(text, sizeof text, "%d", slot);
+    g->Cells[0][r] = text;
+    g->Cells[1][r] = dog->name;
+    g->Cells[2][r] = dog_state_name(dog);
+    g->Colors[2][r] = clAqua;
+    snprintf(text, sizeof text, "%s%s", dog->stop ? "STP " : "", dog->sleep ? "SLP " : "");
+    g->Cells[3][r] = text;
+    snprintf(text, sizeof text, "%s%s", dog->initialised ? "ini " : "", dog->error ? "ERR " : "");
+    g->Cells[4][r] = text;
+  } else {
+    g->Colors[2][r] = clWhite;
+  }
+  g->Repaint();
+}
+
+void show_task_row(int entry, int code) {
+  if (!Win_Ongo || !SYS_prance.entries || entry < 0 || entry >= SYS_prance.capacity) return;
+  TAdvStringGrid* g = Win_Ongo->PrancesGrid;
+  int r = (code & 4) ? 0 : entry;
+  int rows = (code & 4) ? 1 : SYS_prance.capacity;
+  if (g->RowCount != rows) {
+    g->ColCount = 3;
+    int w = g->Width / (3 + 1);
+    g->FixedRows = 0;
+    g->RowCount = rows;
+    g->DefaultColWidth = w;
+    g->ColWidths[0] = static_cast<int>(1.5 * w);
+    g->ColWidths[2] = w;
+  }
+  const prs& task = SYS_prance.entries[entry];
+  if (!task.name[0]) return;
+  if (code & 1) {
+    char text[32];
+    char name[sizeof task.name + 1];
+    str_set(name, task.name, sizeof name);
+    g->Cells[0][r] = name;
+    snprintf(text, sizeof text, "%d", task.period);
+    g->Cells[1][r] = text;
+    snprintf(text, sizeof text, "%d", task.run_count);
+    g->Cells[2][r] = text;
+    g->Colors[0][r] = clAqua;
+  } else {
+    g->Colors[0][r] = clWhite;
+  }
+  g->Repaint();
+}
+
+char* to_text(const String& wide) {
+  static char buffers[50][TEXT_SIZE];
+  static unsigned counter = 0;
+  char* out = buffers[++counter % 50];
+  std::string s = wide.utf8();
+  str_set(out, s.c_str(), TEXT_SIZE);
+  return out;
+}
+
+TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
+  Name = "Win_Ongo";
+  Caption = "Win_Ongo";
+  FormStyle = fsStayOnTop;
+  SetBounds(0, 0, 751, 495);
+  Pages = new TPageControl(this);
+  Pages->Parent = this;
+  Pages->Align = alClient;
+  auto page = [this](const char* name, const char* caption) {
+    auto* t = new TTabSheet(this);
+    t->Name = name;
+    t->Caption = caption;
+    t->PageControl = Pages;
+    return t;
+  };
+  TabOngo = page("TabOngo", "Ongo");
+  TabDogs = page("TabDogs", "Dogs");
+  TabPrances = page("TabPrances", "Prances");
+  AdvTabSheet1 = page("AdvTabSheet1", "Com Servos");
+  IO_Tab = page("IO_Tab", "IO");
+
+  bar = new TPanel(this);
+  bar->Parent = TabOngo;
+  bar->Height = 28;
+  bar->Align = alTop;
+  int x = 8;
+  auto box = [this, &x](const char* name, bool checked) {
+    auto* b = new TCheckBox(this);
+    b->Name = name;
+    b->Caption = name;
+    b->Parent = bar;
+    b->SetBounds(x, 4, 80, 20);
+    b->Checked = checked;
+    b->OnClick = [](TObject*) { ongo_refresh_list(); };
+    x += 90;
+    return b;
+  };
+  Com = box("Com", false);
+  Debug = box("Debug", true);
+  Relative = box("Relative", true);
+  Trans = box("Trans", false);
+
+  List = new TStringGrid(this);
+  List->Name = "List";
+  List->Parent = TabOngo;
+  List->Align = alClient;
+  List->Color = clGreen;
+  List->Font.Color = clWhite;
+  List->Font.Size = 15;
+  List->FixedRows = 0;
+  List->FixedCols = 0;
+  List->ColCount = 1;
+  List->RowCount = ONGO_LINES;
+  List->DefaultRowHeight = 26;
+  List->ScrollBars = ssVertical;
+
+  auto adv_grid = [this](const char* name, TTabSheet* sheet) {
+    auto* g = new TAdvStringGrid(this);
+    g->Name = name;
+    g->Parent = sheet;
+    g->Align = alClient;
+    return g;
+  };
+  dgList = adv_grid("dgList", TabDogs);
+  PrancesGrid = adv_grid("PrancesGrid", TabPrances);
+  IO_Table = new TStringGrid(this);
+  IO_Table->Name = "IO_Table";
+  IO_Table->Parent = IO_Tab;
+  IO_Table->Align = alClient;
+  Pages->ActivePageIndex = 0;
+  // Visible at creation, so the start-up is traced.
+  Visible = true;
+}
+
+Tform_show_dde::Tform_show_dde(TComponent* AOwner) : TForm(AOwner) {
+  Name = "form_show_dde";
+  Caption = "Show Communication with Vision Software";
+  FormStyle = fsStayOnTop;
+  SetBounds(0, 0, 700, 400);
+  pan_DDE = new TPanel(this);
+  pan_DDE->Name = "pan_DDE";
+  pan_DDE->Parent = this;
+  pan_DDE->Align = alClient;
+  title = new TLabel(this);
+  title->Parent = pan_DDE;
+  title->Caption = "DDE Conversation";
+  title->Alignment = taCenter;
+  title->Height = 24;
+  title->Align = alTop;
+  auto memo = [this](const char* name) {
+    auto* m = new TMemo(this);
+    m->Name = name;
+    m->Parent = pan_DDE;
+    m->Color = clBlack;
+    m->Font.Color = clWhite;
+    m->ReadOnly = true;
+    return m;
+  };
+  send_dde = memo("send_dde");
+  send_dde->Width = 340;
+  send_dde->Align = alLeft;
+  rec_dde = memo("rec_dde");
+  rec_dde->Align = alClient;
+}

@@ -1,0 +1,1104 @@
+// Components, controls and forms of the window layer on Qt Widgets.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "platform/vcl/vcl_qt.h"
+
+TApplication* Application = nullptr;
+
+// ---------------------------------------------------------------- texts
+
+String::String(const char* utf8) : w_(QString::fromUtf8(utf8 ? utf8 : "").toStdWString()) {}
+
+std::string String::utf8() const { return QString::fromStdWString(w_).toUtf8().toStdString(); }
+
+QColor qcolor(TColor c) {
+  switch (c) {
+    case clBtnFace: return QColor(240, 240, 240);
+    case clWindow: return QColor(255, 255, 255);
+    case clWindowText: return QColor(0, 0, 0);
+    default: break;
+  }
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// ---------------------------------------------------------------- widget map
+
+namespace {
+
+std::unordered_map<QObject*, TControl*>& control_of() {
+  static std::unordered_map<QObject*, TControl*> map;
+  return map;
+}
+
+TControl* find_control(QObject* o) {
+  auto it = control_of().find(o);
+  return it == control_of().end() ? nullptr : it->second;
+}
+
+void draw_shape(TShape* s, QWidget* w) {
+  QPainter p(w);
+  p.setPen(s->Pen.Width > 0 ? QPen(qcolor(s->Pen.Color), s->Pen.Width) : QPen(Qt::NoPen));
+  if (s->Brush.Style == bsClear)
+    p.setBrush(Qt::NoBrush);
+  else
+    p.setBrush(qcolor(s->Brush.Color));
+  QRect r = w->rect().adjusted(0, 0, -1, -1);
+  if (s->Shape == stSquare || s->Shape == stCircle) {
+    int side = std::min(r.width(), r.height());
+    r = QRect(r.x() + (r.width() - side) / 2, r.y() + (r.height() - side) / 2, side, side);
+  }
+  switch (s->Shape.get()) {
+    case stEllipse:
+    case stCircle: p.drawEllipse(r); break;
+    case stRoundRect: p.drawRoundedRect(r, 8, 8); break;
+    default: p.drawRect(r); break;
+  }
+}
+
+// One filter on the application sees every event: it keeps the layer's
+// properties in step with what the user did and fires the layer's events.
+class LayerFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (Application && (ev->type() == QEvent::KeyPress || ev->type() == QEvent::MouseMove) &&
+        obj->isWidgetType()) {
+      TMsg msg;
+      msg.message = ev->type() == QEvent::KeyPress ? msgKeyDown : msgMouseMove;
+      for (TApplicationEvents* h : Application->event_hooks) {
+        bool handled = false;
+        if (h->OnMessage) guarded([&] { h->OnMessage(msg, handled); });
+      }
+    }
+    TControl* c = find_control(obj);
+    if (!c) return false;
+    auto* form = dynamic_cast<TForm*>(c);
+    switch (ev->type()) {
+      case QEvent::Show:
+        c->sync_from_widget();
+        if (form) form->handle_show();
+        break;
+      case QEvent::Hide:
+        c->sync_from_widget();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        c->sync_from_widget();
+        if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
+        break;
+      case QEvent::Close:
+        if (form && !form->handle_close()) {
+          ev->ignore();
+          return true;
+        }
+        break;
+      case QEvent::Paint:
+        if (auto* s = dynamic_cast<TShape*>(c)) {
+          draw_shape(s, s->widget());
+          return true;
+        }
+        if (form) form->handle_paint();
+        break;
+      case QEvent::MouseButtonRelease: {
+        // Clicks on controls that are not buttons (labels, images, panels).
+        auto* me = static_cast<QMouseEvent*>(ev);
+        bool button_like = qobject_cast<QAbstractButton*>(obj) != nullptr;
+        if (!button_like && me->button() == Qt::LeftButton && c->OnClick &&
+            c->widget()->rect().contains(me->position().toPoint()))
+          guarded([&] { c->OnClick(c); });
+        break;
+      }
+      default: break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- components
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+  if (owner_) owner_->owned_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  destroy_components();
+  if (owner_) {
+    auto& v = owner_->owned_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void TComponent::destroy_components() {
+  while (!owned_.empty()) {
+    TComponent* last = owned_.back();
+    delete last;  // removes itself from owned_
+  }
+}
+
+// ---------------------------------------------------------------- controls
+
+TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_(widget) {
+  control_of()[w_] = this;
+  Visible.store(true);
+  Enabled.store(true);
+  Color.store(clDefault);
+  Font.Color.store(clWindowText);
+  Font.Size.store(0);
+  Parent.bind([this](TWinControl* p) {
+    QWidget* host = p ? p->client_widget() : nullptr;
+    if (w_->parentWidget() != host) w_->setParent(host);
+    if (p) p->add_child(this);
+    w_->setGeometry(Left, Top, Width, Height);
+    w_->setVisible(Visible);
+    if (p) p->realign();
+  });
+  auto geometry = [this](const int&) {
+    w_->setGeometry(Left, Top, Width, Height);
+    if (Parent.get()) Parent.get()->realign();
+  };
+  Left.bind(geometry);
+  Top.bind(geometry);
+  Width.bind(geometry);
+  Height.bind(geometry);
+  Visible.bind([this](const bool& v) { w_->setVisible(v); });
+  Enabled.bind([this](const bool& v) { w_->setEnabled(v); });
+  Color.bind([this](const TColor& c) { apply_color(c); });
+  Caption.bind([this](const String& s) { apply_caption(s); });
+  Hint.bind([this](const String& s) { w_->setToolTip(qs(s)); });
+  BiDiMode.bind([this](const TBiDiMode& m) {
+    w_->setLayoutDirection(m == bdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  });
+  Align.bind([this](const TAlign&) {
+    if (Parent.get()) Parent.get()->realign();
+  });
+  auto font = [this](const auto&) { apply_font(); };
+  Font.Size.bind(font);
+  Font.Color.bind(font);
+  Font.Name.bind(font);
+  Font.Style.bind(font);
+}
+
+TControl::~TControl() {
+  destroy_components();
+  control_of().erase(w_);
+  if (Parent.get()) Parent.get()->remove_child(this);
+  // Qt would delete the child widgets with this one; their controls live on
+  // until their owners free them, so they are taken out first.
+  for (QObject* child : w_->children()) {
+    if (TControl* c = find_control(child)) {
+      c->widget()->hide();
+      c->widget()->setParent(nullptr);
+      c->Parent.store(nullptr);
+    }
+  }
+  delete w_;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  Left.store(left);
+  Top.store(top);
+  Width.store(width);
+  Height = height;
+}
+
+void TControl::Repaint() { w_->repaint(); }
+
+void TControl::BringToFront() {
+  w_->raise();
+  if (w_->isWindow()) w_->activateWindow();
+}
+
+void TControl::sync_from_widget() {
+  QRect g = w_->geometry();
+  Left.store(g.x());
+  Top.store(g.y());
+  Width.store(g.width());
+  Height.store(g.height());
+  Visible.store(!w_->isHidden());
+}
+
+void TControl::apply_color(TColor c) {
+  if (c == clDefault || c == clNone) return;
+  QPalette pal = w_->palette();
+  pal.setColor(QPalette::Window, qcolor(c));
+  pal.setColor(QPalette::Base, qcolor(c));
+  pal.setColor(QPalette::Button, qcolor(c));
+  w_->setPalette(pal);
+  w_->setAutoFillBackground(true);
+}
+
+void TControl::apply_font() {
+  QFont f = w_->font();
+  if (Font.Size > 0) f.setPointSize(Font.Size);
+  if (!Font.Name.get().IsEmpty()) f.setFamily(qs(Font.Name));
+  f.setBold(Font.Style & fsBold);
+  f.setItalic(Font.Style & fsItalic);
+  f.setUnderline(Font.Style & fsUnderline);
+  w_->setFont(f);
+  QPalette pal = w_->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(role, qcolor(Font.Color));
+  w_->setPalette(pal);
+}
+
+TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner, widget) {}
+
+void TWinControl::add_child(TControl* c) {
+  if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+}
+
+void TWinControl::remove_child(TControl* c) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+}
+
+void TWinControl::realign() {
+  QRect r = client_widget()->rect();
+  auto place = [](TControl* c, int x, int y, int w, int h) {
+    c->Left.store(x);
+    c->Top.store(y);
+    c->Width.store(std::max(0, w));
+    c->Height.store(std::max(0, h));
+    c->widget()->setGeometry(x, y, std::max(0, w), std::max(0, h));
+  };
+  int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
+  for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* c : controls_) {
+      if (c->Align != pass || !c->Visible) continue;
+      switch (pass) {
+        case alTop: place(c, left, top, right - left, c->Height); top += c->Height; break;
+        case alBottom:
+          place(c, left, bottom - c->Height, right - left, c->Height);
+          bottom -= c->Height;
+          break;
+        case alLeft: place(c, left, top, c->Width, bottom - top); left += c->Width; break;
+        case alRight:
+          place(c, right - c->Width, top, c->Width, bottom - top);
+          right -= c->Width;
+          break;
+        default: place(c, left, top, right - left, bottom - top); break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- text lists
+
+int TStrings::Add(const String& s) {
+  items_.push_back(s);
+  if (changed) changed();
+  return Count() - 1;
+}
+
+void TStrings::Clear() {
+  items_.clear();
+  if (changed) changed();
+}
+
+void TStrings::Delete(int i) {
+  if (i < 0 || i >= Count()) return;
+  items_.erase(items_.begin() + i);
+  if (changed) changed();
+}
+
+String TStrings::Strings(int i) const { return i >= 0 && i < Count() ? items_[i] : String(); }
+
+void TStrings::SetString(int i, const String& s) {
+  if (i < 0 || i >= Count()) return;
+  items_[i] = s;
+  if (changed) changed();
+}
+
+String TStrings::Text() const {
+  std::wstring all;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (i) all += L'\n';
+    all += items_[i].wide();
+  }
+  return String(all);
+}
+
+int TStrings::IndexOf(const String& s) const {
+  for (int i = 0; i < Count(); ++i)
+    if (items_[i] == s) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------- forms
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
+  Visible.store(false);
+  w_->setAttribute(Qt::WA_QuitOnClose, false);
+  Width.store(640);
+  Height.store(480);
+  w_->resize(640, 480);
+  BorderIcons.store(biSystemMenu | biMinimize | biMaximize);
+  auto flags = [this](const auto&) { apply_flags(); };
+  FormStyle.bind(flags);
+  BorderStyle.bind(flags);
+  BorderIcons.bind(flags);
+  Left.bind([this](const int&) { w_->move(Left, Top); });
+  Top.bind([this](const int&) { w_->move(Left, Top); });
+  Width.bind([this](const int&) { w_->resize(Width, Height); });
+  Height.bind([this](const int&) { w_->resize(Width, Height); });
+}
+
+TForm::~TForm() { DoDestroy(); }
+
+void TForm::apply_caption(const String& c) { w_->setWindowTitle(qs(c)); }
+
+void TForm::apply_flags() {
+  bool shown = w_->isVisible();
+  Qt::WindowFlags f = BorderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+  if (BorderStyle == bsNone) f |= Qt::FramelessWindowHint;
+  f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (BorderIcons & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (BorderIcons & biMinimize) f |= Qt::WindowMinimizeButtonHint;
+  if (BorderIcons & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+  if (BorderIcons & biHelp) f |= Qt::WindowContextHelpButtonHint;
+  if (FormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  w_->setWindowFlags(f);
+  if (shown) w_->show();
+}
+
+void TForm::handle_show() {
+  if (!shown_once_) {
+    shown_once_ = true;
+    QRect area;
+    if (Position == poMainFormCenter && Application && Application->MainForm &&
+        Application->MainForm != this && Application->MainForm->widget()->isVisible())
+      area = Application->MainForm->widget()->geometry();
+    else if (Position != poDesigned && w_->screen())
+      area = w_->screen()->availableGeometry();
+    if (area.isValid()) w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
+  }
+  if (OnShow) guarded([&] { OnShow(this); });
+}
+
+void TForm::handle_paint() {
+  if (OnPaint) guarded([&] { OnPaint(this); });
+}
+
+bool TForm::handle_close() {
+  TCloseAction action = (Application && Application->MainForm == this) ? caFree : caHide;
+  if (OnClose) guarded([&] { OnClose(this, action); });
+  if (action == caNone) return false;
+  if (modal_ && ModalResult == mrNone) ModalResult = mrCancel;
+  if (action == caFree && Application && Application->MainForm == this) Application->Terminate();
+  return true;
+}
+
+void TForm::Close() { w_->close(); }
+
+void TForm::Repaint() {
+  QWindow* win = w_->windowHandle();
+  if (w_->isVisible() && win && !win->isExposed()) {
+    ++vcl_timers_held;
+    QElapsedTimer waited;
+    waited.start();
+    while (!win->isExposed() && waited.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    --vcl_timers_held;
+  }
+  w_->repaint();
+}
+
+int TForm::ShowModal() {
+  ModalResult = mrNone;
+  modal_ = true;
+  w_->setWindowModality(Qt::ApplicationModal);
+  Visible = true;
+  while (ModalResult == mrNone && !w_->isHidden() && !(Application && Application->Terminated()))
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  Visible = false;
+  w_->setWindowModality(Qt::NonModal);
+  modal_ = false;
+  return ModalResult;
+}
+
+void TForm::DoDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (OnDestroy) guarded([&] { OnDestroy(this); });
+}
+
+// ---------------------------------------------------------------- timers
+
+int vcl_timers_held = 0;
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer) {
+  Interval.store(1000);
+  Enabled.store(false);
+  QObject::connect(timer_, &QTimer::timeout, [this] {
+    if (OnTimer && !vcl_timers_held) guarded([&] { OnTimer(this); });
+  });
+  auto apply = [this](const auto&) {
+    if (Enabled && Interval > 0)
+      timer_->start(Interval);
+    else
+      timer_->stop();
+  };
+  Interval.bind(apply);
+  Enabled.bind(apply);
+}
+
+TTimer::~TTimer() { delete timer_; }
+
+// ---------------------------------------------------------------- controls
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
+  SetBounds(0, 0, 185, 41);
+  static_cast<QFrame*>(w_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Color = clBtnFace;
+}
+
+void TPanel::apply_caption(const String& c) {
+  auto* label = w_->findChild<QLabel*>("vcl_panel_caption", Qt::FindDirectChildrenOnly);
+  if (!label) {
+    label = new QLabel(w_);
+    label->setObjectName("vcl_panel_caption");
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setGeometry(w_->rect());
+    label->lower();
+  }
+  label->setText(qs(c));
+  label->setVisible(!c.IsEmpty());
+}
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
+  auto* l = static_cast<QLabel*>(w_);
+  l->setTextFormat(Qt::PlainText);
+  Alignment.bind([l](const TAlignment& a) {
+    l->setAlignment(a == taCenter ? Qt::AlignCenter
+                    : a == taRightJustify ? (Qt::AlignRight | Qt::AlignVCenter)
+                                          : (Qt::AlignLeft | Qt::AlignVCenter));
+  });
+  WordWrap.bind([l](const bool& v) { l->setWordWrap(v); });
+  Transparent.bind([l](const bool& v) { l->setAutoFillBackground(!v); });
+}
+
+void TLabel::apply_caption(const String& c) {
+  auto* l = static_cast<QLabel*>(w_);
+  l->setText(qs(c));
+  // Labels size themselves to their text unless they wrap or are aligned.
+  if (!WordWrap && Align == alNone) {
+    l->adjustSize();
+    Width.store(l->width());
+    Height.store(l->height());
+  }
+}
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
+  SetBounds(0, 0, 121, 21);
+  auto* e = static_cast<QLineEdit*>(w_);
+  Text.bind([e](const String& s) { e->setText(qs(s)); });
+  QObject::connect(e, &QLineEdit::textChanged, [this](const QString& s) {
+    Text.store(from_qs(s));
+    if (OnChange) guarded([&] { OnChange(this); });
+  });
+}
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QTextEdit), Lines(new TStrings) {
+  SetBounds(0, 0, 185, 89);
+  auto* m = static_cast<QTextEdit*>(w_);
+  m->setAcceptRichText(false);
+  ScrollBars.store(ssNone);
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto align_all = [this, m] {
+    Qt::Alignment a = Alignment == taCenter         ? Qt::AlignHCenter
+                      : Alignment == taRightJustify ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
+    QTextCursor cur(m->document());
+    cur.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(a);
+    cur.mergeBlockFormat(f);
+  };
+  Lines->changed = [this, m, align_all] {
+    m->setPlainText(qs(Lines->Text()));
+    align_all();
+  };
+  Alignment.bind([align_all](const TAlignment&) { align_all(); });
+  ReadOnly.bind([m](const bool& v) { m->setReadOnly(v); });
+  WordWrap.store(true);
+  WordWrap.bind([m](const bool& v) {
+    m->setLineWrapMode(v ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  });
+  ScrollBars.bind([m](const TScrollStyle& s) {
+    m->setVerticalScrollBarPolicy((s == ssVertical || s == ssBoth) ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+    m->setHorizontalScrollBarPolicy((s == ssHorizontal || s == ssBoth) ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAlwaysOff);
+  });
+}
+
+TMemo::~TMemo() { delete Lines; }
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
+  SetBounds(0, 0, 75, 25);
+  QObject::connect(static_cast<QPushButton*>(w_), &QPushButton::clicked, [this] {
+    if (OnClick) guarded([&] { OnClick(this); });
+    if (ModalResult != mrNone) {
+      for (QWidget* top = w_->window(); top; top = nullptr)
+        if (auto* f = dynamic_cast<TForm*>(find_control(top))) f->ModalResult = ModalResult;
+    }
+  });
+}
+
+void TButton::apply_caption(const String& c) { static_cast<QPushButton*>(w_)->setText(qs(c)); }
+
+TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new QToolButton) {
+  SetBounds(0, 0, 23, 22);
+  QObject::connect(static_cast<QToolButton*>(w_), &QToolButton::clicked, [this] {
+    if (OnClick) guarded([&] { OnClick(this); });
+  });
+}
+
+void TToolButton::apply_caption(const String& c) {
+  static_cast<QToolButton*>(w_)->setText(qs(c));
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox) {
+  SetBounds(0, 0, 97, 17);
+  auto* b = static_cast<QCheckBox*>(w_);
+  Checked.bind([b](const bool& v) {
+    QSignalBlocker block(b);
+    b->setChecked(v);
+  });
+  QObject::connect(b, &QCheckBox::toggled, [this](bool v) {
+    Checked.store(v);
+    if (OnClick) guarded([&] { OnClick(this); });
+  });
+}
+
+void TCheckBox::apply_caption(const String& c) { static_cast<QCheckBox*>(w_)->setText(qs(c)); }
+
+namespace {
+class DropDownCombo : public QComboBox {
+ public:
+  std::function<void()> dropped;
+  void showPopup() override {
+    if (dropped) dropped();
+    QComboBox::showPopup();
+  }
+};
+}  // namespace
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo), Items(new TStrings) {
+  SetBounds(0, 0, 145, 21);
+  auto* cb = static_cast<DropDownCombo*>(w_);
+  ItemIndex.store(-1);
+  Items->changed = [this, cb] {
+    QSignalBlocker block(cb);
+    cb->clear();
+    for (int i = 0; i < Items->Count(); ++i) cb->addItem(qs(Items->Strings(i)));
+    cb->setCurrentIndex(ItemIndex < Items->Count() ? ItemIndex : -1);
+    ItemIndex.store(cb->currentIndex());
+  };
+  ItemIndex.bind([cb](const int& i) {
+    QSignalBlocker block(cb);
+    cb->setCurrentIndex(i);
+  });
+  QObject::connect(cb, &QComboBox::activated, [this](int i) {
+    ItemIndex.store(i);
+    if (OnChange) guarded([&] { OnChange(this); });
+  });
+  cb->dropped = [this] {
+    if (OnDropDown) guarded([&] { OnDropDown(this); });
+  };
+}
+
+TComboBox::~TComboBox() { delete Items; }
+
+String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
+  PageControl.bind([this](TPageControl* const& pc) {
+    if (pc) pc->insert_page(this);
+  });
+  // A sheet's parent is its page control.
+  Parent.bind([this](TWinControl* const& p) { PageControl = dynamic_cast<TPageControl*>(p); });
+}
+
+int TTabSheet::PageIndex() const {
+  TPageControl* pc = PageControl;
+  if (!pc) return -1;
+  for (int i = 0; i < pc->PageCount(); ++i)
+    if (pc->Pages(i) == this) return i;
+  return -1;
+}
+
+void TTabSheet::apply_caption(const String&) {
+  if (PageControl.get()) PageControl.get()->update_page_caption(this);
+}
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWidget) {
+  SetBounds(0, 0, 289, 193);
+  auto* tw = static_cast<QTabWidget*>(w_);
+  ActivePageIndex.store(-1);
+  ActivePageIndex.bind([tw](const int& i) {
+    QSignalBlocker block(tw);
+    tw->setCurrentIndex(i);
+  });
+  MultiLine.bind([tw](const bool& v) { tw->setUsesScrollButtons(!v); });
+  QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
+    ActivePageIndex.store(i);
+    if (OnChange) guarded([&] { OnChange(this); });
+  });
+}
+
+void TPageControl::insert_page(TTabSheet* page) {
+  if (std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
+  pages_.push_back(page);
+  add_child(page);
+  auto* tw = static_cast<QTabWidget*>(w_);
+  QSignalBlocker block(tw);
+  tw->addTab(page->widget(), qs(page->Caption));
+  ActivePageIndex.store(tw->currentIndex());
+}
+
+void TPageControl::remove_page(TTabSheet* page) {
+  auto it = std::find(pages_.begin(), pages_.end(), page);
+  if (it == pages_.end()) return;
+  pages_.erase(it);
+  auto* tw = static_cast<QTabWidget*>(w_);
+  tw->removeTab(tw->indexOf(page->widget()));
+}
+
+void TPageControl::update_page_caption(TTabSheet* page) {
+  auto* tw = static_cast<QTabWidget*>(w_);
+  tw->setTabText(tw->indexOf(page->widget()), qs(page->Caption));
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+  int i = ActivePageIndex;
+  return i >= 0 && i < PageCount() ? pages_[i] : nullptr;
+}
+
+// ---------------------------------------------------------------- grids
+
+TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWidget) {
+  SetBounds(0, 0, 320, 120);
+  auto* t = static_cast<QTableWidget*>(w_);
+  t->horizontalHeader()->hide();
+  t->horizontalHeader()->setMinimumSectionSize(1);
+  t->verticalHeader()->hide();
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setTextElideMode(Qt::ElideNone);  // cells clip their text
+  ColCount.store(5);
+  RowCount.store(5);
+  FixedRows.store(1);
+  FixedCols.store(1);
+  DefaultColWidth.store(64);
+  DefaultRowHeight.store(24);
+  t->setColumnCount(5);
+  t->setRowCount(5);
+  t->horizontalHeader()->setDefaultSectionSize(64);
+  t->verticalHeader()->setDefaultSectionSize(24);
+  ColCount.bind([t](const int& n) { t->setColumnCount(std::max(0, n)); });
+  RowCount.bind([t](const int& n) { t->setRowCount(std::max(0, n)); });
+  DefaultColWidth.bind([t](const int& w) {
+    t->horizontalHeader()->setDefaultSectionSize(w);
+    for (int c = 0; c < t->columnCount(); ++c) t->setColumnWidth(c, w);
+  });
+  DefaultRowHeight.bind([t](const int& h) {
+    t->verticalHeader()->setMinimumSectionSize(1);
+    t->verticalHeader()->setDefaultSectionSize(h);
+  });
+  ScrollBars.store(ssBoth);
+  ScrollBars.bind([t](const TScrollStyle& s) {
+    t->setVerticalScrollBarPolicy((s == ssVertical || s == ssBoth) ? Qt::ScrollBarAsNeeded
+                                                                   : Qt::ScrollBarAlwaysOff);
+    t->setHorizontalScrollBarPolicy((s == ssHorizontal || s == ssBoth) ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+  });
+}
+
+String TStringGrid::Cell(int col, int row) const {
+  auto* t = static_cast<QTableWidget*>(w_);
+  QTableWidgetItem* it = t->item(row, col);
+  return it ? from_qs(it->text()) : String();
+}
+
+void TStringGrid::SetCell(int col, int row, const String& text) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
+  QTableWidgetItem* it = t->item(row, col);
+  if (!it) {
+    if (text.IsEmpty()) return;
+    it = new QTableWidgetItem;
+    t->setItem(row, col, it);
+  }
+  // Redrawing a list rewrites mostly the same texts; unchanged cells cost
+  // no repaint.
+  QString q = qs(text);
+  if (it->text() != q) it->setText(q);
+}
+
+int TStringGrid::ColWidth(int col) const {
+  return static_cast<QTableWidget*>(w_)->columnWidth(col);
+}
+
+void TStringGrid::SetColWidth(int col, int width) {
+  static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
+}
+
+TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {}
+
+TColor TAdvStringGrid::CellColor(int col, int row) const {
+  auto* t = static_cast<QTableWidget*>(w_);
+  QTableWidgetItem* it = t->item(row, col);
+  if (!it || it->background().style() == Qt::NoBrush) return clNone;
+  QColor q = it->background().color();
+  return q.red() | (q.green() << 8) | (q.blue() << 16);
+}
+
+void TAdvStringGrid::SetCellColor(int col, int row, TColor c) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
+  QTableWidgetItem* it = t->item(row, col);
+  if (!it) {
+    it = new QTableWidgetItem;
+    t->setItem(row, col, it);
+  }
+  it->setBackground(c == clNone ? QBrush() : QBrush(qcolor(c)));
+}
+
+// ---------------------------------------------------------------- HTML list box
+
+std::string html_list_markup_to_rich_text(const std::string& markup) {
+  QString s = QString::fromUtf8(markup.c_str());
+  int indent = 0;
+  static const QRegularExpression ind(R"re(<ind\s+x\s*=\s*"(\d+)"\s*>?)re");
+  QRegularExpressionMatch m = ind.match(s);
+  if (m.hasMatch()) indent = m.captured(1).toInt();
+  s.remove(ind);
+  static const QRegularExpression font(R"(<font([^>]*)>)");
+  static const QRegularExpression attr(R"re((bgcolor|color)\s*=\s*"([^"]*)")re");
+  QString out;
+  int pos = 0;
+  for (auto it = font.globalMatch(s); it.hasNext();) {
+    QRegularExpressionMatch f = it.next();
+    out += s.mid(pos, f.capturedStart() - pos);
+    QString style;
+    for (auto a = attr.globalMatch(f.captured(1)); a.hasNext();) {
+      QRegularExpressionMatch am = a.next();
+      style += (am.captured(1) == "bgcolor" ? "background-color:" : "color:") + am.captured(2) + ";";
+    }
+    out += "<span style=\"" + style + "\">";
+    pos = f.capturedEnd();
+  }
+  out += s.mid(pos);
+  out.replace("</font>", "</span>");
+  return QString("<p style=\"margin-left:%1px; margin-top:0; margin-bottom:0\">%2</p>")
+      .arg(indent)
+      .arg(out)
+      .toUtf8()
+      .toStdString();
+}
+
+THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
+  SetBounds(0, 0, 121, 97);
+  auto* lw = static_cast<QListWidget*>(w_);
+  Items->changed = [this, lw] {
+    // Items only grow at the end between clearings; rebuild when they shrank.
+    if (lw->count() > Items->Count()) lw->clear();
+    for (int i = lw->count(); i < Items->Count(); ++i) {
+      auto* item = new QListWidgetItem(lw);
+      auto* label = new QLabel(qs(String(html_list_markup_to_rich_text(Items->Strings(i).utf8()))));
+      label->setTextFormat(Qt::RichText);
+      item->setSizeHint(label->sizeHint());
+      lw->setItemWidget(item, label);
+    }
+  };
+}
+
+THTMListBox::~THTMListBox() { delete Items; }
+
+void THTMListBox::chat_add_item(const char* markup) { Items->Add(String(markup)); }
+
+void THTMListBox::chat_clear() { Items->Clear(); }
+
+void THTMListBox::chat_refresh() { w_->update(); }
+
+// ---------------------------------------------------------------- images and shapes
+
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
+  SetBounds(0, 0, 105, 105);
+  auto* l = static_cast<QLabel*>(w_);
+  auto show = [this, l] {
+    if (Picture.Width() <= 0) {
+      l->clear();
+      return;
+    }
+    QImage img(Picture.rgb().data(), Picture.Width(), Picture.Height(), Picture.Width() * 3,
+               QImage::Format_RGB888);
+    l->setPixmap(QPixmap::fromImage(img.copy()));
+    l->setScaledContents(Stretch);
+  };
+  Picture.changed = show;
+  Stretch.bind([l](const bool& v) { l->setScaledContents(v); });
+}
+
+TAnimate::TAnimate(TComponent* AOwner) : TControl(AOwner, new QProgressBar) {
+  SetBounds(0, 0, 100, 20);
+  auto* bar = static_cast<QProgressBar*>(w_);
+  bar->setTextVisible(false);
+  bar->setRange(0, 1);
+  Active.bind([bar](const bool& on) { bar->setRange(0, on ? 0 : 1); });
+}
+
+TShape::TShape(TComponent* AOwner) : TControl(AOwner, new QWidget) {
+  SetBounds(0, 0, 65, 65);
+  Shape.bind([this](const TShapeType&) { w_->update(); });
+}
+
+// ---------------------------------------------------------------- canvas
+
+void TCanvas::apply() {
+  painter_->setPen(Pen.Width > 0 ? QPen(qcolor(Pen.Color), Pen.Width) : QPen(Qt::NoPen));
+  painter_->setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(qcolor(Brush.Color)));
+  QFont f = painter_->font();
+  if (Font.Size > 0) f.setPointSize(Font.Size);
+  if (!Font.Name.get().IsEmpty()) f.setFamily(qs(Font.Name));
+  f.setBold(Font.Style & fsBold);
+  painter_->setFont(f);
+}
+
+void TCanvas::TextOut(int x, int y, const String& text) {
+  if (!painter_) return;
+  apply();
+  painter_->setPen(qcolor(Font.Color));
+  QFontMetrics fm(painter_->font(), painter_->device());
+  painter_->drawText(QPoint(x, y + fm.ascent()), qs(text));
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void TCanvas::LineTo(int x, int y) {
+  if (painter_) {
+    apply();
+    painter_->drawLine(x_, y_, x, y);
+  }
+  x_ = x;
+  y_ = y;
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  if (!painter_) return;
+  apply();
+  painter_->drawRect(left, top, right - left - 1, bottom - top - 1);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (!painter_) return;
+  painter_->fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), qcolor(Brush.Color));
+}
+
+int TCanvas::TextWidth(const String& text) {
+  if (!painter_) return 0;
+  apply();
+  return QFontMetrics(painter_->font(), painter_->device()).horizontalAdvance(qs(text));
+}
+
+int TCanvas::TextHeight(const String&) {
+  if (!painter_) return 0;
+  apply();
+  return QFontMetrics(painter_->font(), painter_->device()).height();
+}
+
+// ---------------------------------------------------------------- touch keyboard
+
+TAdvPopupTouchKeyBoard::TAdvPopupTouchKeyBoard(TComponent* AOwner)
+    : TComponent(AOwner),
+      pad_(new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)) {
+  pad_->setAttribute(Qt::WA_ShowWithoutActivating);
+  const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  int y = 4;
+  for (const char* row : rows) {
+    int x = 4;
+    for (const char* k = row; *k; ++k) {
+      auto* b = new QPushButton(QString(QChar(*k)), pad_);
+      b->setFocusPolicy(Qt::NoFocus);
+      b->setGeometry(x, y, 40, 40);
+      char key = *k;
+      QObject::connect(b, &QPushButton::clicked, [key] {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) return;
+        QString text(QChar(key).toLower());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+      });
+      x += 44;
+    }
+    y += 44;
+  }
+  pad_->resize(4 + 10 * 44, y + 4);
+}
+
+TAdvPopupTouchKeyBoard::~TAdvPopupTouchKeyBoard() { delete pad_; }
+
+void TAdvPopupTouchKeyBoard::ShowAtXY(int x, int y) {
+  pad_->move(x, y);
+  pad_->show();
+}
+
+void TAdvPopupTouchKeyBoard::Hide() { pad_->hide(); }
+
+bool TAdvPopupTouchKeyBoard::Visible() const { return pad_->isVisible(); }
+
+// ---------------------------------------------------------------- application
+
+TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
+  if (Application) Application->event_hooks.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  if (!Application) return;
+  auto& v = Application->event_hooks;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+namespace {
+std::vector<std::string>& command_line() {
+  static std::vector<std::string> args{"durovazod"};
+  return args;
+}
+}  // namespace
+
+void SetCommandLine(const std::vector<std::string>& args) { command_line() = args; }
+
+int ParamCount() { return static_cast<int>(command_line().size()) - 1; }
+
+String ParamStr(int i) {
+  return i >= 0 && i <= ParamCount() ? String(command_line()[i]) : String();
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  if (filter_ && qApp) qApp->removeEventFilter(filter_);
+  delete filter_;
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  if (!args.empty()) SetCommandLine(args);
+  if (!QApplication::instance()) {
+    static int qt_argc = 1;
+    static char name[] = "durovazod";
+    static char* qt_argv[] = {name, nullptr};
+    new QApplication(qt_argc, qt_argv);
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (!filter_) {
+    filter_ = new LayerFilter;
+    qApp->installEventFilter(filter_);
+  }
+  terminated_ = false;
+}
+
+void TApplication::add_form(TForm* form) {
+  forms_.push_back(form);
+  if (!MainForm) MainForm = form;
+  if (form->OnCreate) guarded([&] { form->OnCreate(form); });
+}
+
+void TApplication::Run() {
+  if (!Title.IsEmpty()) QApplication::setApplicationDisplayName(qs(Title));
+  if (ShowMainForm && MainForm) MainForm->Show();
+  if (!terminated_) QApplication::exec();
+  DestroyForms();
+}
+
+void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::quit();
+}
+
+int TApplication::MessageBox(const String& text, const String& caption, int flags) {
+  QMessageBox box;
+  box.setWindowTitle(qs(caption));
+  box.setText(qs(text));
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  int r = box.exec();
+  switch (r) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return (flags & 0x0F) == MB_OK ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+  }
+}
+
+void TApplication::ShowException(const char* what) {
+  QMessageBox::critical(nullptr, qs(Title.IsEmpty() ? String("durovazod") : Title),
+                        QString::fromUtf8(what ? what : ""));
+}
+
+void TApplication::DestroyForms() {
+  // Last created first, so the main form goes last.
+  while (!forms_.empty()) {
+    TForm* f = forms_.back();
+    forms_.pop_back();
+    f->DoDestroy();
+    if (f == MainForm) MainForm = nullptr;
+    delete f;
+  }
+}

@@ -1,0 +1,647 @@
+// The window layer of the program: forms, controls, timers, canvas, images,
+// message boxes and the application object, with the names and properties the
+// program's window code is written against. Every class mirrors its
+// properties onto a real Qt widget; no Qt header is included here, so the code
+// above this layer stays free of Qt.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/chat_list.h"
+
+class QWidget;
+class QTimer;
+class QPainter;
+class QObject;
+
+// ---------------------------------------------------------------- texts
+
+// The window library's wide text. Built from UTF-8 or wide literals.
+class String {
+ public:
+  String() = default;
+  String(const char* utf8);
+  String(const std::string& utf8) : String(utf8.c_str()) {}
+  String(const wchar_t* wide) : w_(wide ? wide : L"") {}
+  String(std::wstring wide) : w_(std::move(wide)) {}
+  const wchar_t* c_str() const { return w_.c_str(); }
+  const std::wstring& wide() const { return w_; }
+  std::string utf8() const;
+  int Length() const { return static_cast<int>(w_.size()); }
+  bool IsEmpty() const { return w_.empty(); }
+  bool operator==(const String& o) const { return w_ == o.w_; }
+  String operator+(const String& o) const { return String(w_ + o.w_); }
+
+ private:
+  std::wstring w_;
+};
+
+// A property: reads give the stored value; writes store it and mirror it onto
+// the widget. The widget side updates the value with store() when the user
+// changes it (a ticked box, a closed window), without echoing back.
+template <class T>
+class TProperty {
+ public:
+  TProperty() = default;
+  TProperty(const TProperty&) = delete;
+  TProperty& operator=(const TProperty& o) { return *this = o.get(); }
+  TProperty& operator=(const T& v) {
+    value_ = v;
+    if (apply_) apply_(value_);
+    return *this;
+  }
+  operator T() const { return value_; }
+  const T& get() const { return value_; }
+  void bind(std::function<void(const T&)> apply) { apply_ = std::move(apply); }
+  void store(const T& v) { value_ = v; }
+
+ private:
+  T value_{};
+  std::function<void(const T&)> apply_;
+};
+
+// ---------------------------------------------------------------- colours
+
+using TColor = int;  // 0x00BBGGRR, or a system colour (high byte 0xFF)
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
+                 clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080,
+                 clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0,
+                 clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
+                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+                 clWhite = 0xFFFFFF, clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6,
+                 clCream = 0xF0FBFF, clMedGray = 0xA4A0A0;
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+// ---------------------------------------------------------------- enums
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+enum TFormBorderStyle { bsSizeable, bsDialog, bsNone, bsSingle };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TShapeType { stRectangle, stSquare, stRoundRect, stEllipse, stCircle };
+enum TBrushStyle { bsSolid, bsClear };
+enum TPrinterOrientation { poPortrait, poLandscape };
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+using TFontStyles = int;
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = int;
+
+// Results of modal boxes and forms, and the buttons of MessageBox.
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4;
+constexpr int MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+              MB_ICONINFORMATION = 0x40;
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// ---------------------------------------------------------------- components
+
+// Owner destroys what it owns, in reverse order of creation.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  TComponent* Owner() const { return owner_; }
+  String Name;
+  intptr_t Tag = 0;
+  int ComponentCount() const { return static_cast<int>(owned_.size()); }
+  TComponent* Components(int i) const { return owned_[i]; }
+
+ protected:
+  // Frees the owned components, last created first.
+  void destroy_components();
+
+ private:
+  TComponent* owner_;
+  std::vector<TComponent*> owned_;
+};
+
+class TFont {
+ public:
+  TProperty<int> Size;
+  TProperty<TColor> Color;
+  TProperty<String> Name;
+  TProperty<TFontStyles> Style;
+};
+
+class TWinControl;
+
+class TControl : public TComponent {
+ public:
+  TControl(TComponent* AOwner, QWidget* widget);
+  ~TControl() override;
+  TProperty<TWinControl*> Parent;
+  TProperty<int> Left, Top, Width, Height;
+  TProperty<bool> Visible;
+  TProperty<TColor> Color;
+  TFont Font;
+  TProperty<String> Caption;
+  TProperty<String> Hint;
+  TProperty<bool> ShowHint;
+  TProperty<TBiDiMode> BiDiMode;
+  TProperty<TAlign> Align;
+  TProperty<bool> Enabled;
+  TNotifyEvent OnClick;
+  void SetBounds(int left, int top, int width, int height);
+  void Show() { Visible = true; }
+  void Hide() { Visible = false; }
+  virtual void Repaint();
+  void Refresh() { Repaint(); }
+  void BringToFront();
+  int ClientWidth() const { return Width; }
+  int ClientHeight() const { return Height; }
+  // The Qt widget behind the control, for tests and for this layer.
+  QWidget* widget() const { return w_; }
+  // Called by the layer when the widget changed its geometry or visibility.
+  void sync_from_widget();
+
+ protected:
+  virtual void apply_caption(const String&) {}
+  virtual void apply_color(TColor c);
+  void apply_font();
+  QWidget* w_;
+};
+
+class TWinControl : public TControl {
+ public:
+  TWinControl(TComponent* AOwner, QWidget* widget);
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int i) const { return controls_[i]; }
+  // Where children are put (a page of a page control, a form's client area).
+  virtual QWidget* client_widget() const { return w_; }
+  void add_child(TControl* c);
+  void remove_child(TControl* c);
+  // Places the aligned children as the window library does: top, bottom,
+  // left and right strips in creation order, then the client child.
+  void realign();
+
+ private:
+  std::vector<TControl*> controls_;
+};
+
+// ---------------------------------------------------------------- text lists
+
+class TStrings {
+ public:
+  virtual ~TStrings() = default;
+  int Add(const String& s);
+  void Clear();
+  void Delete(int i);
+  int Count() const { return static_cast<int>(items_.size()); }
+  String Strings(int i) const;
+  void SetString(int i, const String& s);
+  String Text() const;  // lines joined by "\n"
+  int IndexOf(const String& s) const;
+  // Hooks the owning control mirrors the list with.
+  std::function<void()> changed;
+
+ private:
+  std::vector<String> items_;
+};
+
+// ---------------------------------------------------------------- forms
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+  TProperty<TFormStyle> FormStyle;
+  TProperty<TPosition> Position;
+  TProperty<TFormBorderStyle> BorderStyle;
+  TProperty<TBorderIcons> BorderIcons;
+  int ModalResult = mrNone;
+  TNotifyEvent OnCreate, OnShow, OnDestroy, OnPaint;
+  std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+  int ShowModal();
+  void Close();
+  // Paints the window now, also when it was only just shown; no timer event
+  // and no user input is handled meanwhile.
+  void Repaint() override;
+  // Fires OnDestroy once; the application calls it before deleting a form.
+  void DoDestroy();
+  bool modal_running() const { return modal_; }
+  // Called by the layer.
+  bool handle_close();
+  void handle_show();
+  void handle_paint();
+
+ protected:
+  void apply_caption(const String& c) override;
+
+ private:
+  void apply_flags();
+  bool destroyed_ = false;
+  bool modal_ = false;
+  bool shown_once_ = false;
+};
+
+// ---------------------------------------------------------------- timers
+
+// While non-zero, timers drop their events (a window is being painted
+// synchronously and the program must stand still).
+extern int vcl_timers_held;
+
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
+  TProperty<int> Interval;
+  TProperty<bool> Enabled;
+  TNotifyEvent OnTimer;
+
+ private:
+  QTimer* timer_;
+};
+
+// ---------------------------------------------------------------- controls
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* AOwner);
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* AOwner);
+  TProperty<TAlignment> Alignment;
+  TProperty<bool> WordWrap;
+  TProperty<bool> Transparent;
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TComponent* AOwner);
+  TProperty<String> Text;
+  TNotifyEvent OnChange;
+};
+
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
+  TStrings* Lines;
+  TProperty<TScrollStyle> ScrollBars;
+  TProperty<TAlignment> Alignment;
+  TProperty<bool> ReadOnly;
+  TProperty<bool> WordWrap;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+  int ModalResult = mrNone;
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TBitBtn : public TButton {
+ public:
+  using TButton::TButton;
+};
+
+class TToolButton : public TControl {
+ public:
+  explicit TToolButton(TComponent* AOwner);
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TCheckBox : public TWinControl {
+ public:
+  explicit TCheckBox(TComponent* AOwner);
+  TProperty<bool> Checked;
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TComboBox : public TWinControl {
+ public:
+  explicit TComboBox(TComponent* AOwner);
+  ~TComboBox() override;
+  TStrings* Items;
+  TProperty<int> ItemIndex;
+  String Text() const;
+  TNotifyEvent OnChange, OnDropDown;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  TProperty<TPageControl*> PageControl;
+  int PageIndex() const;
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+class TPageControl : public TWinControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  TProperty<int> ActivePageIndex;
+  TProperty<bool> MultiLine;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int i) const { return pages_[i]; }
+  TTabSheet* ActivePage() const;
+  TNotifyEvent OnChange;
+  // Called by the tab sheets.
+  void insert_page(TTabSheet* page);
+  void remove_page(TTabSheet* page);
+  void update_page_caption(TTabSheet* page);
+
+ private:
+  std::vector<TTabSheet*> pages_;
+};
+
+class TStringGrid : public TWinControl {
+ public:
+  explicit TStringGrid(TComponent* AOwner);
+  TProperty<int> ColCount, RowCount, FixedRows, FixedCols, DefaultColWidth, DefaultRowHeight;
+  TProperty<TScrollStyle> ScrollBars;
+  String Cell(int col, int row) const;
+  void SetCell(int col, int row, const String& text);
+  int ColWidth(int col) const;
+  void SetColWidth(int col, int width);
+  // Cells[col][row] as in the window library.
+  struct CellRef {
+    TStringGrid* g;
+    int c, r;
+    CellRef& operator=(const String& s) {
+      g->SetCell(c, r, s);
+      return *this;
+    }
+    operator String() const { return g->Cell(c, r); }
+  };
+  struct Column {
+    TStringGrid* g;
+    int c;
+    CellRef operator[](int r) const { return CellRef{g, c, r}; }
+  };
+  struct CellsAccess {
+    TStringGrid* g;
+    Column operator[](int c) const { return Column{g, c}; }
+  } Cells{this};
+  struct WidthRef {
+    TStringGrid* g;
+    int c;
+    WidthRef& operator=(int w) {
+      g->SetColWidth(c, w);
+      return *this;
+    }
+    operator int() const { return g->ColWidth(c); }
+  };
+  struct WidthsAccess {
+    TStringGrid* g;
+    WidthRef operator[](int c) const { return WidthRef{g, c}; }
+  } ColWidths{this};
+};
+
+// The advanced string grid: a string grid with a colour per cell.
+class TAdvStringGrid : public TStringGrid {
+ public:
+  explicit TAdvStringGrid(TComponent* AOwner);
+  TColor CellColor(int col, int row) const;
+  void SetCellColor(int col, int row, TColor c);
+  struct ColorRef {
+    TAdvStringGrid* g;
+    int c, r;
+    ColorRef& operator=(TColor v) {
+      g->SetCellColor(c, r, v);
+      return *this;
+    }
+    operator TColor() const { return g->CellColor(c, r); }
+  };
+  struct ColorColumn {
+    TAdvStringGrid* g;
+    int c;
+    ColorRef operator[](int r) const { return ColorRef{g, c, r}; }
+  };
+  struct ColorsAccess {
+    TAdvStringGrid* g;
+    ColorColumn operator[](int c) const { return ColorColumn{g, c}; }
+  } Colors{this};
+};
+
+// The HTML list box: each item is a line of mini-HTML markup (font colours,
+// background colours and the indent tag).
+class THTMListBox : public TWinControl, public sChat_List {
+ public:
+  explicit THTMListBox(TComponent* AOwner);
+  ~THTMListBox() override;
+  TStrings* Items;
+  // The chat viewer's side.
+  void chat_add_item(const char* markup) override;
+  void chat_clear() override;
+  void chat_refresh() override;
+};
+
+// Qt rich text for one line of the list box's mini-HTML.
+std::string html_list_markup_to_rich_text(const std::string& markup);
+
+class TPicture {
+ public:
+  // JPEG through libjpeg, BMP and PNG; false when the file cannot be read.
+  bool LoadFromFile(const String& path);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::function<void()> changed;
+  // RGB pixels, 3 bytes each, row after row.
+  const std::vector<unsigned char>& rgb() const { return rgb_; }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> rgb_;
+};
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* AOwner);
+  TPicture Picture;
+  TProperty<bool> Stretch;
+};
+
+// An animation clip. The clips of the original program are Windows videos;
+// here an animation shows a busy bar while it is active.
+class TAnimate : public TControl {
+ public:
+  explicit TAnimate(TComponent* AOwner);
+  String FileName;
+  int StopFrame = 0;
+  TProperty<bool> Active;
+};
+
+class TPen {
+ public:
+  TColor Color = clBlack;
+  int Width = 1;
+};
+
+class TBrush {
+ public:
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+class TShape : public TControl {
+ public:
+  explicit TShape(TComponent* AOwner);
+  TProperty<TShapeType> Shape;
+  TPen Pen;
+  TBrush Brush;
+};
+
+// Drawing on a window, image or printer page; usable while a painter is set.
+class TCanvas {
+ public:
+  TFont Font;
+  TPen Pen;
+  TBrush Brush;
+  void TextOut(int x, int y, const String& text);
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  void Rectangle(int left, int top, int right, int bottom);
+  void FillRect(const TRect& r);
+  int TextWidth(const String& text);
+  int TextHeight(const String& text);
+  void set_painter(QPainter* p) { painter_ = p; }
+  QPainter* painter() const { return painter_; }
+
+ private:
+  void apply();
+  QPainter* painter_ = nullptr;
+  int x_ = 0, y_ = 0;
+};
+
+// The printer. With no printer installed, each job is written as a PDF file
+// into PrintFolder ("DUROVAZOD_PRINTS" of the environment, else "prints"
+// under the current folder).
+class TPrinter {
+ public:
+  TPrinter();
+  ~TPrinter();
+  TProperty<TPrinterOrientation> Orientation;
+  String Title;
+  int PageWidth() const;
+  int PageHeight() const;
+  bool Printing() const { return printing_; }
+  void BeginDoc();
+  void NewPage();
+  void EndDoc();
+  TCanvas* Canvas() { return &canvas_; }
+  // The file the last job went to when it was written as a PDF.
+  std::string last_file;
+  static std::string PrintFolder();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  TCanvas canvas_;
+  bool printing_ = false;
+};
+
+TPrinter* Printer();
+
+// ---------------------------------------------------------------- touch keyboard
+
+// The pop-up touch keyboard: a QWERTY pad whose keys type into the focused
+// control.
+class TAdvPopupTouchKeyBoard : public TComponent {
+ public:
+  explicit TAdvPopupTouchKeyBoard(TComponent* AOwner);
+  ~TAdvPopupTouchKeyBoard() override;
+  bool AutoFollowFocus = true;
+  bool AutoHide = true;
+  void ShowAtXY(int x, int y);
+  void Hide();
+  bool Visible() const;
+
+ private:
+  QWidget* pad_;
+};
+
+// ---------------------------------------------------------------- application
+
+enum TMessageKind { msgOther, msgKeyDown, msgMouseMove };
+struct TMsg {
+  TMessageKind message = msgOther;
+};
+
+class TApplicationEvents : public TComponent {
+ public:
+  explicit TApplicationEvents(TComponent* AOwner);
+  ~TApplicationEvents() override;
+  std::function<void(TMsg& Msg, bool& Handled)> OnMessage;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+  // Creates the Qt application on first call; keeps argv for ParamStr.
+  void Initialize(int argc, char** argv);
+  String Title;
+  bool ShowMainForm = true;
+  TForm* MainForm = nullptr;
+  template <class T>
+  void CreateForm(T*& ref) {
+    ref = new T(this);
+    add_form(ref);
+  }
+  void add_form(TForm* form);
+  // Runs the message loop until the main form closes, then destroys the
+  // forms (OnDestroy of each, the main form last).
+  void Run();
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  int MessageBox(const String& text, const String& caption, int flags);
+  void ShowException(const char* what);
+  // Destroys every form (OnDestroy first), the main form last.
+  void DestroyForms();
+  int FormCount() const { return static_cast<int>(forms_.size()); }
+  TForm* Forms(int i) const { return forms_[i]; }
+  std::vector<TApplicationEvents*> event_hooks;
+
+ private:
+  std::vector<TForm*> forms_;
+  bool terminated_ = false;
+  QObject* filter_ = nullptr;
+};
+
+extern TApplication* Application;
+
+// The command line: ParamStr(0) is the program path.
+void SetCommandLine(const std::vector<std::string>& args);
+int ParamCount();
+String ParamStr(int i);

@@ -1,0 +1,217 @@
+// Trace lines in the ongoing-details window, and the rows the library draws
+// of its watchdogs and tasks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/shell/start_up.h"
+#include "app/shell/trace.h"
+#include "shared/matrix.h"
+#include "shared/periodic_tasks.h"
+#include "shared/ring_buffer.h"
+#include "shared/watchdog.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    Application->CreateForm(Win_Ongo);
+    ongo_trace_on = 1;
+  }
+  std::string cell(int c, int r) { return String(Win_Ongo->List->Cells[c][r]).utf8(); }
+};
+
+}  // namespace
+
+TEST_F(TraceTest, NothingIsStoredWhileTracingIsOffOrTheWindowHidden) {
+  ongo_trace_on = 0;
+  log_debug_line("off");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 0);
+  ongo_trace_on = 1;
+  Win_Ongo->Hide();
+  log_debug_line("hidden");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 0);
+  Win_Ongo->Show();
+  log_debug_line("shown");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 1);
+  EXPECT_EQ(cell(1, 0), "shown");
+}
+
+TEST_F(TraceTest, NewestFirstWithTheGapToTheOlderLine) {
+  log_debug_line("first");
+  run_for(120);
+  log_debug_line("second");
+  run_for(60);
+  log_debug_line("third");
+  EXPECT_EQ(Win_Ongo->List->ColCount, 2);
+  EXPECT_EQ(cell(1, 0), "third");
+  EXPECT_EQ(cell(1, 1), "second");
+  EXPECT_EQ(cell(1, 2), "first");
+  // Relative: each row but the oldest shows the seconds to the next older line.
+  double gap0 = std::stod(cell(0, 0)), gap1 = std::stod(cell(0, 1));
+  EXPECT_GE(gap0, 0.055);
+  EXPECT_LT(gap0, 0.5);
+  EXPECT_GE(gap1, 0.115);
+  EXPECT_LT(gap1, 1.0);
+  EXPECT_EQ(cell(0, 2), "");
+  // Absolute: the seconds since the trace start, the newest the largest.
+  Win_Ongo->Relative->Checked = false;
+  ongo_refresh_list();
+  EXPECT_GT(std::stod(cell(0, 0)), std::stod(cell(0, 2)));
+  save_grab(Win_Ongo->widget(), "trace_window");
+}
+
+TEST_F(TraceTest, KindFiltersHideLinesThatStayInTheRing) {
+  log_com_line("com");
+  log_debug_line("debug");
+  log_line(2, "dde");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 3);
+  EXPECT_EQ(cell(1, 0), "dde");
+  EXPECT_EQ(cell(1, 1), "debug");
+  EXPECT_EQ(cell(1, 2), "");  // Com is unchecked at start
+  QTest::mouseClick(Win_Ongo->Com->widget(), Qt::LeftButton, {}, QPoint(6, 8));
+  ASSERT_TRUE(Win_Ongo->Com->Checked);
+  EXPECT_EQ(cell(1, 2), "com");
+  Win_Ongo->Debug->Checked = false;
+  ongo_refresh_list();
+  EXPECT_EQ(cell(1, 0), "dde");
+  EXPECT_EQ(cell(1, 1), "com");
+  EXPECT_EQ(cell(1, 2), "");  // the rows below the shown ones are blanked
+}
+
+TEST_F(TraceTest, LongLinesAreCutAndAtMost601RowsAreFilled) {
+  std::string long_line(400, 'z');
+  log_debug_line(long_line.c_str());
+  EXPECT_EQ(cell(1, 0).size(), 249u);
+  Win_Ongo->Hide();  // fill the ring cheaply, then draw once
+  ongo_trace_on = 1;
+  Win_Ongo->Show();
+  for (int i = 0; i < 700; ++i) {
+    sOngo_Line line{};
+    line.kind = 4;
+    snprintf(line.text, sizeof line.text, "line %d", i);
+    put_to_buffer(&ongo_lines, &line);
+  }
+  ongo_refresh_list();
+  EXPECT_EQ(shown_rows, 601);
+  EXPECT_EQ(cell(1, 0), "line 699");
+  EXPECT_EQ(cell(1, 600), "line 99");
+  EXPECT_EQ(cell(1, 601), "");
+}
+
+TEST_F(TraceTest, TheGridIsClearedAtThe1002ndLineSinceTheLastClearing) {
+  Win_Ongo->Hide();  // lines are counted, not stored, while hidden
+  Win_Ongo->List->Cells[0][5] = "stale";
+  for (int i = 0; i < 1001; ++i) log_debug_line("x");
+  EXPECT_EQ(trace_line_count, 1001);
+  EXPECT_EQ(String(Win_Ongo->List->Cells[0][5]).utf8(), "stale");
+  double start = trace_start_ms;
+  run_for(20);
+  log_debug_line("x");
+  EXPECT_EQ(trace_line_count, 0);
+  EXPECT_GT(trace_start_ms, start);
+  EXPECT_EQ(String(Win_Ongo->List->Cells[0][5]).utf8(), "");
+}
+
+TEST_F(TraceTest, PageQuestionsOfTheLibrary) {
+  struct Case {
+    int page;
+    int n;
+    int expected;
+  };
+  const Case cases[] = {{2, 0, 1}, {1, 1, 1}, {3, 2, 1}, {1, 0, 0}, {0, 1, 0},
+                        {2, 2, 0}, {4, 3, 0}, {1, -1, 0}};
+  for (const Case& c : cases) {
+    Win_Ongo->Pages->ActivePageIndex = c.page;
+    EXPECT_EQ(is_trace_page_shown(c.n), c.expected) << c.page << " " << c.n;
+  }
+  Win_Ongo->Pages->ActivePageIndex = 1;
+  Win_Ongo->Hide();
+  EXPECT_EQ(is_trace_page_shown(1), 0);
+}
+
+namespace {
+sLangText robot_states[] = {{"Idle", "Idle", "", "", 0, {}}, {"Connect", "Connect", "", "", 0, {}}};
+long step_robot(sDog* d) {
+  d->step = 1;
+  return 0;
+}
+int poll_task() { return 0; }
+}  // namespace
+
+TEST_F(TraceTest, WatchdogAndTaskRowsAsTheLibraryRunsThem) {
+  register_host_callbacks();
+  dog_init(0);
+  prance_init();
+  static sDog robot{};
+  robot.stop = 1;
+  robot.initialised = 1;
+  ASSERT_EQ(add_active_dog(0, "Mon Robot ", &robot, step_robot, robot_states, 2), 1);
+  prs task{};
+  strcpy(task.name, "Poll_Robot");
+  task.flags = PRANCE_PERIODIC;
+  task.period = 0;
+  task.fn = poll_task;
+  ASSERT_GT(add_any_prance(&SYS_prance, task), 0);
+  int slot = -1;
+  for (int i = 0; i < MAX_DOGS; ++i)
+    if (active_dogs[i] == &robot) slot = i;
+  ASSERT_GE(slot, 0);
+
+  show_dog_row(slot, 1);
+  TAdvStringGrid* d = Win_Ongo->dgList;
+  EXPECT_EQ(d->RowCount, 36);
+  EXPECT_EQ(d->ColCount, 5);
+  EXPECT_EQ(String(d->Cells[1][slot]).utf8(), "Mon Robot ");
+  EXPECT_EQ(String(d->Cells[2][slot]).utf8(), "Idle");
+  EXPECT_EQ(String(d->Cells[3][slot]).utf8(), "STP ");
+  EXPECT_EQ(String(d->Cells[4][slot]).utf8(), "ini ");
+  EXPECT_EQ(static_cast<TColor>(d->Colors[2][slot]), clAqua);
+  show_dog_row(slot, 2);
+  EXPECT_EQ(static_cast<TColor>(d->Colors[2][slot]), clWhite);
+  show_dog_row(slot, 5);  // the single row 0
+  EXPECT_EQ(d->RowCount, 1);
+  EXPECT_EQ(String(d->Cells[1][0]).utf8(), "Mon Robot ");
+
+  // The library draws the task rows itself while the "Prances" page is shown.
+  Win_Ongo->Pages->ActivePageIndex = 2;
+  prance_periodic(30);
+  prance_periodic(30);
+  TAdvStringGrid* p = Win_Ongo->PrancesGrid;
+  int entry = -1;
+  for (int r = 0; r < p->RowCount; ++r)
+    if (String(p->Cells[0][r]).utf8() == "Poll_Robot") entry = r;
+  ASSERT_GE(entry, 0) << "no task row drawn";
+  EXPECT_EQ(p->ColCount, 3);
+  EXPECT_EQ(String(p->Cells[1][entry]).utf8(), "0");
+  EXPECT_GE(std::stoi(String(p->Cells[2][entry]).utf8()), 1);
+  EXPECT_EQ(static_cast<TColor>(p->Colors[0][entry]), clWhite);  // it has run
+}
+
+TEST_F(TraceTest, TransformsAreTracedOnlyWhileTransIsTicked) {
+  sMatrix t = matrix_create_4x4_transform("T1", "World", "Tool");
+  t.elements[0][3] = 12.5;
+  log_matrix_rotations(t);
+  EXPECT_EQ(num_in_buffer(&ongo_lines), 0);
+  Win_Ongo->Trans->Checked = true;
+  log_matrix_rotations(t);
+  ASSERT_EQ(num_in_buffer(&ongo_lines), 8);
+  // Newest first, so the window reads: name, parent, child, rows 0 to 3.
+  EXPECT_EQ(cell(1, 0), "Matrix Name T1 (Valid)");
+  EXPECT_EQ(cell(1, 1), "Matrix Parent Name World");
+  EXPECT_EQ(cell(1, 2), "Matrix Child Name Tool");
+  EXPECT_EQ(cell(1, 3), "[ 1.000 ,  0.000 ,  0.000 , 12.500,  0.000,  0.000]");
+  EXPECT_EQ(cell(1, 6), "[ 0.000 ,  0.000 ,  0.000 ,  1.000,  0.000,  0.000]");
+  EXPECT_EQ(cell(1, 7), "");
+  t.valid = 0;
+  t.cols = 2;
+  t.rows = 1;
+  t.parent_name[0] = t.child_name[0] = 0;
+  log_matrix("Frame", &t);
+  EXPECT_EQ(cell(1, 0), "Frame T1 Not Valid");
+  EXPECT_EQ(cell(1, 1), "[ 1.000 ,  0.000]");
+}

@@ -1,0 +1,290 @@
+// The window layer's components and controls on real Qt widgets.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+class VclTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ensure_application(); }
+};
+
+// A panel that counts its destruction.
+struct CountedPanel : TPanel {
+  static inline int destroyed = 0;
+  using TPanel::TPanel;
+  ~CountedPanel() override { ++destroyed; }
+};
+
+}  // namespace
+
+TEST_F(VclTest, OwnerFreesWhatItOwnsWhateverTheParent) {
+  CountedPanel::destroyed = 0;
+  auto* form = new TForm(nullptr);
+  auto* outer = new CountedPanel(form);
+  outer->Parent = form;
+  // Owned by the form but shown inside the outer panel, and created before
+  // another panel that it is then moved into: destruction order must not
+  // matter to Qt's own parent chain.
+  auto* inner = new CountedPanel(form);
+  auto* late = new CountedPanel(form);
+  late->Parent = form;
+  inner->Parent = late;
+  auto* label = new TLabel(inner);
+  label->Parent = inner;
+  EXPECT_EQ(form->ComponentCount(), 3);
+  EXPECT_EQ(late->ControlCount(), 1);
+  delete form;
+  EXPECT_EQ(CountedPanel::destroyed, 3);
+}
+
+TEST_F(VclTest, PropertiesMirrorOntoTheWidget) {
+  TForm form(nullptr);
+  form.Caption = "Win_Ongo";
+  form.SetBounds(10, 20, 300, 200);
+  auto* label = new TLabel(&form);
+  label->Parent = &form;
+  label->SetBounds(5, 6, 100, 20);
+  label->Caption = "Initialising:";
+  label->Hint = "help";
+  EXPECT_EQ(form.widget()->windowTitle(), "Win_Ongo");
+  auto* ql = qobject_cast<QLabel*>(label->widget());
+  ASSERT_NE(ql, nullptr);
+  EXPECT_EQ(ql->text(), "Initialising:");
+  EXPECT_EQ(ql->toolTip(), "help");
+  EXPECT_EQ(ql->parentWidget(), form.widget());
+  EXPECT_EQ(ql->x(), 5);
+  EXPECT_FALSE(form.Visible);
+  form.Show();
+  EXPECT_TRUE(form.widget()->isVisible());
+  EXPECT_TRUE(ql->isVisible());
+  label->Visible = false;
+  EXPECT_FALSE(ql->isVisible());
+  form.widget()->hide();  // hidden by Qt, the property follows
+  EXPECT_FALSE(form.Visible);
+}
+
+TEST_F(VclTest, AlignedChildrenShareTheParentArea) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* top = new TPanel(&form);
+  top->Parent = &form;
+  top->Height = 40;
+  top->Align = alTop;
+  auto* left = new TPanel(&form);
+  left->Parent = &form;
+  left->Width = 100;
+  left->Align = alLeft;
+  auto* client = new TPanel(&form);
+  client->Parent = &form;
+  client->Align = alClient;
+  form.Show();
+  run_until([&] { return client->Width == 300; }, 2000);
+  EXPECT_EQ(top->Width, 400);
+  EXPECT_EQ(left->Top, 40);
+  EXPECT_EQ(left->Height, 260);
+  EXPECT_EQ(client->Left, 100);
+  EXPECT_EQ(client->Width, 300);
+  EXPECT_EQ(client->Height, 260);
+  form.Width = 500;  // growing the window re-arranges the children
+  run_until([&] { return client->Width == 400; }, 2000);
+  EXPECT_EQ(client->widget()->width(), 400);
+}
+
+TEST_F(VclTest, ClicksReachOnClickWithTheSender) {
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->Parent = &form;
+  button->SetBounds(10, 10, 80, 30);
+  auto* box = new TCheckBox(&form);
+  box->Parent = &form;
+  box->SetBounds(10, 50, 80, 30);
+  auto* tool = new TToolButton(&form);
+  tool->Parent = &form;
+  tool->SetBounds(10, 90, 40, 30);
+  form.Show();
+  std::vector<TObject*> senders;
+  button->OnClick = [&](TObject* s) { senders.push_back(s); };
+  box->OnClick = [&](TObject* s) { senders.push_back(s); };
+  tool->OnClick = [&](TObject* s) { senders.push_back(s); };
+  QTest::mouseClick(button->widget(), Qt::LeftButton);
+  QTest::mouseClick(box->widget(), Qt::LeftButton, {}, QPoint(6, 8));
+  QTest::mouseClick(tool->widget(), Qt::LeftButton);
+  ASSERT_EQ(senders.size(), 3u);
+  EXPECT_EQ(senders[0], button);
+  EXPECT_EQ(senders[1], box);
+  EXPECT_EQ(senders[2], tool);
+  EXPECT_TRUE(box->Checked);
+  box->Checked = false;  // set by the program: no click event
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(box->widget())->isChecked());
+  EXPECT_EQ(senders.size(), 3u);
+}
+
+TEST_F(VclTest, EditAndComboFollowTheUser) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->Parent = &form;
+  auto* combo = new TComboBox(&form);
+  combo->Parent = &form;
+  combo->Items->Add("Default");
+  combo->Items->Add("Line2");
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  form.Show();
+  QTest::keyClicks(edit->widget(), "ab");
+  EXPECT_EQ(edit->Text.get().utf8(), "ab");
+  EXPECT_EQ(changes, 2);
+  combo->ItemIndex = 1;
+  EXPECT_EQ(combo->Text().utf8(), "Line2");
+}
+
+TEST_F(VclTest, ClosingAFormAsksItsCloseHandler) {
+  TForm form(nullptr);
+  form.Show();
+  form.OnClose = [](TObject*, TCloseAction& a) { a = caNone; };
+  form.Close();
+  EXPECT_TRUE(form.Visible);
+  form.OnClose = nullptr;
+  form.Close();
+  EXPECT_FALSE(form.Visible);
+}
+
+TEST_F(VclTest, ShowModalReturnsTheResultOfItsButton) {
+  TForm form(nullptr);
+  auto* ok = new TButton(&form);
+  ok->Parent = &form;
+  ok->Caption = "OK";
+  ok->ModalResult = mrOk;
+  QTimer::singleShot(200, [&] { QTest::mouseClick(ok->widget(), Qt::LeftButton); });
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_FALSE(form.Visible);
+  QTimer::singleShot(200, [&] { form.Close(); });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST_F(VclTest, MessageBoxAnswersWithThePressedButton) {
+  struct Case {
+    int flags;
+    QMessageBox::StandardButton press;
+    int expected;
+  };
+  for (Case c : {Case{MB_OKCANCEL, QMessageBox::Ok, IDOK},
+                 Case{MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
+                 Case{MB_YESNO, QMessageBox::No, IDNO}, Case{MB_OK, QMessageBox::Ok, IDOK}}) {
+    answer_next_box(c.press);
+    EXPECT_EQ(Application->MessageBox("text", "caption", c.flags), c.expected);
+  }
+}
+
+TEST_F(VclTest, TimerFiresOnlyWhileEnabled) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  timer.Interval = 20;
+  run_for(150);
+  EXPECT_EQ(ticks, 0);
+  timer.Enabled = true;
+  ASSERT_TRUE(run_until([&] { return ticks >= 3; }));
+  timer.Enabled = false;
+  int seen = ticks;
+  run_for(150);
+  EXPECT_EQ(ticks, seen);
+}
+
+TEST_F(VclTest, StringGridCellsWidthsAndColours) {
+  TForm form(nullptr);
+  auto* g = new TAdvStringGrid(&form);
+  g->Parent = &form;
+  g->ColCount = 3;
+  g->RowCount = 4;
+  g->Cells[2][3] = "last";
+  g->Cells[3][0] = "outside";  // past the columns: ignored
+  g->Colors[1][1] = clAqua;
+  g->DefaultColWidth = 70;
+  g->ColWidths[0] = 21;
+  auto* t = qobject_cast<QTableWidget*>(g->widget());
+  EXPECT_EQ(String(g->Cells[2][3]).utf8(), "last");
+  EXPECT_EQ(t->item(3, 2)->text(), "last");
+  EXPECT_EQ(t->columnCount(), 3);
+  EXPECT_TRUE(String(g->Cells[0][0]).IsEmpty());
+  EXPECT_EQ(static_cast<TColor>(g->Colors[1][1]), clAqua);
+  EXPECT_EQ(t->item(1, 1)->background().color(), QColor(0, 255, 255));
+  EXPECT_EQ(g->ColWidths[0], 21);
+  EXPECT_EQ(g->ColWidths[1], 70);
+}
+
+TEST_F(VclTest, PageControlPagesAndChange) {
+  TForm form(nullptr);
+  auto* pc = new TPageControl(&form);
+  pc->Parent = &form;
+  auto* a = new TTabSheet(&form);
+  a->Caption = "Ongo";
+  a->PageControl = pc;
+  auto* b = new TTabSheet(&form);
+  b->Parent = pc;  // a sheet's parent is its page control
+  b->Caption = "Dogs";
+  int changes = 0;
+  pc->OnChange = [&](TObject*) { ++changes; };
+  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
+  ASSERT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(tw->tabText(1), "Dogs");
+  EXPECT_EQ(b->PageIndex(), 1);
+  pc->ActivePageIndex = 1;  // by the program: no change event
+  EXPECT_EQ(tw->currentIndex(), 1);
+  EXPECT_EQ(pc->ActivePage(), b);
+  EXPECT_EQ(changes, 0);
+  tw->setCurrentIndex(0);  // as the user's click does
+  EXPECT_EQ(pc->ActivePageIndex, 0);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(VclTest, ApplicationEventsSeeKeysAndMouseMoves) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->Parent = &form;
+  form.Show();
+  TApplicationEvents events(nullptr);
+  int keys = 0, moves = 0;
+  events.OnMessage = [&](TMsg& m, bool&) {
+    if (m.message == msgKeyDown) ++keys;
+    if (m.message == msgMouseMove) ++moves;
+  };
+  QTest::keyClick(edit->widget(), Qt::Key_A);
+  QTest::mouseMove(form.widget(), QPoint(30, 30));
+  EXPECT_GE(keys, 1);
+  EXPECT_GE(moves, 1);
+}
+
+TEST_F(VclTest, AnExceptionInAHandlerIsShownAndTheLoopGoesOn) {
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->Parent = &form;
+  form.Show();
+  button->OnClick = [](TObject*) { throw std::runtime_error("boom"); };
+  QString shown;
+  QTimer::singleShot(200, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  QTest::mouseClick(button->widget(), Qt::LeftButton);
+  EXPECT_EQ(shown, "boom");
+}
+
+TEST(HtmlListMarkup, IndentAndColoursBecomeRichText) {
+  std::string rich = html_list_markup_to_rich_text(
+      "<ind x = \"20\"<font bgcolor = \"#008833\" color = \"#FFFFFF\">Robot 1</font>");
+  EXPECT_NE(rich.find("margin-left:20px"), std::string::npos) << rich;
+  EXPECT_NE(rich.find("background-color:#008833;color:#FFFFFF;"), std::string::npos) << rich;
+  EXPECT_NE(rich.find(">Robot 1</span>"), std::string::npos) << rich;
+  EXPECT_EQ(rich.find("<ind"), std::string::npos);
+}

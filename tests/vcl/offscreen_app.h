@@ -1,0 +1,63 @@
+// Window tests run on Qt's offscreen platform, with one application object
+// per test program, and save what a window looks like under the build folder.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/vcl/vcl.h"
+
+inline const bool offscreen_platform = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
+
+inline void ensure_application() {
+  if (Application) return;
+  Application = new TApplication;
+  static char name[] = "tests";
+  char* argv[] = {name, nullptr};
+  Application->Initialize(1, argv);
+}
+
+// Runs the message loop until the condition holds or the time is up.
+inline bool run_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+inline void run_for(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Presses a button of the next message box that opens, after delay_ms.
+inline void answer_next_box(QMessageBox::StandardButton button, int delay_ms = 200) {
+  QTimer::singleShot(delay_ms, [button] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      QTest::mouseClick(box->button(button), Qt::LeftButton);
+  });
+}
+
+// Saves a picture of the widget as build/screens/<name>.png and returns its path.
+inline std::string save_grab(QWidget* w, const char* name) {
+  QString dir = QString(TEST_BUILD_DIR) + "/screens";
+  QDir().mkpath(dir);
+  QString file = dir + "/" + name + ".png";
+  w->grab().save(file);
+  return file.toStdString();
+}
