@@ -1,0 +1,80 @@
+#include "app/store/folder_listing.h"
+
+#include <cstring>
+
+#include "shared/sorting.h"
+#include "shared/text_utils.h"
+
+S0buffer folder_listing = heap_buffer("Names", sizeof(sFolder_Entry), LISTING_START_CAPACITY);
+
+namespace {
+
+void read_entry(long i, void* out) { get_listing_entry(static_cast<int>(i), out); }
+void write_entry(long i, void* in) { put_listing_entry(static_cast<int>(i), in); }
+double compare_entries(void* a, void* b) {
+  return compare_listing_entries(static_cast<const sFolder_Entry*>(a),
+                                 static_cast<const sFolder_Entry*>(b));
+}
+
+S0_quick_sort listing_sort = {"SVa",        sizeof(sFolder_Entry), read_entry, write_entry,
+                              compare_entries, 39,                 nullptr,    0,
+                              0};
+
+// Letters folded to upper case, so that the backslash of a sub-path sorts
+// after the letters and before the underscore. Sub-paths are kept with "/",
+// which sorts as the backslash does.
+int folded(unsigned char c) {
+  if (c == '/') return '\\';
+  if (c >= 'a' && c <= 'z') return c - 32;
+  return c;
+}
+
+int compare_folded(const char* a, const char* b) {
+  for (int i = 0; i < LISTING_TEXT_SIZE; i++) {
+    const int ca = folded(static_cast<unsigned char>(a[i]));
+    const int cb = folded(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int get_listing_entry(int i, void* out) {
+  void* entry = position_in_buffer(&folder_listing, i);
+  if (entry != nullptr && out != nullptr) std::memcpy(out, entry, sizeof(sFolder_Entry));
+  return 0;
+}
+
+int put_listing_entry(int i, void* in) {
+  void* entry = position_in_buffer(&folder_listing, i);
+  if (entry != nullptr && in != nullptr) std::memcpy(entry, in, sizeof(sFolder_Entry));
+  return 0;
+}
+
+double compare_listing_entries(const sFolder_Entry* a, const sFolder_Entry* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  const int by_folder = compare_folded(a->folder, b->folder);
+  if (by_folder != 0) return by_folder;
+  if (a->is_folder != b->is_folder) return a->is_folder - b->is_folder;
+  return compare_folded(a->file_name, b->file_name);
+}
+
+void sort_file_list() {
+  const int n = num_in_buffer(&folder_listing);
+  if (n < 2) return;
+  set_quick_sort(&listing_sort);
+  quick_sort(0, n - 1);
+}
+
+void reset_folder_listing() { quick_allocate_buffer(&folder_listing); }
+
+int add_listing_entry(int is_folder, const char* folder, const char* file_name) {
+  static sFolder_Entry entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.is_folder = is_folder;
+  str_set(entry.folder, folder, LISTING_TEXT_SIZE);
+  str_set(entry.file_name, file_name, LISTING_TEXT_SIZE);
+  return make_room_and_add_to_buffer(&folder_listing, &entry) == 0 ? 0 : -1;
+}

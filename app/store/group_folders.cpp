@@ -1,0 +1,89 @@
+#include "app/store/item_lookup.h"
+#include "app/store/group_folders.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "app/store/group_loader.h"
+#include "app/store/store_groups.h"
+#include "shared/file_copy.h"
+#include "shared/file_tests.h"
+#include "shared/lang_text.h"
+#include "shared/library_trace.h"
+#include "shared/folders.h"
+#include "shared/text_utils.h"
+#include "shared/tokenizer.h"
+
+char app_data_folder[ITEM_TEXT_SIZE] = "..\\APP_DATA";
+
+// Limits are starting sizes; the reader grows to hold any section whole.
+order_init item_reader = {nullptr, read_item_line, nullptr, 120, 120, 12, 80000, 'O',
+                          nullptr, nullptr,        nullptr, 0,   0,   0,  0,     0};
+
+void to_slash_path(char* path) {
+  for (char* c = path; c && *c; c++)
+    if (*c == '\\') *c = '/';
+}
+
+void read_zuv_ini() {
+  FILE* file = fopen("zuv.ini", "r");
+  if (file == nullptr) return;
+  while (fgets(fli, TEXT_SIZE, file) != nullptr) {
+    rtrail(fli);
+    breakpars(fli, ':');
+    if (npari < 1 || strcasecmp(pars[0], "Application_Data") != 0) continue;
+    dll_trace_text("Use Application_Data", pars[1]);
+    rtrail(pars[1]);
+    str_set(app_data_folder, pars[1], ITEM_TEXT_SIZE);
+  }
+  fclose(file);
+}
+
+void make_group_folder(char* out, const sAny_Group* group, const char* base) {
+  const char* tail = group->folder_template;
+  if (std::strncmp(tail, "STUB", 4) == 0) tail += 4;
+  format_text(out, ITEM_TEXT_SIZE, "%s/%s%s", WORKING_DIRECTORY, base ? base : "", tail);
+  to_slash_path(out);
+}
+
+int load_common_group(int number) {
+  sAny_Group* group = store_group(number);
+  if (group == nullptr) return 0;
+  group->number = number;
+  make_group_folder(group->folder, group, app_data_folder);
+  dll_trace_text("SETUP DIR", group->folder);
+  return load_group_items(group, number);
+}
+
+void copy_old_group_folder(int number) {
+  sAny_Group* group = store_group(number);
+  if (group == nullptr) return;
+  static char common[ITEM_TEXT_SIZE];
+  make_group_folder(common, group, app_data_folder);
+  dll_trace_text("APP OLD DIR", common);
+  if (dir_exist_qn(group->folder)) return;
+  mkdir(group->folder, 0777);
+  dll_trace_text("MADE DIR To Copy To", group->folder);
+  copy_absolute_directory_from_to(common, group->folder);
+}
+
+// The whole line, however long: a line cut into pieces would split a value
+// and read its second half as words of the value before.
+int read_item_line(FILE* file) { return order_file_line(file); }
+
+const char* item_line() { return item_reader.line ? item_reader.line : ""; }
+
+int translate_group_texts(sAny_Group* group) {
+  if (group == nullptr) return 0;
+  toto_one(group->name, &group->title);
+  for (int k = 0; group->fields != nullptr && k < group->field_count; k++) {
+    sTitles& def = group->fields[k];
+    sLangText text = {def.key, def.caption, def.hint, nullptr, 0, {}};
+    toto_one(group->name, &text);
+    def.caption = text.text;
+    def.hint = text.hint;
+  }
+  return group->field_count;
+}

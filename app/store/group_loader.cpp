@@ -1,0 +1,367 @@
+#include "app/store/group_loader.h"
+
+#include <dirent.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/store/group_folders.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
+#include "shared/section_reader.h"
+#include "shared/text_utils.h"
+
+namespace {
+
+// Items are built here and then stored in the group's ring. Only the header
+// and the slots an item uses are copied, so a ring slot's untouched pages
+// cost no memory.
+sUser scratch_item;
+int scratch_slots_dirty = 0;
+
+void clear_scratch() {
+  std::memset(static_cast<void*>(&scratch_item), 0,
+              offsetof(sUser, param_slots) + static_cast<size_t>(scratch_slots_dirty) * sizeof(s1P));
+  scratch_slots_dirty = 0;
+}
+
+// The next free record of a ring that was just allocated (all zero).
+sUser* claim_item_record(S0buffer* ring) {
+  if (ring->data == nullptr || ring->count >= ring->capacity) return nullptr;
+  sUser* record = reinterpret_cast<sUser*>(ring->data + static_cast<size_t>(ring->write_index) *
+                                                             ring->record_length);
+  ring->write_index = (ring->write_index + 1) % ring->capacity;
+  ring->count++;
+  ring->changed |= 1;
+  return record;
+}
+
+sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
+  sUser* record = claim_item_record(&group->items);
+  if (record == nullptr) return nullptr;
+  std::memcpy(static_cast<void*>(record), item,
+              offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P));
+  buf_check(&record->params);
+  return record;
+}
+
+void trace_path(const char* format, const char* path) {
+  if (!dll_trace_on()) return;
+  format_text(guse, TEXT_SIZE, format, path);
+  ongo_dll_add(guse);
+}
+
+bool is_item_file_name(const char* name) {
+  return name[0] != '.' && strcasestr(name, ".txt") != nullptr;
+}
+
+// Case-insensitive resolution of a folder that does not exist as written, one
+// path component at a time, since the store was written on a file system
+// that ignores case.
+std::string existing_folder(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) == 0) return path;
+  std::string resolved = path[0] == '/' ? "/" : "";
+  const std::string whole = path;
+  size_t start = path[0] == '/' ? 1 : 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    const std::string here = resolved.empty() ? "." : resolved;
+    std::string next = resolved + part;
+    if (stat(next.c_str(), &st) != 0) {
+      DIR* dir = opendir(here.c_str());
+      if (dir == nullptr) return path;
+      while (dirent* e = readdir(dir))
+        if (strcasecmp(e->d_name, part.c_str()) == 0) {
+          next = resolved + e->d_name;
+          break;
+        }
+      closedir(dir);
+    }
+    resolved = next + "/";
+  }
+  if (!resolved.empty() && resolved.back() == '/' && resolved.size() > 1) resolved.pop_back();
+  return resolved;
+}
+
+// The number of slots a field's repeat rule gives, and whether they are
+// numbered; slots are the ones made so far for this item.
+int repeat_count(const sRepeat_Rule* rule, S0buffer* slots, bool* repeated) {
+  *repeated = false;
+  if (rule == nullptr) return 1;
+  const int made = num_in_buffer(slots);
+  auto earlier = [&](bool with_operand) -> const s1P* {
+    for (int i = 0; i < made; i++) {
+      const s1P* s = static_cast<const s1P*>(position_in_buffer(slots, i));
+      if (s != nullptr && strings_compare(s->key, rule->count_key) &&
+          (!with_operand || strings_compare(s->value, rule->operand)))
+        return s;
+    }
+    return nullptr;
+  };
+  if (strings_compare(rule->op, "#")) {
+    const s1P* count = earlier(false);
+    if (count == nullptr) return 0;
+    *repeated = true;
+    long n = std::atol(count->value);
+    for (const char* c = std::strchr(count->value, ','); c; c = std::strchr(c + 1, ','))
+      n += std::atol(c + 1);
+    return n > 0 ? static_cast<int>(n > INT32_MAX ? INT32_MAX : n) : 0;
+  }
+  if (strings_compare(rule->op, "==")) return earlier(true) ? 1 : 0;
+  if (strings_compare(rule->op, "=S=")) return strings_compare(rule->count_key, rule->operand) ? 1 : 0;
+  if (strings_compare(rule->op, "=Tray_App=")) {
+    sUser* application = &Plint_Setup_Application;
+    return strings_compare(item_field_value(application, 3), "Pick And Place On a Tray") ? 1 : 0;
+  }
+  if (strings_compare(rule->op, "#V#")) {
+    dll_trace_text("### BPath ^****", rule->count_key);
+    *repeated = true;
+    const long n = rule->count_key ? std::atol(rule->count_key) : 0;
+    return n > 0 ? static_cast<int>(n > INT32_MAX ? INT32_MAX : n) : 0;
+  }
+  return 0;
+}
+
+// Builds the item's parameter slots from the section just read. Returns the
+// number of slots the item needs (more than it holds means the item cannot
+// be loaded whole) and counts its tables.
+int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
+  *tables = 0;
+  int needed = 0;
+  static s1P slot;
+  for (int w = 0; group->fields != nullptr && w < group->field_count; w++) {
+    const sTitles& def = group->fields[w];
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+    slot.title_index = w;
+    slot.group_index = number;
+    str_set(slot.key, def.key, SLOT_KEY_SIZE);
+    bool repeated = false;
+    const int n = repeat_count(def.repeat, &item->params, &repeated);
+    for (int m = 1; m <= n; m++) {
+      if (++needed > ITEM_MAX_SLOTS) break;
+      slot.nth = m;
+      if (repeated) {
+        slot.flags |= S1P_REPEATED;
+        char suffix[16];
+        format_text(suffix, sizeof suffix, "[%d]:", m);
+        str_set(slot.key, def.key, SLOT_KEY_SIZE);
+        const int len = lengthstr(slot.key);
+        if (len > 0) slot.key[len - 1] = 0;
+        add_string(slot.key, suffix, SLOT_KEY_SIZE);
+      }
+      const char* value = getshoot(slot.key);
+      if (value != nullptr) str_set(slot.value, value, SLOT_VALUE_SIZE);
+      if (def.type_flags & TYPE_TABLE) {
+        fill_item_branch(group, const_cast<sTitles*>(&def), &slot);
+        ++*tables;
+      }
+      put_to_buffer(&item->params, &slot);
+    }
+    if (needed > ITEM_MAX_SLOTS) break;
+  }
+  return needed;
+}
+
+// The last column of a table definition that is itself a table.
+sTitles* sub_table_column(const sTitles* def) {
+  sTitles* columns = title_columns(def);
+  sTitles* last = nullptr;
+  for (int c = 0; columns != nullptr && c < def->count; c++)
+    if (columns[c].type_flags & TYPE_TABLE) last = &columns[c];
+  return last;
+}
+
+// The "-{B" sections behind the item section: sub-tables of table slots.
+void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
+  static char id[ITEM_TEXT_SIZE];
+  static char branch[ITEM_TEXT_SIZE];
+  while (read_item_line(file)) {
+    if (std::strncmp(item_line(), "-{B", 3) != 0) continue;
+    do_fn_heder(file);
+    const char* id_value = getshoot("ID:");
+    const char* branch_value = getshoot("Branch:");
+    if (branch_value == nullptr) continue;
+    str_set(id, id_value ? id_value : "", ITEM_TEXT_SIZE);
+    str_set(branch, branch_value, ITEM_TEXT_SIZE);
+    const int n = num_in_buffer(&item->params);
+    for (int i = 0; i < n; i++) {
+      s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+      const sTitles* def = slot_title(group, slot);
+      if (def == nullptr || !(def->type_flags & TYPE_TABLE)) continue;
+      if (!strings_compare(branch, trimdots(def->key))) continue;
+      sTitles* column = sub_table_column(def);
+      if (column != nullptr) fill_root_branch(id, group, column, slot);
+    }
+  }
+}
+
+void repair_identifiers(sAny_Group* group) {
+  const int n = num_in_buffer(&group->items);
+  for (int i = 0; i < n; i++) {
+    sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
+    if (item->Obj_ID == 0 || count_IDs(group, item->Obj_ID) > 1) item->Obj_ID = max_ID(group) + 1;
+  }
+}
+
+}  // namespace
+
+void item_name_from_file(char* name, const char* file_name) {
+  str_set(name, file_name, ITEM_TEXT_SIZE);
+  for (int i = lengthstr(name) - 1; i >= 1; i--)
+    if (name[i] == '.') {
+      name[i] = 0;
+      break;
+    }
+}
+
+void list_group_files(sAny_Group* group, const char* folder, const char* sub_folder) {
+  std::string base = existing_folder(folder);
+  if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
+  DIR* dir = opendir(base.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> files, folders;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    // An entry that cannot even be examined is listed as a file, so that
+    // loading reports it instead of passing over it.
+    struct stat st {};
+    const bool examined = stat((base + "/" + e->d_name).c_str(), &st) == 0;
+    if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name))
+      files.push_back(e->d_name);
+    if (!examined) continue;
+    // A folder that is read-only is skipped, as one with any other mark is.
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR)) folders.push_back(e->d_name);
+  }
+  closedir(dir);
+  const char* sub = sub_folder ? sub_folder : "";
+  for (const std::string& name : files) {
+    add_listing_entry(0, sub, name.c_str());
+    if (sub[0]) dll_trace_text("#%#The Folder", sub);
+  }
+  if (!(group->flags & GROUP_SUB_FOLDERS)) return;
+  for (const std::string& name : folders) {
+    const std::string relative = sub[0] ? std::string(sub) + "/" + name : name;
+    dll_trace_text("#%#$ SUB DIR", name.c_str());
+    list_group_files(group, folder, relative.c_str());
+    add_listing_entry(1, relative.c_str(), "");
+    dll_trace_text("#%#The Folder", relative.c_str());
+    dll_trace_text("#%#$ Folder", name.c_str());
+  }
+}
+
+void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file) {
+  while (std::strncmp(item_line(), "-{", 2) != 0)
+    if (!read_item_line(file)) return;
+  clear_scratch();
+  sUser* item = &scratch_item;
+  str_set(item->folder, entry->folder, ITEM_TEXT_SIZE);
+  init_fixed_buffer(&item->params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
+  struct stat st {};
+  if (fstat(fileno(file), &st) == 0) {
+    struct tm t {};
+    localtime_r(&st.st_mtime, &t);
+    format_text(item->file_date, ITEM_TEXT_SIZE, "%u/%u/%02u  %u:%02u", t.tm_mday, t.tm_mon + 1,
+             t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
+  }
+  do_fn_heder(file);
+  str_set(item->file_name, entry->file_name, ITEM_TEXT_SIZE);
+  item_name_from_file(item->Name, entry->file_name);
+  if (const char* v = getshoot("Notes:")) str_set(item->Notes, v, ITEM_NOTES_SIZE);
+  if (const char* v = getshoot("Setup_By:")) str_set(item->Setup_By, v, ITEM_TEXT_SIZE);
+  if (const char* v = getshoot("Obj_ID:")) item->Obj_ID = std::atoi(v);
+  if (const char* v = getshoot("Setup_Version:")) item->Setup_Version = std::atof(v);
+  item->group_index = number;
+  int tables = 0;
+  const int needed = make_item_slots(group, number, item, &tables);
+  scratch_slots_dirty = num_in_buffer(&item->params);
+  if (needed > ITEM_MAX_SLOTS) {
+    // Loading a part of it would lose the rest at the next save.
+    format_text(guse, TEXT_SIZE, "%s/%s needs %d fields, an item holds %d", group->folder,
+             entry->file_name, needed, ITEM_MAX_SLOTS);
+    dll_warn("Item Not Loaded - Too Many Fields", guse);
+    return;
+  }
+  if (tables > 0) read_branch_sections(group, item, file);
+  sUser* stored = store_item(group, item, scratch_slots_dirty);
+  if (stored == nullptr) {
+    dll_warn("Item Not Loaded - Group Full", entry->file_name);
+    return;
+  }
+  if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
+}
+
+// Item rings are large (an item is about 670 KB) and mostly untouched: an
+// item's file fills its header and the slots it uses. Rings are kept in
+// fresh zero pages of the system, which cost memory only where written; a
+// fixed threshold keeps the allocator from serving a ring out of reused heap
+// memory, which it would have to clear page by page.
+namespace {
+void keep_large_blocks_in_fresh_pages() {
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  (void)fixed;
+}
+}  // namespace
+
+int load_group_items(sAny_Group* group, int number) {
+  if (group == nullptr) return 0;
+  keep_large_blocks_in_fresh_pages();
+  order_set(&item_reader);
+  reset_folder_listing();
+  list_group_files(group, group->folder, nullptr);
+  const int entries = num_in_buffer(&folder_listing);
+  group->items.name = group->name;
+  group->items.kind = 'B';
+  group->items.record_length = sizeof(sUser);
+  group->items.capacity = entries + 10;
+  allocate_buffer(&group->items);
+  sort_file_list();
+  const std::string folder = existing_folder(group->folder);
+  static sFolder_Entry entry;
+  static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
+  for (int i = 0; i < entries; i++) {
+    get_listing_entry(i, &entry);
+    if (entry.folder[0])
+      format_text(path, sizeof path, "%s/%s/%s", folder.c_str(), entry.folder, entry.file_name);
+    else
+      format_text(path, sizeof path, "%s/%s", folder.c_str(), entry.file_name);
+    if (entry.is_folder) {
+      clear_scratch();
+      scratch_item.is_folder = 1;
+      format_text(scratch_item.folder, ITEM_TEXT_SIZE, "%s/", entry.folder);
+      store_item(group, &scratch_item, 0);
+      continue;
+    }
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) {
+      trace_path("Couldnt Open File %s", path);
+      continue;
+    }
+    if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
+    item_reader.line = nullptr;
+    load_item_from_file(group, number, &entry, file);
+    fclose(file);
+  }
+  repair_identifiers(group);
+  if (group->flags & GROUP_SUB_FOLDERS) {
+    dll_trace_text("XXXXX FOO", "");
+    const int n = num_in_buffer(&group->items);
+    for (int i = 0; i < n; i++) {
+      const sUser* item = static_cast<const sUser*>(position_in_buffer(&group->items, i));
+      dll_trace_text(item->folder, item->Name);
+    }
+  }
+  return group->callback ? static_cast<int>(group->callback("", GUI_GROUP_LOADED, nullptr)) : 0;
+}

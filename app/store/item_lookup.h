@@ -1,0 +1,36 @@
+// Finding the items of a store group: by name, by the value of their first
+// field, by position. The results point into the group's item ring and stay
+// valid until the group is loaded again. A group number outside 0..57 finds
+// nothing.
+#pragma once
+
+#include "shared/store_item.h"
+
+sUser* get_item_by_name(int group, const char* name);
+sUser* get_item_by_first_value(int group, const char* text);
+// Not re-pointed: whoever reads the item's fields re-points it first.
+sUser* get_item_by_index(int group, int position);
+sUser* get_first_item(int group);
+sUser* get_single_or_named_item(int group, const char* name);
+int num_items_in_group(int group);
+
+// "<group folder>/<name>.<extension>" into output (ITEM_TEXT_SIZE characters);
+// 0, or -1 with an empty output when the group does not exist or the name
+// would lead out of the group's folder.
+int make_group_file_name(char* output, int group, const char* name, const char* extension);
+
+// printf into a bounded text; a longer result is cut at size - 1.
+void format_text(char* out, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// A name under which an item may be stored as a file in its group's folder:
+// not empty, not "." or "..", without a folder separator or a control
+// character.
+bool is_safe_item_name(const char* name);
+
+// Points the item's parameter buffer at its own slots (needed after the item
+// was copied whole); returns the item.
+sUser* repoint_item(sUser* item);
+// Slot k of the item in storage order, or null.
+s1P* item_slot(sUser* item, int k);
+// The value text of slot k, "" when there is no such slot.
+const char* item_field_value(sUser* item, int k);

@@ -1,0 +1,61 @@
+// A pair of connected pseudo-terminals made by socat, as a serial cable
+// between two programs. The ends appear as links in a folder of their own.
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shared/stopwatch.h"
+
+class SerialPair {
+ public:
+  SerialPair() {
+    char folder[] = "/tmp/kelvo_ptyXXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    a_ = folder_ + "/a";
+    b_ = folder_ + "/b";
+    std::string end_a = "pty,raw,echo=0,link=" + a_;
+    std::string end_b = "pty,raw,echo=0,link=" + b_;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execlp("socat", "socat", end_a.c_str(), end_b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    double until = sys_time_ms() + 10000;
+    struct stat st {};
+    while (sys_time_ms() < until) {
+      if (stat(a_.c_str(), &st) == 0 && stat(b_.c_str(), &st) == 0) {
+        ready_ = true;
+        break;
+      }
+      usleep(10000);
+    }
+  }
+  ~SerialPair() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    unlink(a_.c_str());
+    unlink(b_.c_str());
+    rmdir(folder_.c_str());
+  }
+  SerialPair(const SerialPair&) = delete;
+  SerialPair& operator=(const SerialPair&) = delete;
+
+  bool ready() const { return ready_; }
+  const char* a() const { return a_.c_str(); }
+  const char* b() const { return b_.c_str(); }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string folder_, a_, b_;
+};

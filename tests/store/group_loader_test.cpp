@@ -1,0 +1,274 @@
+#include "app/store/group_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/store/group_folders.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/text_utils.h"
+#include "tests/store/store_test_support.h"
+
+namespace {
+
+using namespace store_test;
+
+char sim_switch[8] = "Yes";
+char camera_count[8] = "3";
+
+sRepeat_Rule by_sides = {"Sides:", "#", ""};
+sRepeat_Rule when_full = {"Mode:", "==", "Full"};
+sRepeat_Rule when_simulated = {sim_switch, "=S=", "Yes"};
+sRepeat_Rule on_tray = {nullptr, "=Tray_App=", ""};
+sRepeat_Rule by_cameras = {camera_count, "#V#", ""};
+sRepeat_Rule by_later = {"Later:", "#", ""};
+sRepeat_Rule unknown = {"Mode:", "??", ""};
+
+sTitles position_cols[] = {
+    {"X.", "X.", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Y.", "Y.", nullptr, nullptr, 0, 0, nullptr, 0},
+};
+sTitles layer_cols[] = {
+    {"Layer.", "Layer.", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Thing.", "Thing.", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Pattern.", "Pattern.", nullptr, nullptr, TYPE_TABLE, 0, position_cols, 2},
+};
+sTitles fixture_fields[] = {
+    {"Sides:", "Sides:", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Side:", "Side:", nullptr, &by_sides, 0, 0, nullptr, 0},
+    {"Mode:", "Mode:", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Extra:", "Extra:", nullptr, &when_full, 0, 0, nullptr, 0},
+    {"Sim:", "Sim:", nullptr, &when_simulated, 0, 0, nullptr, 0},
+    {"Tray:", "Tray:", nullptr, &on_tray, 0, 0, nullptr, 0},
+    {"Cam:", "Cam:", nullptr, &by_cameras, 0, 0, nullptr, 0},
+    {"Layers:", "Layers:", nullptr, nullptr, TYPE_TABLE, 0, layer_cols, 3},
+    {"Late:", "Late:", nullptr, &by_later, 0, 0, nullptr, 0},
+    {"Later:", "Later:", nullptr, nullptr, 0, 0, nullptr, 0},
+    {"Odd:", "Odd:", nullptr, &unknown, 0, 0, nullptr, 0},
+};
+
+std::vector<std::string> events;
+long record_event(const char* text, long code, sUser* item) {
+  events.push_back(std::to_string(code) + ":" + text + ":" + (item ? item->Name : "-"));
+  return code == GUI_GROUP_LOADED ? 77 : 0;
+}
+
+sAny_Group fixture_group = {"Fixture", {"Fixture", "Fixture", nullptr, nullptr, 0, {}},
+                            "STUB\\Fixture", record_event, nullptr, fixture_fields,
+                            sizeof fixture_fields / sizeof fixture_fields[0], nullptr, 0, nullptr,
+                            0, 0, 0, "", heap_buffer("Fixture", sizeof(sUser), 0)};
+
+struct Slot {
+  std::string key;
+  std::string value;
+  int nth;
+  bool repeated;
+};
+
+std::vector<Slot> slots_of(sUser* item) {
+  std::vector<Slot> out;
+  for (int k = 0; s1P* s = item_slot(item, k); k++)
+    out.push_back({s->key, s->value, s->nth, (s->flags & S1P_REPEATED) != 0});
+  return out;
+}
+
+std::vector<std::string> cells(S0buffer* rows) {
+  std::vector<std::string> out;
+  for (int r = 0; r < num_in_buffer(rows); r++) {
+    const sBLine* row = static_cast<const sBLine*>(position_in_buffer(rows, r));
+    std::string line;
+    for (int c = 0; c < 3; c++) line += std::string(bline_cell(row, c)) + "|";
+    out.push_back(line);
+  }
+  return out;
+}
+
+sUser* item_at(int i) { return repoint_item(static_cast<sUser*>(position_in_buffer(&fixture_group.items, i))); }
+
+class GroupLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    record_host();
+    events.clear();
+    folder = fresh_folder();
+    str_set(fixture_group.folder, folder.c_str(), sizeof fixture_group.folder);
+    fillin_empty_obj(nullptr, 4, &Plint_Setup_Application, "App");
+    s1P type{};
+    for (int k = 0; k < 4; k++) put_to_buffer(&Plint_Setup_Application.params, &type);
+    set_application_type("Durovazod");
+  }
+  void set_application_type(const char* type) {
+    str_set(item_slot(&Plint_Setup_Application, 3)->value, type, SLOT_VALUE_SIZE);
+  }
+  fs::path folder;
+};
+
+TEST_F(GroupLoader, FixtureFilesLoadIntoTheExpectedSlotsRowsAndSubTables) {
+  copy_fixture("loader", folder);
+  set_application_type("Pick And Place On a Tray");
+  EXPECT_EQ(load_group_items(&fixture_group, 60), 77);
+
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 4);
+  EXPECT_EQ(fixture_group.items.capacity, 5 + 10);
+  const std::vector<std::string> order = {"alpha", "beta", "Delta", "gamma"};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(item_at(i)->Name, order[i]);
+
+  sUser* alpha = item_at(0);
+  EXPECT_STREQ(alpha->Notes, "first item");
+  EXPECT_STREQ(alpha->Setup_By, "Tester");
+  EXPECT_DOUBLE_EQ(alpha->Setup_Version, 3.3484);
+  EXPECT_STREQ(alpha->file_name, "alpha.txt");
+  EXPECT_EQ(alpha->group_index, 60);
+  const std::vector<Slot> expected = {
+      {"Sides:", "2,3", 1, false},    {"Side[1]:", "s1", 1, true},  {"Side[2]:", "s2", 2, true},
+      {"Side[3]:", "s3", 3, true},    {"Side[4]:", "s3", 4, true},  {"Side[5]:", "s5", 5, true},
+      {"Mode:", "Full", 1, false},    {"Extra:", "present", 1, false},
+      {"Sim:", "simulated", 1, false}, {"Tray:", "on a tray", 1, false},
+      {"Cam[1]:", "c1", 1, true},     {"Cam[2]:", "c2", 2, true},   {"Cam[3]:", "c3", 3, true},
+      {"Layers:", "", 1, false},      {"Later:", "4", 1, false},
+  };
+  const std::vector<Slot> got = slots_of(alpha);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); k++) {
+    EXPECT_EQ(got[k].key, expected[k].key) << k;
+    EXPECT_EQ(got[k].value, expected[k].value) << got[k].key;
+    EXPECT_EQ(got[k].nth, expected[k].nth) << got[k].key;
+    EXPECT_EQ(got[k].repeated, expected[k].repeated) << got[k].key;
+  }
+  s1P* layers = item_slot(alpha, 13);
+  EXPECT_EQ(layers->title_index, 7);
+  EXPECT_EQ(cells(&layers->blines), (std::vector<std::string>{"1|a||", "2|b||"}));
+  ASSERT_EQ(num_in_buffer(&layers->roots), 1);
+  sRoot_Branch* root = static_cast<sRoot_Branch*>(position_in_buffer(&layers->roots, 0));
+  EXPECT_STREQ(root->ID, "L1");
+  EXPECT_EQ(cells(&root->rows), (std::vector<std::string>{"10|20||", "11|21||"}));
+
+  // beta: no "Sides:" value gives no repeated side, another mode no extra.
+  std::vector<std::string> beta_keys;
+  for (const Slot& s : slots_of(item_at(1))) beta_keys.push_back(s.key);
+  EXPECT_EQ(beta_keys, (std::vector<std::string>{"Sides:", "Mode:", "Sim:", "Tray:", "Cam[1]:",
+                                                 "Cam[2]:", "Cam[3]:", "Layers:", "Later:"}));
+  // Only the first section of gamma is the item.
+  const std::vector<Slot> gamma = slots_of(item_at(3));
+  ASSERT_GE(gamma.size(), 2u);
+  EXPECT_EQ(gamma[1].key, "Mode:");
+  EXPECT_EQ(gamma[1].value, "Full");
+}
+
+TEST_F(GroupLoader, RepeatSwitchesFollowTheirTexts) {
+  copy_fixture("loader", folder);
+  std::strcpy(sim_switch, "No");
+  std::strcpy(camera_count, "0");
+  load_group_items(&fixture_group, 60);
+  std::strcpy(sim_switch, "Yes");
+  std::strcpy(camera_count, "3");
+  for (const Slot& s : slots_of(item_at(0))) {
+    EXPECT_NE(s.key, "Sim:");
+    EXPECT_NE(s.key, "Tray:");  // the application is no tray application
+    EXPECT_NE(s.key.substr(0, 4), "Cam[");
+  }
+}
+
+TEST_F(GroupLoader, IdentifiersAreRepairedInRingOrder) {
+  copy_fixture("loader", folder);
+  load_group_items(&fixture_group, 60);
+  // alpha 3 keeps it; beta shares 7 with the later gamma and is renumbered;
+  // Delta has none.
+  const std::vector<int> ids = {3, 8, 9, 7};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(item_at(i)->Obj_ID, ids[i]) << item_at(i)->Name;
+}
+
+TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
+  copy_fixture("loader", folder);
+  load_group_items(&fixture_group, 60);
+  EXPECT_EQ(events, (std::vector<std::string>{"2:Fixture:alpha", "2:Fixture:beta", "2:Fixture:Delta",
+                                              "2:Fixture:gamma", "16384::-"}));
+}
+
+TEST_F(GroupLoader, AnEmptyFolderGivesAnEmptyRingAndTheGroupEvent) {
+  EXPECT_EQ(load_group_items(&fixture_group, 60), 77);
+  EXPECT_EQ(num_in_buffer(&fixture_group.items), 0);
+  EXPECT_EQ(fixture_group.items.capacity, 10);
+  EXPECT_EQ(events, std::vector<std::string>{"16384::-"});
+}
+
+TEST_F(GroupLoader, AFileThatCannotBeOpenedIsTracedAndTheOthersLoad) {
+  copy_fixture("loader", folder);
+  fs::create_symlink(folder / "nowhere" / "gone.txt", folder / "broken.txt");
+  load_group_items(&fixture_group, 60);
+  EXPECT_EQ(num_in_buffer(&fixture_group.items), 4);
+  EXPECT_TRUE(traced("Couldnt Open File " + (folder / "broken.txt").string()));
+}
+
+TEST_F(GroupLoader, AnItemWithMoreSlotsThanAnItemHoldsIsRefusedAndReported) {
+  copy_fixture("loader", folder);
+  write_file(folder / "huge.txt",
+             "-{--\nName:  huge\nSides: 300,300\nMode: x\n-}--\n");
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Too Many Fields"), std::string::npos);
+  EXPECT_NE(warnings[0].find("huge.txt"), std::string::npos);
+  EXPECT_EQ(num_in_buffer(&fixture_group.items), 4);
+  for (int i = 0; i < 4; i++) EXPECT_STRNE(item_at(i)->Name, "huge");
+}
+
+TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
+  constexpr int n = 1200;
+  for (int k = 0; k < n; k++) {
+    char name[32];
+    snprintf(name, sizeof name, "item_%04d", k);
+    write_file(folder / (std::string(name) + ".txt"),
+               std::string("-{--\nObj_ID:  ") + std::to_string(k + 1) + "\nMode: m\n-}--\n");
+  }
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), n);
+  EXPECT_EQ(fixture_group.items.capacity, n + 10);
+  EXPECT_STREQ(item_at(0)->Name, "item_0000");
+  EXPECT_STREQ(item_at(n - 1)->Name, "item_1199");
+  EXPECT_EQ(item_at(n - 1)->Obj_ID, n);
+}
+
+TEST_F(GroupLoader, OnlyItemFilesAreListedAndNamesAreCutAtTheLastDot) {
+  write_file(folder / "Robot 1.txt.bak", "-{--\nMode: a\n-}--\n");
+  write_file(folder / "picture.jpg", "-{--\nMode: a\n-}--\n");
+  write_file(folder / ".hidden.txt", "-{--\nMode: a\n-}--\n");
+  write_file(folder / "UPPER.TXT", "-{--\nMode: a\n-}--\n");
+  fs::create_directories(folder / "sub");
+  write_file(folder / "sub" / "inner.txt", "-{--\nMode: a\n-}--\n");
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+  EXPECT_STREQ(item_at(0)->Name, "Robot 1.txt");
+  EXPECT_STREQ(item_at(1)->Name, "UPPER");
+
+  struct Case {
+    const char* file;
+    const char* name;
+  } cases[] = {{"a.txt", "a"}, {".txt", ".txt"}, {"x", "x"}, {"a.b.txt", "a.b"}, {"", ""}};
+  char name[ITEM_TEXT_SIZE];
+  for (const Case& c : cases) {
+    item_name_from_file(name, c.file);
+    EXPECT_STREQ(name, c.name) << c.file;
+  }
+}
+
+TEST_F(GroupLoader, SubFoldersAreLoadedOnlyForGroupsThatKeepThem) {
+  write_file(folder / "top.txt", "-{--\nMode: a\n-}--\n");
+  write_file(folder / "Sub" / "inner.txt", "-{--\nMode: b\n-}--\n");
+  write_file(folder / "Sub" / "Deep" / "deeper.txt", "-{--\nMode: c\n-}--\n");
+  fixture_group.flags = GROUP_SUB_FOLDERS;
+  load_group_items(&fixture_group, 60);
+  fixture_group.flags = 0;
+  std::vector<std::string> got;
+  for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+    sUser* item = item_at(i);
+    got.push_back(std::string(item->is_folder ? "F:" : "I:") + item->folder + "|" + item->Name);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"I:|top", "I:Sub|inner", "F:Sub/|", "I:Sub/Deep|deeper",
+                                           "F:Sub/Deep/|"}));
+}
+
+}  // namespace

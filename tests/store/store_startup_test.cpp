@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/store/group_folders.h"
+#include "app/store/group_loader.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/folders.h"
+#include "shared/lang_text.h"
+#include "shared/text_utils.h"
+#include "tests/store/store_test_support.h"
+
+namespace {
+
+using namespace store_test;
+
+// Group folder names, by group number.
+std::string folder_name(int g) {
+  const char* t = Any_Groups[g]->folder_template;
+  return std::string(t + 5);  // behind "STUB\"
+}
+
+class StoreStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = copy_demo();
+    working = root / "bin";
+    enter_working_folder(working);
+    str_set(app_data_folder, "..\\APP_DATA", sizeof app_data_folder);
+    str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+    std::memset(static_cast<void*>(&Plint_Setup), 0, sizeof Plint_Setup);
+    std::memset(static_cast<void*>(&Plint_Setup_Application), 0, sizeof Plint_Setup_Application);
+    record_host();
+  }
+  std::string group_folder(int g, const std::string& application) const {
+    const std::string base = g <= GRP_SETUPS ? "../APP_DATA" : application;
+    return working.string() + "/" + base + "/" + folder_name(g);
+  }
+  fs::path root, working;
+};
+
+TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
+  assemble_groups();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_STREQ(Plint_Setup.Name, "Default");
+  EXPECT_STREQ(Plint_Setup_Application.Name, "Demo_Pall");
+  EXPECT_STREQ(item_field_value(&Plint_Setup_Application, 3), "Durovazod");
+  EXPECT_STREQ(application_folder, "../APP_DATA/Applications/Demo_Pall");
+  EXPECT_EQ(std::string(LANG_DIRECTORY), std::string(BASE_DIRECTORY) + "/Langs");
+
+  // Every group, in number order, from its folder; the set-up group only once.
+  std::vector<std::string> expected;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++)
+    if (Any_Groups[g] != nullptr)
+      expected.push_back("RUN 2 DIR " + group_folder(g, "../APP_DATA/Applications/Demo_Pall"));
+  EXPECT_EQ(traces_starting("RUN 2 DIR"), expected);
+  EXPECT_EQ(traces_starting("Obj ").size(), 1u);
+
+  struct Count {
+    int group;
+    int items;
+  } counts[] = {{GRP_OPERATORS, 4}, {GRP_AUTHS, 1},    {GRP_LAYOUTS, 1},  {GRP_APPLICATIONS, 1},
+                {GRP_SETUPS, 1},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 1}, {GRP_WORK_AREAS, 1},
+                {GRP_ROBOTS, 1},    {GRP_LOCATIONS, 1}, {GRP_TOOLS, 0}};
+  for (const Count& c : counts) EXPECT_EQ(num_items_in_group(c.group), c.items) << c.group;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    if (Any_Groups[g] != nullptr) {
+      EXPECT_EQ(Any_Groups[g]->number, g);
+    }
+  }
+
+  sUser* alarms = get_item_by_name(GRP_ALARM, "cell_alarms");
+  ASSERT_NE(alarms, nullptr);
+  EXPECT_EQ(num_in_buffer(&item_slot(alarms, 2)->blines), 2);
+  EXPECT_EQ(num_in_buffer(&item_slot(&Plint_Setup, 9)->blines), 2);
+  EXPECT_STREQ(get_item_by_name(GRP_OPERATORS, "Developer")->Name, "Developer");
+  EXPECT_STREQ(item_field_value(get_item_by_name(GRP_OPERATORS, "Developer"), 1),
+               "System Developer");
+}
+
+TEST_F(StoreStartup, ASetUpNamedInOtherLettersIsFoundAndANewApplicationIsSeeded) {
+  write_file(root / "APP_DATA" / "Setups" / "Second.txt",
+             "-{--\nName:  Second\nApplication: New_App\n-}--\n");
+  write_file(root / "APP_DATA" / "ALARM" / "Old_Alarms.txt", "-{--\nHorn_V: h\n-}--\n");
+  write_file(root / "APP_DATA" / "Robots" / "Old" / "deep.txt", "kept");
+  write_file(root / "APP_DATA" / "locations" / "Not_Seeded.txt", "-{--\n-}--\n");
+  str_set(startup_setup_name, "SECOND", sizeof startup_setup_name);
+  assemble_groups();
+  EXPECT_STREQ(Plint_Setup.Name, "Second");
+  const fs::path app = root / "APP_DATA" / "Applications" / "New_App";
+  EXPECT_TRUE(fs::is_directory(app));
+  EXPECT_TRUE(traced("MADE DIR " + working.string() + "/../APP_DATA/Applications/New_App"));
+  EXPECT_TRUE(fs::exists(app / "ALARM" / "Old_Alarms.txt"));
+  EXPECT_TRUE(fs::exists(app / "Robots" / "Old" / "deep.txt"));
+  EXPECT_NE(get_item_by_name(GRP_ALARM, "Old_Alarms"), nullptr);
+  EXPECT_FALSE(fs::exists(app / "locations"));
+  EXPECT_EQ(num_items_in_group(GRP_LOCATIONS), 0);
+  // No item of that application exists: no current application.
+  EXPECT_STREQ(Plint_Setup_Application.Name, "");
+}
+
+TEST_F(StoreStartup, WithoutAnApplicationTheGroupsLieInTheWorkingFolder) {
+  write_file(root / "APP_DATA" / "Setups" / "Bare.txt", "-{--\nName:  Bare\nSound: Off\n-}--\n");
+  str_set(startup_setup_name, "Bare", sizeof startup_setup_name);
+  assemble_groups();
+  EXPECT_STREQ(application_folder, "");
+  EXPECT_EQ(std::string(Any_Groups[GRP_ROBOTS]->folder), working.string() + "//Robots");
+  EXPECT_EQ(std::string(Any_Groups[GRP_AUTHS]->folder), working.string() + "/../APP_DATA/Auths");
+}
+
+TEST_F(StoreStartup, AnApplicationNameThatLeavesTheApplicationsFolderIsRefused) {
+  write_file(root / "APP_DATA" / "Setups" / "Evil.txt",
+             "-{--\nName:  Evil\nApplication: ../../outside\n-}--\n");
+  str_set(startup_setup_name, "Evil", sizeof startup_setup_name);
+  assemble_groups();
+  EXPECT_STREQ(application_folder, "");
+  EXPECT_FALSE(fs::exists(root / "outside"));
+  EXPECT_TRUE(traced("APP DIR Refused ../../outside"));
+}
+
+TEST_F(StoreStartup, AMissingSetUpLoadsOnlyTheCommonGroupsItNeeds) {
+  str_set(startup_setup_name, "Nothing", sizeof startup_setup_name);
+  assemble_groups();
+  EXPECT_TRUE(traced("Startup File not found Nothing"));
+  EXPECT_TRUE(traces_starting("RUN 2 DIR").empty());
+  EXPECT_EQ(num_items_in_group(GRP_SETUPS), 1);
+  EXPECT_EQ(num_items_in_group(GRP_APPLICATIONS), 1);
+  EXPECT_STREQ(Plint_Setup.Name, "");
+}
+
+TEST_F(StoreStartup, TheSettingsFileNamesTheApplicationDataFolder) {
+  struct Case {
+    const char* file;
+    const char* folder;
+  } cases[] = {
+      {"application_data:..\\DATA2\n", "..\\DATA2"},
+      {"Application_Data:D:\\x\n", "D"},
+      {"Application_Data: ..\\X  \n", " ..\\X"},
+      {"Application_Data :x\n", "..\\APP_DATA"},
+      {"Other: y\nApplication_Data:A\nApplication_Data:B\n", "B"},
+  };
+  for (const Case& c : cases) {
+    str_set(app_data_folder, "..\\APP_DATA", sizeof app_data_folder);
+    write_file(working / "zuv.ini", c.file);
+    read_zuv_ini();
+    EXPECT_STREQ(app_data_folder, c.folder) << c.file;
+  }
+  fs::remove(working / "zuv.ini");
+  str_set(app_data_folder, "kept", sizeof app_data_folder);
+  read_zuv_ini();
+  EXPECT_STREQ(app_data_folder, "kept");
+}
+
+TEST_F(StoreStartup, FolderRuleReplacesOnlyTheTemplatesPlaceholder) {
+  char out[ITEM_TEXT_SIZE];
+  sAny_Group* io = Any_Groups[15];
+  make_group_folder(out, io, "..\\APP_DATA");
+  EXPECT_EQ(std::string(out), working.string() + "/../APP_DATA/General IO");
+  make_group_folder(out, io, "..\\DATA2");
+  EXPECT_EQ(std::string(out), working.string() + "/../DATA2/General IO");
+  str_set(WORKING_DIRECTORY, "/cell/STUB/bin", TEXT_SIZE);
+  make_group_folder(out, io, "..\\APP_DATA");
+  EXPECT_STREQ(out, "/cell/STUB/bin/../APP_DATA/General IO");
+}
+
+TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
+  sAny_Group* robots = Any_Groups[GRP_ROBOTS];
+  write_file(root / "APP_DATA" / "Robots" / "R.txt", "r");
+  write_file(root / "APP_DATA" / "Robots" / "Sub" / "S.txt", "s");
+  struct Case {
+    const char* app;
+    bool make_empty_first;
+    bool copied;
+  } cases[] = {{"Fresh", false, true}, {"Existing", true, false}};
+  for (const Case& c : cases) {
+    const fs::path target = root / "APP_DATA" / "Applications" / c.app / "Robots";
+    fs::create_directories(target.parent_path());
+    if (c.make_empty_first) fs::create_directories(target);
+    str_set(robots->folder, target.c_str(), sizeof robots->folder);
+    copy_old_group_folder(GRP_ROBOTS);
+    EXPECT_TRUE(fs::is_directory(target)) << c.app;
+    EXPECT_EQ(fs::exists(target / "R.txt"), c.copied) << c.app;
+    EXPECT_EQ(fs::exists(target / "Sub" / "S.txt"), c.copied) << c.app;
+  }
+  fs::remove_all(root / "APP_DATA" / "Robots");
+  const fs::path lonely = root / "APP_DATA" / "Applications" / "Lonely" / "Robots";
+  fs::create_directories(lonely.parent_path());
+  str_set(robots->folder, lonely.c_str(), sizeof robots->folder);
+  copy_old_group_folder(GRP_ROBOTS);
+  EXPECT_TRUE(fs::is_directory(lonely));
+  EXPECT_TRUE(fs::is_empty(lonely));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST(GroupTexts, CaptionsAndHintsFollowTheLanguageTableAndOptionsStay) {
+  record_host();
+  init_langs();
+  ASSERT_EQ(lang_add_text("Setups", "Sound", "Ton", "Klang am PC", "", false), 0);
+  ASSERT_EQ(lang_add_text("Setups", "Setups", "Einstellungen", "", "", false), 0);
+  EXPECT_EQ(translate_all_groups(), 0);
+  sAny_Group* setups = Any_Groups[GRP_SETUPS];
+  EXPECT_STREQ(setups->title.text, "Einstellungen");
+  EXPECT_STREQ(setups->fields[0].caption, "Ton");
+  EXPECT_STREQ(setups->fields[0].hint, "Klang am PC");
+  EXPECT_STREQ(setups->fields[0].key, "Sound:");
+  // Not in the table: the caption is the key as the table knows it.
+  EXPECT_STREQ(setups->fields[1].caption, "Ongo");
+  const sLangText* on_off = static_cast<const sLangText*>(setups->fields[0].options);
+  ASSERT_EQ(setups->fields[0].count, 2);
+  EXPECT_STREQ(on_off[0].text, "Off");
+  EXPECT_STREQ(on_off[1].text, "On");
+  EXPECT_EQ(translate_group_texts(setups), 10);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// What the store tests share: a host that records trace lines and warnings,
+// temporary folders, and copies of fixture folders and of the demo
+// installation.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace store_test {
+
+namespace fs = std::filesystem;
+
+// Trace lines (tracing on) and warnings ("message|detail") received.
+extern std::vector<std::string> traces;
+extern std::vector<std::string> warnings;
+
+// Registers the recording host with ondara and empties the records.
+void record_host();
+bool traced(const std::string& line);
+// The traces that begin with the label, in order.
+std::vector<std::string> traces_starting(const std::string& label);
+
+// A fresh, empty folder under the build folder, named after the running test.
+fs::path fresh_folder(const std::string& tag = "");
+// Copies the fixture folder (relative to the store fixtures) into to.
+void copy_fixture(const std::string& fixture, const fs::path& to);
+// Copies the demo installation into a fresh folder; returns its root.
+fs::path copy_demo();
+// Writes a text file.
+void write_file(const fs::path& path, const std::string& text);
+
+// Runs the program's start-up folders for a working folder: the current
+// folder and WORKING/BASE/APP_DIRECTORY.
+void enter_working_folder(const fs::path& working);
+
+}  // namespace store_test
