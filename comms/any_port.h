@@ -12,7 +12,7 @@
 
 #include "comms/kelvo_api.h"
 
-class TVaComm;
+class TVaSerial;
 struct addrinfo;
 
 enum Any_Port_Type { PORT_SERIAL = 0, PORT_UDP = 1, PORT_TCP_CLIENT = 2, PORT_TCP_SERVER = 3 };
@@ -97,7 +97,7 @@ struct KELVO_API sAny_Port {
   int parity = 0;  // 0 none, 1 odd, 2 even
   unsigned char open = 0;
   double last_activity = 0;
-  TVaComm* comm = nullptr;
+  TVaSerial* comm = nullptr;
   sockaddr_storage client_addrs[PORT_CHANNELS] = {};
   addrinfo* server_addrs = nullptr;
   int server_started = 0;

@@ -1,6 +1,7 @@
 #include "comms/checksums.h"
 
 #include "comms/kelvo_trace.h"
+#include "shared/chat_viewer.h"
 
 unsigned crc_chk(const unsigned char* bytes, int count) {
   unsigned crc = 0xFFFF;
@@ -54,5 +55,14 @@ unsigned calc_crc_mod(const unsigned char* bytes, int count) {
 int dev_crc_a() {
   static const unsigned char frame[] = {0x01, 0x03, 0x01, 0x01, 0x00, 0x02};
   dll_trace_int("CRC", static_cast<int>(crc_chk(frame, sizeof frame)));
+  return 0;
+}
+
+int development_mod_crc() {
+  set_development_menu_cat("MOD_CRC");
+  sMenu_Function_Item item{};
+  str_set(item.caption, "dev_crc_a", sizeof item.caption);
+  item.function = dev_crc_a;
+  add_development_menu_item(&item);
   return 0;
 }

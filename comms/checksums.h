@@ -14,6 +14,8 @@ KELVO_API unsigned calc_crc_mod(const unsigned char* bytes, int count);
 
 // Traces the CRC of the test frame 01 03 01 01 00 02 as "CRC".
 KELVO_API int dev_crc_a();
+// Registers the development menu category "MOD_CRC" with "dev_crc_a".
+KELVO_API int development_mod_crc();
 
 // 256-entry tables: reflected 16-bit polynomials (8408 KERMIT, A6BC DNP,
 // A001 MODBUS), the reflected CRC-32 polynomial EDB88320 and the

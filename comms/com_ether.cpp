@@ -8,6 +8,7 @@
 #include "comms/kelvo_trace.h"
 #include "comms/modbus_tcp.h"
 #include "comms/sockets.h"
+#include "shared/chat_viewer.h"
 #include "shared/stopwatch.h"
 
 using kelvo::tracef;
@@ -171,6 +172,25 @@ void set_a_byte(unsigned char* buffer, int position, int value) {
 }
 
 // ---------------------------------------------------------------- development tests
+
+int development_com_ether() {
+  static const struct {
+    const char* caption;
+    int (*function)();
+  } entries[] = {{"Open", devel_ce_open},
+                 {"Close", devel_ce_close},
+                 {"Mod Test Read Regs", devel_mod_test},
+                 {"Swap os", devel_swap_os},
+                 {"Read Ins", devel_ce_read_i}};
+  set_development_menu_cat("Com Ether");
+  for (const auto& e : entries) {
+    sMenu_Function_Item item{};
+    str_set(item.caption, e.caption, sizeof item.caption);
+    item.function = e.function;
+    add_development_menu_item(&item);
+  }
+  return 0;
+}
 
 int devel_ce_open() {
   open_mod_client(&test_6060, devel_modbus_device);

@@ -58,6 +58,8 @@ KELVO_API int UDP_SEND_DATA(const void* bytes, int count);
 KELVO_API void set_word(unsigned char* buffer, int position, int value);
 KELVO_API void set_a_byte(unsigned char* buffer, int position, int value);
 
+// Registers the development menu "Com Ether" of the tests below.
+KELVO_API int development_com_ether();
 KELVO_API int devel_ce_open();
 KELVO_API int devel_ce_close();
 KELVO_API int devel_mod_test();

@@ -74,7 +74,7 @@ sVar Latest_Port = [] {
   return v;
 }();
 
-int set_gum_serial_params(const sUser* item, sAny_Port* port, TVaComm* comm) {
+int set_gum_serial_params(const sUser* item, sAny_Port* port, TVaSerial* comm) {
   if (!item || !port) return 0;
   port->serial_port = field_number(field_text(item, 0));
   port->baud = field_number(field_text(item, 1));

@@ -28,7 +28,7 @@ extern KELVO_API sVar Latest_Port;
 // data bits and stop bits as decimal numbers, the parity text "None" 0,
 // "Even" 2, "Odd" 1 (another text leaves the parity as it was), and keeps
 // the serial component.
-KELVO_API int set_gum_serial_params(const sUser* item, sAny_Port* port, TVaComm* comm);
+KELVO_API int set_gum_serial_params(const sUser* item, sAny_Port* port, TVaSerial* comm);
 
 // 0 when COM port `port` is present (port 0 always is), 1 when not; the
 // result is also stored in the named variable of the record (its name and

@@ -36,9 +36,9 @@ double now_ms() {
 
 }  // namespace
 
-TVaComm::~TVaComm() { Close(); }
+TVaSerial::~TVaSerial() { Close(); }
 
-bool TVaComm::Open() {
+bool TVaSerial::Open() {
   Close();
   error_ = 0;
   const char* device = com_device_path(PortNum);
@@ -84,31 +84,31 @@ bool TVaComm::Open() {
   return true;
 }
 
-void TVaComm::Close() {
+void TVaSerial::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-void TVaComm::PurgeRead() {
+void TVaSerial::PurgeRead() {
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-void TVaComm::PurgeWrite() {
+void TVaSerial::PurgeWrite() {
   if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-void TVaComm::PurgeReadWrite() {
+void TVaSerial::PurgeReadWrite() {
   if (fd_ >= 0) tcflush(fd_, TCIOFLUSH);
 }
 
-int TVaComm::ReadBufUsed() const {
+int TVaSerial::ReadBufUsed() const {
   if (fd_ < 0) return 0;
   int n = 0;
   if (ioctl(fd_, FIONREAD, &n) != 0) return 0;
   return n;
 }
 
-bool TVaComm::WriteBuf(const void* bytes, int count) {
+bool TVaSerial::WriteBuf(const void* bytes, int count) {
   if (fd_ < 0 || count < 0) return false;
   const char* p = static_cast<const char*>(bytes);
   double deadline = now_ms() + 1000.0;
@@ -134,14 +134,14 @@ bool TVaComm::WriteBuf(const void* bytes, int count) {
   return true;
 }
 
-bool TVaComm::WriteChar(char c) { return WriteBuf(&c, 1); }
+bool TVaSerial::WriteChar(char c) { return WriteBuf(&c, 1); }
 
-bool TVaComm::WriteText(const char* text) {
+bool TVaSerial::WriteText(const char* text) {
   if (!text) return false;
   return WriteBuf(text, static_cast<int>(std::strlen(text)));
 }
 
-bool TVaComm::ReadChar(char& c) {
+bool TVaSerial::ReadChar(char& c) {
   if (fd_ < 0) return false;
   ssize_t n = ::read(fd_, &c, 1);
   if (n == 1) return true;
@@ -149,7 +149,7 @@ bool TVaComm::ReadChar(char& c) {
   return false;
 }
 
-bool TVaComm::WaitForData(double ms) const {
+bool TVaSerial::WaitForData(double ms) const {
   if (fd_ < 0) return false;
   pollfd pfd{fd_, POLLIN, 0};
   int wait = ms <= 0 ? 0 : static_cast<int>(ms + 0.999);

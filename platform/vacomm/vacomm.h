@@ -1,6 +1,7 @@
-// The serial port component that the program's serial lines go through, on
-// Linux termios. It keeps the settings as properties, as the window's
-// components did, and applies them when the port opens. The port number
+// The serial port that the program's serial lines go through, on Linux
+// termios: the working part of the window's serial components (TVaComm in
+// vacomm_component.h) and what libkelvo.so is handed. It keeps the settings
+// as properties, as the components did, and applies them when the port opens. The port number
 // selects the device through the "COM%d" list of platform/win/com_devices.h.
 // All reading is polling: nothing here runs on a thread of its own.
 #pragma once
@@ -12,16 +13,15 @@ enum TVaDatabits { db7, db8 };
 enum TVaStopbits { sb1, sb2 };
 enum TVaParity { paNone, paOdd, paEven };
 
-class PLATFORM_API TVaComm {
+class PLATFORM_API TVaSerial {
  public:
-  TVaComm() = default;
-  ~TVaComm();
-  TVaComm(const TVaComm&) = delete;
-  TVaComm& operator=(const TVaComm&) = delete;
+  TVaSerial() = default;
+  ~TVaSerial();
+  TVaSerial(const TVaSerial&) = delete;
+  TVaSerial& operator=(const TVaSerial&) = delete;
 
   // Settings, applied at the next Open.
   int PortNum = 0;
-  const char* DeviceName = "COM%d";
   TVaBaudrate Baudrate = br9600;
   int UserBaudrate = 9600;  // used with brUser
   TVaDatabits Databits = db8;

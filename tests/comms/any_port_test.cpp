@@ -399,7 +399,7 @@ class Serial : public ::testing::Test {
     ASSERT_EQ(right.Com_Open(), 0);
   }
   SerialPair pair;
-  TVaComm comm_left, comm_right;
+  TVaSerial comm_left, comm_right;
   Owned<sAny_Port> left, right;
 };
 
@@ -472,7 +472,7 @@ TEST(SerialPresence, PortsAreLookedUpThroughTheDeviceList) {
 
 TEST(SerialPresence, AMissingPortIsNotOpened) {
   com_device_set(9, "/tmp/no such device");
-  TVaComm comm;
+  TVaSerial comm;
   Owned<sAny_Port> p;
   p.type = PORT_SERIAL;
   p.serial_port = 9;

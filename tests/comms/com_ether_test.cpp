@@ -9,11 +9,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "comms/com_ether.h"
+#include "comms/checksums.h"
 #include "comms/library_groups.h"
 #include "platform/vacomm/vacomm.h"
 #include "platform/win/com_devices.h"
+#include "shared/chat_viewer.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
 #include "tests/comms/owned.h"
@@ -204,7 +207,7 @@ TEST_P(SerialParity, FillsThePortFromTheItem) {
   set(2, "7");
   set(3, " 2");
   set(4, GetParam().text);
-  TVaComm comm;
+  TVaSerial comm;
   Owned<sAny_Port> port;
   port.parity = 1;
   set_gum_serial_params(item, &port, &comm);
@@ -230,7 +233,7 @@ TEST_F(SerialItem, OpensTheLineTheItemNamesAndReportsItInLatestPort) {
   set(2, "8");
   set(3, "1");
   set(4, "Even");
-  TVaComm comm;
+  TVaSerial comm;
   Owned<sAny_Port> port;
   set_gum_serial_params(item, &port, &comm);
   port.type = PORT_SERIAL;
@@ -300,6 +303,33 @@ TEST(DevelopmentTests, WriteOutputSendsTheSingleCoilDatagram) {
   const unsigned char on[12] = {0, 0, 0, 0, 0, 6, 1, 5, 0, 0x14, 0xFF, 0};
   EXPECT_EQ(std::memcmp(got, on, 12), 0);
   close(robot);
+}
+
+}  // namespace
+
+namespace {
+
+// The entries registered under a category, by caption.
+std::vector<std::string> menu_entries(const char* category) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < num_in_buffer(&buf_Integration_Functions); i++) {
+    auto item = static_cast<sMenu_Function_Item*>(position_in_buffer(&buf_Integration_Functions, i));
+    if (item->category && std::string(item->category) == category) captions.push_back(item->caption);
+  }
+  return captions;
+}
+
+TEST(DevelopmentMenus, ComEtherAndModCrcRegisterTheirEntries) {
+  development_com_ether();
+  development_mod_crc();
+  EXPECT_EQ(menu_entries("Com Ether"),
+            (std::vector<std::string>{"Open", "Close", "Mod Test Read Regs", "Swap os", "Read Ins"}));
+  EXPECT_EQ(menu_entries("MOD_CRC"), (std::vector<std::string>{"dev_crc_a"}));
+  TraceCapture traces;
+  auto crc = static_cast<sMenu_Function_Item*>(
+      position_in_buffer(&buf_Integration_Functions, num_in_buffer(&buf_Integration_Functions) - 1));
+  crc->function();
+  EXPECT_TRUE(traces.has("CRC =14228"));
 }
 
 }  // namespace

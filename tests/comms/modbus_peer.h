@@ -143,7 +143,7 @@ class Device {
   void set_canned(const std::vector<unsigned char>& bytes) {
     int n = static_cast<int>(bytes.size());
     if (n > static_cast<int>(sizeof shared->canned)) n = sizeof shared->canned;
-    std::memcpy(shared->canned, bytes.data(), n);
+    if (n > 0) std::memcpy(shared->canned, bytes.data(), n);
     shared->canned_length = n;
     shared->behaviour = CANNED;
   }

@@ -84,7 +84,7 @@ class ModbusRtu : public ::testing::Test {
   }
   SerialPair line;
   peer::Device device;
-  TVaComm comm;
+  TVaSerial comm;
   Owned<cMod_Port> master;
   cRoom room;
 };
@@ -208,7 +208,7 @@ TEST(CrcOnTheLine, AgreesWithLibmodbusFrames) {
   SerialPair line;
   ASSERT_TRUE(line.ready());
   com_device_set(5, line.b());
-  TVaComm comm;
+  TVaSerial comm;
   comm.PortNum = 5;
   ASSERT_TRUE(comm.Open());
   modbus_t* ctx = modbus_new_rtu(line.a(), 9600, 'N', 8, 1);
