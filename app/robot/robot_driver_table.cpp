@@ -1,0 +1,80 @@
+#include "app/robot/robot_driver_table.h"
+
+#include <cstdio>
+
+#include "shared/host_callbacks.h"
+#include "shared/text_utils.h"
+
+sPass_To_Dll robot_driver_table = {};
+int robot_connected[MAX_ROBOTS] = {};
+int robot_comm_state[MAX_ROBOTS] = {};
+void (*robot_comm_state_display)(int robot, int state) = nullptr;
+void (*robot_test_form_memo)(const char* text) = nullptr;
+
+void robot_set_comm_state(int robot, int state) {
+  if (robot >= 0 && robot < MAX_ROBOTS) robot_comm_state[robot] = state;
+  if (robot_comm_state_display) robot_comm_state_display(robot, state);
+}
+
+void robot_feedback_to_test_form(int, const char* text) {
+  if (robot_test_form_memo) robot_test_form_memo(text);
+}
+
+void robot_call_result_callback(sPass_To_Dll* table, int robot, int kind, int code,
+                                const char* text) {
+  if (table && table->result_fn) table->result_fn(robot, kind, code, text);
+}
+
+void robot_result_text(char* text, int size, int code) {
+  struct Bit {
+    int bit;
+    const char* text;
+  };
+  // The order in which the bit texts are written.
+  static const Bit bits[] = {
+      {2, " Timeout "},          {4, " Bad Bcc "},          {8, " Bad Length "},
+      {16, " Bad Data "},        {32, " Err Nak "},         {64, " Unexpected Data "},
+      {128, " cant write file "}, {256, " cant read file "}, {1, " Bad Socket "},
+      {512, " Unknown Function "}, {1024, " Out of Range "}, {2048, " No More Jobs "},
+      {4096, " Cant Open On PC "},
+  };
+  if (size <= 0) return;
+  text[0] = 0;
+  if (code == 0) return;
+  if (code >= ROBOT_CONTROLLER_ERROR) {
+    snprintf(text, size, "Robot Error %d", code);
+    return;
+  }
+  snprintf(text, size, "Com Error %d: ", code);
+  const unsigned value = static_cast<unsigned>(code);
+  for (const Bit& b : bits)
+    if (value & static_cast<unsigned>(b.bit)) add_string(text, b.text, size);
+}
+
+int robot_report_result(sPass_To_Dll* table, int robot, int code) {
+  if (!table || !table->report_results) return 0;
+  robot_set_comm_state(robot, code == 0 ? 1 : 0);
+  char text[TEXT_SIZE];
+  robot_result_text(text, sizeof text, code);
+  robot_call_result_callback(table, robot, 2, code, text);
+  return code;
+}
+
+void robot_trace(const char* text, int value) {
+  if (!dll_trace_on()) return;
+  char line[TEXT_SIZE];
+  snprintf(line, sizeof line, "%s =%d", text, value);
+  ongo_dll_add(line);
+}
+
+void robot_trace(const char* text, const char* detail) {
+  if (!dll_trace_on()) return;
+  char line[TEXT_SIZE];
+  snprintf(line, sizeof line, "%s %s", text, detail ? detail : "");
+  ongo_dll_add(line);
+}
+
+void robot_trace(const char* text) {
+  if (!dll_trace_on()) return;
+  ongo_dll_add(text);
+}

@@ -1,0 +1,754 @@
+// Simulated robot controller: answers the host-control protocol from the
+// controller's side, over UDP on 127.0.0.1 or over a serial line (a
+// pseudo-terminal). It keeps jobs, B/I/D/R/P variables, user frames, I/O,
+// servo, hold and mode in memory, and in a folder when one is given. Faults
+// can be injected into the frames it sends, so the host's recovery can be
+// exercised.
+//
+//   robot_controller --udp-port BASE   listen on BASE (channel 0) and BASE+6
+//                                      (channel 6); 0 picks a free pair and
+//                                      prints "PORT <base>"
+//   robot_controller --serial DEVICE   talk on a serial device; prints "READY"
+//   --folder DIR        keep the memory in DIR (JOBS/<name>.JBI, state.txt)
+//   --block N           text bytes per block of directories and uploads (255)
+//   --fault ACTION:KIND[:NTH[:COUNT]]  ACTION drop|delay|corrupt|repeat,
+//                       KIND any|ack|enq|eot|nak|data|link; the NTH frame of
+//                       that kind (1 = first) and COUNT frames from it
+//                       (0 = all that follow); may be repeated
+//   --delay-ms MS       how long a delayed frame is held back (6000)
+//   --verbose           every frame to stderr
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "robot_link/host_control_bytes.h"
+
+namespace {
+
+using trusk::DLE, trusk::ENQ, trusk::EOT, trusk::ETB, trusk::ETX, trusk::NAK, trusk::SOH,
+    trusk::STX;
+
+// Controller error numbers of this simulation.
+constexpr int ERR_UNKNOWN_COMMAND = 1010;
+constexpr int ERR_BAD_ARGUMENT = 1020;
+constexpr int ERR_NO_SUCH_JOB = 2050;
+constexpr int ERR_BAD_JOB_NAME = 2060;
+constexpr int ERR_VAR_RANGE = 3100;
+constexpr int VARS = 1000;
+
+using Bytes = std::vector<unsigned char>;
+
+struct Fault {
+  std::string action, kind;
+  int nth = 1, count = 1;
+};
+
+struct Options {
+  int udp_port = -1;
+  std::string serial;
+  std::string folder;
+  int block = 255;
+  int delay_ms = 6000;
+  bool verbose = false;
+  std::vector<Fault> faults;
+} opt;
+
+// ---- memory ----
+
+struct Memory {
+  std::map<std::string, std::string> jobs;
+  std::map<int, std::string> vars[7];  // by type: data text of each variable
+  std::map<int, std::string> frames;
+  std::map<int, int> io;               // signal group -> byte
+  int hold = 0, servo = 0, mode = 1;   // mode 1 teach, 2 play
+  std::string current_job;
+  int line = 0, step = 0;
+  std::string position = "100.000,200.000,300.000,0.0000,90.0000,180.0000,4";
+  std::string joints = "1000,-2000,3000,-4000,5000,-6000";
+} mem;
+
+bool plain_name(const std::string& n) {
+  if (n.empty() || n.size() > 99 || n.find("..") != std::string::npos) return false;
+  for (unsigned char c : n)
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+void save_memory() {
+  if (opt.folder.empty()) return;
+  const std::string jobs = opt.folder + "/JOBS";
+  mkdir(opt.folder.c_str(), 0755);
+  mkdir(jobs.c_str(), 0755);
+  if (DIR* d = opendir(jobs.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".JBI" && !mem.jobs.count(n.substr(0, n.size() - 4)))
+        std::remove((jobs + "/" + n).c_str());
+    }
+    closedir(d);
+  }
+  for (auto& [name, text] : mem.jobs) {
+    std::ofstream f(jobs + "/" + name + ".JBI", std::ios::binary);
+    f << text;
+  }
+  std::ofstream s(opt.folder + "/state.txt.tmp");
+  s << "HOLD " << mem.hold << "\nSERVO " << mem.servo << "\nMODE " << mem.mode << "\n";
+  s << "JOB " << mem.current_job << "\n";
+  for (int t = 0; t < 7; t++)
+    for (auto& [n, v] : mem.vars[t]) s << "VAR " << t << " " << n << " " << v << "\n";
+  for (auto& [n, v] : mem.frames) s << "FRAME " << n << " " << v << "\n";
+  for (auto& [g, v] : mem.io) s << "IO " << g << " " << v << "\n";
+  s.close();
+  std::rename((opt.folder + "/state.txt.tmp").c_str(), (opt.folder + "/state.txt").c_str());
+}
+
+void load_memory() {
+  if (opt.folder.empty()) return;
+  const std::string jobs = opt.folder + "/JOBS";
+  if (DIR* d = opendir(jobs.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".JBI") {
+        std::ifstream f(jobs + "/" + n, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        mem.jobs[n.substr(0, n.size() - 4)] = ss.str();
+      }
+    }
+    closedir(d);
+  }
+  std::ifstream s(opt.folder + "/state.txt");
+  std::string key;
+  while (s >> key) {
+    if (key == "HOLD") s >> mem.hold;
+    else if (key == "SERVO") s >> mem.servo;
+    else if (key == "MODE") s >> mem.mode;
+    else if (key == "VAR") { int t, n; std::string v; s >> t >> n >> v; if (t >= 0 && t < 7) mem.vars[t][n] = v; }
+    else if (key == "FRAME") { int n; std::string v; s >> n >> v; mem.frames[n] = v; }
+    else if (key == "IO") { int g, v; s >> g >> v; mem.io[g] = v; }
+    else { std::string rest; std::getline(s, rest); }
+  }
+}
+
+// ---- transport ----
+
+int udp_fd[2] = {-1, -1};  // channel 0, channel 6
+sockaddr_in udp_peer[2];
+bool udp_peer_known[2] = {false, false};
+int serial_fd = -1;
+std::map<std::string, int> fault_seen;
+
+double now_ms() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string render(const Bytes& b) {
+  std::string s;
+  for (unsigned char c : b) {
+    char item[8];
+    if (c >= 0x20 && c < 0x7F) { s += static_cast<char>(c); continue; }
+    snprintf(item, sizeof item, "<%02X>", c);
+    s += item;
+  }
+  return s;
+}
+
+std::string kind_of(int channel, const Bytes& p) {
+  if (channel == 0) return "link";
+  if (p.empty()) return "any";
+  switch (p[0]) {
+    case DLE: return "ack";
+    case ENQ: return "enq";
+    case EOT: return "eot";
+    case NAK: return "nak";
+    default: return "data";
+  }
+}
+
+void write_all(int fd, const unsigned char* b, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, b, n);
+    if (w < 0) {
+      if (errno == EAGAIN || errno == EINTR) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); continue; }
+      return;
+    }
+    b += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void put_frame(int channel, const Bytes& frame) {
+  if (opt.verbose) fprintf(stderr, "sim > ch%d %s\n", channel, render(frame).c_str());
+  if (serial_fd >= 0) {
+    write_all(serial_fd, frame.data(), frame.size());
+  } else {
+    const int i = channel == 0 ? 0 : 1;
+    if (udp_peer_known[i])
+      sendto(udp_fd[i], frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&udp_peer[i]),
+             sizeof udp_peer[i]);
+  }
+}
+
+// Sends a payload, with its checksum when asked, through the fault filter.
+void send_payload(int channel, const Bytes& payload, bool with_sum) {
+  Bytes frame;
+  const bool udp = serial_fd < 0;
+  if (udp) {
+    const size_t len = payload.size() + (with_sum ? 2 : 0);
+    frame = {static_cast<unsigned char>(channel), 0x00, static_cast<unsigned char>(len & 255),
+             static_cast<unsigned char>(len >> 8)};
+  }
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  if (with_sum) {
+    unsigned sum = 0;
+    for (size_t i = 1; i < payload.size(); i++) sum += payload[i];
+    frame.push_back(static_cast<unsigned char>(sum & 255));
+    frame.push_back(static_cast<unsigned char>((sum >> 8) & 255));
+  }
+  const std::string kind = kind_of(channel, payload);
+  const int seen_kind = ++fault_seen[kind];
+  const int seen_any = ++fault_seen["*any"];
+  int copies = 1;
+  for (const Fault& f : opt.faults) {
+    const int seen = f.kind == "any" ? seen_any : (f.kind == kind ? seen_kind : 0);
+    if (seen == 0 || seen < f.nth || (f.count > 0 && seen >= f.nth + f.count)) continue;
+    if (opt.verbose) fprintf(stderr, "sim fault %s on %s #%d\n", f.action.c_str(), kind.c_str(), seen);
+    if (f.action == "drop") copies = 0;
+    else if (f.action == "repeat") copies = 2;
+    else if (f.action == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(opt.delay_ms));
+    else if (f.action == "corrupt") {
+      if (with_sum) frame[frame.size() - 2] ^= 0x5A;       // wrong checksum
+      else if (udp) frame[2] ^= 0x40;                      // wrong length byte
+      else frame.back() = '?';
+    }
+  }
+  for (int i = 0; i < copies; i++) put_frame(channel, frame);
+}
+
+// ---- the controller's side of the line discipline ----
+
+enum class State { idle, receiving, await_enq_ack, await_block_ack };
+
+struct Block {
+  std::string header;  // text after SOH up to STX (heading blocks)
+  std::string text;    // text after STX up to the terminator
+  bool last = false;   // ended with ETX
+};
+
+State state = State::idle;
+char ack_digit = '0';
+std::vector<Block> incoming;
+std::vector<Bytes> outgoing;
+size_t out_index = 0;
+
+void send_ack() {
+  send_payload(6, {DLE, static_cast<unsigned char>(ack_digit)}, false);
+  ack_digit = ack_digit == '0' ? '1' : '0';
+}
+
+Bytes heading(const std::string& header, const std::string& text, bool last) {
+  Bytes b{SOH};
+  b.insert(b.end(), header.begin(), header.end());
+  b.push_back(STX);
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(last ? ETX : ETB);
+  return b;
+}
+
+Bytes text_block(const std::string& text, bool last) {
+  Bytes b{STX};
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(last ? ETX : ETB);
+  return b;
+}
+
+void reply_number(int n) {
+  char t[16];
+  snprintf(t, sizeof t, "%04d\r", n);
+  outgoing.push_back(heading("90,000", t, true));
+}
+
+void reply_data(const std::string& text) { outgoing.push_back(heading("90,001", text + "\r", true)); }
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) { out.push_back(cur); cur.clear(); } else cur += c;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+bool to_int(const std::string& s, long* out) {
+  char* end = nullptr;
+  *out = std::strtol(s.c_str(), &end, 10);
+  while (end && *end == ' ') end++;
+  return end && end != s.c_str() && *end == 0;
+}
+
+// Normalises one value text of a variable type; false when it is not one.
+bool value_text(int type, const std::string& raw, std::string* out) {
+  long v;
+  char buf[64];
+  switch (type) {
+    case 0: if (!to_int(raw, &v) || v < 0 || v > 255) return false; break;
+    case 1: if (!to_int(raw, &v) || v < -32768 || v > 32767) return false; break;
+    case 2: if (!to_int(raw, &v)) return false; break;
+    case 3: {
+      char* end = nullptr;
+      const double d = std::strtod(raw.c_str(), &end);
+      if (end == raw.c_str()) return false;
+      snprintf(buf, sizeof buf, "%.3f", d);
+      *out = buf;
+      return true;
+    }
+    default: *out = raw; return true;
+  }
+  snprintf(buf, sizeof buf, "%ld", v);
+  *out = buf;
+  return true;
+}
+
+std::string var_text(int type, int n) {
+  auto it = mem.vars[type].find(n);
+  if (it != mem.vars[type].end()) return it->second;
+  if (type == 3) return "0.000";
+  if (type >= 4) return "1,0,0.000,0.000,0.000,0.000,0.000,0.000,0,0";
+  return "0";
+}
+
+void job_directory() {
+  std::string names;
+  for (auto& [name, text] : mem.jobs) names += (names.empty() ? "" : ",") + name;
+  names += "\r";
+  const size_t b = static_cast<size_t>(opt.block);
+  for (size_t at = 0; at < names.size() || at == 0; at += b) {
+    const std::string part = names.substr(at, b);
+    const bool last = at + b >= names.size();
+    outgoing.push_back(at == 0 ? heading("90,001", part, last) : text_block(part, last));
+  }
+}
+
+void upload(const std::string& name) {
+  auto it = mem.jobs.find(name);
+  if (it == mem.jobs.end()) return reply_number(ERR_NO_SUCH_JOB);
+  outgoing.push_back(heading("90,001", name + "\r", false));
+  const std::string& t = it->second;
+  const size_t b = static_cast<size_t>(opt.block);
+  size_t at = 0;
+  for (;;) {
+    const std::string part = t.substr(at < t.size() ? at : t.size(), b);
+    const bool last = part.size() < b;
+    outgoing.push_back(text_block(part, last));
+    if (last) break;
+    at += b;
+  }
+}
+
+void command(const std::string& cmd) {
+  const size_t sp = cmd.find(' ');
+  const std::string verb = cmd.substr(0, sp);
+  const std::string args = sp == std::string::npos ? "" : cmd.substr(sp + 1);
+  std::vector<std::string> a = split(args, ',');
+  long n0 = 0, n1 = 0, n2 = 0;
+  if (verb == "HOLD" || verb == "SVON" || verb == "MODE") {
+    if (!to_int(args, &n0)) return reply_number(ERR_BAD_ARGUMENT);
+    if (verb == "HOLD") mem.hold = n0 != 0;
+    if (verb == "SVON") mem.servo = n0 != 0;
+    if (verb == "MODE") {
+      if (n0 != 1 && n0 != 2) return reply_number(ERR_BAD_ARGUMENT);
+      mem.mode = static_cast<int>(n0);
+    }
+    return reply_number(0);
+  }
+  if (verb == "START") {
+    if (!mem.jobs.count(args)) return reply_number(ERR_NO_SUCH_JOB);
+    mem.current_job = args;
+    mem.line = 1;
+    mem.step = 1;
+    return reply_number(0);
+  }
+  if (verb == "DELETE") {
+    if (!mem.jobs.erase(args)) return reply_number(ERR_NO_SUCH_JOB);
+    return reply_number(0);
+  }
+  if (verb == "RJDIR") return job_directory();
+  if (verb == "RPOS") return reply_data(mem.position);
+  if (verb == "RPOSJ") return reply_data(mem.joints);
+  if (verb == "RSTATS") {
+    char t[32];
+    snprintf(t, sizeof t, "%d,%d", mem.mode == 1 ? 32 : 8, (mem.hold ? 2 : 0) | (mem.servo ? 64 : 0));
+    return reply_data(t);
+  }
+  if (verb == "RJSEQ") {
+    char t[200];
+    snprintf(t, sizeof t, "%s,%d,%d", mem.current_job.c_str(), mem.line, mem.step);
+    return reply_data(t);
+  }
+  if (verb == "WUFRAME") {
+    if (a.size() != 29 || !to_int(a[0], &n0) || n0 < 1 || n0 > 63) return reply_number(ERR_BAD_ARGUMENT);
+    std::string rest = args.substr(args.find(',') + 1), packed;
+    for (char c : rest) if (c != ' ') packed += c;
+    mem.frames[static_cast<int>(n0)] = packed;
+    return reply_number(0);
+  }
+  if (verb == "LOADV" || verb == "LOADVP" || verb == "SAVEV" || verb == "SAVEVP") {
+    const bool many = verb.back() == 'P';
+    if (a.size() < 2 || !to_int(a[0], &n0) || !to_int(a[1], &n1) || n0 < 0 || n0 > 6)
+      return reply_number(ERR_BAD_ARGUMENT);
+    const int type = static_cast<int>(n0);
+    n2 = 1;
+    if (many && (a.size() < 3 || !to_int(a[2], &n2) || n2 < 1)) return reply_number(ERR_BAD_ARGUMENT);
+    if (n1 < 0 || n1 + n2 > VARS) return reply_number(ERR_VAR_RANGE);
+    const size_t first_value = many ? 3 : 2;
+    if (verb[0] == 'S') {
+      if (a.size() != first_value) return reply_number(ERR_BAD_ARGUMENT);
+      std::string t;
+      for (long i = 0; i < n2; i++) t += (i ? "," : "") + var_text(type, static_cast<int>(n1 + i));
+      return reply_data(t);
+    }
+    if (type >= 4) {
+      // Pulse form: 0 and six pulses, 0, 0; Cartesian form: 1, the second
+      // field, x, y, z, rx, ry, rz, 0, 0.
+      const size_t fields = a.size() > 2 && a[2] == "0" ? 11 : 12;
+      if (many || a.size() != fields) return reply_number(ERR_BAD_ARGUMENT);
+      std::string packed;
+      for (size_t i = 2; i < a.size(); i++) {
+        std::string v;
+        for (char c : a[i]) if (c != ' ') v += c;
+        packed += (i > 2 ? "," : "") + v;
+      }
+      mem.vars[type][static_cast<int>(n1)] = packed;
+      return reply_number(0);
+    }
+    if (a.size() != first_value + static_cast<size_t>(n2)) return reply_number(ERR_BAD_ARGUMENT);
+    std::vector<std::string> values;
+    for (long i = 0; i < n2; i++) {
+      std::string v;
+      if (!value_text(type, a[first_value + i], &v)) return reply_number(ERR_BAD_ARGUMENT);
+      values.push_back(v);
+    }
+    for (long i = 0; i < n2; i++) mem.vars[type][static_cast<int>(n1 + i)] = values[i];
+    return reply_number(0);
+  }
+  reply_number(ERR_UNKNOWN_COMMAND);
+}
+
+void io_read(const std::string& args) {
+  std::vector<std::string> a = split(args, ',');
+  long s, m;
+  if (a.size() != 2 || !to_int(a[0], &s) || !to_int(a[1], &m) || s < 0 || m < 1 || m > 256)
+    return reply_number(ERR_BAD_ARGUMENT);
+  const int low = static_cast<int>(s % 10);
+  const int bytes = (low + static_cast<int>(m) + 7) / 8;
+  std::string t;
+  for (int b = 0; b < bytes; b++) {
+    auto it = mem.io.find(static_cast<int>(s / 10) + b);
+    t += (b ? "," : "") + std::to_string(it == mem.io.end() ? 0 : it->second);
+  }
+  reply_data(t);
+}
+
+void io_write(const std::string& args) {
+  std::vector<std::string> a = split(args, ',');
+  long s, n;
+  if (a.size() < 3 || !to_int(a[0], &s) || !to_int(a[1], &n) || s < 0 || n < 1)
+    return reply_number(ERR_BAD_ARGUMENT);
+  const int low = static_cast<int>(s % 10);
+  if (a.size() != 2 + static_cast<size_t>((low + n - 1) / 8 + 1)) return reply_number(ERR_BAD_ARGUMENT);
+  for (int i = 0; i < n; i++) {
+    const int bit = low + i;
+    long byte;
+    if (!to_int(a[2 + bit / 8], &byte)) return reply_number(ERR_BAD_ARGUMENT);
+    int& g = mem.io[static_cast<int>(s / 10) + bit / 8];
+    if ((byte >> (bit % 8)) & 1) g |= 1 << (bit % 8); else g &= ~(1 << (bit % 8));
+  }
+  reply_number(0);
+}
+
+// A complete message has arrived and the host has handed the line over.
+void process_message() {
+  outgoing.clear();
+  const Block& h = incoming.front();
+  std::string cmd = h.text;
+  if (!cmd.empty() && cmd.back() == '\r') cmd.pop_back();
+  if (opt.verbose) fprintf(stderr, "sim command [%s] %s\n", h.header.c_str(), cmd.c_str());
+  if (h.header == "01,000") command(cmd);
+  else if (h.header == "04,051") io_read(cmd);
+  else if (h.header == "04,001") io_write(cmd);
+  else if (h.header == "02,051") upload(cmd);
+  else if (h.header == "02,001") {
+    if (!plain_name(cmd)) reply_number(ERR_BAD_JOB_NAME);
+    else {
+      std::string text;
+      for (size_t i = 1; i < incoming.size(); i++) text += incoming[i].text;
+      mem.jobs[cmd] = text;
+      reply_number(0);
+    }
+  } else reply_number(ERR_UNKNOWN_COMMAND);
+  save_memory();
+}
+
+bool parse_block(const Bytes& p, Block* b) {
+  if (p.size() < 4) return false;
+  unsigned sum = 0;
+  for (size_t i = 1; i + 2 < p.size(); i++) sum += p[i];
+  if (p[p.size() - 2] != (sum & 255) || p[p.size() - 1] != ((sum >> 8) & 255)) return false;
+  const unsigned char term = p[p.size() - 3];
+  if (term != ETX && term != ETB) return false;
+  b->last = term == ETX;
+  size_t i = 1;
+  if (p[0] == SOH) {
+    while (i < p.size() - 3 && p[i] != STX) b->header += static_cast<char>(p[i++]);
+    if (p[i] != STX) return false;
+    i++;
+  }
+  for (; i < p.size() - 3; i++) b->text += static_cast<char>(p[i]);
+  return true;
+}
+
+void on_frame6(const Bytes& p) {
+  if (p.empty()) return;
+  switch (p[0]) {
+    case ENQ:
+      state = State::receiving;
+      incoming.clear();
+      ack_digit = '0';
+      send_ack();
+      return;
+    case SOH:
+    case STX: {
+      if (state != State::receiving) return;
+      Block b;
+      if (!parse_block(p, &b) || (incoming.empty() && p[0] != SOH)) {
+        send_payload(6, {NAK}, false);
+        return;
+      }
+      incoming.push_back(b);
+      send_ack();
+      return;
+    }
+    case EOT:
+      if (state == State::receiving && !incoming.empty() && incoming.back().last) {
+        process_message();
+        state = State::await_enq_ack;
+        send_payload(6, {ENQ}, false);
+      } else {
+        state = State::idle;
+      }
+      return;
+    case DLE:
+      if (state == State::await_enq_ack) {
+        state = State::await_block_ack;
+        out_index = 0;
+        send_payload(6, outgoing[0], true);
+      } else if (state == State::await_block_ack) {
+        if (++out_index < outgoing.size()) {
+          send_payload(6, outgoing[out_index], true);
+        } else {
+          state = State::idle;
+          send_payload(6, {EOT}, false);
+        }
+      }
+      return;
+    case NAK:
+      if (state == State::await_block_ack) send_payload(6, outgoing[out_index], true);
+      else if (state == State::await_enq_ack) send_payload(6, {ENQ}, false);
+      return;
+    default:
+      return;
+  }
+}
+
+void on_frame0(const Bytes& p) {
+  const Bytes soh{0x01, 0x00}, etx{0x03, 0x00, 0x06, 0x00}, enq{0x05, 0x00, 0x06, 0x00},
+      stx{0x02, 0x00};
+  if (p == soh) send_payload(0, {0x01, 0x80, 0x00, 0x00}, false);
+  else if (p == etx) send_payload(0, {0x03, 0x80, 0x06, 0x00, 0x00, 0x00}, false);
+  else if (p == enq) send_payload(0, {0x05, 0x80, 0x06, 0x00, 0x00, 0x00}, false);
+  else if (p == stx) send_payload(0, {0x02, 0x80, 0x00, 0x00}, false);
+}
+
+void on_datagram(int i, const unsigned char* b, int n) {
+  if (n < 4) return;
+  const int channel = i == 0 ? 0 : 6;
+  if (b[0] != channel) return;
+  Bytes p(b + 4, b + n);
+  if (opt.verbose) fprintf(stderr, "sim < ch%d %s\n", channel, render(Bytes(b, b + n)).c_str());
+  if (channel == 0) on_frame0(p); else on_frame6(p);
+}
+
+// Serial framing: control frames of one or two bytes, blocks up to their
+// terminator and two checksum bytes.
+Bytes serial_buffer;
+double serial_last = 0;
+
+void serial_frames() {
+  for (;;) {
+    if (serial_buffer.empty()) return;
+    const unsigned char c = serial_buffer[0];
+    size_t len = 0;
+    if (c == ENQ || c == EOT || c == NAK) len = 1;
+    else if (c == DLE) len = serial_buffer.size() >= 2 ? 2 : 0;
+    else if (c == SOH || c == STX) {
+      for (size_t i = 1; i < serial_buffer.size(); i++)
+        if (serial_buffer[i] == ETX || serial_buffer[i] == ETB) {
+          if (i + 2 < serial_buffer.size()) len = i + 3;
+          break;
+        }
+    } else {
+      serial_buffer.erase(serial_buffer.begin());
+      continue;
+    }
+    if (len == 0) return;
+    Bytes p(serial_buffer.begin(), serial_buffer.begin() + len);
+    serial_buffer.erase(serial_buffer.begin(), serial_buffer.begin() + len);
+    if (opt.verbose) fprintf(stderr, "sim < serial %s\n", render(p).c_str());
+    on_frame6(p);
+  }
+}
+
+int bind_udp(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool open_udp() {
+  if (opt.udp_port > 0) {
+    udp_fd[0] = bind_udp(opt.udp_port);
+    udp_fd[1] = bind_udp(opt.udp_port + 6);
+    return udp_fd[0] >= 0 && udp_fd[1] >= 0;
+  }
+  std::mt19937 rng(static_cast<unsigned>(getpid() ^ static_cast<unsigned>(now_ms())));
+  for (int tries = 0; tries < 200; tries++) {
+    const int base = 20000 + static_cast<int>(rng() % 40000);
+    udp_fd[0] = bind_udp(base);
+    if (udp_fd[0] < 0) continue;
+    udp_fd[1] = bind_udp(base + 6);
+    if (udp_fd[1] >= 0) {
+      opt.udp_port = base;
+      return true;
+    }
+    close(udp_fd[0]);
+  }
+  return false;
+}
+
+bool open_serial() {
+  serial_fd = open(opt.serial.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (serial_fd < 0) return false;
+  termios t{};
+  if (tcgetattr(serial_fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(serial_fd, TCSANOW, &t);
+  }
+  return true;
+}
+
+bool parse_fault(const std::string& spec) {
+  std::vector<std::string> p = split(spec, ':');
+  if (p.size() < 2) return false;
+  Fault f;
+  f.action = p[0];
+  f.kind = p[1];
+  if (p.size() > 2) f.nth = std::atoi(p[2].c_str());
+  if (p.size() > 3) f.count = std::atoi(p[3].c_str());
+  if (f.action != "drop" && f.action != "delay" && f.action != "corrupt" && f.action != "repeat")
+    return false;
+  opt.faults.push_back(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--udp-port") opt.udp_port = std::atoi(next().c_str());
+    else if (a == "--serial") opt.serial = next();
+    else if (a == "--folder") opt.folder = next();
+    else if (a == "--block") opt.block = std::atoi(next().c_str());
+    else if (a == "--delay-ms") opt.delay_ms = std::atoi(next().c_str());
+    else if (a == "--verbose") opt.verbose = true;
+    else if (a == "--fault") {
+      if (!parse_fault(next())) { fprintf(stderr, "robot_controller: bad fault %s\n", argv[i]); return 2; }
+    } else {
+      fprintf(stderr, "robot_controller: unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (opt.block < 1 || opt.block > 900) opt.block = 255;
+  load_memory();
+  if (!opt.serial.empty()) {
+    if (!open_serial()) { perror("robot_controller: serial"); return 1; }
+    printf("READY\n");
+  } else {
+    if (opt.udp_port < 0) opt.udp_port = 0;
+    if (!open_udp()) { fprintf(stderr, "robot_controller: cannot bind UDP ports\n"); return 1; }
+    printf("PORT %d\n", opt.udp_port);
+  }
+  fflush(stdout);
+  for (;;) {
+    pollfd p[2];
+    int n = 0;
+    if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
+    else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
+    if (poll(p, n, 1000) < 0) continue;
+    if (serial_fd >= 0) {
+      if (p[0].revents & POLLIN) {
+        unsigned char b[1024];
+        const ssize_t got = read(serial_fd, b, sizeof b);
+        if (got > 0) {
+          // A partial frame older than a second is line noise.
+          if (!serial_buffer.empty() && now_ms() - serial_last > 1000) serial_buffer.clear();
+          serial_buffer.insert(serial_buffer.end(), b, b + got);
+          serial_last = now_ms();
+          serial_frames();
+        }
+      } else if (p[0].revents & (POLLHUP | POLLERR)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      continue;
+    }
+    for (int i = 0; i < 2; i++) {
+      if (!(p[i].revents & POLLIN)) continue;
+      unsigned char b[2048];
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      const ssize_t got = recvfrom(udp_fd[i], b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (got <= 0) continue;
+      udp_peer[i] = from;
+      udp_peer_known[i] = true;
+      on_datagram(i, b, static_cast<int>(got));
+    }
+  }
+}
