@@ -11,6 +11,8 @@
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 
+char BASE_DIRECTORY[900];
+
 namespace {
 
 std::string join(const char* folder, const char* name) {

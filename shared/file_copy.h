@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
-#include "shared/folders.h"
 #include "shared/ondara_api.h"
+
+// The base folder that relative copies start from; set by the program.
+extern ONDARA_API char BASE_DIRECTORY[900];
 
 // 0 when every byte was copied, -1 (with a warning) when the source cannot be
 // read or the destination cannot be written.

@@ -1,5 +1,4 @@
 #include "app/robot/robot_cell_items.h"
 
-sUser Plint_Setup;
 sUser robot_items[MAX_ROBOTS];
 int num_robot_items = 0;

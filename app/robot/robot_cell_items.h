@@ -1,15 +1,15 @@
 // The copies of the set-up and of the application's robots that the robot
-// operations read. The set-up item belongs to the store and the robot items
-// to the cell set-up, which fill them at start-up; until those are built the
-// records are defined here (robot_cell_items.cpp), and move with their
-// owners then.
+// operations read. The set-up item `Plint_Setup` belongs to the store; the
+// robot items belong to the cell set-up, which fills them at start-up; until
+// that is built they are defined here (robot_cell_items.cpp) and move with
+// their owner then.
 #pragma once
 
+#include "app/store/store_groups.h"
 #include "robot_link/pass_to_dll.h"
 #include "shared/store_item.h"
 
-// The current set-up item. Field 5 "Online:": "Off", "On" or "Simulate".
-extern sUser Plint_Setup;
+// Field 5 of Plint_Setup, "Online:": "Off", "On" or "Simulate".
 
 // The robot items of the current application, 0 to num_robot_items - 1.
 // Fields read: 1 "Simulate:", 3 "Controller:".

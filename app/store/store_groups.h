@@ -46,7 +46,7 @@ extern sLangText Types_Rotation[4];
 sAny_Group* store_group(int number);
 
 // The set-up item (group 5) to start with; "Default" unless the command
-// line names another.
+// line names another (read by the program entry, which defines it).
 extern char startup_setup_name[ITEM_TEXT_SIZE];
 // The application's folder, "<app data>/Applications/<application>", or
 // empty when the set-up names no application.

@@ -14,7 +14,6 @@
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 
-char startup_setup_name[ITEM_TEXT_SIZE] = "Default";
 char application_folder[ITEM_TEXT_SIZE];
 
 namespace {
