@@ -520,6 +520,10 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
   SetBounds(0, 0, 121, 21);
   auto* e = static_cast<QLineEdit*>(w_);
   Text.bind([e](const String& s) { e->setText(qs(s)); });
+  PasswordChar.store(0);
+  PasswordChar.bind([e](const wchar_t& c) {
+    e->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+  });
   QObject::connect(e, &QLineEdit::textChanged, [this](const QString& s) {
     Text.store(from_qs(s));
     if (OnChange) guarded([&] { OnChange(this); });
@@ -639,6 +643,28 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo
 
 TComboBox::~TComboBox() { delete Items; }
 
+TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
+  SetBounds(0, 0, 121, 97);
+  auto* l = static_cast<QListWidget*>(w_);
+  ItemIndex.store(-1);
+  Items->changed = [this, l] {
+    QSignalBlocker block(l);
+    l->clear();
+    for (int i = 0; i < Items->Count(); ++i) l->addItem(qs(Items->Strings(i)));
+    ItemIndex.store(-1);
+  };
+  ItemIndex.bind([l](const int& i) {
+    QSignalBlocker block(l);
+    l->setCurrentRow(i);
+  });
+  QObject::connect(l, &QListWidget::itemClicked, [this, l](QListWidgetItem* item) {
+    ItemIndex.store(l->row(item));
+    if (OnClick) guarded([&] { OnClick(this); });
+  });
+}
+
+TListBox::~TListBox() { delete Items; }
+
 String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
@@ -714,6 +740,12 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setTextElideMode(Qt::ElideNone);  // cells clip their text
+  QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
+    if (OnClickCell) guarded([&] { OnClickCell(this, col, row); });
+  });
+  QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
+    if (OnDblClickCell) guarded([&] { OnDblClickCell(this, col, row); });
+  });
   ColCount.store(5);
   RowCount.store(5);
   FixedRows.store(1);

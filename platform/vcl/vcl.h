@@ -299,6 +299,8 @@ class TEdit : public TWinControl {
  public:
   explicit TEdit(TComponent* AOwner);
   TProperty<String> Text;
+  // A character shown in place of every character typed; 0 shows the text.
+  TProperty<wchar_t> PasswordChar;
   TNotifyEvent OnChange;
 };
 
@@ -354,6 +356,15 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnChange, OnDropDown;
 };
 
+// A list of texts of which the user picks one.
+class TListBox : public TWinControl {
+ public:
+  explicit TListBox(TComponent* AOwner);
+  ~TListBox() override;
+  TStrings* Items;
+  TProperty<int> ItemIndex;
+};
+
 class TPageControl;
 
 class TTabSheet : public TWinControl {
@@ -387,6 +398,8 @@ class TPageControl : public TWinControl {
 class TStringGrid : public TWinControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
+  // A click and a double click on a cell.
+  std::function<void(TObject* Sender, int ACol, int ARow)> OnClickCell, OnDblClickCell;
   TProperty<int> ColCount, RowCount, FixedRows, FixedCols, DefaultColWidth, DefaultRowHeight;
   TProperty<TScrollStyle> ScrollBars;
   String Cell(int col, int row) const;
