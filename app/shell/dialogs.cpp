@@ -184,7 +184,7 @@ Tdlog_number::Tdlog_number(TComponent* AOwner) : TForm(AOwner) {
   lab_2 = make<TLabel>(this, "lab_2", 8, 26, 404, 20);
   Image = make<TImage>(this, "Image", 8, 48, 60, 40);
   Edit = make<TEdit>(this, "Edit", 76, 56, 336, 24);
-  grid_abc = make<TStringGrid>(this, "grid_abc", 8, 96, 404, 164);
+  grid_abc = make<TAdvStringGrid>(this, "grid_abc", 8, 96, 404, 164);
   grid_abc->ColCount = KEYPAD_COLUMNS;
   grid_abc->RowCount = KEYPAD_ROWS;
   grid_abc->FixedCols = 0;
@@ -211,7 +211,7 @@ Tdlog_number::Tdlog_number(TComponent* AOwner) : TForm(AOwner) {
       grid_abc->SetCell(c, r, String(key));
     }
   lab_3->Caption = String("");
-  auto key = [this](TObject* s, int col, int row) { grid_abcDblClickCell(s, row, col); };
+  auto key = [this](TObject* s, int row, int col) { grid_abcDblClickCell(s, row, col); };
   grid_abc->OnClickCell = key;
   grid_abc->OnDblClickCell = key;
   BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };

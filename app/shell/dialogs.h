@@ -53,7 +53,7 @@ class Tdlog_number : public TForm {
   TLabel *lab_1, *lab_2, *lab_3;
   TImage* Image;
   TEdit* Edit;
-  TStringGrid* grid_abc;
+  TAdvStringGrid* grid_abc;
   TBitBtn* BitBtn1;  // "BS"
   TButton* but_ok;
   TBitBtn* BitBtn2;

@@ -9,21 +9,16 @@
     Caption = #var;                                     \
   }
 
-DUROVAZOD_EMPTY_FORM_BODY(Tform_texts, form_texts)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_tmik, form_tmik)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_alarms, form_alarms)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_mez, form_mez)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_cam, form_cam)
-DUROVAZOD_EMPTY_FORM_BODY(Tdlog_3n, dlog_3n)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM_BODY(Tdlog_info, dlog_info)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_adj_pal, form_adj_pal)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_dpal, form_dpal)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_show_ios, form_show_ios)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_eng_lots, form_eng_lots)
-DUROVAZOD_EMPTY_FORM_BODY(Twrong_val_msg, wrong_val_msg)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_ask_for_info, form_ask_for_info)
 DUROVAZOD_EMPTY_FORM_BODY(TVideo, Video)
 DUROVAZOD_EMPTY_FORM_BODY(Ttimes_form, times_form)
 DUROVAZOD_EMPTY_FORM_BODY(Tfrm_imath, frm_imath)

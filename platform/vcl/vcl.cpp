@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -740,12 +741,6 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setTextElideMode(Qt::ElideNone);  // cells clip their text
-  QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
-    if (OnClickCell) guarded([&] { OnClickCell(this, col, row); });
-  });
-  QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
-    if (OnDblClickCell) guarded([&] { OnDblClickCell(this, col, row); });
-  });
   ColCount.store(5);
   RowCount.store(5);
   FixedRows.store(1);
@@ -804,7 +799,15 @@ void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
 }
 
-TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {}
+TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
+    if (OnClickCell) guarded([&] { OnClickCell(this, row, col); });
+  });
+  QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
+    if (OnDblClickCell) guarded([&] { OnDblClickCell(this, row, col); });
+  });
+}
 
 TColor TAdvStringGrid::CellColor(int col, int row) const {
   auto* t = static_cast<QTableWidget*>(w_);
@@ -1134,3 +1137,26 @@ void TApplication::DestroyForms() {
     delete f;
   }
 }
+
+// ---------------------------------------------------------------- file dialogs
+
+bool TOpenDialog::run(bool save) {
+  // "TEXT Files (*.txt)|*.txt" becomes the name filter "TEXT Files (*.txt)".
+  QStringList parts = qs(Filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+  QFileDialog dialog(nullptr);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!InitialDir.wide().empty()) dialog.setDirectory(qs(InitialDir));
+  if (!FileName.wide().empty()) dialog.selectFile(qs(FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  FileName = from_qs(dialog.selectedFiles().first());
+  return true;
+}
+
+bool TOpenDialog::Execute() { return run(false); }
+
+bool TSaveDialog::Execute() { return run(true); }

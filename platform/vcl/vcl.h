@@ -398,8 +398,6 @@ class TPageControl : public TWinControl {
 class TStringGrid : public TWinControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
-  // A click and a double click on a cell.
-  std::function<void(TObject* Sender, int ACol, int ARow)> OnClickCell, OnDblClickCell;
   TProperty<int> ColCount, RowCount, FixedRows, FixedCols, DefaultColWidth, DefaultRowHeight;
   TProperty<TScrollStyle> ScrollBars;
   String Cell(int col, int row) const;
@@ -444,6 +442,8 @@ class TStringGrid : public TWinControl {
 class TAdvStringGrid : public TStringGrid {
  public:
   explicit TAdvStringGrid(TComponent* AOwner);
+  std::function<void(TObject* Sender, int ARow, int ACol)> OnClickCell;
+  std::function<void(TObject* Sender, int ARow, int ACol)> OnDblClickCell;
   TColor CellColor(int col, int row) const;
   void SetCellColor(int col, int row, TColor c);
   struct ColorRef {
@@ -502,6 +502,24 @@ class TImage : public TControl {
   explicit TImage(TComponent* AOwner);
   TPicture Picture;
   TProperty<bool> Stretch;
+};
+
+// The file dialogs: Execute shows the dialog modally and is true when the user
+// chose a file, whose path is then in FileName. Filter is "text|pattern|...".
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  String FileName, Filter, InitialDir;
+  virtual bool Execute();
+
+ protected:
+  bool run(bool save);
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
+  bool Execute() override;
 };
 
 // An animation clip. The clips of the original program are Windows videos;

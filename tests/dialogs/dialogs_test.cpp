@@ -2,12 +2,18 @@
 // the list and the keypad, typing into the edit, the close box.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTableWidget>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
@@ -272,4 +278,45 @@ TEST_F(Dialogs, YesNoBoxCutsLongTexts) {
     EXPECT_EQ(ask_yes_no(std::string(300, 'q').c_str()), c.result);
     EXPECT_EQ(shown, std::string(199, 'q'));
   }
+}
+
+TEST_F(Dialogs, TextWindowOpensAFileKeepsTheFolderAndSavesBack) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute("text_window");
+  fs::create_directories(dir / "texts");
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "texts" / "note.txt") << "line one\nline two\n";
+  ASSERT_EQ(chdir((dir / "bin").c_str()), 0);
+  if (!form_texts) new Tform_texts(Application);
+  form_texts->Show();
+
+  QTimer::singleShot(20, [&] {
+    ASSERT_TRUE(run_until([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    d->selectFile(QString::fromStdString((dir / "texts" / "note.txt").string()));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  click(form_texts->BitBtn2);
+  EXPECT_EQ(std::string(texts_file_name), (dir / "texts" / "note.txt").string());
+  ASSERT_EQ(form_texts->Memo1->Lines->Count(), 2);
+  EXPECT_EQ(to_text(form_texts->Memo1->Lines->Strings(1)), std::string("line two"));
+  EXPECT_EQ(fs::current_path(), dir / "bin");
+
+  form_texts->Memo1->Lines->Add(String("line three"));
+  click(form_texts->BitBtn3);
+  EXPECT_FALSE(form_texts->Visible);
+  std::ifstream in(dir / "texts" / "note.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "line one\nline two\nline three\n");
+
+  // Cancelled: the memo and the file name stay.
+  form_texts->Show();
+  QTimer::singleShot(20, [] {
+    ASSERT_TRUE(run_until([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+    qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject();
+  });
+  click(form_texts->BitBtn2);
+  EXPECT_EQ(form_texts->Memo1->Lines->Count(), 3);
+  click(form_texts->BitBtn1);
+  EXPECT_FALSE(form_texts->Visible);
 }
