@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/shell/dialogs.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
 #include "shared/library_trace.h"
@@ -21,20 +22,9 @@ char texts_file_name[900];
 
 namespace {
 
-template <class T>
-T* part(TWinControl* parent, const char* name, int left, int top, int width, int height,
-        const char* caption = nullptr) {
-  T* c = new T(parent);
-  c->Name = String(name);
-  c->Parent = parent;
-  c->SetBounds(left, top, width, height);
-  if (caption) c->Caption = String(caption);
-  return c;
-}
-
-TButton* modal_button(TWinControl* parent, const char* name, int left, int top,
+TButton* modal_button(TForm* parent, const char* name, int left, int top,
                       const char* caption, int result) {
-  TButton* b = part<TButton>(parent, name, left, top, 90, 28, caption);
+  TButton* b = dialog_control<TButton>(parent, name, left, top, 90, 28, caption);
   b->ModalResult = result;
   return b;
 }
@@ -46,12 +36,12 @@ Tdlog_3n::Tdlog_3n(TComponent* AOwner) : TForm(AOwner) {
   Name = "dlog_3n";
   FormStyle = fsStayOnTop;
   SetBounds(0, 0, 260, 170);
-  Label1 = part<TLabel>(this, "Label1", 8, 12, 60, 20, "D1_Y");
-  Label2 = part<TLabel>(this, "Label2", 8, 44, 60, 20, "D2_X");
-  Label3 = part<TLabel>(this, "Label3", 8, 76, 60, 20, "D2_Y");
-  Edit1 = part<TEdit>(this, "Edit1", 76, 8, 170, 24);
-  Edit2 = part<TEdit>(this, "Edit2", 76, 40, 170, 24);
-  Edit3 = part<TEdit>(this, "Edit3", 76, 72, 170, 24);
+  Label1 = dialog_control<TLabel>(this, "Label1", 8, 12, 60, 20, "D1_Y");
+  Label2 = dialog_control<TLabel>(this, "Label2", 8, 44, 60, 20, "D2_X");
+  Label3 = dialog_control<TLabel>(this, "Label3", 8, 76, 60, 20, "D2_Y");
+  Edit1 = dialog_control<TEdit>(this, "Edit1", 76, 8, 170, 24);
+  Edit2 = dialog_control<TEdit>(this, "Edit2", 76, 40, 170, 24);
+  Edit3 = dialog_control<TEdit>(this, "Edit3", 76, 72, 170, 24);
   but_ok = modal_button(this, "but_ok", 20, 120, "OK", mrOk);
   but_cancel = modal_button(this, "but_cancel", 140, 120, "Cancel", mrCancel);
 }
@@ -61,9 +51,9 @@ Tform_ask_for_info::Tform_ask_for_info(TComponent* AOwner) : TForm(AOwner) {
   Name = "form_ask_for_info";
   Caption = "form_ask_for_info";
   SetBounds(0, 0, 300, 130);
-  Label1 = part<TLabel>(this, "Label1", 8, 8, 280, 20);
-  Edit1 = part<TEdit>(this, "Edit1", 8, 36, 280, 24);
-  ComboBox1 = part<TComboBox>(this, "ComboBox1", 8, 70, 280, 24);
+  Label1 = dialog_control<TLabel>(this, "Label1", 8, 8, 280, 20);
+  Edit1 = dialog_control<TEdit>(this, "Edit1", 8, 36, 280, 24);
+  ComboBox1 = dialog_control<TComboBox>(this, "ComboBox1", 8, 70, 280, 24);
 }
 
 Tform_texts::Tform_texts(TComponent* AOwner) : TForm(AOwner) {
@@ -72,10 +62,10 @@ Tform_texts::Tform_texts(TComponent* AOwner) : TForm(AOwner) {
   Caption = "form_texts";
   FormStyle = fsStayOnTop;
   SetBounds(0, 0, 520, 420);
-  Memo1 = part<TMemo>(this, "Memo1", 8, 8, 504, 350);
-  BitBtn2 = part<TBitBtn>(this, "BitBtn2", 8, 370, 90, 28, "Open");
-  BitBtn3 = part<TBitBtn>(this, "BitBtn3", 108, 370, 90, 28, "Save");
-  BitBtn1 = part<TBitBtn>(this, "BitBtn1", 422, 370, 90, 28, "Close");
+  Memo1 = dialog_control<TMemo>(this, "Memo1", 8, 8, 504, 350);
+  BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 8, 370, 90, 28, "Open");
+  BitBtn3 = dialog_control<TBitBtn>(this, "BitBtn3", 108, 370, 90, 28, "Save");
+  BitBtn1 = dialog_control<TBitBtn>(this, "BitBtn1", 422, 370, 90, 28, "Close");
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->Filter = "TEXT Files (*.txt)|*.txt";
   OpenDialog1->InitialDir = "../texts";
@@ -93,8 +83,8 @@ Tdlog_multi::Tdlog_multi(TComponent* AOwner) : TForm(AOwner) {
   dlog_multi = this;
   Name = "dlog_multi";
   SetBounds(0, 0, 520, 300);
-  Title = part<TLabel>(this, "Title", 8, 8, 504, 20);
-  memo = part<TMemo>(this, "memo", 8, 32, 504, 200);
+  Title = dialog_control<TLabel>(this, "Title", 8, 8, 504, 20);
+  memo = dialog_control<TMemo>(this, "memo", 8, 32, 504, 200);
   TButton** buttons[] = {&Button1, &Button2, &Button3, &Button4, &Button5};
   for (int i = 0; i < 5; i++) {
     char name[10];
@@ -108,9 +98,9 @@ Tdlog_op_qn::Tdlog_op_qn(TComponent* AOwner) : TForm(AOwner) {
   Name = "dlog_op_qn";
   Caption = "Please Check";
   SetBounds(0, 0, 420, 280);
-  memo = part<TMemo>(this, "memo", 8, 8, 404, 210);
+  memo = dialog_control<TMemo>(this, "memo", 8, 8, 404, 210);
   but_ok = modal_button(this, "but_ok", 100, 230, "OK", mrOk);
-  BitBtn2 = part<TBitBtn>(this, "BitBtn2", 220, 230, 90, 28, "Cancel");
+  BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 220, 230, 90, 28, "Cancel");
   BitBtn2->ModalResult = mrCancel;
 }
 
@@ -120,7 +110,7 @@ Tdlog_info::Tdlog_info(TComponent* AOwner) : TForm(AOwner) {
   Caption = "Progress Information";
   FormStyle = fsStayOnTop;
   SetBounds(0, 0, 420, 300);
-  List_Texts = part<THTMListBox>(this, "List_Texts", 0, 0, 420, 300);
+  List_Texts = dialog_control<THTMListBox>(this, "List_Texts", 0, 0, 420, 300);
   List_Texts->Align = alClient;
   List_Texts->Color = clNavy;
 }
@@ -130,8 +120,8 @@ Twrong_val_msg::Twrong_val_msg(TComponent* AOwner) : TForm(AOwner) {
   Name = "wrong_val_msg";
   Caption = "wrong value";
   SetBounds(0, 0, 260, 110);
-  Label1 = part<TLabel>(this, "Label1", 8, 8, 244, 40);
-  Button1 = part<TButton>(this, "Button1", 85, 60, 90, 28, "OK");
+  Label1 = dialog_control<TLabel>(this, "Label1", 8, 8, 244, 40);
+  Button1 = dialog_control<TButton>(this, "Button1", 85, 60, 90, 28, "OK");
 }
 
 void texts_open() {

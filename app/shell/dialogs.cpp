@@ -26,15 +26,6 @@ namespace {
 constexpr int KEYPAD_ROWS = 4, KEYPAD_COLUMNS = 10;
 constexpr int KEYPAD_TEXT_MAX = 898;  // the keypad appends below this length
 
-template <class T>
-T* make(TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  T* c = new T(parent);
-  c->Name = String(name);
-  c->Parent = parent;
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
 void show_options_line() {
   if (!options_table || !dlog_options) return;
   if (options_line < 0 || options_line >= options_table->line_count) return;
@@ -65,13 +56,13 @@ Tdlog_options::Tdlog_options(TComponent* AOwner) : TForm(AOwner) {
   dlog_options = this;
   Name = "dlog_options";
   SetBounds(0, 0, 420, 300);
-  Memo = make<TMemo>(this, "Memo", 8, 8, 404, 200);
+  Memo = dialog_control<TMemo>(this, "Memo", 8, 8, 404, 200);
   Memo->ReadOnly = true;
-  Image2 = make<TImage>(this, "Image2", 8, 216, 40, 40);
-  Image1 = make<TImage>(this, "Image1", 372, 216, 40, 40);
-  BitBtn1 = make<TBitBtn>(this, "BitBtn1", 120, 224, 80, 28);
+  Image2 = dialog_control<TImage>(this, "Image2", 8, 216, 40, 40);
+  Image1 = dialog_control<TImage>(this, "Image1", 372, 216, 40, 40);
+  BitBtn1 = dialog_control<TBitBtn>(this, "BitBtn1", 120, 224, 80, 28);
   BitBtn1->Caption = "Cancel";
-  BitBtn2 = make<TBitBtn>(this, "BitBtn2", 220, 224, 80, 28);
+  BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 220, 224, 80, 28);
   BitBtn2->Caption = "OK";
   Image2->OnClick = [this](TObject* s) { Image2Click(s); };
   Image1->OnClick = [this](TObject* s) { Image1Click(s); };
@@ -119,16 +110,16 @@ Tdlog_sel_any::Tdlog_sel_any(TComponent* AOwner) : TForm(AOwner) {
   dlog_sel_any = this;
   Name = "dlog_sel_any";
   SetBounds(0, 0, 300, 360);
-  Label1 = make<TLabel>(this, "Label1", 8, 8, 284, 20);
+  Label1 = dialog_control<TLabel>(this, "Label1", 8, 8, 284, 20);
   Label1->Caption = "Select Tray And Press OK";
-  any_list = make<TListBox>(this, "any_list", 8, 32, 284, 220);
-  Button1 = make<TButton>(this, "Button1", 8, 260, 24, 24);
-  Selection = make<TEdit>(this, "Selection", 40, 260, 252, 24);
-  but_ok = make<TButton>(this, "but_ok", 40, 296, 100, 28);
+  any_list = dialog_control<TListBox>(this, "any_list", 8, 32, 284, 220);
+  Button1 = dialog_control<TButton>(this, "Button1", 8, 260, 24, 24);
+  Selection = dialog_control<TEdit>(this, "Selection", 40, 260, 252, 24);
+  but_ok = dialog_control<TButton>(this, "but_ok", 40, 296, 100, 28);
   but_ok->Caption = "OK";
   but_ok->ModalResult = mrOk;
   but_ok->Visible = false;
-  BitBtn2 = make<TBitBtn>(this, "BitBtn2", 160, 296, 100, 28);
+  BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 160, 296, 100, 28);
   BitBtn2->Caption = "Cancel";
   BitBtn2->ModalResult = mrCancel;
   OnShow = [this](TObject* s) { FormActivate(s); };
@@ -180,26 +171,26 @@ Tdlog_number::Tdlog_number(TComponent* AOwner) : TForm(AOwner) {
   Name = "dlog_number";
   SetBounds(0, 0, 420, 380);
   BorderIcons = biHelp;
-  lab_1 = make<TLabel>(this, "lab_1", 8, 4, 404, 20);
-  lab_2 = make<TLabel>(this, "lab_2", 8, 26, 404, 20);
-  Image = make<TImage>(this, "Image", 8, 48, 60, 40);
-  Edit = make<TEdit>(this, "Edit", 76, 56, 336, 24);
-  grid_abc = make<TAdvStringGrid>(this, "grid_abc", 8, 96, 404, 164);
+  lab_1 = dialog_control<TLabel>(this, "lab_1", 8, 4, 404, 20);
+  lab_2 = dialog_control<TLabel>(this, "lab_2", 8, 26, 404, 20);
+  Image = dialog_control<TImage>(this, "Image", 8, 48, 60, 40);
+  Edit = dialog_control<TEdit>(this, "Edit", 76, 56, 336, 24);
+  grid_abc = dialog_control<TAdvStringGrid>(this, "grid_abc", 8, 96, 404, 164);
   grid_abc->ColCount = KEYPAD_COLUMNS;
   grid_abc->RowCount = KEYPAD_ROWS;
   grid_abc->FixedCols = 0;
   grid_abc->FixedRows = 0;
   grid_abc->DefaultColWidth = 40;
   grid_abc->DefaultRowHeight = 40;
-  BitBtn1 = make<TBitBtn>(this, "BitBtn1", 8, 268, 60, 28);
+  BitBtn1 = dialog_control<TBitBtn>(this, "BitBtn1", 8, 268, 60, 28);
   BitBtn1->Caption = "BS";
-  but_ok = make<TButton>(this, "but_ok", 120, 268, 90, 28);
+  but_ok = dialog_control<TButton>(this, "but_ok", 120, 268, 90, 28);
   but_ok->Caption = "OK";
   but_ok->ModalResult = mrOk;
-  BitBtn2 = make<TBitBtn>(this, "BitBtn2", 220, 268, 90, 28);
+  BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 220, 268, 90, 28);
   BitBtn2->Caption = "Cancel";
   BitBtn2->ModalResult = mrCancel;
-  lab_3 = make<TLabel>(this, "lab_3", 8, 304, 404, 24);
+  lab_3 = dialog_control<TLabel>(this, "lab_3", 8, 304, 404, 24);
   for (TLabel* l : {lab_1, lab_2, lab_3}) {
     l->Color = clNavy;
     l->Font.Color = clYellow;

@@ -7,6 +7,16 @@
 
 #include "platform/vcl/vcl.h"
 
+// A control of a dialog form, placed and captioned.
+template <class T>
+T* dialog_control(TForm* form, const char* name, int left, int top, int width, int height,
+                  const char* caption = nullptr) {
+  T* c = make_control<T>(form, form, name);
+  c->SetBounds(left, top, width, height);
+  if (caption) c->Caption = String(caption);
+  return c;
+}
+
 // A table of texts for the pager, built by its caller; null: an empty column.
 struct sText_Line {
   char** columns;
