@@ -6,6 +6,8 @@
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
+#include "app/shell/dialog_forms.h"
+#include "app/shell/dialogs.h"
 #include "platform/vcl/vcl.h"
 
 void create_program_windows() {

@@ -1,16 +1,39 @@
 // The start-up sequence.
 #include "app/shell/start_up.h"
 
-#include <cfenv>
+#include <unistd.h>
 
+#include <cfenv>
+#include <cstring>
+
+#include "app/cell/cell_start.h"
+#include "app/palletising/pall_start.h"
+#include "app/plant_io/plant_io_start.h"
+#include "app/robot/robot_start.h"
+#include "app/shell/alarms.h"
+#include "app/shell/event_log.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
+#include "app/shell/link_icons.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
+#include "app/shell/operator_change.h"
 #include "app/shell/trace.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
+#include "app/store/store_menus.h"
+#include "app/vision/vision_start.h"
+#include "shared/folders.h"
 #include "shared/host_callbacks.h"
 #include "shared/periodic_tasks.h"
+#include "shared/text_utils.h"
+#include "shared/variables.h"
 #include "shared/watchdog.h"
 
 int trace_window_at_start = 0;
+const char* start_steps_passed[MAX_START_STEPS];
+int num_start_steps_passed = 0;
 
 void register_host_callbacks() {
   cKey_Base keys{};
@@ -21,27 +44,115 @@ void register_host_callbacks() {
   keys.fatal = fatal_box;
   keys.warn = show_msg_10s;
   keys.program_version = &program_version;
-  keys.user_name = nullptr;  // the operator record comes with the log-on
+  keys.user_name = operator_item.Name;
   keys.number = 6;
   keys.question = is_trace_page_shown;
   store_zero_functions(keys);
 }
 
-void start_step(const char*) {}
+char* current_dir(char* out) {
+  if (getcwd(out, TEXT_SIZE) == nullptr) str_set(out, ".", TEXT_SIZE);
+  return out;
+}
+
+void screens_init() {
+  prs task{};
+  str_set(task.name, "Get dog_msg", sizeof task.name);
+  task.flags = 2;  // replaces an entry of the same name
+  task.clock_type = 0;
+  task.period = 1000;
+  task.fn = dog_msg_task;
+  add_any_prance(&SYS_prance, task);
+}
+
+void start_step(const char* name) {
+  if (num_start_steps_passed < MAX_START_STEPS) start_steps_passed[num_start_steps_passed++] = name;
+}
+
+namespace {
+
+void set_program_folders() {
+  static char cwd[TEXT_SIZE];
+  current_dir(cwd);
+  str_set(WORKING_DIRECTORY, cwd, TEXT_SIZE);
+  format_text(BASE_DIRECTORY, TEXT_SIZE, "%s/..", WORKING_DIRECTORY);
+  format_text(APP_DIRECTORY, TEXT_SIZE, "%s/APP_DATA", BASE_DIRECTORY);
+}
+
+bool application_has_modbus() {
+  const s1P* modbus = item_slot(&Plint_Setup_Application, APPLICATION_FIELD_MODBUS);
+  return modbus && modbus->blines.count > 0;
+}
+
+struct sNamed_Step {
+  const char* name;  // null: registered without a step name
+  void (*step)();
+};
+
+// The development menus, in the order the engineering menu lists them.
+const sNamed_Step development_menus[] = {
+    {"development_backup", [] { development_backup(); register_new_app_menu(); }},
+    {"development_names", add_names_menu},
+    {"development_line", register_mezure_menu},
+    {"development_any_data", development_any_data},
+    {"development_pall", register_pall_dev_menus},
+    {"development_telegrams", add_telegram_menu},
+    {"development_disk_telegrams", add_disk_telegram_menu},
+    {"development_visi", register_vision_menu},
+    {"development_sidur_list", development_sidur_list},
+    {"development_moto", add_robot_development_menus},
+    {"development_pall_app", development_pall_app},
+    {nullptr, add_io_development_menu},
+    {nullptr, register_gval_menu},
+    {nullptr, register_event_grid_menu},
+};
+
+void run_named(const char* name, void (*step)()) {
+  if (name) start_step(name);
+  step();
+}
+
+}  // namespace
 
 void run_start_up_steps() {
+  num_start_steps_passed = 0;
   register_host_callbacks();
-  // Invalid operations, division by zero and overflow give infinities or
-  // not-a-number values instead of raising.
+  // Invalid operations, division by zero, overflow, underflow and precision
+  // give infinities or not-a-number values instead of raising.
   fedisableexcept(FE_ALL_EXCEPT);
+  count_program_runs();
+  set_program_folders();
   start_step("dog_init");
   dog_init(0);
   start_step("Prance");
   prance_init();
+  run_named("screens_init", screens_init);
+  run_named("reset_picb", reset_picb);
+  run_named("assemble_groups", assemble_groups);
+  run_named("setup_setup", setup_setup);
+  run_named("wake_paths", wake_paths);
+  run_named("wake_objects_handling", wake_objects_handling);
+  run_named("wake_mezure", register_fudge_things);
+  run_named("gogo_names", gogo_names);
+  run_named("wake_up_alarms", wake_up_alarms);
+  run_named("wake_up_log", wake_up_log);
+  run_named("wake_up_io_bord", wake_up_io_bord);
+  if (ongo_trace_on) {
+    format_text(guse, TEXT_SIZE, "%s %s", "Plint_Setup_Application", Plint_Setup_Application.Name);
+    log_debug_line(guse);
+  }
+  if (application_has_modbus()) run_named("wake_up_modbus", wake_up_modbus);
+  run_named("poll_io_Initiate", poll_io_Initiate);
+  for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
+  show_info_line(nullptr);
   if (Win_Ongo) {
     Win_Ongo->Visible = trace_window_at_start != 0;
     ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
   }
   if (form_about) form_about->Hide();
+  // The command line's operator first, then the set-up's default user, so
+  // that the default user is the one logged on at the end.
+  log_on_at_start(startup_operator_name);
+  log_on_at_start(item_field_value(&Plint_Setup, SETUP_FIELD_DEF_USER));
   if (front && front->Atabs->PageCount() > 0) front->Atabs->ActivePageIndex = 0;
 }

@@ -14,7 +14,6 @@
 #include "shared/library_trace.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
-#include "shared/tokenizer.h"
 
 char app_data_folder[ITEM_TEXT_SIZE] = "..\\APP_DATA";
 
@@ -32,11 +31,16 @@ void read_zuv_ini() {
   if (file == nullptr) return;
   while (fgets(fli, TEXT_SIZE, file) != nullptr) {
     rtrail(fli);
-    breakpars(fli, ':');
-    if (npari < 1 || strcasecmp(pars[0], "Application_Data") != 0) continue;
-    dll_trace_text("Use Application_Data", pars[1]);
-    rtrail(pars[1]);
-    str_set(app_data_folder, pars[1], ITEM_TEXT_SIZE);
+    // The key ends at the first colon; the value is the rest of the line, so
+    // that a folder may itself hold a colon.
+    char* colon = std::strchr(fli, ':');
+    if (colon == nullptr) continue;
+    *colon = 0;
+    if (strcasecmp(fli, "Application_Data") != 0) continue;
+    char* value = colon + 1;
+    dll_trace_text("Use Application_Data", value);
+    rtrail(value);
+    str_set(app_data_folder, value, ITEM_TEXT_SIZE);
   }
   fclose(file);
 }
@@ -44,7 +48,10 @@ void read_zuv_ini() {
 void make_group_folder(char* out, const sAny_Group* group, const char* base) {
   const char* tail = group->folder_template;
   if (std::strncmp(tail, "STUB", 4) == 0) tail += 4;
-  format_text(out, ITEM_TEXT_SIZE, "%s/%s%s", WORKING_DIRECTORY, base ? base : "", tail);
+  if (base && (base[0] == '/' || base[0] == '\\'))
+    format_text(out, ITEM_TEXT_SIZE, "%s%s", base, tail);  // an absolute folder stands whole
+  else
+    format_text(out, ITEM_TEXT_SIZE, "%s/%s%s", WORKING_DIRECTORY, base ? base : "", tail);
   to_slash_path(out);
 }
 

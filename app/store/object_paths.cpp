@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/message_line.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -25,10 +26,6 @@ sUser* last_attribute_item = nullptr;
 s1P last_attribute_slot;
 S0buffer item_list_buffers[2] = {heap_buffer("Extras", sizeof(sUser), 0),
                                  heap_buffer("Extras", sizeof(sUser), 0)};
-
-// Until the main window's message line takes it, a flashed message goes to
-// the trace.
-__attribute__((weak)) void flash_message(const char* text) { dll_trace_text("FLASH", text); }
 
 namespace {
 

@@ -61,5 +61,3 @@ int read_item_list_sections(int list, sAny_Group* group, const char* name);
 void register_gval_menu();
 int test_get_float();
 
-// The main window's flashing message line (10 seconds).
-void flash_message(const char* text);

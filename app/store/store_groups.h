@@ -46,8 +46,8 @@ extern sLangText Types_Rotation[4];
 sAny_Group* store_group(int number);
 
 // The set-up item (group 5) to start with; "Default" unless the command
-// line names another (kept with the command line of the main window).
-extern char startup_setup_name[900];
+// line names another (read by the program entry, which defines it).
+extern char startup_setup_name[ITEM_TEXT_SIZE];
 // The application's folder, "<app data>/Applications/<application>", or
 // empty when the set-up names no application.
 extern char application_folder[ITEM_TEXT_SIZE];

@@ -63,7 +63,10 @@ int set_group_folders_and_load() {
     to_slash_path(application_folder);
     dll_trace_text("APP DIR", application_folder);
     static char full[ITEM_TEXT_SIZE];
-    format_text(full, ITEM_TEXT_SIZE, "%s/%s", WORKING_DIRECTORY, application_folder);
+    if (application_folder[0] == '/')
+      str_set(full, application_folder, ITEM_TEXT_SIZE);
+    else
+      format_text(full, ITEM_TEXT_SIZE, "%s/%s", WORKING_DIRECTORY, application_folder);
     if (!dir_exist_qn(full)) {
       mkdir(full, 0777);
       dll_trace_text("MADE DIR", full);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -531,6 +532,10 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
   SetBounds(0, 0, 121, 21);
   auto* e = static_cast<QLineEdit*>(w_);
   Text.bind([e](const String& s) { e->setText(qs(s)); });
+  PasswordChar.store(0);
+  PasswordChar.bind([e](const wchar_t& c) {
+    e->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+  });
   QObject::connect(e, &QLineEdit::textChanged, [this](const QString& s) {
     Text.store(from_qs(s));
     if (OnChange) guarded([&] { OnChange(this); });
@@ -649,6 +654,28 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo
 }
 
 TComboBox::~TComboBox() { delete Items; }
+
+TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
+  SetBounds(0, 0, 121, 97);
+  auto* l = static_cast<QListWidget*>(w_);
+  ItemIndex.store(-1);
+  Items->changed = [this, l] {
+    QSignalBlocker block(l);
+    l->clear();
+    for (int i = 0; i < Items->Count(); ++i) l->addItem(qs(Items->Strings(i)));
+    ItemIndex.store(-1);
+  };
+  ItemIndex.bind([l](const int& i) {
+    QSignalBlocker block(l);
+    l->setCurrentRow(i);
+  });
+  QObject::connect(l, &QListWidget::itemClicked, [this, l](QListWidgetItem* item) {
+    ItemIndex.store(l->row(item));
+    if (OnClick) guarded([&] { OnClick(this); });
+  });
+}
+
+TListBox::~TListBox() { delete Items; }
 
 String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
 
@@ -794,7 +821,15 @@ void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
 }
 
-TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {}
+TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
+    if (OnClickCell) guarded([&] { OnClickCell(this, row, col); });
+  });
+  QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
+    if (OnDblClickCell) guarded([&] { OnDblClickCell(this, row, col); });
+  });
+}
 
 TColor TAdvStringGrid::CellColor(int col, int row) const {
   auto* t = static_cast<QTableWidget*>(w_);
@@ -1124,3 +1159,26 @@ void TApplication::DestroyForms() {
     delete f;
   }
 }
+
+// ---------------------------------------------------------------- file dialogs
+
+bool TOpenDialog::run(bool save) {
+  // "TEXT Files (*.txt)|*.txt" becomes the name filter "TEXT Files (*.txt)".
+  QStringList parts = qs(Filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+  QFileDialog dialog(nullptr);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!InitialDir.wide().empty()) dialog.setDirectory(qs(InitialDir));
+  if (!FileName.wide().empty()) dialog.selectFile(qs(FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  FileName = from_qs(dialog.selectedFiles().first());
+  return true;
+}
+
+bool TOpenDialog::Execute() { return run(false); }
+
+bool TSaveDialog::Execute() { return run(true); }

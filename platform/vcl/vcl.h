@@ -300,6 +300,8 @@ class TEdit : public TWinControl {
  public:
   explicit TEdit(TComponent* AOwner);
   TProperty<String> Text;
+  // A character shown in place of every character typed; 0 shows the text.
+  TProperty<wchar_t> PasswordChar;
   TNotifyEvent OnChange;
 };
 
@@ -353,6 +355,15 @@ class TComboBox : public TWinControl {
   TProperty<int> ItemIndex;
   String Text() const;
   TNotifyEvent OnChange, OnDropDown;
+};
+
+// A list of texts of which the user picks one.
+class TListBox : public TWinControl {
+ public:
+  explicit TListBox(TComponent* AOwner);
+  ~TListBox() override;
+  TStrings* Items;
+  TProperty<int> ItemIndex;
 };
 
 class TPageControl;
@@ -438,6 +449,8 @@ class TStringGrid : public TWinControl {
 class TAdvStringGrid : public TStringGrid {
  public:
   explicit TAdvStringGrid(TComponent* AOwner);
+  std::function<void(TObject* Sender, int ARow, int ACol)> OnClickCell;
+  std::function<void(TObject* Sender, int ARow, int ACol)> OnDblClickCell;
   TColor CellColor(int col, int row) const;
   void SetCellColor(int col, int row, TColor c);
   TCellAccess<TAdvStringGrid, TColor, &TAdvStringGrid::CellColor, &TAdvStringGrid::SetCellColor>
@@ -480,6 +493,24 @@ class TImage : public TControl {
   explicit TImage(TComponent* AOwner);
   TPicture Picture;
   TProperty<bool> Stretch;
+};
+
+// The file dialogs: Execute shows the dialog modally and is true when the user
+// chose a file, whose path is then in FileName. Filter is "text|pattern|...".
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  String FileName, Filter, InitialDir;
+  virtual bool Execute();
+
+ protected:
+  bool run(bool save);
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
+  bool Execute() override;
 };
 
 // An animation clip. The clips of the original program are Windows videos;

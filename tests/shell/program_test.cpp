@@ -12,6 +12,8 @@
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
+#include "app/shell/dialog_forms.h"
+#include "app/shell/dialogs.h"
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/user_activity.h"

@@ -121,7 +121,7 @@ TEST_F(ObjectPaths, AFailedPathIsTracedFromTheNewestTrailEntryAndFlashed) {
       "*** Looking In: Crate",
       "** Tool:,ORobot:",
       "*** Failure Load *** ",
-      "FLASH Failure Setup [Tool:,ORobot:] - Not Found [Attribute *? Tool:,ORobot: ORobot:]",
+      "Flashing Failure Setup [Tool:,ORobot:] - Not Found [Attribute *? Tool:,ORobot: ORobot:]",
   };
   EXPECT_EQ(traces, expected);
 
@@ -223,7 +223,7 @@ TEST_F(ObjectPaths, TransformsOfPathsLocationsAndTools) {
   sMatrix broken;
   get_obj_matrix(&broken, get_item_by_name(GRP_LOCATIONS, "Broken"), "Location:", 1);
   EXPECT_FALSE(broken.valid);
-  EXPECT_TRUE(traced("FLASH Failure Setup [Location:] - Not Valid "));
+  EXPECT_TRUE(traced("Flashing Failure Setup [Location:] - Not Valid "));
 
   // A location with a tool gives the flange position that holds the tool
   // point there; one without a tool is the location itself.

@@ -144,7 +144,8 @@ TEST_F(StoreStartup, TheSettingsFileNamesTheApplicationDataFolder) {
     const char* folder;
   } cases[] = {
       {"application_data:..\\DATA2\n", "..\\DATA2"},
-      {"Application_Data:D:\\x\n", "D"},
+      {"Application_Data:D:\\x\n", "D:\\x"},
+      {"Application_Data:/srv/cell/data\n", "/srv/cell/data"},
       {"Application_Data: ..\\X  \n", " ..\\X"},
       {"Application_Data :x\n", "..\\APP_DATA"},
       {"Other: y\nApplication_Data:A\nApplication_Data:B\n", "B"},
@@ -171,6 +172,8 @@ TEST_F(StoreStartup, FolderRuleReplacesOnlyTheTemplatesPlaceholder) {
   str_set(WORKING_DIRECTORY, "/cell/STUB/bin", TEXT_SIZE);
   make_group_folder(out, io, "..\\APP_DATA");
   EXPECT_STREQ(out, "/cell/STUB/bin/../APP_DATA/General IO");
+  make_group_folder(out, io, "/srv/cell/data");
+  EXPECT_STREQ(out, "/srv/cell/data/General IO");
 }
 
 TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {

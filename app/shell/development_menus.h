@@ -1,0 +1,10 @@
+// Registration of a development menu: a category and its items, each item a
+// caption whose action its subsystem supplies.
+#pragma once
+
+#include <initializer_list>
+
+// Sets the category and adds one item per caption. An item whose subsystem
+// has not given it an action yet does nothing when chosen.
+void add_menu_items(const char* category, std::initializer_list<const char*> captions,
+                    int (*action)() = nullptr);

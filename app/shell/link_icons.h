@@ -1,0 +1,31 @@
+// The link icons of the main window's head, the sound-file check and the
+// counter of program runs.
+#pragma once
+
+constexpr int NUM_LINK_STATES = 7;
+
+struct sLink_State {
+  const char* name;
+  const char* hint;
+};
+
+// States 0 to 2 are robot link states, 3 to 6 those of the vision link; the
+// state is also the icon's image index.
+extern const sLink_State link_states[NUM_LINK_STATES];
+
+// 1 when the set-up's "Sound:" is "On".
+extern int sound_on;
+// The number of this run; 0 until count_program_runs has run.
+extern int program_runs;
+
+constexpr const char* RUN_COUNTER_FILE = "Times_Program_Run.txt";
+constexpr const char* SOUND_FOLDER = "../audio";
+
+void show_robot_icon(int robot, int state);
+void set_robot_communication(int robot, int state);
+// "folder/name" when an ordinary, not hidden file of that name exists there,
+// else null. The path lies in one shared buffer, valid until the next call.
+const char* find_file(const char* folder, const char* name);
+int sound_file_in(const char* folder, const char* name);
+int sound_file_ready(const char* name);
+void count_program_runs();

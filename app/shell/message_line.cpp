@@ -1,0 +1,171 @@
+#include "app/shell/message_line.h"
+
+#include <cstring>
+
+#include "app/robot/robot_cell_items.h"
+#include "app/shell/alarms.h"
+#include "app/shell/front.h"
+#include "app/shell/link_icons.h"
+#include "app/shell/trace.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/folders.h"
+#include "shared/library_trace.h"
+#include "shared/text_utils.h"
+#include "shared/variables.h"
+
+int msg_line_active = 0;
+int msg_line_ticks = 0;
+int msg_line_flashing = 0;
+TColor flash_colour_a = clWhite;
+TColor flash_colour_b = clYellow;
+
+constexpr int SUBSTITUTION_FIND = 30;
+
+void show_message_panel(int on) {
+  if (!front) return;
+  if (on) {
+    front->pan_4t->Visible = true;
+    front->msg1->Visible = true;
+  } else {
+    front->pan_4t->Visible = false;
+  }
+}
+
+int flash_message(const char* text) { return flash_message_colours(text, MSG_GREEN, MSG_BLUE); }
+
+int flash_message_colours(const char* text, TColor a, TColor b) {
+  dll_trace_text("Flashing", text);
+  flash_colour_a = a;
+  flash_colour_b = b;
+  show_message_panel(1);
+  if (front) front->msg1->Caption = String(text ? text : "");
+  start_flashing();
+  return 0;
+}
+
+void start_flashing() {
+  msg_line_active = 'Y';
+  msg_line_ticks = MSG_SECONDS;
+  if (front) front->msg1->Visible = true;
+  msg_line_flashing = 1;
+}
+
+void show_info_line(const char* text) {
+  if (!front) return;
+  if (text == nullptr) {
+    front->msg1->Visible = false;
+    return;
+  }
+  show_message_panel(1);
+  front->msg1->Caption = String(text);
+  front->msg1->Color = MSG_GREEN;
+  msg_line_active = 'Y';
+  msg_line_ticks = MSG_SECONDS;
+  msg_line_flashing = 0;
+  front->msg1->Visible = true;
+  front->msg1->Repaint();
+}
+
+int dog_msg_task() {
+  scan_alarm_list();
+  if (msg_line_active) {
+    if (msg_line_flashing == 1 && front) {
+      TColor now = front->msg1->Color;
+      TColor next = now == flash_colour_a ? flash_colour_b : flash_colour_a;
+      front->msg1->Color = next;
+      front->msg1->Font.Color = 0xFFFFFF - next;
+    }
+    if (--msg_line_ticks < 1) {
+      msg_line_active = 0;
+      show_message_panel(0);
+    }
+  }
+  const bool online = std::strcmp(item_field_value(&Plint_Setup, SETUP_FIELD_ONLINE), "On") == 0;
+  for (int r = 0; r < num_robot_items; r++) {
+    double link = 0;
+    if (get_variable("Communication_Robot", r, &link) != 0) continue;
+    set_variable("Robot_Com_Alarm", r, online && static_cast<long>(link) == 0 ? 1.0 : 0.0);
+  }
+  return 0;
+}
+
+void show_vision_icon(int state) {
+  if (state < 0 || state >= NUM_LINK_STATES || !front) return;
+  TImage* icon = front->icon_viz_connect;
+  icon->Tag = state;  // the image index of the icon strip
+  icon->Hint = String(link_states[state].hint);
+  if (!icon->Visible) icon->Visible = true;
+}
+
+int load_lines_from_file(TStrings* list, const char* path, const sSubstitution* subs) {
+  FILE* file = path ? fopen(path, "r") : nullptr;
+  if (!file) return 0;
+  if (list) list->Clear();
+  char line[TEXT_SIZE];
+  while (fgets(line, TEXT_SIZE, file)) {
+    rtrail(line);
+    const char* text = apply_substitutions(line, subs);
+    if (list) list->Add(String(text));
+  }
+  fclose(file);
+  return 1;
+}
+
+char* apply_substitutions(char* text, const sSubstitution* subs) {
+  rstring[0] = 0;
+  if (!subs) return text;
+  str_set(rstring, text, TEXT_SIZE);
+  for (int i = 0; i < MAX_SUBSTITUTIONS && subs[i].in_use; i++)
+    if (subs[i].find && subs[i].find[0])
+      replacev(rstring, subs[i].find, subs[i].replacement ? subs[i].replacement : "", TEXT_SIZE);
+  return rstring;
+}
+
+char* apply_substitution_buffer(char* text, S0buffer* pairs) {
+  rstring[0] = 0;
+  if (!pairs) return text;
+  str_set(rstring, text, TEXT_SIZE);
+  for (int i = 0; i < num_in_buffer(pairs); i++) {
+    const char* record = static_cast<const char*>(position_in_buffer(pairs, i));
+    if (!record || pairs->record_length <= SUBSTITUTION_FIND) continue;
+    char find[SUBSTITUTION_FIND + 1];
+    str_set(find, record, sizeof find);
+    if (find[0]) replacev(rstring, find, record + SUBSTITUTION_FIND, TEXT_SIZE);
+  }
+  return rstring;
+}
+
+int save_lines_to_file(TStrings* list, const char* path) {
+  FILE* file = path ? fopen(path, "w") : nullptr;
+  if (!file) return 1;
+  for (int i = 0; list && i < list->Count(); i++) fprintf(file, "%s\n", to_text(list->Strings(i)));
+  fclose(file);
+  return 0;
+}
+
+int working_path(char* out, const char* name) {
+  format_text(out, TEXT_SIZE, "%s/%s", WORKING_DIRECTORY, name ? name : "");
+  return 0;
+}
+
+char* working_path_text(const char* name) {
+  char* out = astr();
+  if (out) working_path(out, name);
+  return out;
+}
+
+int hex_to_int(const char* text, int n) {
+  int result = 0;
+  for (int i = 0; text && i < n && text[i]; i++) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    result = result * 16 + digit;
+  }
+  return result;
+}
+
+int file_number(FILE* stream) { return stream ? fileno(stream) : -1; }

@@ -1,0 +1,45 @@
+// The message line of the main window's header, the task "Get dog_msg" that
+// times it, the vision-link icon, and small text-file helpers.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/vcl/vcl.h"
+#include "shared/ring_buffer.h"
+
+extern int msg_line_active;    // 'Y' while a message is shown and timed
+extern int msg_line_ticks;     // seconds left
+extern int msg_line_flashing;  // 1 flashing, 0 steady
+extern TColor flash_colour_a, flash_colour_b;
+
+constexpr TColor MSG_GREEN = 0x008000, MSG_BLUE = 0xFF0000;
+constexpr int MSG_SECONDS = 10;
+
+void show_message_panel(int on);
+int flash_message(const char* text);
+int flash_message_colours(const char* text, TColor a, TColor b);
+void start_flashing();
+// With a text: a steady green line for 10 seconds; with null: hides the line.
+void show_info_line(const char* text);
+int dog_msg_task();
+void show_vision_icon(int state);
+
+// One text substitution of load_lines_from_file; a list ends at the first
+// entry whose in_use is 0, after at most MAX_SUBSTITUTIONS entries.
+struct sSubstitution {
+  const char* find;
+  int in_use;
+  const char* replacement;
+};
+constexpr int MAX_SUBSTITUTIONS = 50;
+
+int load_lines_from_file(TStrings* list, const char* path, const sSubstitution* subs);
+char* apply_substitutions(char* text, const sSubstitution* subs);
+// Pairs in a buffer: the text to find in the first 30 characters of a record,
+// the replacement from character 30 on.
+char* apply_substitution_buffer(char* text, S0buffer* pairs);
+int save_lines_to_file(TStrings* list, const char* path);
+int working_path(char* out, const char* name);
+char* working_path_text(const char* name);
+int hex_to_int(const char* text, int n);
+int file_number(FILE* stream);

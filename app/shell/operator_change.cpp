@@ -1,0 +1,65 @@
+#include "app/shell/operator_change.h"
+
+#include <cstring>
+
+#include "app/shell/dialogs.h"
+#include "app/shell/trace.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/text_utils.h"
+
+sUser operator_item;
+void (*operator_change_hook)() = nullptr;
+
+namespace {
+
+const char* const user_types[] = {"Operator", "Site Technician", "Site Engineer",
+                                  "System Integrator", "System Developer"};
+
+}  // namespace
+
+int user_level_of(sUser* item) {
+  if (item == nullptr || item->Name[0] == 0) return -1;
+  const char* type = item_field_value(item, OPERATOR_FIELD_TYPE);
+  for (int level = 0; level < 5; level++)
+    if (strings_compare(type, user_types[level])) return level;
+  return -1;
+}
+
+int current_user_level() { return user_level_of(&operator_item); }
+
+// The event log records, the engineering pages and the navigation tab follow
+// the level once their screens are built; the copy and the hook are the
+// change itself.
+void set_operator(sUser* item) {
+  if (item) {
+    std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
+    repoint_item(&operator_item);
+  } else {
+    std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
+  }
+  if (operator_change_hook) operator_change_hook();
+}
+
+int log_on_at_start(const char* name) {
+  if (name == nullptr || name[0] == 0) return 0;
+  sUser* user = get_item_by_name(GRP_OPERATORS, name);
+  if (user == nullptr) return 0;
+  char code[TEXT_SIZE];
+  str_set(code, item_field_value(user, OPERATOR_FIELD_CODE), TEXT_SIZE);
+  rtrail(code);
+  if (user_level_of(user) != 0 && code[0] != 0) {
+    // A user with rights beyond the operator's proves the log-on with the code.
+    char entered[TEXT_SIZE] = "";
+    if (!ask_text("Log On", nullptr, user->Name, entered, TEXT_SIZE, '*') ||
+        std::strcmp(entered, code) != 0) {
+      if (ongo_trace_on) {
+        format_text(guse, TEXT_SIZE, "%s %s", "Log On Refused", user->Name);
+        log_debug_line(guse);
+      }
+      return 0;
+    }
+  }
+  set_operator(user);
+  return 1;
+}

@@ -1,0 +1,17 @@
+#include "app/store/store_menus.h"
+
+#include "app/shell/development_menus.h"
+
+// The object page and its texts come with the store browser; nothing to
+// refresh yet.
+void wake_objects_handling() {}
+
+void development_backup() { add_menu_items("MGRP_BACKUP", {}); }
+
+void register_new_app_menu() { add_menu_items("New App Option", {"Open"}); }
+
+void development_any_data() { add_menu_items("ANY_DATA", {"ANY_DATA", "NEW setup"}); }
+
+void development_sidur_list() { add_menu_items("SAVE_SIDUR_LIST", {"SAVE"}); }
+
+void development_pall_app() { add_menu_items("Pall Lines Copy", {"Edit Lines"}); }
