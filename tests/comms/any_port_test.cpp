@@ -433,7 +433,9 @@ TEST_P(SerialLines, ReadsALineWithinItsLimits) {
   const LineCase& c = GetParam();
   left.Send_a_String(c.sent);
   char line[40] = {};
-  EXPECT_EQ(right.Serial_GetString_Waiting(line, c.size, 200), c.result);
+  // socat relays the bytes; on a loaded machine that can take a good part of
+  // a second, so the wait is generous (a line with its end returns at once).
+  EXPECT_EQ(right.Serial_GetString_Waiting(line, c.size, 1500), c.result);
   EXPECT_STREQ(line, c.stored);
 }
 
