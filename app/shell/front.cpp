@@ -8,7 +8,9 @@
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
+#include "shared/user_activity.h"
 #include "shared/variables.h"
 
 sVersion_Stamp version_stamp = {3.3484f, ""};
@@ -94,9 +96,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   BorderIcons = biSystemMenu | biMinimize | biHelp;
   SetBounds(0, 0, 1280, 900);
   auto panel = [this](TWinControl* parent, const char* name, TAlign align, int size) {
-    auto* p = new TPanel(this);
-    p->Name = name;
-    p->Parent = parent;
+    auto* p = make_control<TPanel>(this, parent, name);
     if (align == alLeft || align == alRight)
       p->Width = size;
     else
@@ -105,17 +105,13 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
     return p;
   };
   pan_hed = panel(this, "pan_hed", alTop, 40);
-  flag = new TImage(this);
-  flag->Name = "flag";
-  flag->Parent = pan_hed;
+  flag = make_control<TImage>(this, pan_hed, "flag");
   flag->SetBounds(0, 0, 40, 40);
   flag->Align = alLeft;
   pan_tools = panel(pan_hed, "pan_tools", alLeft, 170);
   int x = 2;
   auto tool = [this, &x](const char* name, const char* caption, const char* hint) {
-    auto* b = new TToolButton(this);
-    b->Name = name;
-    b->Parent = pan_tools;
+    auto* b = make_control<TToolButton>(this, pan_tools, name);
     b->Caption = caption;
     b->Hint = hint;
     b->SetBounds(x, 4, 40, 32);
@@ -129,9 +125,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   pan_hed_icons = panel(pan_hed, "pan_hed_icons", alRight, 320);
   x = 2;
   auto icon = [this, &x](const char* name) {
-    auto* i = new TImage(this);
-    i->Name = name;
-    i->Parent = pan_hed_icons;
+    auto* i = make_control<TImage>(this, pan_hed_icons, name);
     i->SetBounds(x, 2, 36, 36);
     i->Visible = false;
     x += 38;
@@ -149,22 +143,16 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   pan_area_alarms = panel(pan_msgs, "pan_area_alarms", alRight, 300);
   pan_alarms = panel(pan_area_alarms, "pan_alarms", alClient, 0);
   pan_alarms->Visible = false;
-  flash_alarm = new TLabel(this);
-  flash_alarm->Name = "flash_alarm";
-  flash_alarm->Parent = pan_alarms;
+  flash_alarm = make_control<TLabel>(this, pan_alarms, "flash_alarm");
   flash_alarm->Font.Color = clRed;
   flash_alarm->Font.Style = fsBold;
   flash_alarm->Align = alClient;
-  nalarms = new TLabel(this);
-  nalarms->Name = "nalarms";
-  nalarms->Parent = pan_alarms;
+  nalarms = make_control<TLabel>(this, pan_alarms, "nalarms");
   nalarms->Width = 40;
   nalarms->Align = alRight;
   pan_4t = panel(pan_msgs, "pan_4t", alClient, 0);
   pan_4t->Visible = false;
-  msg1 = new TLabel(this);
-  msg1->Name = "msg1";
-  msg1->Parent = pan_4t;
+  msg1 = make_control<TLabel>(this, pan_4t, "msg1");
   msg1->Align = alClient;
   msg1->Alignment = taCenter;
   msg1->WordWrap = true;
@@ -174,9 +162,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
 
   pan_wloop = panel(this, "pan_wloop", alClient, 0);
   pan_wloop->Color = clGray;
-  Atabs = new TPageControl(this);
-  Atabs->Name = "Atabs";
-  Atabs->Parent = pan_wloop;
+  Atabs = make_control<TPageControl>(this, pan_wloop, "Atabs");
   Atabs->MultiLine = true;
   Atabs->Align = alClient;
 
@@ -207,6 +193,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject* s) { FormShow(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  ApplicationEvents1->OnMessage = [this](TMsg& m, bool& h) { ApplicationEvents1Message(m, h); };
   ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
   ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
   TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
@@ -229,6 +216,10 @@ void Tfront::FormShow(TObject*) {
 void Tfront::FormDestroy(TObject*) { shutdown(Timer1); }
 
 void Tfront::Timer1Timer(TObject*) { main_loop_tick(Timer1); }
+
+void Tfront::ApplicationEvents1Message(TMsg& Msg, bool&) {
+  if (Msg.message == msgKeyDown || Msg.message == msgMouseMove) umove_time = system_time;
+}
 
 void Tfront::ToolButton3Click(TObject*) {
   if (!Win_Ongo) return;
@@ -306,9 +297,7 @@ Tform_about::Tform_about(TComponent* AOwner) : TForm(AOwner) {
   OKButton->Caption = "OK";
   OKButton->SetBounds(170, 260, 80, 30);
   OKButton->Visible = false;
-  pan_init = new TPanel(this);
-  pan_init->Name = "pan_init";
-  pan_init->Parent = this;
+  pan_init = make_control<TPanel>(this, this, "pan_init");
   pan_init->SetBounds(20, 110, 380, 140);
   pan_init->Visible = false;
   init_label = new TLabel(this);

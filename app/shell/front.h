@@ -64,6 +64,7 @@ class Tfront : public TForm {
   void FormShow(TObject* Sender);
   void FormDestroy(TObject* Sender);
   void Timer1Timer(TObject* Sender);
+  void ApplicationEvents1Message(TMsg& Msg, bool& Handled);
   void ToolButton3Click(TObject* Sender);
   void ToolButton7Click(TObject* Sender);
   void TB_PulseClick(TObject* Sender);

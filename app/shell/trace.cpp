@@ -271,9 +271,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   Relative = box("Relative", true);
   Trans = box("Trans", false);
 
-  List = new TStringGrid(this);
-  List->Name = "List";
-  List->Parent = TabOngo;
+  List = make_control<TStringGrid>(this, TabOngo, "List");
   List->Align = alClient;
   List->Color = clGreen;
   List->Font.Color = clWhite;
@@ -286,17 +284,13 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   List->ScrollBars = ssVertical;
 
   auto adv_grid = [this](const char* name, TTabSheet* sheet) {
-    auto* g = new TAdvStringGrid(this);
-    g->Name = name;
-    g->Parent = sheet;
+    auto* g = make_control<TAdvStringGrid>(this, sheet, name);
     g->Align = alClient;
     return g;
   };
   dgList = adv_grid("dgList", TabDogs);
   PrancesGrid = adv_grid("PrancesGrid", TabPrances);
-  IO_Table = new TStringGrid(this);
-  IO_Table->Name = "IO_Table";
-  IO_Table->Parent = IO_Tab;
+  IO_Table = make_control<TStringGrid>(this, IO_Tab, "IO_Table");
   IO_Table->Align = alClient;
   Pages->ActivePageIndex = 0;
   // Visible at creation, so the start-up is traced.
@@ -308,9 +302,7 @@ Tform_show_dde::Tform_show_dde(TComponent* AOwner) : TForm(AOwner) {
   Caption = "Show Communication with Vision Software";
   FormStyle = fsStayOnTop;
   SetBounds(0, 0, 700, 400);
-  pan_DDE = new TPanel(this);
-  pan_DDE->Name = "pan_DDE";
-  pan_DDE->Parent = this;
+  pan_DDE = make_control<TPanel>(this, this, "pan_DDE");
   pan_DDE->Align = alClient;
   title = new TLabel(this);
   title->Parent = pan_DDE;
@@ -319,9 +311,7 @@ Tform_show_dde::Tform_show_dde(TComponent* AOwner) : TForm(AOwner) {
   title->Height = 24;
   title->Align = alTop;
   auto memo = [this](const char* name) {
-    auto* m = new TMemo(this);
-    m->Name = name;
-    m->Parent = pan_DDE;
+    auto* m = make_control<TMemo>(this, pan_DDE, name);
     m->Color = clBlack;
     m->Font.Color = clWhite;
     m->ReadOnly = true;

@@ -590,6 +590,15 @@ class TAdvPopupTouchKeyBoard : public TComponent {
   QWidget* pad_;
 };
 
+// A control owned by owner, shown in parent and named name.
+template <class T>
+T* make_control(TComponent* owner, TWinControl* parent, const char* name) {
+  T* c = new T(owner);
+  if (name) c->Name = name;
+  c->Parent = parent;
+  return c;
+}
+
 // ---------------------------------------------------------------- application
 
 enum TMessageKind { msgOther, msgKeyDown, msgMouseMove };

@@ -14,6 +14,7 @@
 #include "app/shell/windows.h"
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
+#include "shared/user_activity.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -237,4 +238,21 @@ TEST(MainWindow, ToolButtonsToggleTheTraceWindowTheKeyboardAndTheTimesWindow) {
   EXPECT_TRUE(times_form->Visible);
   EXPECT_EQ(front->DdeServerItem1->Text.utf8(), "BEE");
   EXPECT_EQ(front->Rob0_Comm->DeviceName.utf8(), "COM%d");
+}
+
+TEST(MainWindow, KeysAndMouseMovesAnywhereStampTheOperatorActivity) {
+  ensure_application();
+  Application->CreateForm(front);
+  Application->CreateForm(times_form);
+  times_form->Show();
+  system_time = 4000;
+  umove_time = 0;
+  QTest::keyClick(times_form->widget(), Qt::Key_X);  // another window of the program
+  EXPECT_EQ(umove_time, 4000);
+  system_time = 9000;
+  QTest::mouseMove(times_form->widget(), QPoint(20, 20));
+  EXPECT_EQ(umove_time, 9000);
+  system_time = 12000;
+  QTest::mouseClick(times_form->widget(), Qt::LeftButton);  // a click alone is no activity
+  EXPECT_EQ(umove_time, 9000);
 }

@@ -193,8 +193,8 @@ TEST_F(TraceTest, WatchdogAndTaskRowsAsTheLibraryRunsThem) {
 }
 
 TEST_F(TraceTest, TransformsAreTracedOnlyWhileTransIsTicked) {
-  sMatrix t = matrix_create_4x4_transform("T1", "World", "Tool");
-  t.elements[0][3] = 12.5;
+  const double pos[3] = {12.5, 0, 0};
+  sMatrix t = matrix_create_4x4_unit_trans("T1", "World", "Tool", pos);
   log_matrix_rotations(t);
   EXPECT_EQ(num_in_buffer(&ongo_lines), 0);
   Win_Ongo->Trans->Checked = true;

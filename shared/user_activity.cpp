@@ -1,0 +1,3 @@
+#include "shared/user_activity.h"
+
+int umove_time = 0;
