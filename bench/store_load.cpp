@@ -86,6 +86,8 @@ void BM_store_start_up_load(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak_rss_mb();
   state.counters["rss_before_MB"] = rss_before;
 }
+// The first load of the process, as at start-up, then repeated loads.
+BENCHMARK(BM_store_start_up_load)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_store_start_up_load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

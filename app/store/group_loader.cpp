@@ -365,3 +365,19 @@ int load_group_items(sAny_Group* group, int number) {
   }
   return group->callback ? static_cast<int>(group->callback("", GUI_GROUP_LOADED, nullptr)) : 0;
 }
+
+S0buffer Vars_Watch = heap_buffer("Vars_Watch", sizeof(sVar), MAX_VARIABLES);
+
+void clear_watched_variables() { quick_allocate_buffer(&Vars_Watch); }
+
+void watch_variable(const sVar* variable) {
+  if (variable == nullptr) return;
+  if (Vars_Watch.data == nullptr) quick_allocate_buffer(&Vars_Watch);
+  add_to_buffer(&Vars_Watch, variable);
+}
+
+int get_run_mode() {
+  double value = 0;
+  if (get_variable("$Run_Mode", 0, &value) != 0) return 0;
+  return static_cast<int>(value);
+}

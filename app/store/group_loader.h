@@ -5,6 +5,7 @@
 
 #include "app/store/folder_listing.h"
 #include "shared/store_item.h"
+#include "shared/variables.h"
 
 // Reloads every item of the group from its folder, in the order of the
 // sorted folder listing; returns the group callback's answer to
@@ -28,7 +29,8 @@ void item_name_from_file(char* name, const char* file_name);
 // compares it with the live variables).
 extern S0buffer Vars_Watch;
 void clear_watched_variables();
-void watch_variable(const void* variable);
+// Nothing is added once 700 are watched.
+void watch_variable(const sVar* variable);
 
 // "$Run_Mode" (index 0) as an integer, 0 when it does not exist.
 int get_run_mode();

@@ -4,6 +4,7 @@
 
 #include "app/store/group_callbacks.h"
 #include "app/store/store_groups.h"
+#include "comms/library_groups.h"
 #include "shared/lang_text.h"
 #include "shared/names.h"
 #include "shared/text_utils.h"
@@ -353,5 +354,6 @@ void link_library_groups() {
   }
   Any_Groups[GRP_LANGUAGES] = &vLang_B;
   Any_Groups[GRP_NAMES] = &vNames_B;
-  // PENDING: Ethernet (7) and Serial (11) once kelvo defines them.
+  Any_Groups[GRP_ETHERNET] = &vEthernet_B;
+  Any_Groups[GRP_SERIAL] = &vSerial_B;
 }

@@ -11,6 +11,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/chat_viewer.h"
 #include "shared/host_callbacks.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
@@ -92,6 +93,21 @@ const char* group_name_of(const sUser* item) {
   return g ? g->name : "";
 }
 
+// The item's slots whose key equals the key ignoring case, in ring order;
+// each is entered in the trail as found.
+std::vector<s1P*> slots_with_key(sUser* item, const std::string& key) {
+  std::vector<s1P*> found;
+  repoint_item(item);
+  const int n = num_in_buffer(&item->params);
+  for (int i = 0; i < n; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    if (strcasecmp(slot->key, key.c_str()) != 0) continue;
+    add_attribute_trail(TRAIL_FOUND, slot->value);
+    found.push_back(slot);
+  }
+  return found;
+}
+
 void report_failure(const char* path) {
   if (dll_trace_on()) {
     trace_line("***--------------- *** ");
@@ -138,16 +154,11 @@ char* get_obj_attribute(sUser* item, const char* path, int report) {
     if (report) report_failure(path ? path : "");
     return nullptr;
   }
-  repoint_item(item);
   const std::vector<std::string> keys = path_keys(path);
   if (!keys.empty()) {
     add_attribute_trail(TRAIL_LOOKING_IN, item->Name);
     add_attribute_trail(TRAIL_LOOKING_FOR, translated(group_name_of(item), keys[0].c_str()));
-    const int n = num_in_buffer(&item->params);
-    for (int i = 0; i < n; i++) {
-      s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
-      if (strcasecmp(slot->key, keys[0].c_str()) != 0) continue;
-      add_attribute_trail(TRAIL_FOUND, slot->value);
+    for (s1P* slot : slots_with_key(item, keys[0])) {
       if (keys.size() == 1) return found_last(item, slot);
       const sTitles* def = definition_of(slot);
       if (is_link(def)) {
@@ -176,12 +187,7 @@ char* find_group_attribute(int group, const char* name, const char* path) {
     add_attribute_trail(TRAIL_FOUND, item->Name);
     add_attribute_trail(TRAIL_LOOKING_IN, item->Name);
     add_attribute_trail(TRAIL_LOOKING_FOR, translated(g->name, keys[0].c_str()));
-    repoint_item(item);
-    const int n = num_in_buffer(&item->params);
-    for (int i = 0; i < n; i++) {
-      s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
-      if (strcasecmp(slot->key, keys[0].c_str()) != 0) continue;
-      add_attribute_trail(TRAIL_FOUND, slot->value);
+    for (s1P* slot : slots_with_key(item, keys[0])) {
       if (keys.size() == 1) return found_last(item, slot);
       const sTitles* def = definition_of(slot);
       if (is_link(def)) return find_group_attribute(def->count, slot->value, join_rest(keys).c_str());
@@ -372,4 +378,24 @@ int read_item_list_sections(int list, sAny_Group* group, const char* name) {
   }
   fclose(file);
   return num_in_buffer(ring);
+}
+
+// The engineering check of the path readers: the home location of the
+// robot with its frame and its tool.
+int test_get_float() {
+  sUser* home = get_item_by_name(GRP_LOCATIONS, "Home");
+  sMatrix loc, frame, tool;
+  get_loc_from_path(&loc, home, nullptr, 1);
+  get_obj_matrix(&frame, home, "Frame:,Frame:", 0);
+  get_tool_from_path(&tool, home, "Tool:", 0);
+  trace_matrix("LOC", loc);
+  trace_matrix("Frame", frame);
+  trace_matrix("Tool", tool);
+  return 0;
+}
+
+void register_gval_menu() {
+  set_development_menu_cat("MGRP_gval");
+  static sMenu_Function_Item entry = {"TesT Get FLT", test_get_float, 0, nullptr};
+  add_development_menu_item(&entry);
 }

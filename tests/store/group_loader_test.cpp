@@ -10,6 +10,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/item_file.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
 
@@ -269,6 +270,81 @@ TEST_F(GroupLoader, SubFoldersAreLoadedOnlyForGroupsThatKeepThem) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"I:|top", "I:Sub|inner", "F:Sub/|", "I:Sub/Deep|deeper",
                                            "F:Sub/Deep/|"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct Loaded {
+  std::vector<Slot> slots;
+  std::vector<std::vector<std::string>> rows;  // per table slot: rows, then each sub-table
+  std::string notes;
+  int id;
+};
+
+Loaded snapshot(sUser* item) {
+  Loaded l{slots_of(item), {}, item->Notes, item->Obj_ID};
+  for (int k = 0; s1P* s = item_slot(item, k); k++) {
+    if (!(fixture_fields[s->title_index].type_flags & TYPE_TABLE)) continue;
+    l.rows.push_back(cells(&s->blines));
+    for (int r = 0; r < num_in_buffer(&s->roots); r++) {
+      sRoot_Branch* root = static_cast<sRoot_Branch*>(position_in_buffer(&s->roots, r));
+      std::vector<std::string> sub = cells(&root->rows);
+      sub.insert(sub.begin(), root->ID);
+      l.rows.push_back(sub);
+    }
+  }
+  return l;
+}
+
+TEST_F(GroupLoader, ItemsWrittenByTheItemWriterLoadBackTheSame) {
+  copy_fixture("loader", folder);
+  set_application_type("Pick And Place On a Tray");
+  load_group_items(&fixture_group, 60);
+  std::vector<Loaded> before;
+  const fs::path copies = fresh_folder("_written");
+  for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+    before.push_back(snapshot(item_at(i)));
+    ASSERT_EQ(Save_Any_Item_classic(copies.c_str(), &fixture_group, item_at(i)), 0);
+  }
+  str_set(fixture_group.folder, copies.c_str(), sizeof fixture_group.folder);
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), static_cast<int>(before.size()));
+  for (size_t i = 0; i < before.size(); i++) {
+    const Loaded after = snapshot(item_at(static_cast<int>(i)));
+    EXPECT_EQ(after.notes, before[i].notes) << i;
+    EXPECT_EQ(after.id, before[i].id) << i;
+    EXPECT_EQ(after.rows, before[i].rows) << i;
+    ASSERT_EQ(after.slots.size(), before[i].slots.size()) << i;
+    for (size_t k = 0; k < after.slots.size(); k++) {
+      EXPECT_EQ(after.slots[k].key, before[i].slots[k].key);
+      EXPECT_EQ(after.slots[k].value, before[i].slots[k].value) << after.slots[k].key;
+    }
+  }
+  EXPECT_EQ(before[0].rows.size(), 2u);  // the table and its one sub-table
+}
+
+TEST(WatchedVariables, CopiesUpToTheListsSizeAndTheRunMode) {
+  record_host();
+  clear_watched_variables();
+  static sVar v;
+  for (int k = 0; k < MAX_VARIABLES + 5; k++) {
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    snprintf(v.name, sizeof v.name, "v%d", k);
+    v.value = k;
+    watch_variable(&v);
+  }
+  EXPECT_EQ(num_in_buffer(&Vars_Watch), MAX_VARIABLES);
+  EXPECT_STREQ(static_cast<sVar*>(position_in_buffer(&Vars_Watch, 0))->name, "v0");
+  clear_watched_variables();
+  EXPECT_EQ(num_in_buffer(&Vars_Watch), 0);
+
+  EXPECT_EQ(get_run_mode(), 0);
+  for (auto [value, mode] : {std::pair{2.9, 2}, {-1.5, -1}, {7.0, 7}}) {
+    make_variable("$Run_Mode", 0, value);
+    EXPECT_EQ(get_run_mode(), mode) << value;
+  }
 }
 
 }  // namespace

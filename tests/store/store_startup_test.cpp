@@ -7,7 +7,9 @@
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
+#include "shared/chat_viewer.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
@@ -218,6 +220,27 @@ TEST(GroupTexts, CaptionsAndHintsFollowTheLanguageTableAndOptionsStay) {
   EXPECT_STREQ(on_off[0].text, "Off");
   EXPECT_STREQ(on_off[1].text, "On");
   EXPECT_EQ(translate_group_texts(setups), 10);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST_F(StoreStartup, TheEngineeringMenuEntryShowsTheHomeLocation) {
+  assemble_groups();
+  register_gval_menu();
+  const int n = num_in_buffer(&buf_Integration_Functions);
+  ASSERT_GT(n, 0);
+  auto* entry = static_cast<sMenu_Function_Item*>(position_in_buffer(&buf_Integration_Functions, n - 1));
+  EXPECT_STREQ(entry->caption, "TesT Get FLT");
+  EXPECT_STREQ(entry->category, "MGRP_gval");
+  traces.clear();
+  entry->function();
+  EXPECT_TRUE(traced("LOC =X,Y,Z    800:    0:  900 ROTS   180:    0:    0"));
+  EXPECT_EQ(traces_starting("Frame =").size(), 1u);
+  EXPECT_EQ(traces_starting("Tool =").size(), 1u);
 }
 
 }  // namespace
