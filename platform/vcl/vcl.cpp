@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -353,7 +354,8 @@ int TStrings::IndexOf(const String& s) const {
 
 // ---------------------------------------------------------------- forms
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)), Canvas(new TCanvas) {
   Visible.store(false);
   w_->setAttribute(Qt::WA_QuitOnClose, false);
   Width.store(640);
@@ -370,7 +372,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::
   Height.bind([this](const int&) { w_->resize(Width, Height); });
 }
 
-TForm::~TForm() { DoDestroy(); }
+TForm::~TForm() {
+  DoDestroy();
+  delete Canvas;
+}
 
 void TForm::apply_caption(const String& c) { w_->setWindowTitle(qs(c)); }
 
@@ -475,8 +480,20 @@ TTimer::~TTimer() { delete timer_; }
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
   SetBounds(0, 0, 185, 41);
-  static_cast<QFrame*>(w_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* frame = static_cast<QFrame*>(w_);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Color = clBtnFace;
+  BevelOuter.store(bvRaised);
+  BevelInner.store(bvNone);
+  Alignment.store(taCenter);
+  auto bevel = [this, frame](const TPanelBevel&) {
+    TPanelBevel b = BevelOuter != bvNone ? BevelOuter.get() : BevelInner.get();
+    frame->setFrameStyle(b == bvNone    ? QFrame::NoFrame
+                         : b == bvLowered ? (QFrame::Panel | QFrame::Sunken)
+                                          : (QFrame::Panel | QFrame::Raised));
+  };
+  BevelOuter.bind(bevel);
+  BevelInner.bind(bevel);
 }
 
 void TPanel::apply_caption(const String& c) {
@@ -508,8 +525,9 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
 void TLabel::apply_caption(const String& c) {
   auto* l = static_cast<QLabel*>(w_);
   l->setText(qs(c));
-  // Labels size themselves to their text unless they wrap or are aligned.
-  if (!WordWrap && Align == alNone) {
+  // Labels size themselves to their text unless they wrap, are aligned or
+  // have AutoSize off.
+  if (AutoSize && !WordWrap && Align == alNone) {
     l->adjustSize();
     Width.store(l->width());
     Height.store(l->height());
@@ -635,15 +653,30 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo
   cb->dropped = [this] {
     if (OnDropDown) guarded([&] { OnDropDown(this); });
   };
+  Style.store(csDropDownList);
+  Style.bind([cb](const TComboBoxStyle& st) { cb->setEditable(st != csDropDownList); });
 }
 
 TComboBox::~TComboBox() { delete Items; }
+
+void TComboBox::SetText(const String& text) {
+  auto* cb = static_cast<QComboBox*>(w_);
+  QSignalBlocker block(cb);
+  if (cb->isEditable())
+    cb->setEditText(qs(text));
+  else
+    cb->setCurrentIndex(cb->findText(qs(text)));
+}
 
 String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
   PageControl.bind([this](TPageControl* const& pc) {
     if (pc) pc->insert_page(this);
+  });
+  TabVisible.store(true);
+  TabVisible.bind([this](const bool&) {
+    if (PageControl.get()) PageControl.get()->update_tab_visible(this);
   });
   // A sheet's parent is its page control.
   Parent.bind([this](TWinControl* const& p) { PageControl = dynamic_cast<TPageControl*>(p); });
@@ -670,6 +703,9 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
     tw->setCurrentIndex(i);
   });
   MultiLine.bind([tw](const bool& v) { tw->setUsesScrollButtons(!v); });
+  TabHeight.bind([tw](const int& h) {
+    tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
+  });
   QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
     ActivePageIndex.store(i);
     if (OnChange) guarded([&] { OnChange(this); });
@@ -683,6 +719,7 @@ void TPageControl::insert_page(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
   QSignalBlocker block(tw);
   tw->addTab(page->widget(), qs(page->Caption));
+  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
   ActivePageIndex.store(tw->currentIndex());
 }
 
@@ -697,6 +734,11 @@ void TPageControl::remove_page(TTabSheet* page) {
 void TPageControl::update_page_caption(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
   tw->setTabText(tw->indexOf(page->widget()), qs(page->Caption));
+}
+
+void TPageControl::update_tab_visible(TTabSheet* page) {
+  auto* tw = static_cast<QTabWidget*>(w_);
+  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
 }
 
 TTabSheet* TPageControl::ActivePage() const {
@@ -772,7 +814,52 @@ void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
 }
 
-TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {}
+namespace {
+// Paints each cell of an advanced grid on the colour its OnGetCellColor
+// gives.
+class CellColourDelegate : public QStyledItemDelegate {
+ public:
+  explicit CellColourDelegate(TAdvStringGrid* g) : grid_(g) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (!grid_->OnGetCellColor) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    TBrush brush;
+    TFont font;
+    font.Color.store(clBlack);
+    brush.Color = clWhite;
+    guarded([&] { grid_->OnGetCellColor(grid_, index.row(), index.column(), 0, &brush, &font); });
+    p->fillRect(option.rect, qcolor(brush.Color));
+    p->setPen(qcolor(font.Color));
+    p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                index.data().toString());
+  }
+  // What the user typed into a cell.
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    QStyledItemDelegate::setModelData(editor, model, index);
+    TRect r{index.column(), index.row(), index.column(), index.row()};
+    if (grid_->OnCellsChanged) guarded([&] { grid_->OnCellsChanged(grid_, r); });
+  }
+
+ private:
+  TAdvStringGrid* grid_;
+};
+}  // namespace
+
+TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  t->setItemDelegate(new CellColourDelegate(this));
+  ShowSelection.store(true);
+  ShowSelection.bind([t](const bool& v) {
+    t->setSelectionMode(v ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+  });
+  QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
+    if (OnClickCell) guarded([&] { OnClickCell(this, row, col); });
+  });
+}
 
 TColor TAdvStringGrid::CellColor(int col, int row) const {
   auto* t = static_cast<QTableWidget*>(w_);
@@ -829,6 +916,7 @@ std::string html_list_markup_to_rich_text(const std::string& markup) {
 THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
   SetBounds(0, 0, 121, 97);
   auto* lw = static_cast<QListWidget*>(w_);
+  Multiline.bind([lw](const bool& v) { lw->setWordWrap(v); });
   Items->changed = [this, lw] {
     // Items only grow at the end between clearings; rebuild when they shrank.
     if (lw->count() > Items->Count()) lw->clear();

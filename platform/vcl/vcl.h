@@ -94,6 +94,8 @@ enum TBrushStyle { bsSolid, bsClear };
 enum TPrinterOrientation { poPortrait, poLandscape };
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 using TFontStyles = int;
+enum TComboBoxStyle { csDropDown, csDropDownList, csSimple };
+enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = int;
 
@@ -146,6 +148,8 @@ class TFont {
 };
 
 class TWinControl;
+class TCanvas;
+class TBrush;
 
 class TControl : public TComponent {
  public:
@@ -232,6 +236,7 @@ class TForm : public TWinControl {
   TProperty<TBorderIcons> BorderIcons;
   int ModalResult = mrNone;
   TNotifyEvent OnCreate, OnShow, OnDestroy, OnPaint;
+  TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
   int ShowModal();
   void Close();
@@ -279,6 +284,9 @@ class TTimer : public TComponent {
 class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* AOwner);
+  TProperty<TPanelBevel> BevelInner, BevelOuter;
+  TProperty<TAlignment> Alignment;
+  bool ParentBackground = true;
 
  protected:
   void apply_caption(const String& c) override;
@@ -290,6 +298,8 @@ class TLabel : public TControl {
   TProperty<TAlignment> Alignment;
   TProperty<bool> WordWrap;
   TProperty<bool> Transparent;
+  bool AutoSize = true;
+  bool ParentColor = false;
 
  protected:
   void apply_caption(const String& c) override;
@@ -350,7 +360,9 @@ class TComboBox : public TWinControl {
   ~TComboBox() override;
   TStrings* Items;
   TProperty<int> ItemIndex;
+  TProperty<TComboBoxStyle> Style;
   String Text() const;
+  void SetText(const String& text);
   TNotifyEvent OnChange, OnDropDown;
 };
 
@@ -360,6 +372,7 @@ class TTabSheet : public TWinControl {
  public:
   explicit TTabSheet(TComponent* AOwner);
   TProperty<TPageControl*> PageControl;
+  TProperty<bool> TabVisible;
   int PageIndex() const;
 
  protected:
@@ -371,6 +384,7 @@ class TPageControl : public TWinControl {
   explicit TPageControl(TComponent* AOwner);
   TProperty<int> ActivePageIndex;
   TProperty<bool> MultiLine;
+  TProperty<int> TabHeight;
   int PageCount() const { return static_cast<int>(pages_.size()); }
   TTabSheet* Pages(int i) const { return pages_[i]; }
   TTabSheet* ActivePage() const;
@@ -379,6 +393,7 @@ class TPageControl : public TWinControl {
   void insert_page(TTabSheet* page);
   void remove_page(TTabSheet* page);
   void update_page_caption(TTabSheet* page);
+  void update_tab_visible(TTabSheet* page);
 
  private:
   std::vector<TTabSheet*> pages_;
@@ -431,6 +446,14 @@ class TStringGrid : public TWinControl {
 class TAdvStringGrid : public TStringGrid {
  public:
   explicit TAdvStringGrid(TComponent* AOwner);
+  TProperty<bool> ShowSelection;
+  // Asked for every cell it paints; the brush colour fills the cell.
+  std::function<void(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
+                     TFont* AFont)>
+      OnGetCellColor;
+  std::function<void(TObject* Sender, int ARow, int ACol)> OnClickCell;
+  // A cell was edited by the user: the changed rectangle of cells.
+  std::function<void(TObject* Sender, TRect R)> OnCellsChanged;
   TColor CellColor(int col, int row) const;
   void SetCellColor(int col, int row, TColor c);
   struct ColorRef {
@@ -460,6 +483,7 @@ class THTMListBox : public TWinControl, public sChat_List {
   explicit THTMListBox(TComponent* AOwner);
   ~THTMListBox() override;
   TStrings* Items;
+  TProperty<bool> Multiline;
   // The chat viewer's side.
   void chat_add_item(const char* markup) override;
   void chat_clear() override;
