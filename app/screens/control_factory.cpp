@@ -7,6 +7,7 @@
 
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
+#include "app/screens/screens.h"
 #include "shared/lang_text.h"
 
 sGraph_Extra* pgraphs_Extra = nullptr;
@@ -49,10 +50,7 @@ bool grow_records(sGraph_Extra** records, int* capacity, int needed, const char*
   auto* grown = static_cast<sGraph_Extra*>(
       std::realloc(*records, static_cast<size_t>(*capacity + 10) * sizeof(sGraph_Extra)));
   if (!grown) {
-    if (ongo_trace_on) {
-      snprintf(guse, sizeof guse, "%s ", name);
-      log_debug_line(guse);
-    }
+    trace_label(name);
     return false;
   }
   for (int i = *capacity; i < *capacity + 10; ++i) grown[i] = sGraph_Extra{};
@@ -281,10 +279,7 @@ int graph_event(int32_t event, int32_t index, TCanvas* canvas) {
 }
 
 int paint_box_event(int32_t index) {
-  if (ongo_trace_on) {
-    snprintf(guse, sizeof guse, "%s ", "Paint");
-    log_debug_line(guse);
-  }
+  trace_label("Paint");
   if (pPaintBoxs_Extra && index >= 0 && index < paint_box_counter &&
       index < pPaintBoxs_Extra_capacity && pPaintBoxs_Extra[index].callback)
     pPaintBoxs_Extra[index].callback(&pPaintBoxs_Extra[index].event);

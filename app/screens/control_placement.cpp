@@ -8,12 +8,6 @@
 
 namespace {
 
-void trace_number(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, value);
-  log_debug_line(guse);
-}
-
 struct Kind_Steps {
   int kind;
   bool font;

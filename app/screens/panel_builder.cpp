@@ -14,18 +14,6 @@
 
 namespace {
 
-void trace_number(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, value);
-  log_debug_line(guse);
-}
-
-void trace_label(const char* label) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s ", label);
-  log_debug_line(guse);
-}
-
 sMatrix layout_cell(double width, double height, int flags) {
   sMatrix c{};
   c.elements[0][0] = width;

@@ -20,12 +20,6 @@ namespace {
 
 bool fresh_texts_registered = false;
 
-void trace_number(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, value);
-  log_debug_line(guse);
-}
-
 void trace_text(const char* label, const char* text) {
   if (!ongo_trace_on) return;
   snprintf(guse, sizeof guse, "%s %s", label, text ? text : "");
@@ -77,6 +71,18 @@ long route_grid(intptr_t tag, int row, int column, long code) {
 
 }  // namespace
 
+void trace_number(const char* label, int value) {
+  if (!ongo_trace_on) return;
+  snprintf(guse, sizeof guse, "%s =%d", label, value);
+  log_debug_line(guse);
+}
+
+void trace_label(const char* label) {
+  if (!ongo_trace_on) return;
+  snprintf(guse, sizeof guse, "%s ", label);
+  log_debug_line(guse);
+}
+
 int add_screen(sScreen* screen) {
   if (!screen || !front || !front->Atabs) return -1;
   // A full table makes no page: page index and slot number stay equal, and
@@ -93,10 +99,7 @@ int add_screen(sScreen* screen) {
     add_fresh_text_fn("sfront_fresh_texts", sfront_fresh_texts);
   }
   if (!screen->tab_sheet) {
-    if (ongo_trace_on) {
-      snprintf(guse, sizeof guse, "%s ", "Not Tab Left");
-      log_debug_line(guse);
-    }
+    trace_label("Not Tab Left");
     return -1;
   }
   screen->tab_sheet->TabVisible = false;

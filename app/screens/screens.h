@@ -109,6 +109,10 @@ inline int standard_tag(int panel, int row, int index) {
   return (panel * 100 + row + 100) * 1000 + index;
 }
 
+// Debug trace lines of the engine while the trace is on: "%s =%d" and "%s ".
+void trace_number(const char* label, int value);
+void trace_label(const char* label);
+
 int add_screen(sScreen* screen);
 int open_screen(sScreen* screen);
 // The position in now_tabs, or -1 when the screen has none yet.

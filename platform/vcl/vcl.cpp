@@ -720,6 +720,13 @@ void TPageControl::insert_page(TTabSheet* page) {
   QSignalBlocker block(tw);
   tw->addTab(page->widget(), qs(page->Caption));
   tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
+  // A new sheet takes the page area's size at once, as its content is
+  // usually laid out before the page control is next laid out.
+  if (QWidget* stack = page->widget()->parentWidget()) {
+    QWidget* shown = tw->currentWidget();
+    page->widget()->setGeometry(shown && shown != page->widget() ? shown->geometry() : stack->rect());
+    page->sync_from_widget();
+  }
   ActivePageIndex.store(tw->currentIndex());
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,16 +22,33 @@ namespace {
 struct Event {
   std::string text;
   long code;
-  int panel, row, index, grid_row, grid_col;
+  int panel, row, index, grid_row, grid_col, obj_id;
 };
 std::vector<Event> events;
+long selector_reply = 1;
 
 long panel_callback(const char* text, long code, sUser* item) {
   if (code == GUI_COLOUR_QUERY) return clYellow;
+  if (!item) return 0;
   events.push_back({text ? text : "", code, item->event_panel, item->group_index,
                     item->event_index, item->param_slots[0].event_grid_row,
-                    item->param_slots[0].event_grid_col});
-  return 1;
+                    item->param_slots[0].event_grid_col, item->Obj_ID});
+  return code == GUI_SELECTOR_CHANGED ? selector_reply : 1;
+}
+
+std::vector<std::pair<const sScreen*, long>> saves;
+const sScreen* saving_screen = nullptr;
+long screen_callback(const char*, long code, sUser* item) {
+  if (code == GUI_SAVE_REQUEST && !item) saves.push_back({saving_screen, code});
+  return 0;
+}
+long first_screen_saves(const char* t, long c, sUser* i) {
+  saving_screen = screens[0];
+  return screen_callback(t, c, i);
+}
+long second_screen_saves(const char* t, long c, sUser* i) {
+  saving_screen = screens[1];
+  return screen_callback(t, c, i);
 }
 
 std::vector<sGraph_Event> renders;
@@ -111,6 +129,7 @@ class ScreenTest : public ::testing::Test {
     screen.panels = panel_slots;
     screen.panel_count = 2;
     screen.height_percent = 1;
+    screen.callback = first_screen_saves;
     slot = open_screen(&screen);
     run_for(100);
   }
@@ -293,6 +312,171 @@ TEST_F(ScreenTest, RegistryKeepsOneNumberPerControlAndGrowsWhenFull) {
   route_grid_click(tag, 1, 1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].panel, ap);
+}
+
+
+// A second screen with the panel shapes the builder makes: a titled panel
+// with three selectors and a status light, an untitled one with two
+// vertical groups, a page control and a panel shown as its tab page, and a
+// flow chart.
+struct Shapes {
+  sRow_Def head_rows[1] = {{"buttons", CTL_GLOW_BUTTON, 2, LAY_PCT_AREA, 40, 40, nullptr, keys, 0}};
+  sRow_Def group_rows[4] = {
+      {"top group", 0, 1, ROW_GROUP_VERTICAL, 20, 100, nullptr, nullptr, 0},
+      {"labels", CTL_LABEL, 2, LAY_PCT_AREA, 40, 40, nullptr, nullptr, 0},
+      {"bottom group", 0, 1, ROW_GROUP_VERTICAL, 60, 100, nullptr, nullptr, 0},
+      {"flow", CTL_FLOW_CHART, 1, LAY_PCT_AREA, 80, 80, nullptr, keys, 0}};
+  sRow_Def page_rows[1] = {
+      {"pages", CTL_PAGE_CONTROL, 1, LAY_PCT_AREA | ROW_PAGES_FILL | (2 << 28), 90, 90, nullptr,
+       keys, 0}};
+  sRow_Def split_rows[1] = {
+      {"split", CTL_EDIT, 4, LAY_PCT_AREA | ROW_SPLIT, 100, 100, nullptr, nullptr, 0}};
+  sPanel_Def defs[4] = {};
+  sScreen_Panel panels[4] = {};
+  sScreen screen = {};
+  Shapes() {
+    strcpy(defs[0].title, "Head");
+    defs[0] = {"Head", 100, 25, 3, 1, head_rows, 1, panel_callback};
+    defs[1] = {"", 100, 25, 0, 0, group_rows, 4, panel_callback};
+    defs[2] = {"Pages", 100, 25, 0, 0, page_rows, 1, panel_callback};
+    defs[3] = {"Paged", 100, 25, 0, 0, split_rows, 1, panel_callback};
+    for (int k = 0; k < 4; ++k) {
+      panels[k].definition = &defs[k];
+      panels[k].flags = LAY_PCT_AREA;
+    }
+    panels[3].flags = PANEL_TAB_PAGE | (2 << 28);
+    screen.name = "Shapes";
+    screen.panels = panels;
+    screen.panel_count = 4;
+    screen.callback = second_screen_saves;
+  }
+};
+
+TEST_F(ScreenTest, BuilderMakesTitlesHeadsGroupsTabPagesAndSplitRows) {
+  static Shapes s;
+  ASSERT_EQ(open_screen(&s.screen), 1);
+  EXPECT_EQ(front->Atabs->ActivePageIndex, 1);
+  sScreen_Panel& head = s.panels[0];
+  int th = std::min(std::max(static_cast<int>(head.panel->Height) / 10, 10), 35);
+  EXPECT_EQ(head.title_label->Height, th);
+  EXPECT_EQ(head.title_label->Font.Size, th * 2 / 3);
+  EXPECT_EQ(head.selector_area->Height, 120);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(head.selector_combos[i]->Top, 40 * i);
+  EXPECT_EQ(head.selector_combos[3], nullptr);
+  EXPECT_NE(head.status_shape, nullptr);
+  EXPECT_FALSE(head.row_area->Visible);
+  // The untitled panel is grey; its two groups share the row area 20 : 60.
+  sScreen_Panel& groups = s.panels[1];
+  EXPECT_EQ(groups.panel->Color, clGray);
+  EXPECT_EQ(groups.title_label, nullptr);
+  double scale = (groups.row_area->Height - 8.0) / 80;
+  EXPECT_EQ(s.group_rows[0].group_height, static_cast<int>(20 * scale));
+  EXPECT_EQ(groups.group_panels[0]->Height, static_cast<int>(20 * scale));
+  EXPECT_EQ(groups.row_controls[1][0]->Parent.get(), groups.group_panels[0]);
+  EXPECT_EQ(groups.row_controls[3][0]->Parent.get(), groups.group_panels[2]);
+  // The tab-page panel is a page of page control 2, captioned by its title.
+  TPageControl* pc = page_controls[2];
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc, s.panels[2].row_controls[0][0]);
+  ASSERT_EQ(pc->PageCount(), 1);
+  EXPECT_EQ(pc->Pages(0)->Caption.get().utf8(), "Paged");
+  EXPECT_EQ(s.panels[3].panel->Parent.get(), pc->Pages(0));
+  // A split row: four equal slices of one cell, top to bottom.
+  TControl** split = s.panels[3].row_controls[0];
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(split[i]->Left, split[0]->Left);
+    EXPECT_NEAR(split[i]->Top - split[i - 1]->Top, split[1]->Top - split[0]->Top, 1);
+  }
+  EXPECT_GT(split[1]->Top, split[0]->Top);
+  save_grab(front->widget(), "screen_shapes");
+
+  // Selector replies show and hide the row area.
+  selector_reply = 1;
+  route_selector_change(0, "Line 1");
+  EXPECT_TRUE(head.row_area->Visible);
+  selector_reply = 0;
+  route_selector_change(0, "Line 2");
+  EXPECT_FALSE(head.row_area->Visible);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].text, "Line 2");
+  EXPECT_EQ(events[1].code, GUI_SELECTOR_CHANGED);
+
+  // Two selected flow-chart objects: one event with the later one.
+  events.clear();
+  auto* flow = static_cast<TdxFlowChart*>(groups.row_controls[3][0]);
+  for (int i = 0; i < 4; ++i) flow->CreateObject();
+  flow->Objects[1]->Selected = true;
+  flow->Objects[3]->Selected = true;
+  front->FlowItemSelected(flow, flow->Objects[3]);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, GUI_FLOW_SELECTED);
+  EXPECT_EQ(events[0].obj_id, 3);
+  EXPECT_EQ(events[0].panel, 1);
+  EXPECT_EQ(events[0].row, 3);
+  for (TdxFcObject* o : flow->Objects) EXPECT_FALSE(o->Selected);
+
+  // A page flip of the registered page control.
+  events.clear();
+  route_page_change(pc->Tag);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, GUI_FLIP_PAGE);
+  EXPECT_EQ(events[0].panel, 2);
+
+  // "Save" asks every screen in slot order, with no item.
+  saves.clear();
+  adjust_or_save_screens(1);
+  ASSERT_EQ(saves.size(), 2u);
+  EXPECT_EQ(saves[0].first, &screen);
+  EXPECT_EQ(saves[1].first, &s.screen);
+
+  // "Adjust" keeps the controls and their numbers.
+  TControl* first_flow = groups.row_controls[3][0];
+  intptr_t flow_tag = first_flow->Tag, page_tag = pc->Tag;
+  adjust_or_save_screens(0);
+  EXPECT_EQ(groups.row_controls[3][0], first_flow);
+  EXPECT_EQ(first_flow->Tag, flow_tag);
+  EXPECT_EQ(pc->Tag, page_tag);
+}
+
+TEST_F(ScreenTest, ButtonEventsGoToTheActivePagesScreen) {
+  static Shapes s;
+  int page = add_screen(&s.screen);
+  ASSERT_GE(page, 1);
+  EXPECT_EQ(front->Atabs->ActivePageIndex, page);
+  auto* b = static_cast<TAdvGlowButton*>(s.panels[0].row_controls[0][1]);
+  EXPECT_EQ(b->GroupIndex, 100);
+  EXPECT_EQ(b->Tag, 1);
+  s.panels[0].row_area->Visible = true;
+  QTest::mouseClick(static_cast<QAbstractButton*>(b->widget()), Qt::LeftButton);
+  // The same code on the first page reaches the first screen's panel 0 row 0,
+  // a label row without captions.
+  front->Atabs->ActivePageIndex = 0;
+  route_control_event(100, 1);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].text, "Stop");
+  EXPECT_EQ(events[1].text, "");
+  EXPECT_EQ(events[1].row, 0);
+}
+
+TEST_F(ScreenTest, FullTablesHandOutNoOtherSlot) {
+  static sScreen empty[SCREEN_SLOTS];
+  int last = -2;
+  for (int i = 0; i < SCREEN_SLOTS && !screens[SCREEN_SLOTS - 1]; ++i) {
+    empty[i].name = "Empty";
+    last = open_screen(&empty[i]);
+  }
+  EXPECT_EQ(last, SCREEN_SLOTS - 1);
+  EXPECT_EQ(front->Atabs->PageCount(), SCREEN_SLOTS);
+  int pages = front->Atabs->PageCount();
+  static sScreen one_more = {};
+  one_more.name = "More";
+  EXPECT_EQ(add_screen(&one_more), -1);
+  EXPECT_EQ(front->Atabs->PageCount(), pages);
+  EXPECT_EQ(screens[0], &screen);
+  // now_tabs kept its first eight entries.
+  EXPECT_EQ(now_tabs.count, NOW_TABS_SIZE);
+  EXPECT_EQ(now_tab(0), 0);
+  EXPECT_EQ(now_tab(8), -1);
 }
 
 }  // namespace
