@@ -143,6 +143,9 @@ TRChart* make_chart(TComponent* owner, Graph_FN callback, int panel, int row, in
       if (front) front->ChartClick(s);
     };
     int number = chart_counter;
+    // Without a record the chart's events are not dispatched: its Tag
+    // names no record (0 would be the first chart's).
+    c->Tag = -1;
     if (!grow_records(&pgraphs_Extra, &pgraphs_Extra_capacity, number, "Fail Dyn pgraphs_Extra"))
       return;
     sGraph_Extra& r = pgraphs_Extra[number - 1];
@@ -167,6 +170,7 @@ TTrackBar* make_track_bar(TComponent* owner) {
 TPaintBox* make_paint_box(TComponent* owner, Graph_FN callback, int index) {
   return make_named<TPaintBox>(owner, "PaintBox", &paint_box_counter, [&](TPaintBox* c) {
     int number = paint_box_counter;
+    c->Tag = -1;
     if (grow_records(&pPaintBoxs_Extra, &pPaintBoxs_Extra_capacity, number,
                      "Fail Dyn pPaintBoxs_Extra")) {
       sGraph_Extra& r = pPaintBoxs_Extra[number - 1];

@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -843,6 +844,25 @@ class CellColourDelegate : public QStyledItemDelegate {
     p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data().toString());
   }
+  // The editor the grid's OnGetEditorType chooses for the cell.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    TEditorType type = edNormal;
+    if (grid_->OnGetEditorType)
+      guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });
+    if (type == edComboEdit || type == edComboList) {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(type == edComboEdit);
+      for (const String& item : grid_->combo_items()) combo->addItem(qs(item));
+      return combo;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edNumeric) {
+      static const QRegularExpression number("-?[0-9]*");
+      line->setValidator(new QRegularExpressionValidator(number, line));
+    }
+    return editor;
+  }
   // What the user typed into a cell.
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
@@ -860,6 +880,11 @@ TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
   auto* t = static_cast<QTableWidget*>(w_);
   t->setItemDelegate(new CellColourDelegate(this));
   ShowSelection.store(true);
+  Editing.bind([t](const bool& v) {
+    t->setEditTriggers(v ? (QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                            QAbstractItemView::EditKeyPressed)
+                         : QAbstractItemView::NoEditTriggers);
+  });
   ShowSelection.bind([t](const bool& v) {
     t->setSelectionMode(v ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
   });

@@ -442,10 +442,21 @@ class TStringGrid : public TWinControl {
   } ColWidths{this};
 };
 
-// The advanced string grid: a string grid with a colour per cell.
+enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric };
+
+// The advanced string grid: a string grid with a colour per cell, cell
+// events and in-place editors (text, a combo list of its own, numbers).
 class TAdvStringGrid : public TStringGrid {
  public:
   explicit TAdvStringGrid(TComponent* AOwner);
+  // Cells open an editor on a double click or a typed key while on.
+  TProperty<bool> Editing;
+  // Asked when a cell's editor opens; AEditor starts as edNormal.
+  std::function<void(TObject* Sender, int ACol, int ARow, TEditorType& AEditor)> OnGetEditorType;
+  // The list of the in-place combo editor.
+  void ClearComboString() { combo_items_.clear(); }
+  void AddComboString(const String& s) { combo_items_.push_back(s); }
+  const std::vector<String>& combo_items() const { return combo_items_; }
   TProperty<bool> ShowSelection;
   // Asked for every cell it paints; the brush colour fills the cell.
   std::function<void(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
@@ -474,6 +485,9 @@ class TAdvStringGrid : public TStringGrid {
     TAdvStringGrid* g;
     ColorColumn operator[](int c) const { return ColorColumn{g, c}; }
   } Colors{this};
+
+ private:
+  std::vector<String> combo_items_;
 };
 
 // The HTML list box: each item is a line of mini-HTML markup (font colours,

@@ -43,11 +43,11 @@ struct ArrangeCase {
 
 // The current language reads right to left while one lives.
 struct RightToLeft {
-  RightToLeft() {
+  explicit RightToLeft(const char* text = "RTL") {
     init_fixed_buffer(&Plint_Lang.params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
     s1P direction{};
     strcpy(direction.key, "Direction:");
-    strcpy(direction.value, "RTL");
+    strcpy(direction.value, text);
     add_to_buffer(&Plint_Lang.params, &direction);
   }
   ~RightToLeft() { Plint_Lang.params.count = 0; }
@@ -131,6 +131,23 @@ TEST(Arrangement, RightToLeftMirrorsEveryCell) {
   }
   ArrangeCase one{"a cell at the left edge", 1000, 1000, 0, {{100, 100, LAY_FIXED}}, {}};
   expect_rects(one, arrange(one), {{900, 0, 100, 100}});
+}
+
+TEST(Arrangement, NewControlsReadInTheLanguagesDirection) {
+  ensure_application();
+  struct Case {
+    const char* direction;
+    TBiDiMode expected;
+  };
+  const Case cases[] = {
+      {"RTL", bdRightToLeft}, {"RTL ", bdRightToLeft}, {"rtl", bdLeftToRight}, {"", bdLeftToRight}};
+  TForm owner(nullptr);
+  for (const Case& c : cases) {
+    RightToLeft language(c.direction);
+    EXPECT_EQ(language_bidi_mode(), c.expected) << '"' << c.direction << '"';
+    // Tab sheets, whose names no other case counts on.
+    EXPECT_EQ(make_tab_sheet(&owner)->BiDiMode, c.expected) << '"' << c.direction << '"';
+  }
 }
 
 TEST(Arrangement, InsetOfOneCell) {

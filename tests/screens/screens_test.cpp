@@ -246,7 +246,8 @@ TEST_F(ScreenTest, OperatorActionsReachThePanelCallback) {
   combo->Items->Add("One");
   combo->Items->Add("Two");
   auto* qcombo = static_cast<QComboBox*>(combo->widget());
-  emit qcombo->activated(1);
+  qcombo->setFocus();
+  QTest::keyClick(qcombo, Qt::Key_Down);
   auto [ap, ar] = where(CTL_ADV_GRID);
   auto* grid = static_cast<QTableWidget*>(control(ap, ar, 0)->widget());
   QRect cell = grid->visualRect(grid->model()->index(2, 1));
