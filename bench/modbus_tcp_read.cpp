@@ -52,15 +52,16 @@ void BM_libmodbus_read_100_registers(benchmark::State& state) {
   modbus_free(ctx);
 }
 
-// Keeps the rate of each benchmark's final run for the ratio.
+// Keeps the median rate of each benchmark's repetitions for the ratio.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.real_accumulated_time <= 0) continue;
-      double rate = run.iterations / run.real_accumulated_time;
-      if (run.benchmark_name().find("kelvo") != std::string::npos) rate_kelvo = rate;
-      if (run.benchmark_name().find("libmodbus") != std::string::npos) rate_libmodbus = rate;
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      auto rate = run.counters.find("items_per_second");
+      if (rate == run.counters.end()) continue;
+      if (run.benchmark_name().find("kelvo") != std::string::npos) rate_kelvo = rate->second;
+      if (run.benchmark_name().find("libmodbus") != std::string::npos) rate_libmodbus = rate->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -68,8 +69,10 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(BM_kelvo_read_100_registers)->UseRealTime();
-BENCHMARK(BM_libmodbus_read_100_registers)->UseRealTime();
+// Repeated, medians compared: the device is another process on a shared
+// machine, and single runs scatter.
+BENCHMARK(BM_kelvo_read_100_registers)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_libmodbus_read_100_registers)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   peer::Device server;
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (rate_kelvo > 0 && rate_libmodbus > 0)
-    std::printf("round trips per second: kelvo %.0f, libmodbus %.0f; libmodbus / kelvo = %.3f\n",
+    std::printf("median round trips per second: kelvo %.0f, libmodbus %.0f; libmodbus / kelvo = %.3f\n",
                 rate_kelvo, rate_libmodbus, rate_libmodbus / rate_kelvo);
   return 0;
 }

@@ -113,6 +113,47 @@ void cSpace_Data::release() {
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+
+constexpr int GATHER_WAITING = 0;  // the time ran out or nothing waits; the count is kept
+constexpr int GATHER_CLOSED = -1;  // the peer closed the connection
+constexpr int GATHER_FAILED = -2;  // the socket failed (error number in *error)
+
+// Gathers a fixed-size message of a stream socket in its receive area across
+// calls: count is what earlier calls gathered (a count outside 0 to size - 1
+// starts again). The call that completes it copies it to the buffer, resets
+// the count and returns the size.
+int gather_stream(int sock, char* area, int& count, void* buffer, int size, double timeout_ms,
+                  int no_wait, int* error) {
+  if (count < 0 || count >= size) count = 0;
+  double deadline = sys_time_ms() + timeout_ms;
+  for (;;) {
+    ssize_t n = recv(sock, area + count, size - count, 0);
+    if (n > 0) {
+      count += static_cast<int>(n);
+      if (count < size) continue;
+      std::memcpy(buffer, area, size);
+      count = 0;
+      return size;
+    }
+    if (n == 0) {
+      count = 0;
+      return GATHER_CLOSED;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = errno;
+      count = 0;
+      return GATHER_FAILED;
+    }
+    double left = deadline - sys_time_ms();
+    if (no_wait || left <= 0) return GATHER_WAITING;
+    kelvo::wait_readable(sock, left);
+  }
+}
+
+}  // namespace
+
 int startup_networking() {
   // BSD sockets need no start-up; the flag keeps its meaning for callers.
   networking_active = 1;
@@ -425,40 +466,17 @@ int sAny_Port::tcp_server_port_read_data(int channel, void* buffer, int size, do
   if (channel < 0 || channel >= PORT_CHANNELS || size <= 0 || !buffer) return 0;
   sPort_Channel& ch = channels[channel];
   if (ch.state == 0 || ch.sock < 0) return 0;
-  cSpace_Data& area = channel_rx[channel];
-  area.allocate_if_necc(size);
-  int& count = channel_rx_count[channel];
-  if (count < 0 || count >= size) count = 0;
-  double deadline = sys_time_ms() + timeout_ms;
-  int last_error = 0;
-  for (;;) {
-    ssize_t n = recv(ch.sock, area.data + count, size - count, 0);
-    if (n > 0) {
-      count += static_cast<int>(n);
-      if (count == size) {
-        std::memcpy(buffer, area.data, size);
-        count = 0;
-        return size;
-      }
-      continue;
-    }
-    if (n == 0) {
-      status = PORT_STATUS_CLOSED;
-      tcp_server_close_client(channel);
-      return 0;
-    }
-    last_error = errno;
-    if (last_error == EINTR) continue;
-    if (last_error != EAGAIN && last_error != EWOULDBLOCK) break;
-    if (no_wait) break;
-    double left = deadline - sys_time_ms();
-    if (left <= 0) break;
-    kelvo::wait_readable(ch.sock, left);
-  }
-  if (last_error != EAGAIN && last_error != EWOULDBLOCK && last_error != 0) {
-    tracef("%s:%d:%d", "Last Error on Channel", channel, last_error);
-    if (last_error == ECONNRESET || last_error == ENOTCONN || last_error == EPIPE ||
-        last_error == ETIMEDOUT) {
+  channel_rx[channel].allocate_if_necc(size);
+  int error = 0;
+  int r = gather_stream(ch.sock, channel_rx[channel].data, channel_rx_count[channel], buffer, size,
+                        timeout_ms, no_wait, &error);
+  if (r == size) return size;
+  if (r == GATHER_CLOSED) {
+    status = PORT_STATUS_CLOSED;
+    tcp_server_close_client(channel);
+  } else if (r == GATHER_FAILED) {
+    tracef("%s:%d:%d", "Last Error on Channel", channel, error);
+    if (error == ECONNRESET || error == ENOTCONN || error == EPIPE || error == ETIMEDOUT) {
       status = PORT_STATUS_CLOSED;
       tcp_server_close_client(channel);
     }
@@ -600,43 +618,27 @@ int sAny_Port::udp_read(void* buffer, int size) {
 }
 
 int sAny_Port::tcp_client_read(void* buffer, int size, double timeout_ms, int no_wait) {
-  if (pbox_far.sock < 0) {
+  if (pbox_far.sock < 0) {  // the link was lost earlier
+    status = PORT_STATUS_CLOSED;
     open = 0;
     return -1;
   }
-  if (rx_count < 0 || rx_count >= size) rx_count = 0;
-  double deadline = sys_time_ms() + timeout_ms;
-  for (;;) {
-    ssize_t n = recv(pbox_far.sock, rx.data + rx_count, size - rx_count, 0);
-    if (n > 0) {
-      rx_count += static_cast<int>(n);
-      if (rx_count == size) {
-        std::memcpy(buffer, rx.data, size);
-        rx_count = 0;
-        return size;
-      }
-      continue;
-    }
-    if (n == 0) {
-      status = PORT_STATUS_CLOSED;
-      drop_client_link();
-      return 0;
-    }
-    int err = errno;
-    if (err == EINTR) continue;
-    if (err != EAGAIN && err != EWOULDBLOCK) {
-      kelvo::trace("Socket Data  Error");
-      dll_trace_int("Com Err", err);
-      status = PORT_STATUS_CLOSED;
-      drop_client_link();
-      return -1;
-    }
-    // Nothing waiting: the link is fine, the data is late.
-    if (no_wait) return 0;
-    double left = deadline - sys_time_ms();
-    if (left <= 0) return 0;
-    kelvo::wait_readable(pbox_far.sock, left);
+  int error = 0;
+  int r = gather_stream(pbox_far.sock, rx.data, rx_count, buffer, size, timeout_ms, no_wait, &error);
+  if (r == size) return size;
+  if (r == GATHER_CLOSED) {
+    status = PORT_STATUS_CLOSED;
+    drop_client_link();
+    return 0;
   }
+  if (r == GATHER_FAILED) {
+    kelvo::trace("Socket Data  Error");
+    dll_trace_int("Com Err", error);
+    status = PORT_STATUS_CLOSED;
+    drop_client_link();
+    return -1;
+  }
+  return 0;  // nothing (more) waiting: the link is fine, the data is late
 }
 
 int sAny_Port::seconds_since_activity() {

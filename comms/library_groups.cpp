@@ -44,29 +44,27 @@ sTitles Serial_Header_Texts[5] = {
 long Ethernet_Gui_FN(const char*, long, sUser*) { return 0; }
 long Serial_Gui_FN(const char*, long, sUser*) { return 0; }
 
-sAny_Group vEthernet_B = [] {
-  sAny_Group g{};
-  str_set(g.name, "Ethernet", sizeof g.name);
-  g.title = option("Ethernet");
-  str_set(g.folder_template, "STUB/Ethernets", sizeof g.folder_template);
-  g.callback = Ethernet_Gui_FN;
-  g.fields = Ethernet_Header_Texts;
-  g.field_count = 4;
-  g.items = heap_buffer("Ethernet", sizeof(sUser), 10);
-  return g;
-}();
+namespace {
 
-sAny_Group vSerial_B = [] {
+sAny_Group library_group(const char* name, const char* folder, Group_Gui_FN callback,
+                         sTitles* fields, int field_count) {
   sAny_Group g{};
-  str_set(g.name, "Serial", sizeof g.name);
-  g.title = option("Serial");
-  str_set(g.folder_template, "STUB/Serials", sizeof g.folder_template);
-  g.callback = Serial_Gui_FN;
-  g.fields = Serial_Header_Texts;
-  g.field_count = 5;
-  g.items = heap_buffer("Serial", sizeof(sUser), 10);
+  str_set(g.name, name, sizeof g.name);
+  g.title = option(name);
+  str_set(g.folder_template, folder, sizeof g.folder_template);
+  g.callback = callback;
+  g.fields = fields;
+  g.field_count = field_count;
+  g.items = heap_buffer(name, sizeof(sUser), 10);
   return g;
-}();
+}
+
+}  // namespace
+
+sAny_Group vEthernet_B =
+    library_group("Ethernet", "STUB/Ethernets", Ethernet_Gui_FN, Ethernet_Header_Texts, 4);
+sAny_Group vSerial_B =
+    library_group("Serial", "STUB/Serials", Serial_Gui_FN, Serial_Header_Texts, 5);
 
 sVar Latest_Port = [] {
   sVar v{};

@@ -192,9 +192,17 @@ int cMod_TCP_Port::mod_ask_regs(cRoom* image, int unit, int first, int count) {
 
 // A write is good only when its reply came, is of the write's function and
 // echoes the first number and the count.
-static int check_write_echo(const cRoom& sent, const cRoom& reply) {
+int cMod_TCP_Port::send_write(int function, const char* name) {
+  double ms = 0;
+  int r = exchange(function, 12, trace ? "Sending Write" : nullptr, name, &ms);
+  if (disabled) return 0;
+  if (trace) {
+    frame_trace("Receive Write", reply_frame);
+    dll_trace_int("Response Time", static_cast<int>(ms));
+  }
+  if (r) return r;
   for (int i = 8; i < 12; i++)
-    if (sent.data[i] != reply.data[i]) return MOD_BAD_BYTE_COUNT;
+    if (send_frame.data[i] != reply_frame.data[i]) return MOD_BAD_BYTE_COUNT;
   return 0;
 }
 
@@ -218,15 +226,7 @@ int cMod_TCP_Port::mod_write_regs(cRoom* image, int unit, int first, int count) 
     if (trace) tracef("%s:%d:%d", "To Write ", i, word);
     put16(send_frame, word);
   }
-  double ms = 0;
-  int r = exchange(16, 12, trace ? "Sending Write" : nullptr, "Write_regs", &ms);
-  if (disabled) return 0;
-  if (trace) {
-    frame_trace("Receive Write", reply_frame);
-    dll_trace_int("Response Time", static_cast<int>(ms));
-  }
-  if (r) return r;
-  return check_write_echo(send_frame, reply_frame);
+  return send_write(16, "Write_regs");
 }
 
 int cMod_TCP_Port::mod_write_coils(cRoom* image, int unit, int first, int count) {
@@ -242,15 +242,7 @@ int cMod_TCP_Port::mod_write_coils(cRoom* image, int unit, int first, int count)
       if (image && k < image->nwords && image->words[k]) packed |= 1 << (k % 8);
     send_frame.data[send_frame.len++] = static_cast<unsigned char>(packed);
   }
-  double ms = 0;
-  int r = exchange(15, 12, trace ? "Sending Write" : nullptr, "Write_coils", &ms);
-  if (disabled) return 0;
-  if (trace) {
-    frame_trace("Receive Write", reply_frame);
-    dll_trace_int("Response Time", static_cast<int>(ms));
-  }
-  if (r) return r;
-  return check_write_echo(send_frame, reply_frame);
+  return send_write(15, "Write_coils");
 }
 
 int cMod_TCP_Port::mod_read_coils(cRoom* image, int unit, int first, int count) {

@@ -41,6 +41,7 @@ struct KELVO_API cMod_TCP_Port : sAny_Port {
   int exchange(int function, int reply_length, const char* send_label, const char* name,
                double* elapsed);
   int echo_check(const char* name);
+  int send_write(int function, const char* name);
   void frame_trace(const char* label, const cRoom& frame);
 };
 

@@ -6,6 +6,7 @@
 #include "shared/geometry_common.h"
 
 using geometry_common::degrees_atan2;
+using geometry_common::point_distance;
 using geometry_common::trace_count;
 using geometry_common::trace_value;
 

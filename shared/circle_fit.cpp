@@ -13,6 +13,7 @@
 
 using geometry_common::degrees_atan2;
 using geometry_common::point;
+using geometry_common::point_distance;
 using geometry_common::radians;
 using geometry_common::trace_count;
 using geometry_common::trace_text;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/host_callbacks.h"
@@ -154,8 +155,9 @@ char* get_a_file_fn(const char* folder, const char* pattern, int next) {
     listing.clear();
     listing_next = 0;
     if (folder == nullptr) return nullptr;
-    std::string wanted = pattern ? pattern : "*";
-    if (wanted == "*.*") wanted = "*";  // every name, as on the original system
+    // "*.*" means every name, as on the original system.
+    const bool every = pattern == nullptr || std::string_view(pattern) == "*.*";
+    const std::string wanted(every ? "*" : pattern);
     std::string escaped;
     for (char c : wanted) {
       if (c == '[' || c == ']' || c == '\\') escaped += '\\';

@@ -26,6 +26,13 @@ inline double degrees_atan2(double y, double x) {
 
 inline sPoint point(double y, double x, int32_t valid) { return sPoint{y, x, valid, 0}; }
 
+// Euclidean distance over (y, x); equal points give 0 without a square root.
+inline double point_distance(sPoint a, sPoint b) {
+  const double dy = a.y - b.y, dx = a.x - b.x;
+  if (dy == 0 && dx == 0) return 0;
+  return std::sqrt(dy * dy + dx * dx);
+}
+
 // The trace lines "label =value" of the geometry code, formatted only while
 // the host's trace switch is on.
 inline void trace_value(const char* label, double value) {

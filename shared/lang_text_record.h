@@ -5,17 +5,18 @@
 
 #include <cstdint>
 
+// Members left out of a definition's initializer are empty (null, 0).
 struct sLangText {
-  const char* tag;          // the key; only the part before the first ':' is looked up
-  const char* text;         // the shown text
-  const char* hint;
-  const char* description;
-  int16_t status;  // in a translation result: 0 found, -2 not found, -3 not looked up
-  char spare[6];
+  const char* tag = nullptr;   // the key; only the part before the first ':' is looked up
+  const char* text = nullptr;  // the shown text
+  const char* hint = nullptr;
+  const char* description = nullptr;
+  int16_t status = 0;  // in a translation result: 0 found, -2 not found, -3 not looked up
+  char spare[6] = {};
 };
 
 struct sLangBlock {
-  const char* group;
-  sLangText* texts;
-  int count;
+  const char* group = nullptr;
+  sLangText* texts = nullptr;
+  int count = 0;
 };

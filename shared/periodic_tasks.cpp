@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "shared/host_callbacks.h"
@@ -64,15 +63,15 @@ void free_entries_where(Sprance* list, Test test) {
 
 }  // namespace
 
-sClock Vclock_timer = {'C', "Time MS", read_system_time, 0};
-sClock Vclock_loops = {'C', "Loops", clock_loops, 0};
+constinit sClock Vclock_timer = {'C', "Time MS", read_system_time, 0};
+constinit sClock Vclock_loops = {'C', "Loops", clock_loops, 0};
 
 prs pub_prs = {};
 int gprance_on = 'Y';
 int init_all_prance = 0;
 int yes = 'Y';
 
-Sprance SYS_prance = {"System",   2,
+constinit Sprance SYS_prance = {"System",   2,
                       sys_clocks, SYS_PRANCE_ENTRIES,
                       &pub_prs,   &sys_prance_on,
                       nullptr,    0,

@@ -10,6 +10,7 @@
 using geometry_common::degrees;
 using geometry_common::degrees_atan2;
 using geometry_common::point;
+using geometry_common::point_distance;
 using geometry_common::radians;
 using geometry_common::trace_count;
 
@@ -41,12 +42,6 @@ sPoint buffered_mean(int first, int last) {
 }
 
 }  // namespace
-
-double point_distance(sPoint a, sPoint b) {
-  const double dy = a.y - b.y, dx = a.x - b.x;
-  if (dy == 0 && dx == 0) return 0;
-  return std::sqrt(dy * dy + dx * dx);
-}
 
 void sLine::calculate_angle() { angle = gradient == 0 ? 0 : degrees_atan2(gradient, 1); }
 

@@ -54,7 +54,3 @@ ONDARA_API void zero_line_buf();
 ONDARA_API void add_point_to_line_buf(sPoint P);
 ONDARA_API sLine classify_line_buf(double gap);
 ONDARA_API void mark_distances();
-
-// Inside the library (not exported): Euclidean distance over (y, x); equal
-// points give 0 without a square root.
-double point_distance(sPoint a, sPoint b);

@@ -81,9 +81,9 @@ static_assert(offsetof(sUser, param_slots) == offsetof(sUser, params) + sizeof(S
 // How often a field is stored (see the ops in the loader): "#", "==", "=S=",
 // "=Tray_App=", "#V#".
 struct sRepeat_Rule {
-  const char* count_key;
-  char op[50];
-  char operand[50];
+  const char* count_key = nullptr;
+  char op[50] = {};
+  char operand[50] = {};
 };
 
 // Type flags of a field definition.
@@ -106,15 +106,16 @@ constexpr int TYPE_TABLE_EXTRA = 0x4000000;
 constexpr int TYPE_REF_GROUP = 0x10000000;
 
 // One field definition of a store group, or one column of a table field.
+// Definitions are static data; members left out of an initializer are empty.
 struct sTitles {
-  const char* key;      // "Pallet_Type_ID:"; a column's key often ends in "."
-  const char* caption;  // shown text, translated
-  const char* hint;
-  sRepeat_Rule* repeat;  // null: stored once
-  int type_flags;
-  int max_size;   // TYPE_MAX_LENGTH
-  void* options;  // option types: sLangText[count]; tables: sTitles[count] columns
-  int count;      // options or columns; links: the linked group's number
+  const char* key = nullptr;      // "Pallet_Type_ID:"; a column's key often ends in "."
+  const char* caption = nullptr;  // shown text, translated
+  const char* hint = nullptr;
+  sRepeat_Rule* repeat = nullptr;  // null: stored once
+  int type_flags = 0;
+  int max_size = 0;         // TYPE_MAX_LENGTH
+  void* options = nullptr;  // option types: sLangText[count]; tables: sTitles[count] columns
+  int count = 0;            // options or columns; links: the linked group's number
 };
 
 // The columns of a table definition (null when it is not a table).
@@ -153,23 +154,23 @@ struct sRow_Def;  // row definitions of a group's object page (screen engine)
 constexpr int GROUP_SUB_FOLDERS = 0x1;  // items are also read from sub-folders
 constexpr int GROUP_NO_USAGE_MARK = 0x2;
 
-// One store group.
+// One store group; members left out of a definition's initializer are empty.
 struct sAny_Group {
-  char name[GROUP_NAME_SIZE];
-  sLangText title;
-  char folder_template[GROUP_FOLDER_SIZE];  // "STUB\<folder>"
-  Group_Gui_FN callback;
-  sRow_Def* page_rows;  // not read by the library
-  sTitles* fields;
-  int field_count;
-  sTitles* list_fields;
-  int list_field_count;
-  sLangText* buttons;
-  int button_count;
-  int flags;
-  int number;                      // written at start-up
-  char folder[GROUP_FOLDER_SIZE];  // resolved at start-up
-  S0buffer items;                  // ring of sUser, heap kind
+  char name[GROUP_NAME_SIZE] = {};
+  sLangText title = {};
+  char folder_template[GROUP_FOLDER_SIZE] = {};  // "STUB\<folder>"
+  Group_Gui_FN callback = nullptr;
+  sRow_Def* page_rows = nullptr;  // not read by the library
+  sTitles* fields = nullptr;
+  int field_count = 0;
+  sTitles* list_fields = nullptr;
+  int list_field_count = 0;
+  sLangText* buttons = nullptr;
+  int button_count = 0;
+  int flags = 0;
+  int number = 0;                       // written at start-up
+  char folder[GROUP_FOLDER_SIZE] = {};  // resolved at start-up
+  S0buffer items = {};                  // ring of sUser, heap kind
 };
 
 // Templates of the heap buffers of a table slot.

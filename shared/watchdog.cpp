@@ -1,6 +1,5 @@
 #include "shared/watchdog.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "shared/host_callbacks.h"

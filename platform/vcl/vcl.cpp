@@ -273,6 +273,17 @@ void TControl::apply_font() {
 
 TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner, widget) {}
 
+TWinControl::~TWinControl() {
+  destroy_components();
+  // Children owned elsewhere outlive their parent: they are shown nowhere.
+  for (TControl* c : controls_) {
+    c->Parent.store(nullptr);
+    c->widget()->hide();
+    c->widget()->setParent(nullptr);
+  }
+  controls_.clear();
+}
+
 void TWinControl::add_child(TControl* c) {
   if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
 }
@@ -683,6 +694,10 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
   Parent.bind([this](TWinControl* const& p) { PageControl = dynamic_cast<TPageControl*>(p); });
 }
 
+TTabSheet::~TTabSheet() {
+  if (PageControl.get()) PageControl.get()->remove_page(this);
+}
+
 int TTabSheet::PageIndex() const {
   TPageControl* pc = PageControl;
   if (!pc) return -1;
@@ -713,6 +728,12 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
   });
 }
 
+TPageControl::~TPageControl() {
+  destroy_components();
+  for (TTabSheet* page : pages_) page->PageControl.store(nullptr);
+  pages_.clear();
+}
+
 void TPageControl::insert_page(TTabSheet* page) {
   if (std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
   pages_.push_back(page);
@@ -735,6 +756,7 @@ void TPageControl::remove_page(TTabSheet* page) {
   auto it = std::find(pages_.begin(), pages_.end(), page);
   if (it == pages_.end()) return;
   pages_.erase(it);
+  remove_child(page);
   auto* tw = static_cast<QTabWidget*>(w_);
   tw->removeTab(tw->indexOf(page->widget()));
 }
@@ -799,7 +821,7 @@ String TStringGrid::Cell(int col, int row) const {
   return it ? from_qs(it->text()) : String();
 }
 
-void TStringGrid::SetCell(int col, int row, const String& text) {
+void TStringGrid::SetCell(int col, int row, String text) {
   auto* t = static_cast<QTableWidget*>(w_);
   if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
   QTableWidgetItem* it = t->item(row, col);

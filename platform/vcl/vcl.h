@@ -190,6 +190,7 @@ class TControl : public TComponent {
 class TWinControl : public TControl {
  public:
   TWinControl(TComponent* AOwner, QWidget* widget);
+  ~TWinControl() override;
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_[i]; }
   // Where children are put (a page of a page control, a form's client area).
@@ -371,6 +372,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
  public:
   explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
   TProperty<TPageControl*> PageControl;
   TProperty<bool> TabVisible;
   int PageIndex() const;
@@ -382,6 +384,7 @@ class TTabSheet : public TWinControl {
 class TPageControl : public TWinControl {
  public:
   explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
   TProperty<int> ActivePageIndex;
   TProperty<bool> MultiLine;
   TProperty<int> TabHeight;
@@ -399,34 +402,38 @@ class TPageControl : public TWinControl {
   std::vector<TTabSheet*> pages_;
 };
 
+// grid[col][row] of a grid, read and written through a getter and a setter.
+template <class G, class T, T (G::*Get)(int, int) const, void (G::*Set)(int, int, T)>
+struct TCellAccess {
+  struct Ref {
+    G* g;
+    int c, r;
+    Ref& operator=(T v) {
+      (g->*Set)(c, r, v);
+      return *this;
+    }
+    operator T() const { return (g->*Get)(c, r); }
+  };
+  struct Column {
+    G* g;
+    int c;
+    Ref operator[](int r) const { return Ref{g, c, r}; }
+  };
+  G* g;
+  Column operator[](int c) const { return Column{g, c}; }
+};
+
 class TStringGrid : public TWinControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
   TProperty<int> ColCount, RowCount, FixedRows, FixedCols, DefaultColWidth, DefaultRowHeight;
   TProperty<TScrollStyle> ScrollBars;
   String Cell(int col, int row) const;
-  void SetCell(int col, int row, const String& text);
+  void SetCell(int col, int row, String text);
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);
   // Cells[col][row] as in the window library.
-  struct CellRef {
-    TStringGrid* g;
-    int c, r;
-    CellRef& operator=(const String& s) {
-      g->SetCell(c, r, s);
-      return *this;
-    }
-    operator String() const { return g->Cell(c, r); }
-  };
-  struct Column {
-    TStringGrid* g;
-    int c;
-    CellRef operator[](int r) const { return CellRef{g, c, r}; }
-  };
-  struct CellsAccess {
-    TStringGrid* g;
-    Column operator[](int c) const { return Column{g, c}; }
-  } Cells{this};
+  TCellAccess<TStringGrid, String, &TStringGrid::Cell, &TStringGrid::SetCell> Cells{this};
   struct WidthRef {
     TStringGrid* g;
     int c;
@@ -467,24 +474,8 @@ class TAdvStringGrid : public TStringGrid {
   std::function<void(TObject* Sender, TRect R)> OnCellsChanged;
   TColor CellColor(int col, int row) const;
   void SetCellColor(int col, int row, TColor c);
-  struct ColorRef {
-    TAdvStringGrid* g;
-    int c, r;
-    ColorRef& operator=(TColor v) {
-      g->SetCellColor(c, r, v);
-      return *this;
-    }
-    operator TColor() const { return g->CellColor(c, r); }
-  };
-  struct ColorColumn {
-    TAdvStringGrid* g;
-    int c;
-    ColorRef operator[](int r) const { return ColorRef{g, c, r}; }
-  };
-  struct ColorsAccess {
-    TAdvStringGrid* g;
-    ColorColumn operator[](int c) const { return ColorColumn{g, c}; }
-  } Colors{this};
+  TCellAccess<TAdvStringGrid, TColor, &TAdvStringGrid::CellColor, &TAdvStringGrid::SetCellColor>
+      Colors{this};
 
  private:
   std::vector<String> combo_items_;

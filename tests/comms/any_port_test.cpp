@@ -204,11 +204,22 @@ TEST_F(TcpServer, ClosingTheServerLeavesConnectedChannelsOpen) {
 
 // ---------------------------------------------------------------- TCP client
 
-TEST(TcpClient, NoDataIsNoDataAndAPeerCloseIsAClosedLink) {
+// A client port aimed at a plain listener of the test.
+class TcpClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    l = listener(&port);
+    p.fillin_as_tcp_client("127.0.0.1", port);
+  }
+  void TearDown() override {
+    if (l >= 0) close(l);
+  }
   int port = 0;
-  int l = listener(&port);
+  int l = -1;
   Owned<sAny_Port> p;
-  p.fillin_as_tcp_client("127.0.0.1", port);
+};
+
+TEST_F(TcpClient, NoDataIsNoDataAndAPeerCloseIsAClosedLink) {
   ASSERT_EQ(p.Com_Open(), 0);
   int peer = accept(l, nullptr, nullptr);
   char buf[8];
@@ -233,35 +244,25 @@ TEST(TcpClient, NoDataIsNoDataAndAPeerCloseIsAClosedLink) {
   EXPECT_EQ(p.open, 0);
   // Sending on the dead link fails without a signal.
   EXPECT_LT(p.Send_data("x", 1), 1);
-  close(l);
 }
 
-TEST(TcpClient, FailedOpensLeakNoSockets) {
-  int port = 0;
-  int l = listener(&port);
+TEST_F(TcpClient, FailedOpensLeakNoSockets) {
   close(l);  // nobody listens there now
-  Owned<sAny_Port> p;
-  p.fillin_as_tcp_client("127.0.0.1", port);
+  l = -1;
   int before = open_descriptors();
   for (int i = 0; i < 20; i++) EXPECT_EQ(p.Com_Open(), 1);
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(p.open, 0);
 }
 
-TEST(TcpClient, ReopeningALiveLinkClosesTheOldSocket) {
-  int port = 0;
-  int l = listener(&port);
-  Owned<sAny_Port> p;
-  p.fillin_as_tcp_client("127.0.0.1", port);
+TEST_F(TcpClient, ReopeningALiveLinkClosesTheOldSocket) {
   ASSERT_EQ(p.Com_Open(), 0);
   int before = open_descriptors();
   for (int i = 0; i < 3; i++) ASSERT_EQ(p.Com_Open(), 0);
   EXPECT_EQ(open_descriptors(), before);
-  p.Com_Close();
-  close(l);
 }
 
-TEST(TcpClient, AConnectThatHangsGivesUpWithinTheTimeout) {
+TEST(TcpClientConnect, AConnectThatHangsGivesUpWithinTheTimeout) {
   // A listener whose queue is full and that never accepts: further connects
   // get no answer at all.
   int port = 0;
@@ -288,10 +289,7 @@ TEST(TcpClient, AConnectThatHangsGivesUpWithinTheTimeout) {
   close(l);
 }
 
-TEST(TcpClient, BindsTheOwnAddressWhenAsked) {
-  int port = 0;
-  int l = listener(&port);
-  Owned<sAny_Port> p;
+TEST_F(TcpClient, BindsTheOwnAddressWhenAsked) {
   p.fillin_as_tcp_client("127.0.0.1", port, "127.0.0.1", 0);
   EXPECT_EQ(p.bind_own, 1);
   ASSERT_EQ(p.Com_Open(), 0);
@@ -299,7 +297,6 @@ TEST(TcpClient, BindsTheOwnAddressWhenAsked) {
   Owned<sAny_Port> bad;
   bad.fillin_as_tcp_client("127.0.0.1", port, "not an address", 0);
   EXPECT_EQ(bad.Com_Open(), -1);
-  close(l);
 }
 
 TEST(AnyPort, ADisabledPortTouchesNothing) {

@@ -88,37 +88,13 @@ class Device {
   // A Modbus TCP server on 127.0.0.1; port 0 lets the system choose. True
   // when it listens; port() tells where.
   bool start_tcp(int wanted_port = 0) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(ready[0]);
-      serve_tcp(wanted_port, ready[1]);
-      _exit(0);
-    }
-    close(ready[1]);
-    int got = read_int(ready[0], &port_);
-    close(ready[0]);
-    return got && port_ > 0;
+    return spawn([&](int ready) { serve_tcp(wanted_port, ready); }, &port_) && port_ > 0;
   }
 
   // A Modbus RTU server (unit 1) on a serial device.
   bool start_rtu(const char* device, int unit = 1) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(ready[0]);
-      serve_rtu(device, unit, ready[1]);
-      _exit(0);
-    }
-    close(ready[1]);
     int ok = 0;
-    int got = read_int(ready[0], &ok);
-    close(ready[0]);
-    return got && ok == 1;
+    return spawn([&](int ready) { serve_rtu(device, unit, ready); }, &ok) && ok == 1;
   }
 
   // Kills the device at once (as a crash or a power cut would).
@@ -152,6 +128,25 @@ class Device {
   Shared* shared = nullptr;
 
  private:
+  // Runs the server in a child that dies with the test; the child writes one
+  // int into the pipe once it serves (or has failed).
+  template <typename Serve>
+  bool spawn(Serve serve, int* answer) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(ready[0]);
+      serve(ready[1]);
+      _exit(0);
+    }
+    close(ready[1]);
+    int got = read_int(ready[0], answer);
+    close(ready[0]);
+    return got;
+  }
+
   static int read_int(int fd, int* out) {
     pollfd pfd{fd, POLLIN, 0};
     if (poll(&pfd, 1, 10000) <= 0) return 0;

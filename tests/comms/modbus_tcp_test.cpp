@@ -1,6 +1,7 @@
 // The Modbus TCP master against a libmodbus device on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "comms/modbus_tcp.h"
@@ -81,6 +82,15 @@ TEST_F(ModbusTcp, WritesCoilsTheDeviceThenHolds) {
   for (int k = 0; k < 12; k++) image.words[k] = (k % 2) ? 7 : 0;  // any non-zero is on
   ASSERT_EQ(port.mod_write_coils(&image, 1, 30, 12), 0);
   for (int k = 0; k < 12; k++) EXPECT_EQ(device.shared->coils[30 + k], k % 2) << k;
+  // Ten coils go out in two bytes behind a header length of 9.
+  port.trace = 1;
+  static std::string sent;
+  port.traffic = [](const char*, void*, int direction, const char* text, int) {
+    if (direction == 0) sent = text;
+    return 0;
+  };
+  ASSERT_EQ(port.mod_write_coils(&image, 1, 30, 10), 0);
+  EXPECT_EQ(sent, "{0,0,9,1}[F][0][1E][0][A][2][AA][2]");
   image.release();
 }
 

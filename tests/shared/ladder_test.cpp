@@ -16,8 +16,13 @@ std::vector<int> states(const cLadder& ladder) {
   return out;
 }
 
+// A ladder that frees its coils at the end of the case.
+struct TestLadder : cLadder {
+  ~TestLadder() { alloc_coils(0); }
+};
+
 TEST(Ladder, UnsizedLadderHasNoCoils) {
-  cLadder ladder;
+  TestLadder ladder;
   const short values[] = {1};
   cCoil c{};
   EXPECT_EQ(ladder.import_coils(values, 1, 0), COIL_NO_COILS);
@@ -27,7 +32,7 @@ TEST(Ladder, UnsizedLadderHasNoCoils) {
 }
 
 TEST(Ladder, ImportStopsAtTheEndOfTheLadder) {
-  cLadder ladder;
+  TestLadder ladder;
   ASSERT_EQ(ladder.alloc_coils(10), COIL_OK);
   const short values[] = {5, -3, 1, 1, 1};
   EXPECT_EQ(ladder.import_coils(values, 5, 8), COIL_OUT_OF_RANGE);
@@ -39,7 +44,7 @@ TEST(Ladder, ImportStopsAtTheEndOfTheLadder) {
 }
 
 TEST(Ladder, SetReadAndResize) {
-  cLadder ladder;
+  TestLadder ladder;
   ASSERT_EQ(ladder.alloc_coils(4), COIL_OK);
   EXPECT_EQ(ladder.set_one_coil(true, 3), COIL_OK);
   EXPECT_EQ(ladder.set_one_coil(true, 4), COIL_OUT_OF_RANGE);

@@ -191,7 +191,8 @@ TEST_F(LangTexts, FullTableAndPoolAddNothing) {
   EXPECT_EQ(added, 100) << "each entry takes 902 pool bytes";
   EXPECT_EQ(lang_heads_used, 100);
   EXPECT_LE(lang_pool_used, LANG_POOL_SIZE - 1);
-  EXPECT_EQ(lang_add_line(""), lang_pool_used - 1 + 1) << "room for one more empty text";
+  const int used = lang_pool_used;
+  EXPECT_EQ(lang_add_line(""), used) << "room for one more empty text";
 }
 
 TEST_F(LangTexts, HintsByGroupAndTag) {

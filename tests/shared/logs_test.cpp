@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,42 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace runtime_test;
+
+// Length of the date and time cells "%d/%d/%04d,%d:%02d:%02d," at the start
+// of a row, or 0 when the row does not begin with them.
+size_t stamp_length(const std::string& row) {
+  // Each letter stands for digits: D one or two, Y four, N two.
+  const std::string shape = "D/D/Y,D:N:N,";
+  size_t p = 0;
+  for (char c : shape) {
+    auto digits = [&](size_t least, size_t most) {
+      size_t n = 0;
+      while (p < row.size() && n < most && isdigit(static_cast<unsigned char>(row[p]))) p++, n++;
+      return n >= least;
+    };
+    const bool ok = c == 'D'   ? digits(1, 2)
+                    : c == 'Y' ? digits(4, 4)
+                    : c == 'N' ? digits(2, 2)
+                               : (p < row.size() && row[p++] == c);
+    if (!ok) return 0;
+  }
+  return p;
+}
+
+// The rows of a log with their stamps checked and shown as <date>,<time>,.
+std::string with_stamps_replaced(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size() - 1;
+    const std::string row = text.substr(start, end - start + 1);
+    const size_t n = stamp_length(row);
+    out += n ? "<date>,<time>," + row.substr(n) : row;
+    start = end + 1;
+  }
+  return out;
+}
 
 // Each case gets a working folder of its own, without a logs folder beside it.
 class Logs : public ::testing::Test {
@@ -46,9 +81,7 @@ TEST_F(Logs, UndatedCsvIsCreatedByTheFirstRowNotByOpen) {
   const char* cells[] = {"in", "0042"};
   ASSERT_EQ(log.append_to_csv(cells, 2), 0);
   const std::string text = read_file(log.path);
-  EXPECT_TRUE(
-      std::regex_match(text, std::regex(R"(\d{1,2}/\d{1,2}/\d{4},\d{1,2}:\d\d:\d\d,in,0042,\n)")))
-      << text;
+  EXPECT_EQ(with_stamps_replaced(text), "<date>,<time>,in,0042,\n");
   EXPECT_EQ(log.file, nullptr);
 }
 
@@ -96,9 +129,10 @@ TEST_F(Logs, DatedCsvRowsMatchTheFixture) {
   ASSERT_EQ(fs::path(log.path).filename().string(), name);
 
   std::string text = read_file(log.path);
-  const std::regex stamp(R"((^|\n)\d{1,2}/\d{1,2}/\d{4},\d{1,2}:\d\d:\d\d,)");
-  text = std::regex_replace(text, stamp, "$1<date>,<time>,");
+  text = with_stamps_replaced(text);
   EXPECT_EQ(text, read_file(fs::path(TEST_FIXTURES) / "logs" / "dated_rows.csv"));
+  std::free(log.values);  // a log's columns otherwise live as long as the program
+  std::free(log.types);
 }
 
 TEST_F(Logs, MissingLogsFolderIsCreated) {

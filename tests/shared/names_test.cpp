@@ -23,9 +23,20 @@ class NamesItem {
     for (int k = 0; k < 2; k++) init_s1p_buffers(slot(k));
   }
   NamesItem& plain(std::vector<const char*> cells) { return row(0, cells); }
+  ~NamesItem() {
+    // An item entered into the group shares its rows with the group's copy.
+    if (entered_) return;
+    for (int k = 0; k < 2; k++) {
+      release_buffer(&slot(k)->blines);
+      release_buffer(&slot(k)->roots);
+    }
+  }
   NamesItem& calculated(std::vector<const char*> cells) { return row(1, cells); }
   sUser* item() { return item_.get(); }
-  void enter() { ASSERT_EQ(add_to_buffer(&vNames_B.items, item_.get()), 0); }
+  void enter() {
+    ASSERT_EQ(add_to_buffer(&vNames_B.items, item_.get()), 0);
+    entered_ = true;
+  }
   const char* cell(int field, int r, int c) {
     return bline_cell(static_cast<sBLine*>(position_in_buffer(&slot(field)->blines, r)), c);
   }
@@ -41,6 +52,7 @@ class NamesItem {
     return *this;
   }
   std::unique_ptr<sUser> item_;
+  bool entered_ = false;
 };
 
 class Names : public ::testing::Test {

@@ -51,6 +51,7 @@ class ParLists : public ::testing::Test {
     params[2] = parameter("Force", 1, 3, PAR_NEWTONS | PAR_MM);
   }
   void TearDown() override {
+    release_buffer(&lists);
     store_zero_functions(cKey_Base{});
     fs::remove_all(folder);
   }

@@ -55,6 +55,23 @@ TEST(StoreItemRecords, EmptyObjectHasOneSlotPerFieldInOrder) {
   EXPECT_EQ(item->is_data(), 0);
 }
 
+// A group as the program defines them: static data that names only what it needs.
+sTitles robot_fields[] = {{"Robot_Title:", "Title"}, {"Speed:", "Speed", "mm/s", nullptr, TYPE_REAL}};
+sAny_Group robot_group = {"Robots", {"Robots", "Robots"}, "STUB\\Robots", nullptr, nullptr,
+                          robot_fields, 2};
+
+TEST(StoreItemRecords, DefinitionsLeaveOutWhatTheyDoNotNeed) {
+  EXPECT_EQ(robot_fields[0].hint, nullptr);
+  EXPECT_EQ(robot_fields[0].type_flags, 0);
+  EXPECT_EQ(robot_group.title.status, 0);
+  EXPECT_EQ(robot_group.number, 0);
+  EXPECT_EQ(robot_group.items.data, nullptr);
+  auto item = new_item();
+  fillin_empty_obj(&robot_group, 6, item.get(), "R1");
+  EXPECT_STREQ(item->param_slots[1].key, "Speed:");
+  EXPECT_EQ(slot_title(&robot_group, &item->param_slots[1]), &robot_fields[1]);
+}
+
 TEST(StoreItemRecords, WholeCopyFindsItsOwnSlotsAgain) {
   sTitles field = plain_field("A:");
   sAny_Group group{};

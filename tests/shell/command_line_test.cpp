@@ -1,7 +1,8 @@
 // The command line, the version text and the main window's caption.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,13 @@ TEST(Caption, ProductVersionAndBuildStamp) {
   std::string caption = window.Caption.get().utf8();
   std::string expected = std::string(PRODUCT_LINE) + " - Version 3.34.84. Produced: " + build_stamp;
   EXPECT_EQ(caption, expected);
-  EXPECT_TRUE(std::regex_match(build_stamp, std::regex(R"(\d{1,2}/\d{2}/\d{4} \d{2}:\d{2})")))
+  // "d/mm/yyyy hh:mm"
+  int d = 0, m = 0, y = 0, h = 0, min = 0, used = 0;
+  ASSERT_EQ(sscanf(build_stamp, "%d/%2d/%4d %2d:%2d%n", &d, &m, &y, &h, &min, &used), 5);
+  EXPECT_EQ(used, static_cast<int>(strlen(build_stamp)));
+  EXPECT_TRUE(d >= 1 && d <= 31 && m >= 1 && m <= 12 && y >= 2024 && h < 24 && min < 60)
       << build_stamp;
+  EXPECT_EQ(build_stamp[strlen(build_stamp) - 6], ' ');
   EXPECT_EQ(static_cast<void*>(&program_version), static_cast<void*>(&version_stamp));
 }
 

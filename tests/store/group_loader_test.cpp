@@ -348,3 +348,21 @@ TEST(WatchedVariables, CopiesUpToTheListsSizeAndTheRunMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupLoader, ALineLongerThanTheLineBufferIsReadWhole) {
+  std::string value;
+  while (value.size() + 10 <= SLOT_VALUE_SIZE - 1) value += value.empty() ? "word_0000" : " word_0000";
+  write_file(folder / "long.txt", "-{--\nMode: " + value + "\nLater: after\n-}--\n");
+  ASSERT_GT(value.size() + 6, static_cast<size_t>(TEXT_SIZE - 1));
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 1);
+  std::vector<Slot> slots = slots_of(item_at(0));
+  ASSERT_GE(slots.size(), 2u);
+  EXPECT_EQ(slots[1].key, "Mode:");
+  EXPECT_EQ(slots[1].value, value);
+  EXPECT_EQ(slots.back().value, "after");
+}
+
+}  // namespace

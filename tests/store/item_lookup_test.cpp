@@ -6,6 +6,7 @@
 
 #include "app/store/group_loader.h"
 #include "app/store/store_groups.h"
+#include "shared/item_file.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
 
@@ -109,6 +110,22 @@ TEST_F(ItemLookup, FileNamesStayInsideTheGroupFolder) {
   }
   EXPECT_FALSE(is_safe_item_name(nullptr));
   EXPECT_TRUE(is_safe_item_name("a..b"));
+
+  // Saving under a name with a separator writes nothing, inside the folder or
+  // beside it; control characters never reach a file name.
+  static sUser item;
+  for (const char* bad : {"..", "../escaped", "a/b", "a\\b"}) {
+    fillin_empty_obj(group, GRP_LAYOUTS, &item, bad);
+    EXPECT_NE(Save_Any_Item(group, &item), 0) << bad;
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "escaped.txt"));
+  for (const char* bad : {"line\nbreak", "tab\tx", "bell\a"}) {
+    fillin_empty_obj(group, GRP_LAYOUTS, &item, bad);
+    Save_Any_Item(group, &item);
+  }
+  for (const auto& e : fs::directory_iterator(folder))
+    for (unsigned char c : e.path().filename().string()) EXPECT_GE(c, 0x20) << e.path();
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ class StoreStartup : public ::testing::Test {
 TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
   assemble_groups();
   EXPECT_TRUE(warnings.empty()) << warnings.front();
+  for (const std::string& line : traces) {
+    EXPECT_EQ(line.find("Couldn"), std::string::npos) << line;
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Refused"), std::string::npos) << line;
+  }
   EXPECT_STREQ(Plint_Setup.Name, "Default");
   EXPECT_STREQ(Plint_Setup_Application.Name, "Demo_Pall");
   EXPECT_STREQ(item_field_value(&Plint_Setup_Application, 3), "Durovazod");

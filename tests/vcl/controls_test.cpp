@@ -46,6 +46,25 @@ TEST_F(VclTest, OwnerFreesWhatItOwnsWhateverTheParent) {
   EXPECT_EQ(CountedPanel::destroyed, 3);
 }
 
+TEST_F(VclTest, AControlOwnedElsewhereOutlivesItsParent) {
+  TForm owner(nullptr);
+  auto* shown_in = new TForm(nullptr);
+  auto* pages = new TPageControl(shown_in);
+  pages->Parent = shown_in;
+  auto* edit = new TEdit(&owner);
+  edit->Parent = shown_in;
+  auto* sheet = new TTabSheet(&owner);
+  sheet->PageControl = pages;
+  ASSERT_EQ(pages->PageCount(), 1);
+  delete shown_in;  // the edit and the sheet belong to the other form
+  EXPECT_EQ(edit->Parent.get(), nullptr);
+  EXPECT_EQ(sheet->PageControl.get(), nullptr);
+  edit->Text = "still here";
+  EXPECT_EQ(edit->widget()->parentWidget(), nullptr);
+  edit->Parent = &owner;  // and can be shown again elsewhere
+  EXPECT_EQ(edit->widget()->parentWidget(), owner.widget());
+}
+
 TEST_F(VclTest, PropertiesMirrorOntoTheWidget) {
   TForm form(nullptr);
   form.Caption = "Win_Ongo";

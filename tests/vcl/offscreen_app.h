@@ -15,8 +15,18 @@
 
 #include "platform/vcl/vcl.h"
 
+// Under the leak sanitizer: fontconfig keeps a cache for the life of the
+// process that it never frees, and the C++ runtime keeps small tables of its
+// own (allocated with realloc inside libstdc++).
+extern "C" __attribute__((weak, used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libstdc++.so\n";
+}
+
+// DUROVAZOD_TEST_QPA picks another platform for a run by hand (xcb under
+// xvfb-run, to see the windows on a real X server).
 inline const bool offscreen_platform = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char* by_hand = getenv("DUROVAZOD_TEST_QPA");
+  setenv("QT_QPA_PLATFORM", by_hand && *by_hand ? by_hand : "offscreen", 1);
   return true;
 }();
 
