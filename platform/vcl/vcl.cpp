@@ -177,6 +177,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
   Parent.bind([this](TWinControl* p) {
     QWidget* host = p ? p->client_widget() : nullptr;
     if (w_->parentWidget() != host) w_->setParent(host);
+    if (listed_in_ && listed_in_ != p) listed_in_->remove_child(this);
     if (p) p->add_child(this);
     w_->setGeometry(Left, Top, Width, Height);
     w_->setVisible(Visible);
@@ -211,7 +212,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
 TControl::~TControl() {
   destroy_components();
   control_of().erase(w_);
-  if (Parent.get()) Parent.get()->remove_child(this);
+  if (listed_in_) listed_in_->remove_child(this);
   // Qt would delete the child widgets with this one; their controls live on
   // until their owners free them, so they are taken out first.
   for (QObject* child : w_->children()) {
@@ -278,6 +279,7 @@ TWinControl::~TWinControl() {
   // Children owned elsewhere outlive their parent: they are shown nowhere.
   for (TControl* c : controls_) {
     c->Parent.store(nullptr);
+    c->listed_in_ = nullptr;
     c->widget()->hide();
     c->widget()->setParent(nullptr);
   }
@@ -286,10 +288,12 @@ TWinControl::~TWinControl() {
 
 void TWinControl::add_child(TControl* c) {
   if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+  c->listed_in_ = this;
 }
 
 void TWinControl::remove_child(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+  if (c->listed_in_ == this) c->listed_in_ = nullptr;
 }
 
 void TWinControl::realign() {

@@ -185,6 +185,12 @@ class TControl : public TComponent {
   virtual void apply_color(TColor c);
   void apply_font();
   QWidget* w_;
+
+ private:
+  friend class TWinControl;
+  // The control whose child list holds this one; a control moved to
+  // another parent leaves the list of the one before.
+  TWinControl* listed_in_ = nullptr;
 };
 
 class TWinControl : public TControl {
