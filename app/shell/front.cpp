@@ -198,6 +198,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
   TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
   But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
+  Atabs->OnChange = [this](TObject* s) { AtabsChange(s); };
 }
 
 void Tfront::FormCreate(TObject*) {

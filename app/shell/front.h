@@ -5,6 +5,7 @@
 
 #include "platform/dde/dde_items.h"
 #include "platform/vacomm/vacomm_component.h"
+#include "platform/vcl/screen_controls.h"
 #include "platform/vcl/vcl.h"
 
 // The version and the build stamp lie in one record, so that a pointer to
@@ -74,6 +75,23 @@ class Tfront : public TForm {
   void v_image_Click(TObject* Sender);
   void v_image_MouseDown(TObject* Sender);
   void v_image_DblClick(TObject* Sender);
+  // Events of the controls the screens make, routed to their panels.
+  void but_x_Click(TObject* Sender);
+  void but_ck(TObject* Sender);
+  void combo_change(TObject* Sender);
+  void GenGridGetCellColor(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
+                           TFont* AFont);
+  void GenGridClickCell(TObject* Sender, int ARow, int ACol);
+  void GenGridCellsChanged(TObject* Sender, TRect R);
+  void FlowItemSelected(TObject* Sender, TdxFcObject* Object);
+  void LUC_combo_PartChange(TObject* Sender);
+  void AtabsChange(TObject* Sender);
+  void RChart1BeforeRenderData(TObject* Sender, TCanvas* Canvas);
+  void ChartMouseMoveInChart(TObject* Sender, bool InChart, int Shift, double rMousePosX,
+                             double rMousePosY);
+  void ChartClick(TObject* Sender);
+  void PaintBoxPaint(TObject* Sender);
+  void cxTreeListSelectionChanged(TObject* Sender);
 };
 
 class Tform_about : public TForm {

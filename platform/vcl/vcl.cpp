@@ -17,9 +17,11 @@
 #include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -176,6 +178,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
   Parent.bind([this](TWinControl* p) {
     QWidget* host = p ? p->client_widget() : nullptr;
     if (w_->parentWidget() != host) w_->setParent(host);
+    if (listed_in_ && listed_in_ != p) listed_in_->remove_child(this);
     if (p) p->add_child(this);
     w_->setGeometry(Left, Top, Width, Height);
     w_->setVisible(Visible);
@@ -210,7 +213,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
 TControl::~TControl() {
   destroy_components();
   control_of().erase(w_);
-  if (Parent.get()) Parent.get()->remove_child(this);
+  if (listed_in_) listed_in_->remove_child(this);
   // Qt would delete the child widgets with this one; their controls live on
   // until their owners free them, so they are taken out first.
   for (QObject* child : w_->children()) {
@@ -277,6 +280,7 @@ TWinControl::~TWinControl() {
   // Children owned elsewhere outlive their parent: they are shown nowhere.
   for (TControl* c : controls_) {
     c->Parent.store(nullptr);
+    c->listed_in_ = nullptr;
     c->widget()->hide();
     c->widget()->setParent(nullptr);
   }
@@ -285,10 +289,12 @@ TWinControl::~TWinControl() {
 
 void TWinControl::add_child(TControl* c) {
   if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+  c->listed_in_ = this;
 }
 
 void TWinControl::remove_child(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+  if (c->listed_in_ == this) c->listed_in_ = nullptr;
 }
 
 void TWinControl::realign() {
@@ -365,7 +371,8 @@ int TStrings::IndexOf(const String& s) const {
 
 // ---------------------------------------------------------------- forms
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)), Canvas(new TCanvas) {
   Visible.store(false);
   w_->setAttribute(Qt::WA_QuitOnClose, false);
   Width.store(640);
@@ -382,7 +389,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::
   Height.bind([this](const int&) { w_->resize(Width, Height); });
 }
 
-TForm::~TForm() { DoDestroy(); }
+TForm::~TForm() {
+  DoDestroy();
+  delete Canvas;
+}
 
 void TForm::apply_caption(const String& c) { w_->setWindowTitle(qs(c)); }
 
@@ -487,8 +497,20 @@ TTimer::~TTimer() { delete timer_; }
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
   SetBounds(0, 0, 185, 41);
-  static_cast<QFrame*>(w_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* frame = static_cast<QFrame*>(w_);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Color = clBtnFace;
+  BevelOuter.store(bvRaised);
+  BevelInner.store(bvNone);
+  Alignment.store(taCenter);
+  auto bevel = [this, frame](const TPanelBevel&) {
+    TPanelBevel b = BevelOuter != bvNone ? BevelOuter.get() : BevelInner.get();
+    frame->setFrameStyle(b == bvNone    ? QFrame::NoFrame
+                         : b == bvLowered ? (QFrame::Panel | QFrame::Sunken)
+                                          : (QFrame::Panel | QFrame::Raised));
+  };
+  BevelOuter.bind(bevel);
+  BevelInner.bind(bevel);
 }
 
 void TPanel::apply_caption(const String& c) {
@@ -520,8 +542,9 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
 void TLabel::apply_caption(const String& c) {
   auto* l = static_cast<QLabel*>(w_);
   l->setText(qs(c));
-  // Labels size themselves to their text unless they wrap or are aligned.
-  if (!WordWrap && Align == alNone) {
+  // Labels size themselves to their text unless they wrap, are aligned or
+  // have AutoSize off.
+  if (AutoSize && !WordWrap && Align == alNone) {
     l->adjustSize();
     Width.store(l->width());
     Height.store(l->height());
@@ -651,6 +674,8 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new DropDownCombo
   cb->dropped = [this] {
     if (OnDropDown) guarded([&] { OnDropDown(this); });
   };
+  Style.store(csDropDownList);
+  Style.bind([cb](const TComboBoxStyle& st) { cb->setEditable(st != csDropDownList); });
 }
 
 TComboBox::~TComboBox() { delete Items; }
@@ -677,11 +702,24 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), I
 
 TListBox::~TListBox() { delete Items; }
 
+void TComboBox::SetText(const String& text) {
+  auto* cb = static_cast<QComboBox*>(w_);
+  QSignalBlocker block(cb);
+  if (cb->isEditable())
+    cb->setEditText(qs(text));
+  else
+    cb->setCurrentIndex(cb->findText(qs(text)));
+}
+
 String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
   PageControl.bind([this](TPageControl* const& pc) {
     if (pc) pc->insert_page(this);
+  });
+  TabVisible.store(true);
+  TabVisible.bind([this](const bool&) {
+    if (PageControl.get()) PageControl.get()->update_tab_visible(this);
   });
   // A sheet's parent is its page control.
   Parent.bind([this](TWinControl* const& p) { PageControl = dynamic_cast<TPageControl*>(p); });
@@ -712,6 +750,9 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
     tw->setCurrentIndex(i);
   });
   MultiLine.bind([tw](const bool& v) { tw->setUsesScrollButtons(!v); });
+  TabHeight.bind([tw](const int& h) {
+    tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
+  });
   QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
     ActivePageIndex.store(i);
     if (OnChange) guarded([&] { OnChange(this); });
@@ -731,6 +772,14 @@ void TPageControl::insert_page(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
   QSignalBlocker block(tw);
   tw->addTab(page->widget(), qs(page->Caption));
+  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
+  // A new sheet takes the page area's size at once, as its content is
+  // usually laid out before the page control is next laid out.
+  if (QWidget* stack = page->widget()->parentWidget()) {
+    QWidget* shown = tw->currentWidget();
+    page->widget()->setGeometry(shown && shown != page->widget() ? shown->geometry() : stack->rect());
+    page->sync_from_widget();
+  }
   ActivePageIndex.store(tw->currentIndex());
 }
 
@@ -746,6 +795,11 @@ void TPageControl::remove_page(TTabSheet* page) {
 void TPageControl::update_page_caption(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
   tw->setTabText(tw->indexOf(page->widget()), qs(page->Caption));
+}
+
+void TPageControl::update_tab_visible(TTabSheet* page) {
+  auto* tw = static_cast<QTabWidget*>(w_);
+  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
 }
 
 TTabSheet* TPageControl::ActivePage() const {
@@ -821,8 +875,72 @@ void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
 }
 
+namespace {
+// Paints each cell of an advanced grid on the colour its OnGetCellColor
+// gives.
+class CellColourDelegate : public QStyledItemDelegate {
+ public:
+  explicit CellColourDelegate(TAdvStringGrid* g) : grid_(g) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (!grid_->OnGetCellColor) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    TBrush brush;
+    TFont font;
+    font.Color.store(clBlack);
+    brush.Color = clWhite;
+    guarded([&] { grid_->OnGetCellColor(grid_, index.row(), index.column(), 0, &brush, &font); });
+    p->fillRect(option.rect, qcolor(brush.Color));
+    p->setPen(qcolor(font.Color));
+    p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                index.data().toString());
+  }
+  // The editor the grid's OnGetEditorType chooses for the cell.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    TEditorType type = edNormal;
+    if (grid_->OnGetEditorType)
+      guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });
+    if (type == edComboEdit || type == edComboList) {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(type == edComboEdit);
+      for (const String& item : grid_->combo_items()) combo->addItem(qs(item));
+      return combo;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edNumeric) {
+      static const QRegularExpression number("-?[0-9]*");
+      line->setValidator(new QRegularExpressionValidator(number, line));
+    }
+    return editor;
+  }
+  // What the user typed into a cell.
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    QStyledItemDelegate::setModelData(editor, model, index);
+    TRect r{index.column(), index.row(), index.column(), index.row()};
+    if (grid_->OnCellsChanged) guarded([&] { grid_->OnCellsChanged(grid_, r); });
+  }
+
+ private:
+  TAdvStringGrid* grid_;
+};
+}  // namespace
+
 TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
   auto* t = static_cast<QTableWidget*>(w_);
+  t->setItemDelegate(new CellColourDelegate(this));
+  ShowSelection.store(true);
+  Editing.bind([t](const bool& v) {
+    t->setEditTriggers(v ? (QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                            QAbstractItemView::EditKeyPressed)
+                         : QAbstractItemView::NoEditTriggers);
+  });
+  ShowSelection.bind([t](const bool& v) {
+    t->setSelectionMode(v ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+  });
   QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
     if (OnClickCell) guarded([&] { OnClickCell(this, row, col); });
   });
@@ -886,6 +1004,7 @@ std::string html_list_markup_to_rich_text(const std::string& markup) {
 THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
   SetBounds(0, 0, 121, 97);
   auto* lw = static_cast<QListWidget*>(w_);
+  Multiline.bind([lw](const bool& v) { lw->setWordWrap(v); });
   Items->changed = [this, lw] {
     // Items only grow at the end between clearings; rebuild when they shrank.
     if (lw->count() > Items->Count()) lw->clear();

@@ -94,6 +94,8 @@ enum TBrushStyle { bsSolid, bsClear };
 enum TPrinterOrientation { poPortrait, poLandscape };
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 using TFontStyles = int;
+enum TComboBoxStyle { csDropDown, csDropDownList, csSimple };
+enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = int;
 
@@ -146,6 +148,8 @@ class TFont {
 };
 
 class TWinControl;
+class TCanvas;
+class TBrush;
 
 class TControl : public TComponent {
  public:
@@ -181,6 +185,12 @@ class TControl : public TComponent {
   virtual void apply_color(TColor c);
   void apply_font();
   QWidget* w_;
+
+ private:
+  friend class TWinControl;
+  // The control whose child list holds this one; a control moved to
+  // another parent leaves the list of the one before.
+  TWinControl* listed_in_ = nullptr;
 };
 
 class TWinControl : public TControl {
@@ -233,6 +243,7 @@ class TForm : public TWinControl {
   TProperty<TBorderIcons> BorderIcons;
   int ModalResult = mrNone;
   TNotifyEvent OnCreate, OnShow, OnDestroy, OnPaint;
+  TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
   int ShowModal();
   void Close();
@@ -280,6 +291,9 @@ class TTimer : public TComponent {
 class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* AOwner);
+  TProperty<TPanelBevel> BevelInner, BevelOuter;
+  TProperty<TAlignment> Alignment;
+  bool ParentBackground = true;
 
  protected:
   void apply_caption(const String& c) override;
@@ -291,6 +305,8 @@ class TLabel : public TControl {
   TProperty<TAlignment> Alignment;
   TProperty<bool> WordWrap;
   TProperty<bool> Transparent;
+  bool AutoSize = true;
+  bool ParentColor = false;
 
  protected:
   void apply_caption(const String& c) override;
@@ -353,7 +369,9 @@ class TComboBox : public TWinControl {
   ~TComboBox() override;
   TStrings* Items;
   TProperty<int> ItemIndex;
+  TProperty<TComboBoxStyle> Style;
   String Text() const;
+  void SetText(const String& text);
   TNotifyEvent OnChange, OnDropDown;
 };
 
@@ -373,6 +391,7 @@ class TTabSheet : public TWinControl {
   explicit TTabSheet(TComponent* AOwner);
   ~TTabSheet() override;
   TProperty<TPageControl*> PageControl;
+  TProperty<bool> TabVisible;
   int PageIndex() const;
 
  protected:
@@ -385,6 +404,7 @@ class TPageControl : public TWinControl {
   ~TPageControl() override;
   TProperty<int> ActivePageIndex;
   TProperty<bool> MultiLine;
+  TProperty<int> TabHeight;
   int PageCount() const { return static_cast<int>(pages_.size()); }
   TTabSheet* Pages(int i) const { return pages_[i]; }
   TTabSheet* ActivePage() const;
@@ -393,6 +413,7 @@ class TPageControl : public TWinControl {
   void insert_page(TTabSheet* page);
   void remove_page(TTabSheet* page);
   void update_page_caption(TTabSheet* page);
+  void update_tab_visible(TTabSheet* page);
 
  private:
   std::vector<TTabSheet*> pages_;
@@ -445,16 +466,37 @@ class TStringGrid : public TWinControl {
   } ColWidths{this};
 };
 
-// The advanced string grid: a string grid with a colour per cell.
+enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric };
+
+// The advanced string grid: a string grid with a colour per cell, cell
+// events and in-place editors (text, a combo list of its own, numbers).
 class TAdvStringGrid : public TStringGrid {
  public:
   explicit TAdvStringGrid(TComponent* AOwner);
+  // Cells open an editor on a double click or a typed key while on.
+  TProperty<bool> Editing;
+  // Asked when a cell's editor opens; AEditor starts as edNormal.
+  std::function<void(TObject* Sender, int ACol, int ARow, TEditorType& AEditor)> OnGetEditorType;
+  // The list of the in-place combo editor.
+  void ClearComboString() { combo_items_.clear(); }
+  void AddComboString(const String& s) { combo_items_.push_back(s); }
+  const std::vector<String>& combo_items() const { return combo_items_; }
+  TProperty<bool> ShowSelection;
+  // Asked for every cell it paints; the brush colour fills the cell.
+  std::function<void(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
+                     TFont* AFont)>
+      OnGetCellColor;
   std::function<void(TObject* Sender, int ARow, int ACol)> OnClickCell;
+  // A cell was edited by the user: the changed rectangle of cells.
+  std::function<void(TObject* Sender, TRect R)> OnCellsChanged;
   std::function<void(TObject* Sender, int ARow, int ACol)> OnDblClickCell;
   TColor CellColor(int col, int row) const;
   void SetCellColor(int col, int row, TColor c);
   TCellAccess<TAdvStringGrid, TColor, &TAdvStringGrid::CellColor, &TAdvStringGrid::SetCellColor>
       Colors{this};
+
+ private:
+  std::vector<String> combo_items_;
 };
 
 // The HTML list box: each item is a line of mini-HTML markup (font colours,
@@ -464,6 +506,7 @@ class THTMListBox : public TWinControl, public sChat_List {
   explicit THTMListBox(TComponent* AOwner);
   ~THTMListBox() override;
   TStrings* Items;
+  TProperty<bool> Multiline;
   // The chat viewer's side.
   void chat_add_item(const char* markup) override;
   void chat_clear() override;

@@ -1,0 +1,312 @@
+// The table of screens, the registry of tagged controls and the routing of
+// control events back to the panel callbacks.
+#include "app/screens/screens.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/front.h"
+#include "app/shell/trace.h"
+#include "shared/lang_text.h"
+
+sScreen* screens[SCREEN_SLOTS] = {};
+sNow_Tabs now_tabs = {};
+TPageControl* page_controls[PAGE_CONTROL_SLOTS] = {};
+S0buffer tx_TagInfo = heap_buffer("tx_TagInfo", sizeof(sTag_Info), TAG_INFO_START_CAPACITY);
+sUser screen_event_item;
+sUser pp_job_item;
+
+namespace {
+
+bool fresh_texts_registered = false;
+
+void trace_text(const char* label, const char* text) {
+  if (!ongo_trace_on) return;
+  snprintf(guse, sizeof guse, "%s %s", label, text ? text : "");
+  log_debug_line(guse);
+}
+
+sScreen* active_screen() {
+  if (!front || !front->Atabs) return nullptr;
+  int page = front->Atabs->ActivePageIndex;
+  return page >= 0 && page < SCREEN_SLOTS ? screens[page] : nullptr;
+}
+
+sTag_Info* tag_record(intptr_t number) {
+  if (number <= 0 || number > num_in_buffer(&tx_TagInfo)) return nullptr;
+  return static_cast<sTag_Info*>(position_in_buffer(&tx_TagInfo, static_cast<int>(number - 1)));
+}
+
+void prepare_event_item(int panel, int row, int index) {
+  memcpy(&screen_event_item, &pp_job_item, sizeof screen_event_item);
+  screen_event_item.event_panel = panel;
+  screen_event_item.group_index = row;
+  screen_event_item.event_index = index;
+  buf_check(&screen_event_item.params);
+}
+
+// The panel's definition when the panel, row and index lie within it.
+sPanel_Def* panel_definition(sScreen* screen, int panel, int row, int index) {
+  if (!screen || !screen->panels || panel < 0 || panel >= screen->panel_count) return nullptr;
+  sPanel_Def* def = screen->panels[panel].definition;
+  if (!def || !def->callback || !def->rows || row < 0 || row >= def->row_count) return nullptr;
+  if (index < 0 || index >= def->rows[row].count) return nullptr;
+  return def;
+}
+
+const char* caption_key(const sRow_Def& row, int index) {
+  return row.captions && row.captions[index].tag ? row.captions[index].tag : "";
+}
+
+long route_grid(intptr_t tag, int row, int column, long code) {
+  sTag_Info* r = tag_record(tag);
+  if (!r) return 0;
+  prepare_event_item(r->panel, r->row, r->index);
+  screen_event_item.param_slots[0].event_grid_row = row;
+  screen_event_item.param_slots[0].event_grid_col = column;
+  sPanel_Def* def = panel_definition(r->screen, r->panel, r->row, r->index);
+  if (!def || !def->rows[r->row].captions) return 0;
+  return def->callback(caption_key(def->rows[r->row], r->index), code, &screen_event_item);
+}
+
+}  // namespace
+
+void trace_number(const char* label, int value) {
+  if (!ongo_trace_on) return;
+  snprintf(guse, sizeof guse, "%s =%d", label, value);
+  log_debug_line(guse);
+}
+
+void trace_label(const char* label) {
+  if (!ongo_trace_on) return;
+  snprintf(guse, sizeof guse, "%s ", label);
+  log_debug_line(guse);
+}
+
+int add_screen(sScreen* screen) {
+  if (!screen || !front || !front->Atabs) return -1;
+  // A full table makes no page: page index and slot number stay equal, and
+  // no other screen's slot is handed out.
+  int slot = 0;
+  while (slot < SCREEN_SLOTS && screens[slot]) ++slot;
+  if (slot == SCREEN_SLOTS) {
+    trace_text("Screens Full", screen->name);
+    return -1;
+  }
+  screen->tab_sheet = make_tab_sheet(front);
+  if (!fresh_texts_registered) {
+    fresh_texts_registered = true;
+    add_fresh_text_fn("sfront_fresh_texts", sfront_fresh_texts);
+  }
+  if (!screen->tab_sheet) {
+    trace_label("Not Tab Left");
+    return -1;
+  }
+  screen->tab_sheet->TabVisible = false;
+  screen->tab_sheet->PageControl = front->Atabs;
+  screen->tab_sheet->Visible = true;
+  screens[slot] = screen;
+  build_screen(BUILD_CREATE | BUILD_LOOK | BUILD_PLACE, screen);
+  screen->tab_sheet->TabVisible = true;
+  front->Atabs->ActivePageIndex = screen->tab_sheet->PageIndex();
+  sfront_fresh_texts();
+  return slot;
+}
+
+int open_screen(sScreen* screen) {
+  int slot = add_screen(screen);
+  if (now_tabs.count >= NOW_TABS_SIZE) {
+    trace_number("Now_Tab Full", slot);
+    return slot;
+  }
+  now_tabs.entries[now_tabs.count++] = slot;
+  trace_number("$$$$XX  Now_Tab[0]", slot);
+  return slot;
+}
+
+int now_tab(int position) {
+  return position >= 0 && position < now_tabs.count ? now_tabs.entries[position] : -1;
+}
+
+void sfront_fresh_texts() {
+  if (!front || !front->Atabs) return;
+  for (int i = 0; i < SCREEN_SLOTS; ++i) {
+    if (!screens[i] || i >= front->Atabs->PageCount()) continue;
+    front->Atabs->Pages(i)->Caption = toto("Tab", screens[i]->name).text;
+  }
+}
+
+int register_control_tag(sTag_Info info) {
+  if (!tx_TagInfo.data && quick_allocate_buffer(&tx_TagInfo) != 0) return 0;
+  // A control registered again (a page control on every "Adjust") keeps
+  // its number, so the registry holds each control once.
+  int n = num_in_buffer(&tx_TagInfo);
+  for (int i = 0; i < n; ++i) {
+    auto* r = static_cast<sTag_Info*>(position_in_buffer(&tx_TagInfo, i));
+    if (r->screen == info.screen && r->panel == info.panel && r->row == info.row &&
+        r->index == info.index && r->page_control == info.page_control)
+      return i + 1;
+  }
+  if (n >= tx_TagInfo.capacity) {
+    // Full: a copy twice the size takes the records over in their order.
+    S0buffer grown = heap_buffer(tx_TagInfo.name, tx_TagInfo.record_length, tx_TagInfo.capacity * 2);
+    if (quick_allocate_buffer(&grown) != 0) {
+      trace_number("Tag Registry Full", n);
+      return 0;
+    }
+    for (int i = 0; i < n; ++i) add_to_buffer(&grown, position_in_buffer(&tx_TagInfo, i));
+    release_buffer(&tx_TagInfo);
+    tx_TagInfo = grown;
+    trace_number("Tag Registry Grown", tx_TagInfo.capacity);
+  }
+  add_to_buffer(&tx_TagInfo, &info);
+  return num_in_buffer(&tx_TagInfo);
+}
+
+void route_control_event(int code, int index) {
+  sScreen* screen = active_screen();
+  if (!screen) return;
+  int panel = code / 100 - 1, row = code % 100;
+  prepare_event_item(panel, row, index);
+  sPanel_Def* def = panel_definition(screen, panel, row, index);
+  if (!def) return;
+  trace_number("Set Tag #", panel);
+  def->callback(caption_key(def->rows[row], index), GUI_BUTTON, &screen_event_item);
+}
+
+long route_grid_colour(intptr_t tag, int row, int column) {
+  return route_grid(tag, row, column, GUI_COLOUR_QUERY);
+}
+
+void route_grid_click(intptr_t tag, int row, int column) {
+  route_grid(tag, row, column, GUI_ROW_SELECTED);
+}
+
+void route_grid_cells_changed(intptr_t tag, int left, int top) {
+  route_grid(tag, top, left, GUI_OTHER_GRID_CHANGED);
+}
+
+void route_flow_selection(TdxFlowChart* chart) {
+  if (!chart) return;
+  memcpy(&screen_event_item, &pp_job_item, sizeof screen_event_item);
+  sTag_Info* r = tag_record(chart->Tag);
+  bool any = false;
+  for (int i = 0; i < chart->ObjectCount(); ++i) {
+    if (!chart->Objects[i]->Selected) continue;
+    trace_number("Selected", i);
+    screen_event_item.Obj_ID = i;
+    any = true;
+  }
+  if (!r) return;
+  screen_event_item.event_panel = r->panel;
+  screen_event_item.group_index = r->row;
+  screen_event_item.event_index = r->index;
+  if (!any) return;
+  buf_check(&screen_event_item.params);
+  if (sPanel_Def* def = panel_definition(r->screen, r->panel, r->row, r->index))
+    def->callback(nullptr, GUI_FLOW_SELECTED, &screen_event_item);
+  for (int i = 0; i < chart->ObjectCount(); ++i) {
+    if (!chart->Objects[i]->Selected) continue;
+    trace_number("Un Selected", i);
+    chart->Objects[i]->Selected = false;
+  }
+  chart->Repaint();
+}
+
+long route_selector_change(int panel, const char* text) {
+  // A zeroed item of its own; it is too big for the stack.
+  static sUser local_item;
+  memset(&local_item, 0, sizeof local_item);
+  trace_number("SELECT ", panel);
+  sScreen* screen = active_screen();
+  if (!screen || !screen->panels || panel < 0 || panel >= screen->panel_count) return 0;
+  sScreen_Panel& p = screen->panels[panel];
+  if (!p.definition || !p.definition->callback) return 0;
+  trace_text("sfront SELECT ", text);
+  long reply = p.definition->callback(text ? text : "", GUI_SELECTOR_CHANGED, &local_item);
+  if (p.row_area) p.row_area->Visible = reply != 0;
+  return reply;
+}
+
+void route_page_change(intptr_t tag) {
+  sTag_Info* r = tag_record(tag);
+  if (!r) return;
+  prepare_event_item(r->panel, r->row, r->index);
+  if (sPanel_Def* def = panel_definition(r->screen, r->panel, r->row, r->index))
+    def->callback("", GUI_FLIP_PAGE, &screen_event_item);
+}
+
+void adjust_or_save_screens(int mode) {
+  for (int i = 0; i < SCREEN_SLOTS; ++i) {
+    sScreen* s = screens[i];
+    if (!s) continue;
+    if (mode == 0) {
+      build_screen(2, s);
+      build_screen(BUILD_PLACE, s);
+    } else if (mode == 1 && s->callback) {
+      s->callback("", GUI_SAVE_REQUEST, nullptr);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- main window handlers
+
+void Tfront::but_x_Click(TObject* Sender) {
+  if (auto* b = dynamic_cast<TAdvGlowButton*>(Sender))
+    route_control_event(b->GroupIndex, static_cast<int>(b->Tag));
+}
+
+void Tfront::but_ck(TObject* Sender) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender))
+    route_control_event(static_cast<int>(c->Tag / 1000), static_cast<int>(c->Tag % 1000));
+}
+
+void Tfront::combo_change(TObject* Sender) { but_ck(Sender); }
+
+void Tfront::GenGridGetCellColor(TObject* Sender, int ARow, int ACol, int, TBrush* ABrush,
+                                 TFont*) {
+  auto* g = dynamic_cast<TComponent*>(Sender);
+  if (g && ABrush) ABrush->Color = static_cast<TColor>(route_grid_colour(g->Tag, ARow, ACol));
+}
+
+void Tfront::GenGridClickCell(TObject* Sender, int ARow, int ACol) {
+  if (auto* g = dynamic_cast<TComponent*>(Sender)) route_grid_click(g->Tag, ARow, ACol);
+}
+
+void Tfront::GenGridCellsChanged(TObject* Sender, TRect R) {
+  if (auto* g = dynamic_cast<TComponent*>(Sender)) route_grid_cells_changed(g->Tag, R.Left, R.Top);
+}
+
+void Tfront::FlowItemSelected(TObject* Sender, TdxFcObject*) {
+  route_flow_selection(dynamic_cast<TdxFlowChart*>(Sender));
+}
+
+void Tfront::LUC_combo_PartChange(TObject* Sender) {
+  if (auto* c = dynamic_cast<TLUCombo*>(Sender))
+    route_selector_change(static_cast<int>(c->Tag), to_text(c->Text()));
+}
+
+void Tfront::AtabsChange(TObject* Sender) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender)) route_page_change(c->Tag);
+}
+
+void Tfront::RChart1BeforeRenderData(TObject* Sender, TCanvas* canvas) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender))
+    graph_event(0, static_cast<int32_t>(c->Tag), canvas);
+}
+
+void Tfront::ChartMouseMoveInChart(TObject*, bool, int, double rMousePosX, double rMousePosY) {
+  chart_mouse_position.X = rMousePosX;
+  chart_mouse_position.Y = rMousePosY;
+}
+
+void Tfront::ChartClick(TObject* Sender) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender))
+    graph_event(1, static_cast<int32_t>(c->Tag), Canvas);
+}
+
+void Tfront::PaintBoxPaint(TObject* Sender) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender)) paint_box_event(static_cast<int32_t>(c->Tag));
+}
+
+void Tfront::cxTreeListSelectionChanged(TObject*) {}

@@ -1,0 +1,140 @@
+// Screens built at run time: a screen is one page of the main window's page
+// control Atabs, holding panels; a panel holds rows; a row is a run of
+// controls of one kind. Owners describe their screens in static records,
+// hand them to add_screen or open_screen and get the operator's actions on
+// the controls as calls of the panel callbacks, in the shape of a group
+// callback, with the engine's event item.
+#pragma once
+
+#include <cstdint>
+
+#include "app/screens/control_factory.h"
+#include "shared/lang_text_record.h"
+#include "shared/matrix.h"
+#include "shared/store_item.h"
+
+constexpr int SCREEN_SLOTS = 50;
+constexpr int NOW_TABS_SIZE = 8;
+constexpr int PAGE_CONTROL_SLOTS = 16;
+constexpr int TAG_INFO_START_CAPACITY = 300;
+constexpr int PANEL_MAX_ROWS = 20;
+constexpr int PANEL_MAX_SELECTORS = 20;
+
+// Panel slot flag: the panel is a tab page of a page control.
+constexpr int PANEL_TAB_PAGE = 0x8000000;
+// Row flags the engine reads.
+constexpr int ROW_GROUP_VERTICAL = 0x200000;
+constexpr int ROW_GROUP_HORIZONTAL = 0x400000;
+constexpr int ROW_SPLIT = 0x800000;
+constexpr int ROW_PAGES_FILL = 0x1000000;
+// The page-control number in bits 28 to 30 of panel and row flags.
+inline int page_control_number(int flags) { return (flags >> 28) & 7; }
+
+// Builder pass flags.
+constexpr int BUILD_CREATE = 0x1;
+constexpr int BUILD_LOOK = 0x4;
+constexpr int BUILD_PLACE = 0x8;
+
+struct sRow_Def {
+  const char* name;
+  int kind;
+  int count;
+  int flags;
+  double height_percent;
+  double width_percent;
+  void* callback;      // drawing callback of charts and paint boxes (Graph_FN)
+  sLangText* captions;  // one per control: tag = key, text = caption's language tag
+  int group_height;     // written by the builder
+};
+
+struct sPanel_Def {
+  char title[100];
+  int height_percent;
+  int width_percent;
+  int selector_count;
+  int has_status_light;
+  sRow_Def* rows;
+  int row_count;
+  Group_Gui_FN callback;
+};
+
+struct sScreen_Panel {
+  sPanel_Def* definition;
+  int flags;
+  TPanel* panel;
+  TPanel* content;
+  TLabel* title_label;
+  TPanel* selector_area;
+  TPanel* row_area;
+  TLUCombo* selector_combos[PANEL_MAX_SELECTORS];
+  TPanel* selector_states[PANEL_MAX_SELECTORS];
+  TShape* status_shape;
+  TPanel* group_panels[PANEL_MAX_ROWS];
+  TControl** row_controls[PANEL_MAX_ROWS];
+};
+
+struct sScreen {
+  const char* name;
+  sScreen_Panel* panels;
+  int panel_count;
+  float height_percent;
+  Group_Gui_FN callback;
+  char title[100];
+  TTabSheet* tab_sheet;
+};
+
+struct sTag_Info {
+  sScreen* screen;
+  int panel;
+  int row;
+  int index;
+  int page_control;
+};
+
+struct sNow_Tabs {
+  int entries[NOW_TABS_SIZE];
+  int count;
+};
+
+extern sScreen* screens[SCREEN_SLOTS];
+extern sNow_Tabs now_tabs;
+extern TPageControl* page_controls[PAGE_CONTROL_SLOTS];
+extern S0buffer tx_TagInfo;
+extern sUser screen_event_item;
+// The current pick-and-place job; all zero while the application has none.
+extern sUser pp_job_item;
+
+// The standard tag of combo boxes, check boxes and images.
+inline int standard_tag(int panel, int row, int index) {
+  return (panel * 100 + row + 100) * 1000 + index;
+}
+
+// Debug trace lines of the engine while the trace is on: "%s =%d" and "%s ".
+void trace_number(const char* label, int value);
+void trace_label(const char* label);
+
+int add_screen(sScreen* screen);
+int open_screen(sScreen* screen);
+// The position in now_tabs, or -1 when the screen has none yet.
+int now_tab(int position);
+int register_control_tag(sTag_Info info);
+void route_control_event(int code, int index);
+long route_grid_colour(intptr_t tag, int row, int column);
+void route_grid_click(intptr_t tag, int row, int column);
+void route_grid_cells_changed(intptr_t tag, int left, int top);
+void route_flow_selection(TdxFlowChart* chart);
+long route_selector_change(int panel, const char* text);
+void route_page_change(intptr_t tag);
+void adjust_or_save_screens(int mode);
+void sfront_fresh_texts();
+
+// The panel builder.
+int build_screen(int flags, sScreen* screen);
+int place_panel(int flags, sScreen* screen, int panel, sPanel_Def* definition, int left, int top,
+                int width, int height);
+int build_panel_interior(int flags, sScreen* screen, int panel);
+int arrange_group_rows(int flags, sScreen* screen, int group_count, TWinControl* area, int panel);
+int arrange_rows(int flags, sScreen* screen, TWinControl* area, int panel, int first_row, int rows);
+int build_row_controls(int flags, sScreen* screen, TWinControl* parent, int panel, int row,
+                       sMatrix* cells);
+int build_tab_page_panels(int flags, sScreen* screen, int first_panel, int panels);

@@ -1,0 +1,1 @@
+target_link_libraries(screen_build PRIVATE durovazod_core)

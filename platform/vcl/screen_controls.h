@@ -1,0 +1,245 @@
+// The controls that the program's screens make at run time beyond the
+// standard ones: the glow button, picture, look-up combo, date picker,
+// HTML text, chart, numeric label, meter, tree list, org and flow charts,
+// track bar, splitter and paint box. Each keeps the properties and events
+// the screens use and mirrors them onto a Qt widget; painted controls read
+// their properties when they paint.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/vcl.h"
+
+enum TGlowGradientDirection { ggRadial, ggVertical, ggHorizontal };
+
+// The look of a glow button: an upper half from Color to ColorTo and a
+// mirrored lower half from ColorMirror to ColorMirrorTo, with their own
+// colours while the mouse is over it (Hot), pressed (Down) or checked.
+struct TGlowButtonAppearance {
+  TGlowGradientDirection Gradient = ggRadial, GradientChecked = ggRadial, GradientDown = ggRadial,
+                         GradientHot = ggRadial, GradientMirror = ggRadial,
+                         GradientMirrorChecked = ggRadial, GradientMirrorDown = ggRadial,
+                         GradientMirrorHot = ggRadial;
+  TColor Color = 0xF7F7F7, ColorTo = 0xECECEC, ColorMirror = 0xE2E2E2, ColorMirrorTo = 0xF1F1F1;
+  TColor ColorChecked = 0xB9E6FF, ColorCheckedTo = 0x97D7FF, ColorMirrorChecked = 0x6BC4FF,
+         ColorMirrorCheckedTo = 0x8DD4FF;
+  TColor ColorDown = 0x77C1FF, ColorDownTo = 0x3DA8FF, ColorMirrorDown = 0x1A93FF,
+         ColorMirrorDownTo = 0x49ADFF;
+  TColor ColorHot = 0xE3F9FF, ColorHotTo = 0xC6EFFF, ColorMirrorHot = 0xA5E3FF,
+         ColorMirrorHotTo = 0xC3EEFF;
+  TColor BorderColor = 0xA0A0A0;
+};
+
+class TAdvGlowButton : public TWinControl {
+ public:
+  explicit TAdvGlowButton(TComponent* AOwner);
+  TGlowButtonAppearance Appearance;
+  int GroupIndex = 0;
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+// A label showing mini-HTML (Qt rich text).
+class THTMLStaticText : public TControl {
+ public:
+  explicit THTMLStaticText(TComponent* AOwner);
+
+ protected:
+  void apply_caption(const String& c) override;
+};
+
+enum TStretchMode { smNone, smShrink, smStretch };
+enum TPicturePosition { bpTopLeft, bpCenter };
+
+// A picture that is shrunk to fit and centred.
+class TAdvPicture : public TControl {
+ public:
+  explicit TAdvPicture(TComponent* AOwner);
+  TPicture Picture;
+  TStretchMode StretchMode = smNone;
+  TPicturePosition PicturePosition = bpTopLeft;
+};
+
+// The look-up combo box of a panel head.
+class TLUCombo : public TComboBox {
+ public:
+  using TComboBox::TComboBox;
+};
+
+// A date picker: an edit with a drop-down calendar.
+class TPlannerDatePicker : public TWinControl {
+ public:
+  explicit TPlannerDatePicker(TComponent* AOwner);
+  // Days since 30 December 1899, as the window library counts them.
+  double Date() const;
+  void SetDate(double date);
+};
+
+// A chart drawn in axis units: screens add lines, rectangles, ellipses and
+// texts between ClearGraf and ShowGraf; the chart maps them through its
+// scale ranges into the window inside its rims. OnBeforeRenderData runs
+// at every paint before the items are drawn, with the chart's canvas.
+struct TRChartScale {
+  double RangeLow = 0, RangeHigh = 100;
+};
+
+class TRChart : public TWinControl {
+ public:
+  explicit TRChart(TComponent* AOwner);
+  TProperty<int> LRim, RRim, TRim, BRim;
+  TProperty<TColor> WindCol, ChartCol, DataCol, FillCol;
+  TRChartScale Scale1X, Scale1Y;
+  TCanvas Canvas;
+  std::function<void(TObject* Sender, TCanvas* Canvas)> OnBeforeRenderData;
+  std::function<void(TObject* Sender, bool InChart, int Shift, double rMousePosX,
+                     double rMousePosY)>
+      OnMouseMoveInChart;
+  void ClearGraf();
+  void ShowGraf();
+  void Line(double x1, double y1, double x2, double y2);
+  void Rectangle(double x1, double y1, double x2, double y2);
+  void Ellipse(double x1, double y1, double x2, double y2);
+  void Text(double x, double y, const String& text);
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  // Window pixels of an axis position, and back.
+  void to_pixels(double x, double y, int* px, int* py) const;
+  void to_axis(int px, int py, double* x, double* y) const;
+  // Called by the layer.
+  void paint(QPainter* p);
+
+ private:
+  struct Item {
+    int kind;  // 0 line, 1 rectangle, 2 ellipse, 3 text
+    double x1, y1, x2, y2;
+    TColor data, fill;
+    std::wstring text;
+  };
+  std::vector<Item> items_;
+};
+
+// A number shown between a left and a right text, in its own box.
+class TNumLab : public TControl {
+ public:
+  explicit TNumLab(TComponent* AOwner);
+  int LabWidth = 60, LeftSpace = 40;
+  TAlignment LTAlignment = taLeftJustify, RTAlignment = taLeftJustify;
+  TColor ColorOutBakG = clBlack, ColorOutText = clLime;
+  String LeftText, RightText;
+  double Value = 0;
+  int DecPlaces = 0;
+};
+
+enum TMeterLayout { mlCirc120, mlCirc180, mlCirc270 };
+
+struct TMeterNeedle {
+  TColor ColorFill = clRed, ColorLine = clRed;
+};
+
+// A round meter with a needle and a scale coloured by low, normal and high
+// ranges.
+class TMeter : public TControl {
+ public:
+  explicit TMeter(TComponent* AOwner);
+  String UnitLabel;
+  TColor ColorBakG = clWhite, ColorCover = clGray, ColorBakgNorm = clGreen,
+         ColorBakgLow = clBlue, ColorBakgHigh = clRed;
+  TFont FontCaption;
+  int DecPlaces = 1, SizeAnchor = 8, SRim = 0, TRim = 0, BRim = 0;
+  TMeterNeedle Needle;
+  TMeterLayout MeterLayout = mlCirc180;
+  bool ScaleBkVis = false;
+  double MinValue = 0, MaxValue = 100, Value = 0, LowLimit = 20, HighLimit = 80;
+};
+
+// A tree of text nodes with columns.
+class TcxTreeList : public TWinControl {
+ public:
+  explicit TcxTreeList(TComponent* AOwner);
+  TNotifyEvent OnSelectionChanged;
+  // A node under the parent node (-1: top level); returns its number.
+  int AddNode(int parent, const String& text);
+  void Clear();
+  int NodeCount() const;
+  // The number of the selected node, or -1.
+  int SelectedNode() const;
+  void SelectNode(int node);
+
+ private:
+  std::vector<void*> nodes_;
+};
+
+// An organisation chart: a tree of boxes drawn top down.
+class TdxOrgChart : public TWinControl {
+ public:
+  explicit TdxOrgChart(TComponent* AOwner);
+  struct Node {
+    int parent;
+    std::wstring text;
+    TColor color;
+  };
+  std::vector<Node> Nodes;
+  TNotifyEvent OnChange;
+  void paint(QPainter* p);
+};
+
+// A flow chart of boxes and connections; boxes can be selected with the
+// mouse, each selection change fires OnSelected.
+struct TdxFcObject {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  TColor BkColor = clWhite;
+  int ShapeType = 1;
+  std::wstring Text;
+  bool Selected = false;
+  intptr_t Tag = 0;
+};
+
+struct TdxFcConnection {
+  int from, to;
+  TColor Color = clBlack;
+};
+
+class TdxFlowChart : public TWinControl {
+ public:
+  explicit TdxFlowChart(TComponent* AOwner);
+  ~TdxFlowChart() override;
+  std::vector<TdxFcObject*> Objects;
+  std::vector<TdxFcConnection> Connections;
+  std::function<void(TObject* Sender, TdxFcObject* Object)> OnSelected;
+  int ObjectCount() const { return static_cast<int>(Objects.size()); }
+  TdxFcObject* CreateObject();
+  void Clear();
+  // Selects the object as a click would (adding to the selection).
+  void select_object(int i);
+  void paint(QPainter* p);
+};
+
+class TTrackBar : public TWinControl {
+ public:
+  explicit TTrackBar(TComponent* AOwner);
+  TProperty<int> Min, Max, Position;
+  TNotifyEvent OnChange;
+};
+
+// A bar between aligned controls.
+class TSplitter : public TControl {
+ public:
+  explicit TSplitter(TComponent* AOwner);
+};
+
+// A control drawn by its OnPaint event through its canvas.
+class TPaintBox : public TControl {
+ public:
+  explicit TPaintBox(TComponent* AOwner);
+  TCanvas Canvas;
+  TNotifyEvent OnPaint;
+};
+
+// The screen the program runs on.
+class TScreen {
+ public:
+  int Width() const;
+  int Height() const;
+};
+extern TScreen* Screen;
