@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/dialog_forms.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/app_generator.h"
 #include "app/store/folder_tree.h"
@@ -224,6 +225,20 @@ struct Expansion {
     return 0;
   }
 
+  // The copy for line n: the file name with its first "1" made the line's digit.
+  FILE* open_line_copy(const std::string& from, const std::string& dst_folder, const std::string& file, int n) {
+    std::string name = file;
+    replace_first_char(name, '1', digit(n));
+    const std::string to = dst_folder + "/" + name;
+    FILE* out = fopen(to.c_str(), "wb");
+    if (!out) {
+      fail_write(to);
+      return nullptr;
+    }
+    log_app(" duplicate src [%s] dst [%s] \n", from, to);
+    return out;
+  }
+
   int copy_per_line(const std::string& src_folder, const std::string& dst_folder, const std::string& file,
                     bool with_ios) {
     const std::string from = src_folder + "/" + file;
@@ -233,12 +248,8 @@ struct Expansion {
     if (left_out(in, from)) return 0;
     size_t first = (!in.empty() && contains(in[0], "Only_if")) ? 1 : 0;
     for (int n = 1; n <= lines; ++n) {
-      std::string name = file;
-      replace_first_char(name, '1', digit(n));
-      const std::string to = dst_folder + "/" + name;
-      FILE* out = fopen(to.c_str(), "wb");
-      if (!out) return fail_write(to);
-      log_app(" duplicate src [%s] dst [%s] \n", from, to);
+      FILE* out = open_line_copy(from, dst_folder, file, n);
+      if (!out) return -1;
       bool copying = true;
       for (size_t i = first; i < in.size(); ++i) {
         std::string line = in[i], cname, value, why;
@@ -278,12 +289,8 @@ struct Expansion {
     if (!opened) return fail_open(from);
     if (left_out(in, from)) return 0;
     for (int n = 1; n <= lines; ++n) {
-      std::string name = file;
-      replace_first_char(name, '1', digit(n));
-      const std::string to = dst_folder + "/" + name;
-      FILE* out = fopen(to.c_str(), "wb");
-      if (!out) return fail_write(to);
-      log_app(" duplicate src [%s] dst [%s] \n", from, to);
+      FILE* out = open_line_copy(from, dst_folder, file, n);
+      if (!out) return -1;
       const int b = 20 * n + 20;
       fprintf(out, "/JOB\n//NAME -LINE-%d\n//POS\n///NPOS 0,0,0,0,0,0\n//INST\n///DATE 2007/04/17 20:21\n", n);
       fprintf(out, "///ATTR SC,RW\n///GROUP1 RB1\nNOP\n*0\n");
@@ -412,7 +419,12 @@ int validate_template_file(const char* path) {
         char text[1200];
         snprintf(text, sizeof text, "in file %s:\n wrong val:%s for var:%s type:%s", path, value.c_str(),
                  option.name.c_str(), option.type.c_str());
-        show_msg_timed("wrong value", text, nullptr, app_missing_file_seconds);
+        if (wrong_val_msg) {
+          wrong_val_msg->Label1->Caption = String(text);
+          wrong_val_msg->Show();
+        } else {
+          show_msg_timed("wrong value", text, nullptr, app_missing_file_seconds);
+        }
         return 0;
       }
   }
@@ -441,12 +453,12 @@ int validate_templates(const char* folder, const char* relative) {
 int generate_app(const char* source, const char* destination, const char* gripper_folder, int lines) {
   if (lines < 1 || lines > APP_MAX_LINES) {
     show_msg_timed("Number Of Lines must be 1 to 9 ", std::to_string(lines).c_str(), nullptr, app_missing_file_seconds);
-    return -1;
+    return APP_REFUSED;
   }
   struct stat st;
   if (stat(destination, &st) == 0) {
     show_msg_timed("Application folder exists ", destination, nullptr, app_missing_file_seconds);
-    return -1;
+    return APP_REFUSED;
   }
   Expansion x;
   x.lines = lines;
@@ -454,7 +466,7 @@ int generate_app(const char* source, const char* destination, const char* grippe
     if (same_ignoring_case(option.name, "wood")) x.wood = option.value != 0;
     if (same_ignoring_case(option.name, "paper")) x.paper = option.value != 0;
   }
-  if (!validate_templates(source, nullptr)) return -1;
+  if (!validate_templates(source, nullptr)) return APP_REFUSED;
   const std::string work = std::string(destination) + ".new";
   delete_tree(work.c_str());  // the rest of an earlier failed run
   x.app_folder = work;
@@ -486,7 +498,7 @@ int generate_app(const char* source, const char* destination, const char* grippe
   }
   if (result != 0) {
     delete_tree(work.c_str());
-    return -1;
+    return 1;
   }
   return 0;
 }

@@ -16,8 +16,10 @@ extern double app_write_failure_seconds;
 // input/output lists as they stand, then adds the robot jobs of the gripper
 // folder. Everything is built in a sibling work folder first and renamed to
 // destination only when every step succeeded, so a failure leaves no half
-// application behind. 0 done; -1 after a reported failure (invalid template,
-// unreadable or unwritable file, lines outside 1..9, an existing destination).
+// application behind. 0 done; 1 after a reported failure of the expansion
+// (a file that cannot be read or written); APP_REFUSED when nothing was
+// started (an invalid template, lines outside 1..9, an existing destination).
+constexpr int APP_REFUSED = -1;
 int generate_app(const char* source, const char* destination, const char* gripper_folder, int lines);
 
 // Whether a value that is not a number is one of the choice's values.

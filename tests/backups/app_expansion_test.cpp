@@ -86,7 +86,7 @@ TEST_F(AppExpansionTest, RefusedRunsLeaveNoApplicationFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.prepare();
-    EXPECT_EQ(generate(c.lines), -1);
+    EXPECT_EQ(generate(c.lines), APP_REFUSED);
     EXPECT_FALSE(fs::exists(app));
     EXPECT_FALSE(fs::exists(root / "APP_DATA.new"));
   }
@@ -99,13 +99,13 @@ TEST_F(AppExpansionTest, FailedExpansionRemovesWhatItBuiltAndAnExistingAppStays)
   fs::copy(example, broken, fs::copy_options::recursive);
   write_file(broken / "X Line 2.txt" / "f.txt", "f\n");
   write_file(broken / "X Line 1.txt", "x\n");
-  EXPECT_EQ(generate_app(broken.c_str(), app.c_str(), gripper.c_str(), 2), -1);
+  EXPECT_EQ(generate_app(broken.c_str(), app.c_str(), gripper.c_str(), 2), 1);
   EXPECT_FALSE(fs::exists(app));
   EXPECT_FALSE(fs::exists(root / "APP_DATA.new"));
 }
 
 TEST_F(AppExpansionTest, AnExistingApplicationIsNeverOverwritten) {
   write_file(app / "mine.txt", "keep");
-  EXPECT_EQ(generate(), -1);
+  EXPECT_EQ(generate(), APP_REFUSED);
   EXPECT_EQ(tree_listing(app), std::vector<std::string>{"mine.txt=keep"});
 }
