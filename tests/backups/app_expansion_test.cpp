@@ -21,8 +21,7 @@ class AppExpansionTest : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     app_missing_file_seconds = app_write_failure_seconds = 0.05;
-    root = fresh_folder();
-    ASSERT_EQ(chdir(root.c_str()), 0);
+    root = enter_fresh_folder();
     const std::string ex = (example / APP_OPTIONS_FILE).string(), gr = (gripper / APP_OPTIONS_FILE).string();
     read_app_choices(ex.c_str(), gr.c_str());
     read_app_options(ex.c_str(), gr.c_str());

@@ -21,8 +21,7 @@ class AppWindowTest : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     app_missing_file_seconds = app_write_failure_seconds = 0.05;
-    root = fresh_folder();
-    ASSERT_EQ(chdir(root.c_str()), 0);
+    root = enter_fresh_folder();
     fs::copy(fs::path(TEST_FIXTURES) / "backups" / "generator", root / "base", fs::copy_options::recursive);
     snprintf(BASE_DIRECTORY, sizeof BASE_DIRECTORY, "%s", (root / "base").c_str());
     snprintf(APP_DIRECTORY, sizeof APP_DIRECTORY, "%s", (root / "base" / "APP_DATA").c_str());

@@ -16,8 +16,7 @@ class FolderTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    root = fresh_folder();
-    ASSERT_EQ(chdir(root.c_str()), 0);  // the list file goes to the working folder
+    root = enter_fresh_folder();
     source = root / "src";
     destination = root / "dst";
   }

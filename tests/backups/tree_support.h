@@ -25,6 +25,13 @@ inline fs::path fresh_folder(const std::string& tag = "") {
   return folder;
 }
 
+// A fresh folder made the working folder, where the list and log files go.
+inline fs::path enter_fresh_folder() {
+  fs::path folder = fresh_folder();
+  fs::current_path(folder);
+  return folder;
+}
+
 inline void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
