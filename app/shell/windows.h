@@ -2,6 +2,7 @@
 // is an empty hidden form of its class.
 #pragma once
 
+#include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "platform/vcl/vcl.h"
 
 #define DUROVAZOD_EMPTY_FORM(cls, var) \
@@ -20,7 +21,6 @@ DUROVAZOD_EMPTY_FORM(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM(Tform_adj_pal, form_adj_pal)
 DUROVAZOD_EMPTY_FORM(Tform_dpal, form_dpal)
 DUROVAZOD_EMPTY_FORM(Tform_show_ios, form_show_ios)
-DUROVAZOD_EMPTY_FORM(Tform_eng_lots, form_eng_lots)
 DUROVAZOD_EMPTY_FORM(TVideo, Video)
 DUROVAZOD_EMPTY_FORM(Ttimes_form, times_form)
 DUROVAZOD_EMPTY_FORM(Tfrm_imath, frm_imath)

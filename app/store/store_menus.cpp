@@ -1,6 +1,7 @@
 #include "app/store/store_menus.h"
 
 #include "app/shell/development_menus.h"
+#include "app/store/app_generator_window.h"
 
 // The object page and its texts come with the store browser; nothing to
 // refresh yet.
@@ -8,7 +9,7 @@ void wake_objects_handling() {}
 
 void development_backup() { add_menu_items("MGRP_BACKUP", {}); }
 
-void register_new_app_menu() { add_menu_items("New App Option", {"Open"}); }
+void register_new_app_menu() { add_menu_items("New App Option", {"Open"}, show_app_generator); }
 
 void development_any_data() { add_menu_items("ANY_DATA", {"ANY_DATA", "NEW setup"}); }
 

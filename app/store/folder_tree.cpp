@@ -1,0 +1,184 @@
+// Folder tree copy and delete.
+#include "app/store/folder_tree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/shell/message_boxes.h"
+#include "shared/file_copy.h"
+#include "shared/library_trace.h"
+
+namespace {
+
+constexpr int PATH_SIZE = 900;
+
+// folder + "/" + name into out; false when the result would not fit. A folder
+// that already ends in "/" is used unchanged.
+bool join_path(char* out, const char* folder, const char* name) {
+  size_t n = strlen(folder);
+  const char* sep = (n > 0 && folder[n - 1] == '/') ? "" : "/";
+  int written = snprintf(out, PATH_SIZE, "%s%s%s", folder, sep, name);
+  return written >= 0 && written < PATH_SIZE;
+}
+
+// The entry filter of both walks: nothing whose name begins with ".".
+bool skipped(const char* name) { return name[0] == '.'; }
+
+enum class Kind { folder, file, link, other };
+
+Kind kind_of(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return Kind::other;
+  if (S_ISLNK(st.st_mode)) return Kind::link;
+  if (S_ISDIR(st.st_mode)) return Kind::folder;
+  if (S_ISREG(st.st_mode)) return Kind::file;
+  return Kind::other;
+}
+
+bool is_regular_file(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether inner is outer or lies under it, both resolved through their links.
+bool lies_inside(const char* inner, const char* outer) {
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!realpath(inner, a) || !realpath(outer, b)) return false;
+  size_t n = strlen(b);
+  return strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
+}
+
+void list_line(FILE* list, const char* format, const char* a, const char* b = nullptr) {
+  if (!list) return;
+  if (b)
+    fprintf(list, format, a, b);
+  else
+    fprintf(list, format, a);
+}
+
+int stop(FILE* list, int top_level, int result) {
+  if (top_level) hide_msg();
+  if (list) fclose(list);
+  return result;
+}
+
+}  // namespace
+
+int copy_tree_logged(const char* source_root, const char* destination_root, const char* sub_path) {
+  if (!source_root || !destination_root) return 1;
+  FILE* list = fopen(COPY_LIST_FILE, "a");
+  const int top_level = sub_path == nullptr;
+  char source[PATH_SIZE], destination[PATH_SIZE];
+  if (top_level) {
+    show_msg("Backing Up ", source_root, destination_root, 1);
+    struct stat st;
+    if (stat(destination_root, &st) != 0) {
+      dll_trace_text("Making Dir", destination_root);
+      list_line(list, "Making Dir %s\n", destination_root);
+      dll_trace_int("MakeDir Succ", mkdir(destination_root, 0777) == 0 ? 0 : -1);
+    }
+    if (strlen(source_root) >= PATH_SIZE || strlen(destination_root) >= PATH_SIZE) {
+      dll_trace_text("Path too long", source_root);
+      return stop(list, top_level, 1);
+    }
+    snprintf(source, sizeof source, "%s", source_root);
+    snprintf(destination, sizeof destination, "%s", destination_root);
+    // A copy into its own source would meet itself on the way down.
+    if (lies_inside(destination, source)) {
+      dll_trace_text("Copy into its own source refused", destination);
+      return stop(list, top_level, 1);
+    }
+  } else if (!join_path(source, source_root, sub_path) ||
+             !join_path(destination, destination_root, sub_path)) {
+    dll_trace_text("Path too long", sub_path);
+    return stop(list, top_level, 1);
+  }
+
+  DIR* dir = opendir(source);
+  if (!dir) return stop(list, top_level, 0);
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (skipped(name)) continue;
+    dll_trace_text("Fname", name);
+    char from[PATH_SIZE], to[PATH_SIZE], deeper[PATH_SIZE];
+    bool fits = join_path(from, source, name) && join_path(to, destination, name) &&
+                (top_level ? snprintf(deeper, sizeof deeper, "%s", name) < PATH_SIZE
+                           : join_path(deeper, sub_path, name));
+    if (!fits) {
+      dll_trace_text("Path too long", name);
+      closedir(dir);
+      return stop(list, top_level, 1);
+    }
+    Kind kind = kind_of(from);
+    if (kind == Kind::folder) {
+      dll_trace_text("Making Dir", to);
+      list_line(list, "Making Dir %s\n", to);
+      mkdir(to, 0777);  // an existing folder is fine; a missing one fails at its first file
+      show_msg("Directory ", to, nullptr, 1);
+      if (list) fflush(list);  // the nested call appends its own lines in between
+      if (copy_tree_logged(source_root, destination_root, deeper) == 1) {
+        list_line(list, "Directory  %s\n", to);
+        closedir(dir);
+        if (list) fclose(list);
+        return 1;
+      }
+    } else if (kind == Kind::file || (kind == Kind::link && is_regular_file(from))) {
+      int failed = make_copy_file(to, from) != 0;
+      list_line(list, "File copied new_file_or_dir: %s   old_file_or_dir: %s\n", to, from);
+      if (failed) {
+        closedir(dir);
+        hide_msg();
+        if (list) fclose(list);
+        return 1;
+      }
+    }
+  }
+  closedir(dir);
+  return stop(list, top_level, 0);
+}
+
+int delete_tree(const char* path) {
+  if (!path || !*path || strlen(path) >= PATH_SIZE) return -1;
+  int result = 0;
+  if (kind_of(path) == Kind::link) {
+    // A link given as the tree is removed itself; what it points at stays.
+    dll_trace_text("Deleting File", path);
+    return unlink(path) == 0 ? 0 : -1;
+  }
+  if (DIR* dir = opendir(path)) {
+    while (dirent* entry = readdir(dir)) {
+      const char* name = entry->d_name;
+      if (skipped(name)) {
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) result = -1;  // stays behind
+        continue;
+      }
+      char full[PATH_SIZE];
+      if (!join_path(full, path, name)) {
+        result = -1;
+        continue;
+      }
+      if (kind_of(full) == Kind::folder) {
+        dll_trace_text("Deleting Dir", full);
+        if (delete_tree(full) != 0) result = -1;
+      } else {
+        // Files and links alike: unlink never follows a link.
+        dll_trace_text("Deleting File", full);
+        if (unlink(full) != 0) result = -1;
+      }
+    }
+    closedir(dir);
+  }
+  dll_trace_text("Removing Directory", path);
+  if (rmdir(path) != 0) {
+    dll_trace_int("Remove Dir Err", -1);
+    return -1;
+  }
+  return result;
+}

@@ -1,0 +1,21 @@
+// Copying and deleting whole folder trees, as the backups use them. Both walks
+// see folders and plain files only and skip every entry whose name begins
+// with "." (on Linux these are the hidden ones).
+#pragma once
+
+// The list file in the working folder: one line for every folder made and
+// every file copied, appended to and never emptied.
+constexpr const char* COPY_LIST_FILE = "copy files.txt";
+
+// Copies the tree under source_root (or under source_root/sub_path) into the
+// same place under destination_root, showing its progress in the message
+// window. Callers pass null for sub_path. 0 when the walk reached its end,
+// 1 when it stopped at a failed file copy, a path that is too long or a
+// destination that lies inside the source. Files of the destination that the
+// source does not have stay; links to folders are not followed.
+int copy_tree_logged(const char* source_root, const char* destination_root, const char* sub_path);
+
+// Deletes every file and sub-folder under path and then path itself. Links
+// are removed as links: nothing they point at is touched. 0 when the folder
+// is gone, -1 when anything stayed (each folder that stays is traced).
+int delete_tree(const char* path);

@@ -1,0 +1,104 @@
+// Backing up the demo store, changing it and restoring it whole or in part.
+#include "app/store/backups.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/backups/tree_support.h"
+#include "tests/vcl/offscreen_app.h"
+
+using namespace tree_test;
+
+namespace {
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    root = enter_fresh_folder();
+    store = root / "APP_DATA";
+    fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo" / "APP_DATA", store,
+             fs::copy_options::recursive);
+    fs::create_directories(root / "backups");
+    // Names beginning with "." are never backed up; the demo's folder keepers go.
+    std::vector<fs::path> dot_files;
+    for (const auto& e : fs::recursive_directory_iterator(store))
+      if (e.path().filename().string()[0] == '.') dot_files.push_back(e.path());
+    for (const auto& p : dot_files) fs::remove(p);
+  }
+  fs::path root, store;
+};
+
+}  // namespace
+
+TEST(BackupNames, DatedFolderAndTitle) {
+  std::tm t{};
+  t.tm_year = 114, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 3, t.tm_sec = 9;
+  EXPECT_EQ(dated_backup_folder("/b", "before update", t), "/b/2014 March 5_14 3 9 before update");
+  EXPECT_EQ(dated_backup_folder("/b", "", t), "/b/2014 March 5_14 3 9");
+  EXPECT_EQ(dated_backup_folder("/b", "a/b:c", t), "/b/2014 March 5_14 3 9 a b c");
+  EXPECT_EQ(dated_backup_folder("/b", "../../etc", t), "/b/2014 March 5_14 3 9 .. .. etc");
+  t.tm_mon = 1;
+  EXPECT_EQ(dated_backup_folder("/b", "x  \r\n", t), "/b/2014 Febuary 5_14 3 9 x");
+}
+
+TEST_F(BackupTest, RoundTripWholeAndInPart) {
+  const auto original = tree_listing(store);
+  const std::string made = backup_store((root / "backups").string(), "first", store.c_str());
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(backup_kind(made.c_str()), "app data");
+  EXPECT_FALSE(backup_date_text(made.c_str()).empty());
+  const fs::path saved = fs::path(made) / "APP_DATA";
+  EXPECT_EQ(tree_listing(saved), original);
+
+  // Change and delete items, then restore whole with deletion first.
+  const fs::path some_file = [&] {
+    for (const auto& e : fs::recursive_directory_iterator(store))
+      if (e.is_regular_file()) return e.path();
+    return fs::path();
+  }();
+  ASSERT_FALSE(some_file.empty());
+  write_file(some_file, "changed");
+  fs::remove_all(store / "Users");
+  write_file(store / "extra.txt", "not in the backup");
+  ASSERT_EQ(restore_folder(saved.string(), store.string(), true), 0);
+  EXPECT_EQ(tree_listing(store), original);
+  EXPECT_FALSE(fs::exists(root / "APP_DATA.restore"));
+  EXPECT_FALSE(fs::exists(root / "APP_DATA.old"));
+
+  // Without deletion the backup is copied over and other files stay.
+  write_file(store / "extra.txt", "mine");
+  write_file(some_file, "changed");
+  ASSERT_EQ(restore_folder(saved.string(), store.string(), false), 0);
+  EXPECT_EQ(read_file(store / "extra.txt"), "mine");
+  fs::remove(store / "extra.txt");
+  EXPECT_EQ(tree_listing(store), original);
+
+  // One file alone.
+  const fs::path folder = some_file.parent_path(), relative = fs::relative(folder, store);
+  write_file(some_file, "changed");
+  ASSERT_EQ(restore_file((saved / relative).string(), folder.string(), some_file.filename().string()), 0);
+  EXPECT_EQ(tree_listing(store), original);
+}
+
+TEST_F(BackupTest, FailedRestoreKeepsTheCurrentStore) {
+  const auto original = tree_listing(store);
+  // A missing backup changes nothing, with or without deletion first.
+  EXPECT_EQ(restore_folder((root / "missing").string(), store.string(), true), -1);
+  EXPECT_EQ(restore_folder((root / "missing").string(), store.string(), false), -1);
+  EXPECT_EQ(tree_listing(store), original);
+}
+
+TEST_F(BackupTest, NamesThatLeaveTheirFolderAreRefused) {
+  write_file(root / "backups" / "b1" / "APP_DATA" / "x", "x");
+  for (const char* name : {"..", "../APP_DATA", "", "a/b"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(delete_backup_named((root / "backups").string(), name), -1);
+    EXPECT_EQ(restore_file((root / "backups").string(), store.string(), name), -1);
+  }
+  EXPECT_TRUE(fs::exists(store));
+  EXPECT_EQ(delete_backup_named((root / "backups").string(), "b1"), 0);
+  EXPECT_FALSE(fs::exists(root / "backups" / "b1"));
+  write_file(root / "backups" / "full" / "other.txt", "o");
+  EXPECT_EQ(backup_kind((root / "backups" / "full").c_str()), "full");
+}

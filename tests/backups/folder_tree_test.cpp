@@ -1,0 +1,142 @@
+// Copying and deleting folder trees: what is copied, the list file, failures.
+#include "app/store/folder_tree.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/shell/message_boxes.h"
+#include "tests/backups/tree_support.h"
+#include "tests/vcl/offscreen_app.h"
+
+using namespace tree_test;
+
+namespace {
+
+class FolderTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    root = enter_fresh_folder();
+    source = root / "src";
+    destination = root / "dst";
+  }
+  std::vector<std::string> list() { return read_lines(root / COPY_LIST_FILE); }
+  fs::path root, source, destination;
+};
+
+}  // namespace
+
+TEST_F(FolderTreeTest, CopiesFilesAndFoldersButNotDotEntries) {
+  write_file(source / "a.txt", "alpha");
+  write_file(source / "sub" / "b.txt", "beta");
+  write_file(source / "sub" / "deeper" / "c.txt", "gamma");
+  write_file(source / ".config", "hidden");
+  write_file(source / ".hidden_dir" / "x.txt", "x");
+  fs::create_directories(source / "empty");
+
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+  EXPECT_EQ(tree_listing(destination),
+            (std::vector<std::string>{"a.txt=alpha", "empty/", "sub/", "sub/b.txt=beta", "sub/deeper/",
+                                      "sub/deeper/c.txt=gamma"}));
+  EXPECT_FALSE(form_msg->Visible);  // hidden again at the end
+
+  const std::vector<std::string> lines = list();
+  const std::string d = destination.string(), s = source.string();
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_EQ(lines.front(), "Making Dir " + d);
+  EXPECT_TRUE(has("Making Dir " + d + "/sub"));
+  EXPECT_TRUE(has("Making Dir " + d + "/sub/deeper"));
+  EXPECT_TRUE(has("Making Dir " + d + "/empty"));
+  EXPECT_TRUE(has("File copied new_file_or_dir: " + d + "/sub/deeper/c.txt   old_file_or_dir: " + s +
+                  "/sub/deeper/c.txt"));
+  EXPECT_EQ(lines.size(), 7u);
+}
+
+TEST_F(FolderTreeTest, OverwritesOlderCopiesAndKeepsOtherFiles) {
+  write_file(source / "sub" / "b.txt", "new");
+  write_file(destination / "sub" / "b.txt", "old and longer");
+  write_file(destination / "sub" / "own.txt", "mine");
+  write_file(root / COPY_LIST_FILE, "earlier line\n");
+
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+  EXPECT_EQ(read_file(destination / "sub" / "b.txt"), "new");
+  EXPECT_EQ(read_file(destination / "sub" / "own.txt"), "mine");
+  // The list is appended to; the existing destination is not made again but
+  // its existing sub-folder is listed.
+  EXPECT_EQ(list(), (std::vector<std::string>{"earlier line", "Making Dir " + destination.string() + "/sub",
+                                              "File copied new_file_or_dir: " + destination.string() +
+                                                  "/sub/b.txt   old_file_or_dir: " + source.string() +
+                                                  "/sub/b.txt"}));
+}
+
+TEST_F(FolderTreeTest, FailedFileCopyStopsAndListsEveryEnclosingFolder) {
+  write_file(source / "a" / "b" / "f.txt", "data");
+  // A folder in the way of the file makes its copy fail.
+  fs::create_directories(destination / "a" / "b" / "f.txt");
+
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 1);
+  const std::string d = destination.string();
+  EXPECT_EQ(list(), (std::vector<std::string>{
+                        "Making Dir " + d + "/a", "Making Dir " + d + "/a/b",
+                        "File copied new_file_or_dir: " + d + "/a/b/f.txt   old_file_or_dir: " +
+                            source.string() + "/a/b/f.txt",
+                        "Directory  " + d + "/a/b", "Directory  " + d + "/a"}));
+  EXPECT_FALSE(form_msg->Visible);
+}
+
+TEST_F(FolderTreeTest, EmptyOrMissingSourceAndCopyIntoItself) {
+  fs::create_directories(source);
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+  EXPECT_TRUE(fs::is_directory(destination));
+  EXPECT_TRUE(fs::is_empty(destination));
+  EXPECT_EQ(list(), std::vector<std::string>{"Making Dir " + destination.string()});
+
+  // A source that cannot be listed copies nothing and is not a failure.
+  EXPECT_EQ(copy_tree_logged((root / "missing").c_str(), (root / "dst2").c_str(), nullptr), 0);
+  EXPECT_TRUE(fs::is_empty(root / "dst2"));
+
+  // A destination inside the source is refused before anything is copied.
+  write_file(source / "f.txt", "x");
+  EXPECT_EQ(copy_tree_logged(source.c_str(), (source / "copy").c_str(), nullptr), 1);
+  EXPECT_TRUE(fs::is_empty(source / "copy"));
+}
+
+TEST_F(FolderTreeTest, FolderLinksAreNotFollowedByTheCopy) {
+  write_file(root / "outside" / "secret.txt", "s");
+  write_file(source / "f.txt", "x");
+  fs::create_directory_symlink(root / "outside", source / "link");
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+  EXPECT_EQ(tree_listing(destination), std::vector<std::string>{"f.txt=x"});
+}
+
+TEST_F(FolderTreeTest, DeleteRemovesTheWholeTree) {
+  write_file(source / "a.txt", "a");
+  write_file(source / "sub" / "deeper" / "c.txt", "c");
+  fs::create_directories(source / "empty");
+  EXPECT_EQ(delete_tree(source.c_str()), 0);
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(delete_tree((root / "missing").c_str()), -1);
+}
+
+TEST_F(FolderTreeTest, DeleteReportsWhatStays) {
+  write_file(source / "keep" / ".config", "c");
+  write_file(source / "keep" / "gone.txt", "g");
+  write_file(source / "other" / "gone.txt", "g");
+  EXPECT_EQ(delete_tree(source.c_str()), -1);
+  // The dot file and every folder above it stay; the rest is gone.
+  EXPECT_EQ(tree_listing(source), (std::vector<std::string>{"keep/", "keep/.config=c"}));
+}
+
+TEST_F(FolderTreeTest, DeleteRemovesLinksWithoutTouchingWhatTheyPointAt) {
+  write_file(root / "outside" / "precious.txt", "p");
+  write_file(source / "f.txt", "x");
+  fs::create_directory_symlink(root / "outside", source / "dir_link");
+  fs::create_symlink(root / "outside" / "precious.txt", source / "file_link");
+  EXPECT_EQ(delete_tree(source.c_str()), 0);
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(read_file(root / "outside" / "precious.txt"), "p");
+
+  fs::create_directory_symlink(root / "outside", root / "tree_link");
+  EXPECT_EQ(delete_tree((root / "tree_link").c_str()), 0);
+  EXPECT_EQ(read_file(root / "outside" / "precious.txt"), "p");
+}
