@@ -1285,7 +1285,11 @@ bool TOpenDialog::run(bool save) {
   // "TEXT Files (*.txt)|*.txt" becomes the name filter "TEXT Files (*.txt)".
   QStringList parts = qs(Filter).split('|');
   QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+  // A description without its patterns in brackets gets them added, so that
+  // "Graphic Files|*.jpg;*.bmp" shows and matches "*.jpg *.bmp".
+  for (int i = 0; i + 1 < parts.size(); i += 2)
+    filters << (parts[i].contains('(') ? parts[i]
+                                       : parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")");
   QFileDialog dialog(nullptr);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
