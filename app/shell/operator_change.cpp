@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
+#include "app/shell/event_log.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -16,6 +18,13 @@ namespace {
 const char* const user_types[] = {"Operator", "Site Technician", "Site Engineer",
                                   "System Integrator", "System Developer"};
 
+// The tab of the screen of that name, when the screen exists, shown or hidden.
+void show_screen_tab(const char* name, bool shown) {
+  for (sScreen* screen : screens)
+    if (screen && screen->name && !std::strcmp(screen->name, name) && screen->tab_sheet)
+      screen->tab_sheet->TabVisible = shown;
+}
+
 }  // namespace
 
 int user_level_of(sUser* item) {
@@ -28,16 +37,21 @@ int user_level_of(sUser* item) {
 
 int current_user_level() { return user_level_of(&operator_item); }
 
-// The event log records, the engineering pages and the navigation tab follow
-// the level once their screens are built; the copy and the hook are the
-// change itself.
+// The engineering pages follow the level of the user now current: the
+// development tree and the variables from level 4, the store browser from 1.
 void set_operator(sUser* item) {
   if (item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
+    log_event_texts_b(EV_USER_ON, operator_item.Name, "");
   } else {
+    if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
   }
+  int level = current_user_level();
+  show_screen_tab("DTREETab", level >= 4);
+  show_screen_tab("SHOWVTab", level >= 4);
+  show_screen_tab("INFOs", level >= 1);
   if (operator_change_hook) operator_change_hook();
 }
 
