@@ -92,13 +92,6 @@ int set_group_folders_and_load() {
   return loaded;
 }
 
-void ask_new_setup() {
-  // The choice of an application for a new set-up comes with the new set-up
-  // dialogue; until then start-up goes on with the common groups alone.
-  if (num_items_in_group(GRP_APPLICATIONS) == 0) return;
-  dll_trace_text("ASK_ALL ", "no new set-up chosen");
-}
-
 int translate_all_groups() {
   for (int g = 0; g < NUM_STORE_GROUPS; g++) translate_group_texts(store_group(g));
   return 0;

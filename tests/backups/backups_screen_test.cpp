@@ -1,0 +1,278 @@
+// The backups screen driven as the engineer drives it: the root fields and
+// buttons of "BAKTab", the title entry, the restore and delete choices and
+// the yes/no box, on a copy of the demo installation in a fresh folder; the
+// store compared byte for byte after each restore.
+#include "app/store/backups_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "app/shell/front.h"
+#include "app/store/backup_runs.h"
+#include "app/store/backups.h"
+#include "app/store/store_groups.h"
+#include "shared/folders.h"
+#include "shared/text_utils.h"
+#include "tests/backups/tree_support.h"
+#include "tests/vcl/dialog_driving.h"
+
+using namespace tree_test;
+using namespace dialog_driving;
+
+namespace {
+
+enum { RESTORE, FULL, APP_DATA, DELETE, SET_DIR };
+
+// The application item the backups read: "Installation:", "Backup_Drive:",
+// "Other_Files:".
+void set_application(const std::string& installation, const std::string& drive, const std::string& others) {
+  fillin_empty_obj(store_group(GRP_APPLICATIONS), GRP_APPLICATIONS, &Plint_Setup_Application, "Test_App");
+  str_set(Plint_Setup_Application.param_slots[0].value, installation.c_str(), SLOT_VALUE_SIZE);
+  str_set(Plint_Setup_Application.param_slots[1].value, drive.c_str(), SLOT_VALUE_SIZE);
+  str_set(Plint_Setup_Application.param_slots[2].value, others.c_str(), SLOT_VALUE_SIZE);
+}
+
+class BackupScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    if (!front) {
+      new Tfront(nullptr);
+      front->SetBounds(0, 0, 1280, 900);
+      front->Visible = true;
+      run_until([] { return front->widget()->isVisible(); });
+    }
+    top = fresh_folder();
+    installation = top / "cell";
+    store = installation / "APP_DATA";
+    fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", installation,
+             fs::copy_options::recursive);
+    // Names beginning with "." are never backed up; the demo's folder keepers go.
+    std::vector<fs::path> dot_files;
+    for (const auto& e : fs::recursive_directory_iterator(installation))
+      if (e.path().filename().string()[0] == '.') dot_files.push_back(e.path());
+    for (const auto& p : dot_files) fs::remove(p);
+    fs::create_directories(top / "drive");
+    fs::current_path(installation / "bin");
+    str_set(WORKING_DIRECTORY, (installation / "bin").c_str(), TEXT_SIZE);
+    str_adds(BASE_DIRECTORY, WORKING_DIRECTORY, "/..", TEXT_SIZE);
+    str_adds(APP_DIRECTORY, BASE_DIRECTORY, "/APP_DATA", TEXT_SIZE);
+    set_application("Backup", (top / "drive").string(), "");
+    backup_root[0] = 0;
+    open_backups_tab();
+    run_for(100);
+    ASSERT_NE(backups_grid(), nullptr);
+  }
+
+  // "Set Backup Dir" with the two fields typed.
+  void set_root(const std::string& drive, const std::string& folder) {
+    type_into(backup_root_field(0), drive);
+    type_into(backup_root_field(1), folder);
+    click(backup_button(SET_DIR));
+  }
+  void press(int button) { click(backup_button(button)); }
+  std::string cell(int c, int r) const { return to_text(backups_grid()->Cells[c][r]); }
+  // The backup names in the grid.
+  std::vector<std::string> listed() const {
+    std::vector<std::string> names;
+    for (int r = 1; r <= backups_listed; r++) names.push_back(cell(0, r));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void TearDown() override { EXPECT_FALSE(answers_pending()); }
+
+  fs::path top, installation, store;
+};
+
+}  // namespace
+
+TEST_F(BackupScreen, BackUpChangeAndRestoreWholeAndInPart) {
+  set_root((top / "drive").string(), "backups");
+  EXPECT_EQ(std::string(backup_root), (top / "drive" / "backups").string());
+  fs::create_directories(top / "drive" / "backups");
+  press(SET_DIR);
+  EXPECT_EQ(backups_listed, 0);
+  EXPECT_EQ(cell(0, 0), "Name");
+  EXPECT_EQ(cell(1, 0), "Date");
+  EXPECT_EQ(cell(2, 0), "Mode");
+
+  const auto original = tree_listing(store);
+  std::string caption;
+  answer_text("before/update:", &caption);
+  press(APP_DATA);
+  EXPECT_EQ(caption, "add title to backup");
+  ASSERT_EQ(backups_listed, 1);
+  const std::string name = cell(0, 1);
+  EXPECT_NE(name.find(" before update"), std::string::npos) << name;
+  EXPECT_EQ(name.back(), 'e');
+  EXPECT_EQ(cell(2, 1), "app data");
+  EXPECT_EQ(cell(1, 1), backup_date_text((top / "drive" / "backups" / name).c_str()));
+  const fs::path saved = top / "drive" / "backups" / name / "APP_DATA";
+  EXPECT_EQ(tree_listing(saved), original);
+
+  // Change and delete items, then restore every thing with deletion first.
+  const fs::path users = store / "Users";
+  write_file(users / "Operator.txt", "changed");
+  fs::remove_all(store / "Layouts");
+  write_file(store / "extra.txt", "not in the backup");
+  std::vector<std::string> offered;
+  choose_entry(name);
+  choose_entry("every thing", &offered);
+  answer_box(QMessageBox::Yes);
+  press(RESTORE);
+  EXPECT_EQ(offered.front(), "every thing");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Users"), offered.end());
+  EXPECT_EQ(tree_listing(store), original);
+
+  // One file of one folder: that file alone, without a question.
+  write_file(users / "Operator.txt", "changed");
+  write_file(users / "Engineer.txt", "changed too");
+  choose_entry(name);
+  choose_entry("Users");
+  choose_entry("Operator.txt", &offered);
+  press(RESTORE);
+  EXPECT_EQ(offered.front(), "every thing");
+  EXPECT_EQ(read_file(users / "Operator.txt"), read_file(saved / "Users" / "Operator.txt"));
+  EXPECT_EQ(read_file(users / "Engineer.txt"), "changed too");
+
+  // The whole folder without deletion: the backup's files come back and a
+  // file the backup does not hold stays.
+  write_file(users / "Extra.txt", "mine");
+  choose_entry(name);
+  choose_entry("Users");
+  choose_entry("every thing");
+  answer_box(QMessageBox::No);
+  press(RESTORE);
+  EXPECT_EQ(read_file(users / "Extra.txt"), "mine");
+  fs::remove(users / "Extra.txt");
+  EXPECT_EQ(tree_listing(store), original);
+
+  // Cancel at the second or the third choice restores nothing.
+  write_file(users / "Operator.txt", "changed");
+  choose_entry(name);
+  choose_entry("");
+  press(RESTORE);
+  choose_entry(name);
+  choose_entry("Users");
+  choose_entry("");
+  press(RESTORE);
+  EXPECT_EQ(read_file(users / "Operator.txt"), "changed");
+}
+
+TEST_F(BackupScreen, FullBackupOtherFilesAndDelete) {
+  write_file(top / "elsewhere" / "cell.cfg", "cfg");
+  set_application("Backup", (top / "drive").string(),
+                  (top / "missing.cfg").string() + ";;" + (top / "elsewhere" / "cell.cfg").string() + ";" +
+                      (top / "elsewhere").string() + "/..");
+  fs::create_directories(top / "drive" / "backups");
+  set_root((top / "drive").string(), "backups");
+  answer_text("data");  // within one second, backups of one title share a folder
+  press(APP_DATA);
+  answer_text("");
+  press(FULL);
+  ASSERT_EQ(backups_listed, 2);
+  std::string full, app;
+  for (int r = 1; r <= 2; r++) (cell(2, r) == "full" ? full : app) = cell(0, r);
+  ASSERT_FALSE(full.empty());
+  ASSERT_FALSE(app.empty());
+  const fs::path full_path = top / "drive" / "backups" / full;
+  // An empty title ends the name with the seconds.
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(full.back()))) << full;
+  EXPECT_EQ(tree_listing(full_path / "APP_DATA"), tree_listing(store));
+  EXPECT_TRUE(fs::exists(full_path / "bin" / "zuv.ini"));
+  EXPECT_EQ(read_file(full_path / "Other_Files" / "cell.cfg"), "cfg");
+  // The missing file is skipped, and a name that would leave the folder is refused.
+  EXPECT_EQ(std::distance(fs::directory_iterator(full_path / "Other_Files"), fs::directory_iterator()), 1);
+
+  std::vector<std::string> offered;
+  choose_entry(full, &offered);
+  press(DELETE);
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_FALSE(fs::exists(full_path));
+  EXPECT_EQ(listed(), std::vector<std::string>{app});
+  choose_entry("");
+  press(DELETE);
+  EXPECT_EQ(listed(), std::vector<std::string>{app});
+}
+
+TEST_F(BackupScreen, TheListingAndTheEventsOfThePanel) {
+  const fs::path root = top / "drive" / "listing";
+  write_file(root / "stray file.txt", "x");
+  write_file(root / "only data" / "APP_DATA" / "a.txt", "a");
+  write_file(root / "odd case" / "App_Data" / "a.txt", "a");
+  write_file(root / "more" / "APP_DATA" / "a.txt", "a");
+  write_file(root / "more" / "notes.txt", "n");
+  set_root((top / "drive").string(), "listing");
+  ASSERT_EQ(std::string(backup_root), root.string());
+  save_grab(front->widget(), "backups_screen");
+  ASSERT_EQ(backups_listed, 4);
+  std::map<std::string, std::string> kinds;
+  for (int r = 1; r <= 4; r++) kinds[cell(0, r)] = cell(2, r);
+  EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                       {"stray file.txt", "app data"}, {"only data", "app data"}, {"odd case", "app data"}, {"more", "full"}}));
+  EXPECT_EQ(cell(0, 5), "");
+  EXPECT_EQ(backups_grid()->ColWidths[1], static_cast<int>(backups_grid()->Width * 0.32));
+  EXPECT_EQ(backups_grid()->BiDiMode.get(), bdLeftToRight);
+
+  // A root that cannot be listed leaves the header and the count as they were.
+  set_root((top / "drive").string(), "nowhere");
+  EXPECT_EQ(backups_listed, 4);
+  EXPECT_EQ(cell(0, 0), "Name");
+  EXPECT_EQ(cell(0, 1), "");
+
+  // Restoring a backup without "APP_DATA" changes nothing.
+  set_root((top / "drive").string(), "listing");
+  const auto original = tree_listing(store);
+  choose_entry("stray file.txt");
+  press(RESTORE);
+  EXPECT_EQ(tree_listing(store), original);
+
+  sUser event{};
+  EXPECT_EQ(backup_grid_event("x", GUI_COLOUR_QUERY, nullptr), 0);
+  EXPECT_EQ(backup_grid_event("x", GUI_COLOUR_QUERY, &event), 0xFFFFFF);
+  event.group_index = 1;  // a button index of another row does nothing
+  event.event_index = DELETE;
+  EXPECT_EQ(backup_grid_event("bt_BAK_del_backup", GUI_BUTTON, &event), 0);
+  EXPECT_TRUE(fs::exists(root / "more"));
+}
+
+TEST_F(BackupScreen, InstallationBackupWritesOverTheSameFolder) {
+  struct Case {
+    const char* installation;
+    const char* drive;
+    const char* root;
+  } cases[] = {
+      {"", "", "f/Backup"},
+      {"Cell", "/mnt/usb", "/mnt/usb/Cell"},
+      {"  ", "/mnt/usb/", "/mnt/usb/Backup"},
+  };
+  for (const Case& c : cases) {
+    set_application(c.installation, c.drive, "");
+    EXPECT_EQ(std::string(make_backup_root(0)), c.root);
+    EXPECT_EQ(std::string(make_backup_root(1)), std::string(c.root) + "/");
+  }
+  set_application("inst_backups", (top / "drive").string(), "");
+  backup_installation();
+  const fs::path copy = top / "drive" / "inst_backups" / "Installation";
+  EXPECT_EQ(tree_listing(copy / "APP_DATA"), tree_listing(store));
+  write_file(copy / "only in the old copy.txt", "old");
+  fs::remove(store / "Layouts" / "Full_Screen.txt");
+  backup_installation();
+  EXPECT_TRUE(fs::exists(copy / "only in the old copy.txt"));
+  EXPECT_TRUE(fs::exists(copy / "APP_DATA" / "Layouts" / "Full_Screen.txt"));
+
+  // Without "Set Backup Dir" the backups go to the installation-backup root.
+  backup_root[0] = 0;
+  answer_text("first");
+  backup_app_data();
+  EXPECT_EQ(std::string(backup_root), (top / "drive" / "inst_backups").string());
+  int dated = 0;
+  for (const auto& e : fs::directory_iterator(top / "drive" / "inst_backups"))
+    dated += e.path().filename().string().find(" first") != std::string::npos;
+  EXPECT_EQ(dated, 1);
+}
