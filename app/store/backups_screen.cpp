@@ -17,7 +17,7 @@
 #include "app/store/debug_trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_menus.h"
-#include "shared/chat_viewer.h"
+#include "app/shell/development_menus.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 
@@ -126,13 +126,6 @@ void set_backup_root_from_fields() {
   if (!drive || !folder) return;
   const std::string root = drive_folder(to_text(drive->Text), to_text(folder->Text));
   str_set(backup_root, root.c_str(), sizeof backup_root);
-}
-
-void add_item(const char* caption, int (*function)()) {
-  sMenu_Function_Item item{};
-  str_set(item.caption, caption, sizeof item.caption);
-  item.function = function;
-  add_development_menu_item(&item);
 }
 
 }  // namespace
@@ -277,9 +270,8 @@ int delete_backup() {
 }
 
 void development_backup() {
-  set_development_menu_cat("MGRP_BACKUP");
-  add_item("Test Copy", backup_test_copy);
-  add_item("Backup App_Dir", backup_app_data);
-  add_item("Backup Installation", backup_installation);
-  add_item("Backups", open_backups_tab);
+  add_menu_items("MGRP_BACKUP", {"Test Copy"}, backup_test_copy);
+  add_menu_items("MGRP_BACKUP", {"Backup App_Dir"}, backup_app_data);
+  add_menu_items("MGRP_BACKUP", {"Backup Installation"}, backup_installation);
+  add_menu_items("MGRP_BACKUP", {"Backups"}, open_backups_tab);
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/screens/screens.h"
+#include "app/shell/development_menus.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/trace.h"
 #include "app/store/debug_trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/store/store_menus.h"
-#include "shared/chat_viewer.h"
 #include "shared/item_file.h"
 #include "shared/text_utils.h"
 
@@ -243,13 +243,6 @@ void fill_any_data_examples() {
   }
 }
 
-void add_item(const char* caption, int (*function)()) {
-  sMenu_Function_Item item{};
-  str_set(item.caption, caption, sizeof item.caption);
-  item.function = function;
-  add_development_menu_item(&item);
-}
-
 }  // namespace
 
 int any_data_test() {
@@ -266,7 +259,6 @@ int new_setup_test() {
 }
 
 void development_any_data() {
-  set_development_menu_cat("ANY_DATA");
-  add_item("ANY_DATA", any_data_test);
-  add_item("NEW setup", new_setup_test);
+  add_menu_items("ANY_DATA", {"ANY_DATA"}, any_data_test);
+  add_menu_items("ANY_DATA", {"NEW setup"}, new_setup_test);
 }

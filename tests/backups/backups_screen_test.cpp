@@ -164,6 +164,49 @@ TEST_F(BackupScreen, BackUpChangeAndRestoreWholeAndInPart) {
   EXPECT_EQ(read_file(users / "Operator.txt"), "changed");
 }
 
+TEST_F(BackupScreen, AFailedRestoreLeavesTheStoreAsItWas) {
+  // An installation folder of a long name: the backup's files fit their
+  // paths, but not the paths of the copy made beside the store.
+  const fs::path moved = top / std::string(200, 'c');
+  fs::rename(installation, moved);
+  installation = moved;
+  store = installation / "APP_DATA";
+  fs::current_path(installation / "bin");
+  str_set(WORKING_DIRECTORY, (installation / "bin").c_str(), TEXT_SIZE);
+  str_adds(BASE_DIRECTORY, WORKING_DIRECTORY, "/..", TEXT_SIZE);
+  str_adds(APP_DIRECTORY, BASE_DIRECTORY, "/APP_DATA", TEXT_SIZE);
+  fs::create_directories(top / "drive" / "b");
+  set_root((top / "drive").string(), "b");
+  answer_text("x");
+  press(APP_DATA);
+  ASSERT_EQ(backups_listed, 1);
+  const std::string name = cell(0, 1);
+  const fs::path saved = top / "drive" / "b" / name / "APP_DATA";
+  const size_t staged = (std::string(APP_DIRECTORY) + ".restore/").size();
+  const size_t deep = 900 - staged + 10;
+  ASSERT_LT(saved.string().size() + 1 + deep, 890u);
+  std::string relative;
+  while (relative.size() + 101 < deep) relative += std::string(100, 'd') + "/";
+  relative += std::string(deep - relative.size(), 'f');
+  write_file(saved / "Users" / relative, "deep");
+
+  write_file(store / "Users" / "Operator.txt", "changed after the backup");
+  fs::remove_all(store / "Layouts");
+  const auto current = tree_listing(store);
+  start_trace();
+  choose_entry(name);
+  choose_entry("every thing");
+  answer_box(QMessageBox::Yes);
+  press(RESTORE);
+  EXPECT_EQ(tree_listing(store), current);
+  EXPECT_FALSE(fs::exists(std::string(APP_DIRECTORY) + ".restore"));
+  EXPECT_FALSE(fs::exists(std::string(APP_DIRECTORY) + ".old"));
+  const auto lines = trace_lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("Restore Failed ", 0) == 0; }),
+            1);
+}
+
 TEST_F(BackupScreen, FullBackupOtherFilesAndDelete) {
   write_file(top / "elsewhere" / "cell.cfg", "cfg");
   set_application("Backup", (top / "drive").string(),
