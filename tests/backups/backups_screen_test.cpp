@@ -15,6 +15,8 @@
 #include "app/store/backup_runs.h"
 #include "app/store/backups.h"
 #include "app/store/store_groups.h"
+#include "app/store/store_menus.h"
+#include "shared/chat_viewer.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 #include "tests/backups/tree_support.h"
@@ -318,4 +320,25 @@ TEST_F(BackupScreen, InstallationBackupWritesOverTheSameFolder) {
   for (const auto& e : fs::directory_iterator(top / "drive" / "inst_backups"))
     dated += e.path().filename().string().find(" first") != std::string::npos;
   EXPECT_EQ(dated, 1);
+}
+
+TEST(BackupMenu, TheItemsOfTheCategoryAndTheirFunctions) {
+  development_backup();
+  struct Item {
+    const char* caption;
+    int (*function)();
+  } expected[] = {{"Test Copy", backup_test_copy},
+                  {"Backup App_Dir", backup_app_data},
+                  {"Backup Installation", backup_installation},
+                  {"Backups", open_backups_tab}};
+  std::vector<const sMenu_Function_Item*> items;
+  for (int i = 0; i < num_in_buffer(&buf_Integration_Functions); i++) {
+    auto* item = static_cast<const sMenu_Function_Item*>(position_in_buffer(&buf_Integration_Functions, i));
+    if (item->category && std::string(item->category) == "MGRP_BACKUP") items.push_back(item);
+  }
+  ASSERT_EQ(items.size(), 4u);
+  for (size_t i = 0; i < items.size(); i++) {
+    EXPECT_STREQ(items[i]->caption, expected[i].caption);
+    EXPECT_EQ(items[i]->function, expected[i].function);
+  }
 }
