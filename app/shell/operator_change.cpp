@@ -6,7 +6,9 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
+#include "app/store/auths.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/store_groups.h"
 #include "app/store/users.h"
 #include "shared/text_utils.h"
@@ -39,9 +41,11 @@ void set_operator(sUser* item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
+    show_org_tab(is_authorized_for_setup() ? 1 : 0);
   } else {
     if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
+    show_org_tab(0);
   }
   int level = current_user_level();
   show_screen_tab("DTREETab", level >= 4);

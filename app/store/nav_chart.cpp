@@ -47,7 +47,8 @@ sPanel_Def org_panel_def = {"", 100, 100, 0, 0, org_rows, 1, answer_nothing};
 
 }  // namespace
 
-sScreen org_screen = {"OrgTab", nullptr, 0, 100, answer_nothing, "", nullptr};
+// No margin around the panel: the chart fills the page.
+sScreen org_screen = {"OrgTab", nullptr, 0, 0, answer_nothing, "", nullptr};
 
 void show_org_tab(int show) { show_dynamic_tab(show, &org_tab_index, build_nav_chart); }
 
