@@ -164,7 +164,7 @@ int fill_object_details(sAny_Group* group, sUser* item) {
   grid->DefaultRowHeight = ROW_HEIGHT;
   // One row per shown slot below the caption row, and never fewer than 50.
   grid->RowCount = std::max(DETAILS_MIN_ROWS, slot_rows + 1);
-  for (int c = 0; c < DETAILS_COLUMNS; ++c) grid->Cells[c][0] = toto("OBJ", header_tags[c]).text;
+  for (int c = 0; c < DETAILS_COLUMNS; ++c) grid->Cells[c][0] = object_text(header_tags[c]);
   const int button_width = std::max(1, grid->ColWidth(DETAILS_BUTTON_COLUMN) - 5);
   int page = 0;
   const int n = num_in_buffer(&item->params);

@@ -55,7 +55,7 @@ int cells_dropped = 0;
 
 const char* unit_text(int unit) {
   if (unit <= 0 || unit > 9) return "";
-  return toto("OBJ", unit_texts[unit]).text;
+  return object_text(unit_texts[unit]);
 }
 
 int register_object_grid(sAny_Group* group, int field_index, sTitles* field, int slot_number,

@@ -29,13 +29,22 @@ namespace {
 constexpr int TREE_MAX_LEVELS = 10;
 constexpr int TREE_PART_SIZE = 80;
 
-// Texts of the tab, block "OBJ".
-sLangText tree_texts[] = {{"obnd_tree", "Objects"},   {"obnd_nums", "Details"},
-                          {"otc_tree", "Object"},     {"otc_Operator", "Set up by"},
-                          {"otc_Time_Setup", "Time"}};
-sLangText header_texts[] = {{"td_title", "Field"},        {"td_index", "#"},
-                            {"td_Value", "Value"},        {"td_disp_units", "Units"},
-                            {"td_Buts", ""}};
+// Texts of the tab, block "OBJ", with the English shown when the
+// language has none.
+struct sObject_Text {
+  const char* tag;
+  const char* english;
+};
+const sObject_Text object_texts[] = {
+    {"obnd_tree", "Objects"},     {"obnd_nums", "Details"},     {"otc_tree", "Object"},
+    {"otc_Operator", "Set up by"}, {"otc_Time_Setup", "Time"},   {"td_title", "Field"},
+    {"td_index", "#"},            {"td_Value", "Value"},        {"td_disp_units", "Units"},
+    {"td_Buts", ""},              {"mt_Obj_Back", "Back"},      {"mt_folder_New", "New Folder"},
+    {"mt_Obj_New", "New"},        {"mt_Obj_Del", "Delete"},     {"mt_Obj_Pic", "Picture"},
+    {"mt_Obj_Copy", "Copy"},      {"mt_Obj_Rename", "Rename"},  {"mt_Obj_Save", "Save"},
+    {"du_mm", "mm"},              {"du_meters", "m"},           {"du_degrees", "deg"},
+    {"du_meters_per_sec", "m/s"}, {"du_yes_or_no", "Yes/No"},   {"du_option_from_list", "List"},
+    {"du_percent", "%"},          {"du_count", "Count"},        {"du_text", "Text"}};
 sLangText command_buttons[] = {
     {"mt_Obj_Back", "mt_Obj_Back"},     {"mt_folder_New", "mt_folder_New"},
     {"mt_Obj_New", "mt_Obj_New"},       {"mt_Obj_Del", "mt_Obj_Del"},
@@ -48,9 +57,6 @@ sLangText group_buttons[] = {{"mt_Obj_But1", "mt_Obj_But1"},
                              {"mt_Obj_But5", "mt_Obj_But5"}};
 sLangText grid_names[] = {
     {"bsi_Obj_Back", "bsi_Obj_Back"}, {"bsi_Obj_Pic", "bsi_Obj_Pic"}, {"bsi_Obj_Copy", "bsi_Obj_Copy"}};
-// The English texts of the command buttons when no translation is known.
-const char* const command_captions[] = {"Back", "New Folder", "New", "Delete",
-                                        "Picture", "Copy", "Rename", "Save"};
 
 constexpr int ROW_TREE = 1, ROW_PICTURE = 2, ROW_CHART = 3, ROW_TITLE = 5, ROW_COMMANDS = 6,
               ROW_PAGES = 7, ROW_GROUP_BUTTONS = 8;
@@ -75,7 +81,8 @@ sRow_Def details_rows[] = {
 sPanel_Def object_panel_def = {"", 100, 100, 0, 0, object_rows, 9, object_tab_event};
 sPanel_Def details_panel_def = {"", 100, 100, 0, 0, details_rows, 1, object_details_grid_event};
 sScreen_Panel object_panels[10] = {};
-sScreen object_screen = {"ObjectTab", object_panels, 2, 100, object_tab_screen_event, "", nullptr};
+// The screen keeps a margin of half a percent of its height around its panel.
+sScreen object_screen = {"ObjectTab", object_panels, 2, 0.5, object_tab_screen_event, "", nullptr};
 
 // 0 until the screen is built, 1 built, -1 when it could not be built.
 int screen_state = 0;
@@ -136,15 +143,10 @@ void store_entry_item(sObject_Entry* entry, sUser* item) {
   str_set(entry->item_folder, item ? item->folder : "", ITEM_TEXT_SIZE);
 }
 
-// The button's text: the translation of its tag, else its English text.
 void caption_command_buttons() {
-  for (int i = 0; i < 8; ++i) {
-    auto* b = dynamic_cast<TAdvGlowButton*>(row_control(0, ROW_COMMANDS, i));
-    if (!b) continue;
-    sLangText t = toto("OBJ", command_buttons[i].tag);
-    const bool known = t.status == 0 && t.text && t.text[0] && strcmp(t.text, command_buttons[i].tag);
-    set_control_text(b, known ? t.text : command_captions[i]);
-  }
+  for (int i = 0; i < 8; ++i)
+    if (auto* b = dynamic_cast<TAdvGlowButton*>(row_control(0, ROW_COMMANDS, i)))
+      set_control_text(b, object_text(command_buttons[i].tag));
 }
 
 void show_group_buttons(bool shown) {
@@ -272,9 +274,9 @@ void refresh_object_tree(sAny_Group* group) {
     pages->Pages(0)->Caption = toto("Tab", "Dets").text;
   if (tree->ColumnCount() != 3) {
     tree->SetColumnCount(3);
-    tree->SetColumn(0, toto("OBJ", "otc_tree").text, 300);
-    tree->SetColumn(1, toto("OBJ", "otc_Operator").text, 100);
-    tree->SetColumn(2, toto("OBJ", "otc_Time_Setup").text, 100);
+    tree->SetColumn(0, object_text("otc_tree"), 300);
+    tree->SetColumn(1, object_text("otc_Operator"), 100);
+    tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
   }
   tree->OnSelectionChanged = nullptr;
   tree->Clear();
@@ -377,15 +379,21 @@ void wake_objects_handling() {
   add_fresh_text_fn("object texts", [] { object_texts_refresh(); });
 }
 
+const char* object_text(const char* tag) {
+  sLangText t = toto("OBJ", tag);
+  if (t.status == 0 && t.text && t.text[0]) return t.text;
+  for (const sObject_Text& known : object_texts)
+    if (!strcmp(known.tag, tag)) return known.english;
+  return t.text ? t.text : "";
+}
+
 int object_texts_refresh() {
-  toto_list("OBJ", tree_texts, 5);
-  toto_list("OBJ", header_texts, 5);
   if (screen_state <= 0) return 0;
   caption_command_buttons();
   if (TcxTreeList* tree = object_tree(); tree && tree->ColumnCount() == 3) {
-    tree->SetColumn(0, toto("OBJ", "otc_tree").text, 300);
-    tree->SetColumn(1, toto("OBJ", "otc_Operator").text, 100);
-    tree->SetColumn(2, toto("OBJ", "otc_Time_Setup").text, 100);
+    tree->SetColumn(0, object_text("otc_tree"), 300);
+    tree->SetColumn(1, object_text("otc_Operator"), 100);
+    tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
   }
   return 0;
 }

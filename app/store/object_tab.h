@@ -70,6 +70,8 @@ void set_object_buttons(int mode);
 long object_tab_screen_event(const char* text, long code, sUser* item);
 // The texts of the tab ("OBJ" block) in the current language.
 int object_texts_refresh();
+// One text of the tab by its tag: its translation, else its English text.
+const char* object_text(const char* tag);
 
 // The panel callbacks of the tab and of its details grid, and the group's
 // recalculation of the current item (GUI_CALC); they live with the tab's
