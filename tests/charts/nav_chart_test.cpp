@@ -278,6 +278,21 @@ TEST_F(NavChart, GroupsThatDeclineHaveNoBoxAndDoNotCount) {
   EXPECT_EQ(chart->DefaultNodeHeight.get(), std::min(a, b));
 }
 
+TEST_F(NavChart, ANarrowChartTakesTheBoxHeightFromTheWidth) {
+  front->SetBounds(0, 0, 500, 900);
+  run_for(100);
+  show_org_tab(1);
+  TdxOrgChart* chart = nav_chart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_GT(chart->Width, 300);
+  int width = chart->Width / 4 * 98 / 100;
+  int a = static_cast<int>(width / 1.618), b = chart->Height / 9 * 95 / 100;
+  ASSERT_LT(a, b) << "the case of a chart taller than its boxes need";
+  EXPECT_EQ(chart->DefaultNodeWidth.get(), width);
+  EXPECT_EQ(chart->DefaultNodeHeight.get(), a);
+  EXPECT_EQ(nav_chart_group_node(GRP_ROBOTS)->Height, a);
+}
+
 TEST_F(NavChart, NoGroupShownKeepsTheDefaultBoxSize) {
   for (int g = 0; g < NUM_STORE_GROUPS; ++g) answers[g] = 1;
   show_org_tab(1);
