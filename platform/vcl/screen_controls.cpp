@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
 #include <algorithm>
@@ -318,13 +319,70 @@ int TcxTreeList::AddNode(int parent, const String& text) {
           : new QTreeWidgetItem(t);
   item->setText(0, qs(text));
   nodes_.push_back(item);
+  data_.push_back(nullptr);
   return NodeCount() - 1;
 }
 
 void TcxTreeList::Clear() {
-  static_cast<QTreeWidget*>(w_)->clear();
+  // Clearing moves the selection, which must not reach the program with
+  // nodes that are already gone.
+  auto* t = static_cast<QTreeWidget*>(w_);
+  QSignalBlocker quiet(t);
+  t->clear();
   nodes_.clear();
+  data_.clear();
 }
+
+void TcxTreeList::SetColumnCount(int count) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  t->setColumnCount(std::max(1, count));
+  t->setHeaderHidden(count < 2);
+}
+
+int TcxTreeList::ColumnCount() const { return static_cast<QTreeWidget*>(w_)->columnCount(); }
+
+void TcxTreeList::SetColumn(int column, const String& caption, int width) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  if (column < 0 || column >= t->columnCount()) return;
+  QTreeWidgetItem* header = t->headerItem();
+  header->setText(column, qs(caption));
+  if (column > 0) header->setTextAlignment(column, Qt::AlignCenter);
+  t->setColumnWidth(column, width);
+}
+
+String TcxTreeList::ColumnCaption(int column) const {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  return column >= 0 && column < t->columnCount() ? from_qs(t->headerItem()->text(column))
+                                                  : String();
+}
+
+void TcxTreeList::SetNodeText(int node, int column, const String& text) {
+  if (node >= 0 && node < NodeCount())
+    static_cast<QTreeWidgetItem*>(nodes_[node])->setText(column, qs(text));
+}
+
+String TcxTreeList::NodeText(int node, int column) const {
+  return node >= 0 && node < NodeCount()
+             ? from_qs(static_cast<QTreeWidgetItem*>(nodes_[node])->text(column))
+             : String();
+}
+
+void TcxTreeList::SetNodeData(int node, void* data) {
+  if (node >= 0 && node < NodeCount()) data_[node] = data;
+}
+
+void* TcxTreeList::NodeData(int node) const {
+  return node >= 0 && node < NodeCount() ? data_[node] : nullptr;
+}
+
+int TcxTreeList::NodeParent(int node) const {
+  if (node < 0 || node >= NodeCount()) return -1;
+  QTreeWidgetItem* parent = static_cast<QTreeWidgetItem*>(nodes_[node])->parent();
+  auto it = std::find(nodes_.begin(), nodes_.end(), parent);
+  return parent && it != nodes_.end() ? static_cast<int>(it - nodes_.begin()) : -1;
+}
+
+void TcxTreeList::FullExpand() { static_cast<QTreeWidget*>(w_)->expandAll(); }
 
 int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
 
@@ -337,110 +395,6 @@ int TcxTreeList::SelectedNode() const {
 void TcxTreeList::SelectNode(int node) {
   if (node >= 0 && node < NodeCount())
     static_cast<QTreeWidget*>(w_)->setCurrentItem(static_cast<QTreeWidgetItem*>(nodes_[node]));
-}
-
-TdxOrgChart::TdxOrgChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
-  SetBounds(0, 0, 300, 200);
-  static_cast<PaintedWidget*>(w_)->painter = [this](QPainter* p) { paint(p); };
-}
-
-void TdxOrgChart::paint(QPainter* p) {
-  p->fillRect(w_->rect(), w_->palette().color(QPalette::Window));
-  // Depth of each node, then the nodes of one depth side by side.
-  std::vector<int> depth(Nodes.size(), 0);
-  int levels = 0;
-  for (size_t i = 0; i < Nodes.size(); ++i) {
-    int d = 0;
-    for (int q = Nodes[i].parent; q >= 0 && q < static_cast<int>(i) && d < 64; q = Nodes[q].parent)
-      ++d;
-    depth[i] = d;
-    levels = std::max(levels, d + 1);
-  }
-  std::vector<QRect> boxes(Nodes.size());
-  int h = levels ? w_->height() / levels : 0;
-  for (int d = 0; d < levels; ++d) {
-    int n = static_cast<int>(std::count(depth.begin(), depth.end(), d)), k = 0;
-    for (size_t i = 0; i < Nodes.size(); ++i) {
-      if (depth[i] != d) continue;
-      int w = w_->width() / n;
-      boxes[i] = QRect(k * w + w / 10, d * h + h / 5, w * 8 / 10, h * 3 / 5);
-      ++k;
-    }
-  }
-  p->setFont(w_->font());
-  for (size_t i = 0; i < Nodes.size(); ++i) {
-    int q = Nodes[i].parent;
-    p->setPen(Qt::black);
-    if (q >= 0 && q < static_cast<int>(i))
-      p->drawLine(boxes[q].center().x(), boxes[q].bottom(), boxes[i].center().x(), boxes[i].top());
-    p->fillRect(boxes[i], qcolor(Nodes[i].color));
-    p->drawRect(boxes[i]);
-    p->setPen(w_->palette().color(QPalette::WindowText));
-    p->drawText(boxes[i], Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdWString(Nodes[i].text));
-  }
-}
-
-TdxFlowChart::TdxFlowChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
-  SetBounds(0, 0, 300, 200);
-  auto* w = static_cast<PaintedWidget*>(w_);
-  w->painter = [this](QPainter* p) { paint(p); };
-  w->pressed = [this](QMouseEvent* e) {
-    QPoint at = e->position().toPoint();
-    for (int i = ObjectCount() - 1; i >= 0; --i) {
-      const TdxFcObject* o = Objects[i];
-      if (QRect(o->Left, o->Top, o->Width, o->Height).contains(at)) {
-        select_object(i);
-        return;
-      }
-    }
-  };
-}
-
-TdxFlowChart::~TdxFlowChart() { Clear(); }
-
-TdxFcObject* TdxFlowChart::CreateObject() {
-  Objects.push_back(new TdxFcObject);
-  return Objects.back();
-}
-
-void TdxFlowChart::Clear() {
-  for (TdxFcObject* o : Objects) delete o;
-  Objects.clear();
-  Connections.clear();
-  w_->update();
-}
-
-void TdxFlowChart::select_object(int i) {
-  if (i < 0 || i >= ObjectCount()) return;
-  Objects[i]->Selected = true;
-  w_->update();
-  if (OnSelected) guarded([&] { OnSelected(this, Objects[i]); });
-}
-
-void TdxFlowChart::paint(QPainter* p) {
-  p->fillRect(w_->rect(), w_->palette().color(QPalette::Window));
-  p->setPen(Qt::black);
-  for (const TdxFcConnection& c : Connections) {
-    if (c.from < 0 || c.to < 0 || c.from >= ObjectCount() || c.to >= ObjectCount()) continue;
-    const TdxFcObject *a = Objects[c.from], *b = Objects[c.to];
-    p->setPen(qcolor(c.Color));
-    p->drawLine(a->Left + a->Width / 2, a->Top + a->Height / 2, b->Left + b->Width / 2,
-                b->Top + b->Height / 2);
-  }
-  p->setFont(w_->font());
-  for (const TdxFcObject* o : Objects) {
-    QRect r(o->Left, o->Top, o->Width, o->Height);
-    p->setBrush(qcolor(o->BkColor));
-    p->setPen(QPen(o->Selected ? Qt::red : Qt::black, o->Selected ? 3 : 1));
-    if (o->ShapeType == 2)
-      p->drawEllipse(r);
-    else if (o->ShapeType == 3)
-      p->drawRoundedRect(r, 8, 8);
-    else if (o->ShapeType != 0)
-      p->drawRect(r);
-    p->setPen(Qt::black);
-    p->drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdWString(o->Text));
-  }
 }
 
 // ---------------------------------------------------------------- track bar, splitter, paint box
