@@ -92,6 +92,8 @@ class Tfront : public TForm {
   void ChartClick(TObject* Sender);
   void PaintBoxPaint(TObject* Sender);
   void cxTreeListSelectionChanged(TObject* Sender);
+  // The language flag: the next available language.
+  void flagClick(TObject* Sender);
 };
 
 class Tform_about : public TForm {
