@@ -14,6 +14,8 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/trace.h"
+#include "shared/chat_viewer.h"
+#include "shared/variables.h"
 #include "tests/languages/install_support.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -188,4 +190,43 @@ TEST_F(LanguageChoice, RightToLeftMirrorsArrangedScreensAndNewControls) {
   set_language(0);
   const std::vector<Box> back = boxes();
   for (size_t i = 0; i < ltr.size(); ++i) EXPECT_EQ(back[i].left, ltr[i].left);
+}
+
+TEST_F(LanguageChoice, DevelopmentMenusSaveTheTextsAndListTheVariables) {
+  Installation install({"English"});
+  set_language(0);
+  const int before = num_in_buffer(&buf_Integration_Functions);
+  add_lang_menu();
+  add_names_menu();
+  ASSERT_EQ(num_in_buffer(&buf_Integration_Functions), before + 2);
+  auto entry = [](int i) {
+    return static_cast<sMenu_Function_Item*>(position_in_buffer(&buf_Integration_Functions, i));
+  };
+  sMenu_Function_Item* save = entry(before);
+  sMenu_Function_Item* list = entry(before + 1);
+  EXPECT_STREQ(save->caption, "Save Langs");
+  EXPECT_STREQ(save->category, "MGRP_lang");
+  EXPECT_STREQ(list->caption, "List");
+  EXPECT_STREQ(list->category, "MGRP_Names");
+
+  const fs::path texts = install.root / "Langs/English/texts.txt";
+  fs::remove(texts);
+  toto("Tab", "LogTab");
+  EXPECT_EQ(save->function(), 0);
+  EXPECT_NE(read_text(texts).find("Tag:  LogTab\nText:  Logs\n"), std::string::npos);
+
+  make_variable("Lang_Test_Var", 2, 1.5);
+  if (!Win_Ongo) Application->CreateForm(Win_Ongo);
+  Win_Ongo->Visible = true;
+  ongo_trace_on = 1;
+  const double started = program_ms();
+  EXPECT_EQ(list->function(), 0);
+  EXPECT_GE(program_ms() - started, 4900) << "the list stays 5 seconds";
+  ongo_trace_on = 0;
+  bool listed = false;
+  for (int i = 0; i < num_in_buffer(&ongo_lines); ++i) {
+    auto* line = static_cast<sOngo_Line*>(position_in_buffer(&ongo_lines, i));
+    listed = listed || std::string(line->text) == "Lang_Test_Var[2]   1.5";
+  }
+  EXPECT_TRUE(listed);
 }

@@ -34,6 +34,13 @@ TForm* const* check_form() { return reinterpret_cast<TForm* const*>(&dlog_op_qn)
 void click(TControl* c) { QTest::mouseClick(c->widget(), Qt::LeftButton); }
 void close_box(TForm* const* form) { (*form)->widget()->close(); }
 
+// An operator's answer to a modal dialog and what the dialog gives back.
+struct Answer {
+  const char* what;
+  std::function<void()> answer;
+  int expected;
+};
+
 std::vector<std::string> lines_of(TStrings* lines) {
   std::vector<std::string> out;
   for (int i = 0; i < lines->Count(); ++i) out.push_back(to_text(lines->Strings(i)));
@@ -92,18 +99,13 @@ TEST_F(Warnings, PlaceholdersAreReplacedAndButtonsFollowTheCaptions) {
 }
 
 TEST_F(Warnings, EachButtonAnswersItsIndexAndTheCloseBoxAnswersNothing) {
-  struct Case {
-    const char* what;
-    std::function<void()> answer;
-    int expected;
-  };
-  const Case cases[] = {
+  const Answer cases[] = {
       {"first button", [] { click(dlog_multi->Button1); }, 0},
       {"second button", [] { click(dlog_multi->Button2); }, 1},
       {"close box", [] { close_box(warning_form()); }, -1},
       {"second button after a close", [] { click(dlog_multi->Button2); }, 1},
   };
-  for (const Case& c : cases) {
+  for (const Answer& c : cases) {
     SCOPED_TRACE(c.what);
     sLang_Warning w = line_clear({"CANCEL", "DO"});
     when_shown(warning_form(), c.answer);
@@ -165,17 +167,12 @@ TEST_F(Warnings, LinesFromAMissingFileStayAsTheyWere) {
 TEST_F(Warnings, CheckFileGivesCaptionAndMemoAndAnswersOkOrNot) {
   const fs::path file = install.root / "checks/init.txt";
   write_text(file, "// checked before every start\nClamp open?\nThe clamp must be open.   \n");
-  struct Case {
-    const char* what;
-    std::function<void()> answer;
-    int expected;
-  };
-  const Case cases[] = {
+  const Answer cases[] = {
       {"OK", [] { click(dlog_op_qn->but_ok); }, 0},
       {"Cancel", [] { click(dlog_op_qn->BitBtn2); }, 1},
       {"close box", [] { close_box(check_form()); }, 1},
   };
-  for (const Case& c : cases) {
+  for (const Answer& c : cases) {
     SCOPED_TRACE(c.what);
     std::string caption;
     std::vector<std::string> memo;
