@@ -38,12 +38,10 @@ int run_check_dialog() { return check_dialog()->ShowModal() == mrOk ? 0 : 1; }
 
 int ask_warning(sLang_Warning* w) {
   if (!w) return -1;
-  if (!dlog_multi) {
-    new Tdlog_multi(Application);
-    dlog_multi->OnClose = [](TObject*, TCloseAction&) {
-      if (dlog_multi->ModalResult == mrNone) warning_closed_without_answer = true;
-    };
-  }
+  if (!dlog_multi) new Tdlog_multi(Application);
+  dlog_multi->OnClose = [](TObject*, TCloseAction&) {
+    if (dlog_multi->ModalResult == mrNone) warning_closed_without_answer = true;
+  };
   static char relative[TEXT_SIZE];
   format_text(relative, TEXT_SIZE, "../langs/%s/warnings/%s.txt", Plint_Lang.Name, w->file_name);
   static char path[TEXT_SIZE];
