@@ -80,5 +80,6 @@ TEST(DemoLanguages, LanguagesWithTextsWarningsAndFlagsLoadWithoutAWarning) {
       ASSERT_GT(lines.Count(), 0);
       EXPECT_EQ(lines.Text().utf8().find("{f1}"), std::string::npos);
       EXPECT_NE(lines.Text().utf8().find("2"), std::string::npos);
+      release_buffer(&f1);
     }
 }

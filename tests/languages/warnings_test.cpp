@@ -66,6 +66,7 @@ class Warnings : public ::testing::Test {
     add_warning_text(&placeholders, "{f1}", "3");
     add_warning_text(&placeholders, "{place}", "the exit");
   }
+  void TearDown() override { release_buffer(&placeholders); }
   sLang_Warning line_clear(std::vector<const char*> captions) {
     sLang_Warning w{};
     str_set(w.title, "Line Clear?", sizeof w.title);
@@ -150,6 +151,7 @@ TEST_F(Warnings, PlaceholderPairsAreCutAndAFullListLosesItsOldest) {
   EXPECT_EQ(std::string(cut->key), long_key.substr(0, 29));
   EXPECT_EQ(std::string(cut->text), long_text.substr(0, 99));
   add_warning_text(nullptr, "{f1}", "x");  // no list: nothing happens
+  release_buffer(&list);
 }
 
 TEST_F(Warnings, LinesFromAMissingFileStayAsTheyWere) {
