@@ -104,6 +104,8 @@ class Tfront : public TForm {
   void dxOrgChartClick(TObject* Sender);
   void cxEditButtonsPropertiesButtonClick(TObject* Sender, int AButtonIndex);
   void cxEditButtons2PropertiesButtonClick(TObject* Sender, int AButtonIndex);
+  // The language flag: the next available language.
+  void flagClick(TObject* Sender);
 };
 
 class Tform_about : public TForm {
