@@ -7,6 +7,7 @@
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 
@@ -51,7 +52,7 @@ void set_operator(sUser* item) {
   int level = current_user_level();
   show_screen_tab("DTREETab", level >= 4);
   show_screen_tab("SHOWVTab", level >= 4);
-  show_screen_tab("INFOs", level >= 1);
+  show_info_tab(level >= 1);
   if (operator_change_hook) operator_change_hook();
 }
 
