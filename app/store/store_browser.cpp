@@ -30,6 +30,8 @@ constexpr int RESET_COLUMNS = 8;
 constexpr int GRP_PALLETTE = 41;
 constexpr int NO_USAGE = -1;
 
+// One caption entry per control of the grid row: the engine reads the entry
+// of the control an event comes from.
 sLangText grid_captions[2] = {{"bt_select_order", "bt_select_order", nullptr, nullptr, 0, {}},
                               {"bt_select_order", "bt_select_order", nullptr, nullptr, 0, {}}};
 sLangText button_captions[1] = {{"bt_INFO_del", "Delete Not Used", nullptr, nullptr, 0, {}}};
