@@ -229,13 +229,30 @@ TEST_F(ObjectTabCommands, NewFolderGoesUnderTheSelectedFolderNode) {
   EXPECT_EQ(group_loads(), 0) << "a new folder does not reload the group";
 }
 
-TEST_F(ObjectTabCommands, NewObjectIsWrittenEmptyAndShownInTheTree) {
+TEST_F(ObjectTabCommands, NewObjectIsWrittenEmptyAndShownInTheTreeWhileTheItemStays) {
+  select("Robot 1");
+  edit_value(1, "999");
   ScriptedUser user({{Answer::Text, "Pallet Stop"}});
   press("mt_Obj_New");
   EXPECT_EQ(user.asked, Strings{"ask New Object Name ? []"});
-  EXPECT_EQ(events_but_loads(), Strings{"CREATED Pallet Stop [Pallet Stop]"});
+  EXPECT_EQ(events_but_loads(), Strings{"CREATED Pallet Stop [Pallet Stop]"}) << "no grid read back";
   EXPECT_TRUE(fs::exists(file("Pallet Stop.txt")));
   EXPECT_GE(tree_node("Pallet Stop"), 0);
+  EXPECT_EQ(current_object_item(), item("Robot 1")) << "found again after the reload";
+  EXPECT_STREQ(get_item_field_value(item("Robot 1"), "Speed:", 0), "100");
+  EXPECT_FALSE(object_tab_button("mt_Obj_Save")->Visible) << "the rebuilt tree hides the item commands";
+}
+
+TEST_F(ObjectTabCommands, BackDropsTheNewestEntryButNeverTheFirst) {
+  select("Robot 1");
+  open_object_tab(1, TEST_GROUP, item("Conveyor A"), 0);  // a reference followed
+  ASSERT_EQ(current_object_item(), item("Conveyor A"));
+  press("mt_Obj_Back");
+  EXPECT_EQ(current_object_item(), item("Robot 1"));
+  press("mt_Obj_Back");
+  EXPECT_EQ(current_object_item(), item("Robot 1")) << "the single entry is shown again";
+  EXPECT_EQ(object_history_current(), 1);
+  EXPECT_TRUE(object_tab_button("mt_Obj_Save")->Visible);
 }
 
 }  // namespace
