@@ -155,6 +155,22 @@ TEST_F(Editors, ATaughtLocationLandsInItsRowAndATextInItsSlotsRow) {
   EXPECT_EQ(grid->Cells[2][1].operator String().utf8(), "hello");
 }
 
+TEST_F(Editors, ReadBackKeepsTheNameAndCutsLongValuesAtACharacter) {
+  TAdvStringGrid* grid = object_details_grid();
+  grid->Cells[2][1] = std::string(1000, 'x').c_str();
+  // 898 bytes and a two-byte character that no longer fits.
+  grid->Cells[2][2] = (std::string(898, 'y') + "\xC3\xA9").c_str();
+  static sUser copy;
+  read_object_details(&copy);
+  EXPECT_STREQ(copy.Name, "Edited");
+  EXPECT_EQ(std::string(item_field_value(&copy, 0)), std::string(899, 'x'));
+  read_object_grid();
+  sUser* item = current_object_item();
+  EXPECT_EQ(std::string(item_field_value(item, 0)).size(), 899u);
+  EXPECT_EQ(std::string(item_field_value(item, 1)), std::string(898, 'y'));
+  EXPECT_EQ(num_in_buffer(&item_slot(item, 11)->blines), 1) << "the table keeps its row";
+}
+
 TEST_F(Editors, NotesSplitIntoMemoLinesWithoutEmptyParts) {
   sUser* item = current_object_item();
   str_set(item->Notes, "one~~two~", ITEM_NOTES_SIZE);
