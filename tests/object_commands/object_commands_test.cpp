@@ -243,6 +243,25 @@ TEST_F(ObjectTabCommands, NewObjectIsWrittenEmptyAndShownInTheTreeWhileTheItemSt
   EXPECT_FALSE(object_tab_button("mt_Obj_Save")->Visible) << "the rebuilt tree hides the item commands";
 }
 
+TEST_F(ObjectTabCommands, PictureButtonImportsTheChosenFileAndShowsIt) {
+  {
+    ScriptedUser user;
+    press("mt_Obj_Pic");  // no item shown
+    run_for(100);
+    EXPECT_TRUE(user.asked.empty());
+  }
+  const fs::path chosen = folder.parent_path() / "photo.bmp";
+  write_picture(chosen, "BMP");
+  select("Robot 1");
+  EXPECT_FALSE(object_picture()->Visible);
+  ScriptedUser user({{Answer::File, chosen.string()}});
+  press("mt_Obj_Pic");
+  EXPECT_EQ(user.asked, Strings{"file"});
+  EXPECT_EQ(read_all(file("Robot 1.bmp")), read_all(chosen));
+  EXPECT_TRUE(object_picture()->Visible);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ObjectTabCommands, BackDropsTheNewestEntryButNeverTheFirst) {
   select("Robot 1");
   open_object_tab(1, TEST_GROUP, item("Conveyor A"), 0);  // a reference followed
