@@ -147,6 +147,19 @@ TEST_F(ObjectTabCommands, SaveWritesTheGridsThenReloadsAndTurnsTheButtonGreen) {
   EXPECT_EQ(current_object_item(), item("Conveyor A")) << "found again after the reload";
 }
 
+TEST_F(ObjectTabCommands, ValuesTheGroupDerivesOnLoadingAreShownAfterTheSave) {
+  event_probe = [](long code, sUser* it) {
+    if (code == GUI_LOADED && std::string(it->Name) == "Conveyor A")
+      str_set(item_slot(it, 1)->value, "derived", SLOT_VALUE_SIZE);
+  };
+  select("Conveyor A");
+  edit_value(1, "77");
+  press("mt_Obj_Save");
+  EXPECT_NE(read_all(file("Conveyor A.txt")).find("Speed: 77\n"), std::string::npos);
+  select("Conveyor A");
+  EXPECT_EQ(std::string(to_text(object_details_grid()->Cells[2][2])), "derived");
+}
+
 TEST_F(ObjectTabCommands, ASaveThatCannotBeWrittenKeepsTheEditsAndTheRedButton) {
   const std::string conveyor = read_all(file("Conveyor A.txt"));
   select("Conveyor A");
