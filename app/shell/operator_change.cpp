@@ -7,6 +7,7 @@
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
@@ -53,6 +54,8 @@ void set_operator(sUser* item) {
   show_screen_tab("DTREETab", level >= 4);
   show_screen_tab("SHOWVTab", level >= 4);
   show_info_tab(level >= 1);
+  // Below level 1 the object page goes away with the user who opened it.
+  if (level < 1 && object_tab_page()) open_object_tab(0, 0, nullptr, 0);
   if (operator_change_hook) operator_change_hook();
 }
 

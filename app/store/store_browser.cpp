@@ -2,7 +2,6 @@
 // and the purge of the items that nothing uses.
 #include "app/store/store_browser.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_files.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
@@ -142,16 +142,6 @@ sUser* item_named_exactly(int group, const char* name) {
     if (item && !item->is_folder && std::strcmp(item->Name, name) == 0) return repoint_item(item);
   }
   return nullptr;
-}
-
-// Removes the item's text file and its pictures from its folder.
-void remove_item_files(const sUser* item, const char* folder) {
-  static const char* const extensions[] = {"txt", "bmp", "jpg"};
-  char path[ITEM_TEXT_SIZE];
-  for (const char* ext : extensions) {
-    format_text(path, sizeof path, "%s/%s.%s", folder, item->Name, ext);
-    std::remove(path);
-  }
 }
 
 }  // namespace
@@ -387,7 +377,8 @@ int purge_marked_items() {
       format_text(guse, TEXT_SIZE, "%s %s", "DELETE ", item->Name);
       log_debug_line(guse);
     }
-    remove_item_files(item, folder);
+    char path[ITEM_TEXT_SIZE];
+    delete_item_files(item, path, folder);
     ++deleted;
   }
   load_group_items(g, group);

@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
 #include <algorithm>
@@ -318,13 +319,70 @@ int TcxTreeList::AddNode(int parent, const String& text) {
           : new QTreeWidgetItem(t);
   item->setText(0, qs(text));
   nodes_.push_back(item);
+  data_.push_back(nullptr);
   return NodeCount() - 1;
 }
 
 void TcxTreeList::Clear() {
-  static_cast<QTreeWidget*>(w_)->clear();
+  // Clearing moves the selection, which must not reach the program with
+  // nodes that are already gone.
+  auto* t = static_cast<QTreeWidget*>(w_);
+  QSignalBlocker quiet(t);
+  t->clear();
   nodes_.clear();
+  data_.clear();
 }
+
+void TcxTreeList::SetColumnCount(int count) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  t->setColumnCount(std::max(1, count));
+  t->setHeaderHidden(count < 2);
+}
+
+int TcxTreeList::ColumnCount() const { return static_cast<QTreeWidget*>(w_)->columnCount(); }
+
+void TcxTreeList::SetColumn(int column, const String& caption, int width) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  if (column < 0 || column >= t->columnCount()) return;
+  QTreeWidgetItem* header = t->headerItem();
+  header->setText(column, qs(caption));
+  if (column > 0) header->setTextAlignment(column, Qt::AlignCenter);
+  t->setColumnWidth(column, width);
+}
+
+String TcxTreeList::ColumnCaption(int column) const {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  return column >= 0 && column < t->columnCount() ? from_qs(t->headerItem()->text(column))
+                                                  : String();
+}
+
+void TcxTreeList::SetNodeText(int node, int column, const String& text) {
+  if (node >= 0 && node < NodeCount())
+    static_cast<QTreeWidgetItem*>(nodes_[node])->setText(column, qs(text));
+}
+
+String TcxTreeList::NodeText(int node, int column) const {
+  return node >= 0 && node < NodeCount()
+             ? from_qs(static_cast<QTreeWidgetItem*>(nodes_[node])->text(column))
+             : String();
+}
+
+void TcxTreeList::SetNodeData(int node, void* data) {
+  if (node >= 0 && node < NodeCount()) data_[node] = data;
+}
+
+void* TcxTreeList::NodeData(int node) const {
+  return node >= 0 && node < NodeCount() ? data_[node] : nullptr;
+}
+
+int TcxTreeList::NodeParent(int node) const {
+  if (node < 0 || node >= NodeCount()) return -1;
+  QTreeWidgetItem* parent = static_cast<QTreeWidgetItem*>(nodes_[node])->parent();
+  auto it = std::find(nodes_.begin(), nodes_.end(), parent);
+  return parent && it != nodes_.end() ? static_cast<int>(it - nodes_.begin()) : -1;
+}
+
+void TcxTreeList::FullExpand() { static_cast<QTreeWidget*>(w_)->expandAll(); }
 
 int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
 

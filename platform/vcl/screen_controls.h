@@ -165,9 +165,23 @@ class TcxTreeList : public TWinControl {
   // The number of the selected node, or -1.
   int SelectedNode() const;
   void SelectNode(int node);
+  // Columns with their captions and widths; the header shows from two on.
+  void SetColumnCount(int count);
+  int ColumnCount() const;
+  void SetColumn(int column, const String& caption, int width);
+  String ColumnCaption(int column) const;
+  // The text of a node in a column, and the record a node stands for.
+  void SetNodeText(int node, int column, const String& text);
+  String NodeText(int node, int column) const;
+  void SetNodeData(int node, void* data);
+  void* NodeData(int node) const;
+  // The parent node's number, or -1 for a top-level node.
+  int NodeParent(int node) const;
+  void FullExpand();
 
  private:
   std::vector<void*> nodes_;
+  std::vector<void*> data_;
 };
 
 // An organisation chart: a tree of boxes drawn top down.
