@@ -354,7 +354,7 @@ void read_object_details(sUser* copy) {
   const int n = std::min({num_in_buffer(&copy->params), slot_rows, grid->RowCount - 1});
   for (int k = 0; k < n; ++k)
     if (s1P* slot = item_slot(copy, k))
-      str_set(slot->value, to_text(grid->Cells[DETAILS_VALUE_COLUMN][k + 1]), SLOT_VALUE_SIZE);
+      take_text(slot->value, grid->Cells[DETAILS_VALUE_COLUMN][k + 1], SLOT_VALUE_SIZE);
 }
 
 int on_location_taught(const char* text) {

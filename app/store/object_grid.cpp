@@ -33,15 +33,6 @@ sObject_Grid* registration(int i) {
 
 bool page_shown(const sObject_Grid* r) { return r && r->page && r->page->TabVisible; }
 
-// A text of a grid or memo as a value of the item: UTF-8, at most size - 1
-// bytes, never cut inside a character.
-void take_text(char* out, const String& text, int size) {
-  str_set(out, to_text(text), size);
-  int n = lengthstr(out);
-  if (n == size - 1)
-    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) out[--n] = 0;
-}
-
 void trace_dropped(const char* what, int count) {
   if (count <= 0) return;
   snprintf(guse, sizeof guse, "%s %d", what, count);
@@ -52,6 +43,18 @@ void trace_dropped(const char* what, int count) {
 int cells_dropped = 0;
 
 }  // namespace
+
+void take_text(char* out, const String& text, int size) {
+  str_set(out, to_text(text), size);
+  const int n = lengthstr(out);
+  if (n < size - 1) return;
+  // The last character's first byte, and whether all its bytes are there.
+  int start = n - 1;
+  while (start > 0 && (static_cast<unsigned char>(out[start]) & 0xC0) == 0x80) --start;
+  const unsigned char lead = static_cast<unsigned char>(out[start]);
+  const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (start + length > n) out[start] = 0;
+}
 
 const char* unit_text(int unit) {
   if (unit <= 0 || unit > 9) return "";

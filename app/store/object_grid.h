@@ -64,5 +64,8 @@ int read_grid_row(int registration, int index, sBLine* out);
 // -3 when there is none.
 int find_object_grid_row(int field_index, int index, sBLine* out);
 
+// A text of a grid or memo as a value of the item: UTF-8, at most size - 1
+// bytes, never cut inside a character.
+void take_text(char* out, const String& text, int size);
 // The translated text of display unit 1..9; "" for 0 and others.
 const char* unit_text(int unit);

@@ -84,6 +84,40 @@ fs::path start_demo_cell() {
   return root;
 }
 
+void start_windows() {
+  ensure_application();
+  create_program_windows();
+  front->SetBounds(0, 0, 1400, 900);
+  front->Show();
+  run_for(20);
+}
+
+sAny_Group* install_test_group(int number, sTitles* fields, int count, int flags) {
+  sAny_Group* group = Any_Groups[number];
+  group->fields = fields;
+  group->field_count = count;
+  group->flags = flags;
+  group->callback = nullptr;
+  const fs::path folder = fresh_folder() / "group";
+  fs::create_directories(folder);
+  str_set(group->folder, folder.c_str(), sizeof group->folder);
+  load_group_items(group, number);
+  return group;
+}
+
+sUser* blank_item(sAny_Group* group, const char* name) {
+  static sUser item;
+  fillin_empty_obj(group, group->number, &item, name);
+  return &item;
+}
+
+void add_row(s1P* slot, const std::vector<std::string>& cells) {
+  sBLine row;
+  zero_bline(&row);
+  for (size_t c = 0; c < cells.size(); ++c) add_twig_to_bline(&row, static_cast<int>(c), cells[c].c_str());
+  add_bline(slot, &row);
+}
+
 void open_group_as_from_chart(int group_number) {
   open_object_tab(1, group_number, nullptr, 1);
   run_for(20);

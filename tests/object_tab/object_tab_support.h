@@ -19,6 +19,15 @@ namespace fs = std::filesystem;
 fs::path start_demo_cell();
 // A fresh folder under the build folder named after the running test.
 fs::path fresh_folder();
+// The main window without the start-up, for tests on a group of their own.
+void start_windows();
+// Makes group slot number a group of the given fields in a fresh folder
+// (items in sub-folders when flags has GROUP_SUB_FOLDERS); returns it.
+sAny_Group* install_test_group(int number, sTitles* fields, int count, int flags = 0);
+// A blank item of the group with that name, to fill and save.
+sUser* blank_item(sAny_Group* group, const char* name);
+// Appends a table row of the texts to the slot.
+void add_row(s1P* slot, const std::vector<std::string>& cells);
 // Opens the group in the object tab as the navigation chart does.
 void open_group_as_from_chart(int group_number);
 bool visible(const char* tag);

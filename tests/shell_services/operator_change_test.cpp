@@ -13,6 +13,7 @@
 #include "app/shell/front.h"
 #include "app/shell/operator_change.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
@@ -22,7 +23,6 @@ namespace {
 
 sScreen dtree = {"DTREETab", nullptr, 0, 100, nullptr, "", nullptr};
 sScreen showv = {"SHOWVTab", nullptr, 0, 100, nullptr, "", nullptr};
-sScreen infos = {"INFOs", nullptr, 0, 100, nullptr, "", nullptr};
 
 class OperatorChange : public ::testing::Test {
  protected:
@@ -33,7 +33,6 @@ class OperatorChange : public ::testing::Test {
     link_library_groups();
     add_screen(&dtree);
     add_screen(&showv);
-    add_screen(&infos);
   }
   QTemporaryDir dir;
   std::string log;
@@ -79,11 +78,13 @@ TEST_F(OperatorChange, PagesFollowTheLevel) {
     EXPECT_EQ(current_user_level(), c.level);
     EXPECT_EQ(dtree.tab_sheet->TabVisible, c.dtree_showv);
     EXPECT_EQ(showv.tab_sheet->TabVisible, c.dtree_showv);
-    EXPECT_EQ(infos.tab_sheet->TabVisible, c.infos);
+    // The store browser is built on its first showing.
+    ASSERT_NE(info_screen.tab_sheet, nullptr);
+    EXPECT_EQ(info_screen.tab_sheet->TabVisible, c.infos);
   }
   set_operator(nullptr);
   EXPECT_EQ(current_user_level(), -1);
-  EXPECT_FALSE(infos.tab_sheet->TabVisible);
+  EXPECT_FALSE(info_screen.tab_sheet->TabVisible);
 }
 
 TEST_F(OperatorChange, LogOnAndOffRecords) {
