@@ -117,12 +117,6 @@ int last_plain_slot(sAny_Group* group, sUser* item) {
 
 }  // namespace
 
-int details_rows_needed(sAny_Group* group, sUser* item) {
-  if (!item) return 1;
-  repoint_item(item);
-  return last_plain_slot(group, item) + 2;
-}
-
 int details_slot_rows() { return slot_rows; }
 
 void setup_details_grid() {

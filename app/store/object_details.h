@@ -48,9 +48,6 @@ int on_detail_text(const char* text, int slot_number);
 void notes_to_memo(sUser* item, TMemo* memo);
 // Sets bit 0..17 of a small byte set of grid options.
 void set_include_bit(unsigned char* set, int bit);
-// The number of details rows the item needs (caption row included): one
-// per slot up to its last plain slot.
-int details_rows_needed(sAny_Group* group, sUser* item);
 // The number of slots the details grid shows a row for (0 before an item
 // was shown).
 int details_slot_rows();

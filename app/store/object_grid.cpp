@@ -121,14 +121,15 @@ int register_object_grid(sAny_Group* group, int field_index, sTitles* field, int
   if (field->type_flags & TYPE_TABLE_EXTRA) {
     r->memo->Align = alClient;
     r->memo->Visible = true;
+    r->page->realign();
     fill_table_memo(group, r, slot);
   } else {
     r->grid->Tag = n + 1;
     r->grid->FixedRows = 1;
     r->grid->FixedCols = 0;
     r->grid->Editing = true;
-    fill_table_grid(group, field, r->grid, slot);
     r->grid->Visible = true;
+    fill_table_grid(group, field, r->grid, slot);
   }
   r->page->TabVisible = true;
   pages->ActivePageIndex = pages->PageCount() - 1;
@@ -143,6 +144,7 @@ void fill_table_grid(sAny_Group* group, sTitles* field, TAdvStringGrid* grid, s1
   S0buffer* rows = slot && slot->blines.data ? &slot->blines : nullptr;
   const int n = rows ? num_in_buffer(rows) : 0;
   grid->Align = alClient;
+  if (TWinControl* page = grid->Parent) page->realign();
   grid->RowCount = 0;  // drops the cells of the item shown before
   grid->ColCount = std::max(count, 1);
   grid->Color = clYellow;

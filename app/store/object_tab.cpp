@@ -261,6 +261,7 @@ void refresh_object_tab() {
   page->TabVisible = true;
   if (front && front->Atabs) front->Atabs->ActivePageIndex = page->PageIndex();
   setup_details_grid();
+  if (TLabel* title = object_title_label()) title->Caption = "";
   hide_table_pages();
   if (TPageControl* pages = object_pages()) pages->ActivePageIndex = 0;
   show_group_buttons(false);

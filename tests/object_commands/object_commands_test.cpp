@@ -133,11 +133,20 @@ TEST_F(ObjectTabCommands, CopyAndRenameTakeTheGridsValuesAndLeaveTheGroupShown) 
 }
 
 TEST_F(ObjectTabCommands, SaveWritesTheGridsThenReloadsAndTurnsTheButtonGreen) {
+  // Whether the file holds the edit when each event arrives.
+  std::vector<std::string> written_at;
+  event_probe = [&](long code, sUser*) {
+    const bool written = read_all(file("Conveyor A.txt")).find("Type: Roller\n") != std::string::npos;
+    written_at.push_back(event_name(code) + (written ? " written" : " not written"));
+  };
   select("Conveyor A");
+  written_at.clear();
   edit_value(0, "Roller");
   object_tab_event("", GUI_OTHER_GRID_CHANGED, nullptr);
   EXPECT_EQ(save_colour(), static_cast<TColor>(0x0000FF));
   press("mt_Obj_Save");
+  EXPECT_EQ(written_at, (Strings{"CALC not written", "LOADED written", "LOADED written",
+                                 "LOADED written", "GROUP_LOADED written"}));
   EXPECT_EQ(events.front(), "CALC Cell_Things [Conveyor A]");
   EXPECT_EQ(events.back(), "GROUP_LOADED ");
   EXPECT_EQ(events_but_loads(), Strings{"CALC Cell_Things [Conveyor A]"});

@@ -12,10 +12,10 @@
 #include "app/shell/program.h"
 #include "app/shell/start_up.h"
 #include "app/store/group_loader.h"
+#include "shared/item_file.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
-#include "shared/item_file.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -189,15 +189,10 @@ sObject_Grid* table_page(const char* key) {
 }
 
 void save_in_tab() {
-  sAny_Group* group = current_object_group();
-  sUser* item = current_object_item();
-  ASSERT_NE(item, nullptr);
-  read_object_grid();
-  object_group_calc();
-  ASSERT_EQ(Save_Any_Item(group, item), 0);
-  load_group_items(group, current_object_group_number());
-  rebuild_object_tree(group);
-  highlight_save_button(0);
+  TAdvGlowButton* save = object_tab_button("mt_Obj_Save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->Visible) << "the save button is shown with an item";
+  QTest::mouseClick(save->widget(), Qt::LeftButton);
   run_for(20);
 }
 

@@ -45,7 +45,7 @@ void choose_in_cell(TAdvStringGrid* grid, int row, int column, const char* entry
 std::vector<std::string> cell_choices(TAdvStringGrid* grid, int row, int column);
 // The shown table page of the current item's field with that key.
 sObject_Grid* table_page(const char* key);
-// Saves the item shown in the tab.
+// Saves the item shown in the tab with a click on its save button.
 void save_in_tab();
 // The picture of the main window with the tab, as a PNG under the build
 // folder; its path.

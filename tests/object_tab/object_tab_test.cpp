@@ -101,6 +101,7 @@ TEST_F(ObjectTabOnDemo, EditedFieldsAndTableCellAreSavedExactlyAndReloadTheSame)
 
   grab_object_tab("object_tab_demo_edit");
   save_in_tab();
+  EXPECT_EQ(save_colour(), 0x8000) << "green again once saved";
 
   for (std::string& line : expected) {
     if (line.rfind("Installation:", 0) == 0) line = "Installation: /srv/cell";

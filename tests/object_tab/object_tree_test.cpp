@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_details.h"
@@ -152,7 +153,7 @@ TEST_F(ObjectTree, HiddenForOperatorsShownAgainFromTheChart) {
   load_group_items(group, GRP_ROBOTS);
   open_group_as_from_chart(GRP_ROBOTS);
   ASSERT_TRUE(object_tab_page()->TabVisible);
-  open_object_tab(0, 0, nullptr, 0);
+  set_operator(nullptr);  // logged off: below level 1
   EXPECT_FALSE(object_tab_page()->TabVisible);
   open_group_as_from_chart(GRP_ROBOTS);
   EXPECT_TRUE(object_tab_page()->TabVisible);
