@@ -14,6 +14,7 @@
 #include "app/store/group_loader.h"
 #include "shared/item_file.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
@@ -118,7 +119,14 @@ void add_row(s1P* slot, const std::vector<std::string>& cells) {
   add_bline(slot, &row);
 }
 
-void open_group_as_from_chart(int group_number) {
+void open_group_from_chart(int group_number) {
+  show_org_tab(1);
+  run_for(20);
+  ASSERT_EQ(choose_nav_chart_group(group_number), 0) << "the chart has a box for the group";
+  run_for(20);
+}
+
+void open_group_in_tab(int group_number) {
   open_object_tab(1, group_number, nullptr, 1);
   run_for(20);
 }
