@@ -1,7 +1,6 @@
 #include "app/store/object_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>

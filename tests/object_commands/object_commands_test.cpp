@@ -133,11 +133,20 @@ TEST_F(ObjectTabCommands, CopyAndRenameTakeTheGridsValuesAndLeaveTheGroupShown) 
 }
 
 TEST_F(ObjectTabCommands, SaveWritesTheGridsThenReloadsAndTurnsTheButtonGreen) {
+  // Whether the file holds the edit when each event arrives.
+  std::vector<std::string> written_at;
+  event_probe = [&](long code, sUser*) {
+    const bool written = read_all(file("Conveyor A.txt")).find("Type: Roller\n") != std::string::npos;
+    written_at.push_back(event_name(code) + (written ? " written" : " not written"));
+  };
   select("Conveyor A");
+  written_at.clear();
   edit_value(0, "Roller");
   object_tab_event("", GUI_OTHER_GRID_CHANGED, nullptr);
   EXPECT_EQ(save_colour(), static_cast<TColor>(0x0000FF));
   press("mt_Obj_Save");
+  EXPECT_EQ(written_at, (Strings{"CALC not written", "LOADED written", "LOADED written",
+                                 "LOADED written", "GROUP_LOADED written"}));
   EXPECT_EQ(events.front(), "CALC Cell_Things [Conveyor A]");
   EXPECT_EQ(events.back(), "GROUP_LOADED ");
   EXPECT_EQ(events_but_loads(), Strings{"CALC Cell_Things [Conveyor A]"});
@@ -145,6 +154,19 @@ TEST_F(ObjectTabCommands, SaveWritesTheGridsThenReloadsAndTurnsTheButtonGreen) {
   EXPECT_NE(read_all(file("Conveyor A.txt")).find("Type: Roller\n"), std::string::npos);
   EXPECT_STREQ(get_item_field_value(item("Conveyor A"), "Type:", 0), "Roller");
   EXPECT_EQ(current_object_item(), item("Conveyor A")) << "found again after the reload";
+}
+
+TEST_F(ObjectTabCommands, ValuesTheGroupDerivesOnLoadingAreShownAfterTheSave) {
+  event_probe = [](long code, sUser* it) {
+    if (code == GUI_LOADED && std::string(it->Name) == "Conveyor A")
+      str_set(item_slot(it, 1)->value, "derived", SLOT_VALUE_SIZE);
+  };
+  select("Conveyor A");
+  edit_value(1, "77");
+  press("mt_Obj_Save");
+  EXPECT_NE(read_all(file("Conveyor A.txt")).find("Speed: 77\n"), std::string::npos);
+  select("Conveyor A");
+  EXPECT_EQ(std::string(to_text(object_details_grid()->Cells[2][2])), "derived");
 }
 
 TEST_F(ObjectTabCommands, ASaveThatCannotBeWrittenKeepsTheEditsAndTheRedButton) {
@@ -241,6 +263,25 @@ TEST_F(ObjectTabCommands, NewObjectIsWrittenEmptyAndShownInTheTreeWhileTheItemSt
   EXPECT_EQ(current_object_item(), item("Robot 1")) << "found again after the reload";
   EXPECT_STREQ(get_item_field_value(item("Robot 1"), "Speed:", 0), "100");
   EXPECT_FALSE(object_tab_button("mt_Obj_Save")->Visible) << "the rebuilt tree hides the item commands";
+}
+
+TEST_F(ObjectTabCommands, PictureButtonImportsTheChosenFileAndShowsIt) {
+  {
+    ScriptedUser user;
+    press("mt_Obj_Pic");  // no item shown
+    run_for(100);
+    EXPECT_TRUE(user.asked.empty());
+  }
+  const fs::path chosen = folder.parent_path() / "photo.bmp";
+  write_picture(chosen, "BMP");
+  select("Robot 1");
+  EXPECT_FALSE(object_picture()->Visible);
+  ScriptedUser user({{Answer::File, chosen.string()}});
+  press("mt_Obj_Pic");
+  EXPECT_EQ(user.asked, Strings{"file"});
+  EXPECT_EQ(read_all(file("Robot 1.bmp")), read_all(chosen));
+  EXPECT_TRUE(object_picture()->Visible);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(ObjectTabCommands, BackDropsTheNewestEntryButNeverTheFirst) {

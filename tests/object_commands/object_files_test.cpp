@@ -60,8 +60,17 @@ TEST_F(ObjectFiles, RenameWritesTheNewFileInTheSameFolderAndLeavesThePictures) {
   write_picture(file("Robot 1.bmp"), "BMP");
   const std::string robot = contents(item("Robot 1"));
   const std::string gripper = contents(item("Gripper"));
+  // GUI_CREATED comes when the new file is written and the old one not yet
+  // removed.
+  std::vector<bool> both_there;
+  event_probe = [&](long code, sUser*) {
+    if (code == GUI_CREATED)
+      both_there.push_back(fs::exists(file("Robot 1.txt")) && fs::exists(file("Robot 3.txt")));
+  };
   ScriptedUser user({{Answer::Text, "Robot 3"}, {Answer::Text, "Gripper 2"}});
   new_or_copy_object(&test_group, item("Robot 1"), OBJECT_RENAME);
+  event_probe = nullptr;
+  EXPECT_EQ(both_there, std::vector<bool>{true});
   new_or_copy_object(&test_group, item("Gripper"), OBJECT_RENAME);
 
   EXPECT_EQ(user.asked, (Strings{"ask New Name for Object Robot 1 ? [Robot 1]",

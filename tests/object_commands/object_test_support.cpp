@@ -1,6 +1,8 @@
 #include "tests/object_commands/object_test_support.h"
 
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -102,6 +104,24 @@ void ScriptedUser::poll() {
       dlog_number->widget()->close();  // the close box
     }
     next_++;
+    return;
+  }
+  if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      chooser && chooser->isVisible() && !chooser->property("answered").toBool()) {
+    chooser->setProperty("answered", true);
+    asked.push_back("file");
+    next_++;
+    if (answer && answer->kind == Answer::File) {
+      // The path typed in full, as an engineer would.
+      if (auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit"))
+        edit->setText(QString::fromStdString(answer->text));
+      else
+        chooser->selectFile(QString::fromStdString(answer->text));
+      QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+    } else {
+      unexpected++;
+      QMetaObject::invokeMethod(chooser, "reject", Qt::QueuedConnection);
+    }
     return;
   }
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -36,12 +36,12 @@ extern sAny_Group test_group;
 
 // One answer of the scripted user.
 struct Answer {
-  enum Kind { Text, CancelText, Ok, Cancel, Yes, No } kind;
-  std::string text = {};  // for Text: what is typed
+  enum Kind { Text, CancelText, Ok, Cancel, Yes, No, File } kind;
+  std::string text = {};  // for Text and File: what is typed
 };
 
 // Answers the modal questions as they open. Each question asked is kept
-// as "ask <caption> [<start text>]" or "box <text>"; a question beyond the
+// as "ask <caption> [<start text>]", "box <text>" or "file"; a question beyond the
 // script is cancelled and counted as unexpected.
 class ScriptedUser {
  public:
