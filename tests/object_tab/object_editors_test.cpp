@@ -73,7 +73,7 @@ class Editors : public ::testing::Test {
     add_row(item_slot(item, 11), {"First", "Red", "3", "1.5", ""});
     ASSERT_EQ(Save_Any_Item(group, item), 0);
     load_group_items(group, GRP_ROBOTS);
-    open_group_as_from_chart(GRP_ROBOTS);
+    open_group_in_tab(GRP_ROBOTS);
     select_tree_item("Edited");
     questions.clear();
   }

@@ -69,7 +69,7 @@ class BigItems : public ::testing::Test {
       add_row(item_slot(item, WIDE_FIELDS + 2 + t), {"t" + std::to_string(t), "y"});
     ASSERT_EQ(Save_Any_Item(group, item), 0);
     load_group_items(group, GRP_ROBOTS);
-    open_group_as_from_chart(GRP_ROBOTS);
+    open_group_in_tab(GRP_ROBOTS);
     select_tree_item("Wide");
     ASSERT_NE(current_object_item(), nullptr);
   }

@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/message_line.h"
+#include "app/shell/operator_change.h"
 #include "app/shell/program.h"
 #include "app/shell/start_up.h"
 #include "app/store/group_loader.h"
 #include "shared/item_file.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
@@ -57,6 +61,17 @@ void close_editor(TAdvStringGrid* grid, QWidget* editor) {
   run_for(20);
 }
 
+// The front page, page 0 of the main window's tabs, stands in for the
+// application's own first page.
+void add_front_page() {
+  static sPanel_Def definition = {"", 100, 100, 0, 0, nullptr, 0, nullptr};
+  static sScreen_Panel panels[1] = {};
+  static sScreen page = {"FrontPage", panels, 1, 0.5, nullptr, "", nullptr};
+  if (front->Atabs->PageCount() > 0) return;
+  panels[0].definition = &definition;
+  add_screen(&page);
+}
+
 }  // namespace
 
 fs::path fresh_folder() {
@@ -74,12 +89,19 @@ fs::path start_demo_cell() {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
   create_program_windows();
+  front->SetBounds(0, 0, 1400, 900);
+  front->Show();
+  add_front_page();
   start_up_done = 1;  // the test runs the sequence itself
   str_set(startup_setup_name, "Default", sizeof startup_setup_name);
   startup_operator_name[0] = 0;
   run_start_up_steps();
-  front->SetBounds(0, 0, 1400, 900);
-  front->Show();
+  // The engineer logs on (the code was asked where the log-on happens); the
+  // operator's refusal of the set-up pages from the start goes from the line.
+  sUser* engineer = get_item_by_name(GRP_OPERATORS, "Engineer");
+  EXPECT_NE(engineer, nullptr);
+  set_operator(engineer);
+  show_info_line(nullptr);
   run_for(50);
   return root;
 }
@@ -89,6 +111,7 @@ void start_windows() {
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
   front->Show();
+  add_front_page();
   run_for(20);
 }
 
@@ -118,7 +141,13 @@ void add_row(s1P* slot, const std::vector<std::string>& cells) {
   add_bline(slot, &row);
 }
 
-void open_group_as_from_chart(int group_number) {
+void open_group_from_chart(int group_number) {
+  ASSERT_NE(nav_chart(), nullptr) << "the engineer has the navigation chart";
+  ASSERT_EQ(choose_nav_chart_group(group_number), 0) << "the chart has a box for the group";
+  run_for(20);
+}
+
+void open_group_in_tab(int group_number) {
   open_object_tab(1, group_number, nullptr, 1);
   run_for(20);
 }

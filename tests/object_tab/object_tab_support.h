@@ -28,8 +28,11 @@ sAny_Group* install_test_group(int number, sTitles* fields, int count, int flags
 sUser* blank_item(sAny_Group* group, const char* name);
 // Appends a table row of the texts to the slot.
 void add_row(s1P* slot, const std::vector<std::string>& cells);
-// Opens the group in the object tab as the navigation chart does.
-void open_group_as_from_chart(int group_number);
+// Opens the group from its box on the navigation chart, as an engineer does.
+void open_group_from_chart(int group_number);
+// Opens the group in the object tab as the navigation chart does, for
+// groups of the tests' own that have no box on the chart.
+void open_group_in_tab(int group_number);
 bool visible(const char* tag);
 // The colour of the save button.
 int save_colour();

@@ -63,7 +63,7 @@ TEST_F(ObjectTabOnDemo, EditedFieldsAndTableCellAreSavedExactlyAndReloadTheSame)
   std::vector<std::string> expected = content_lines(file);
   ASSERT_FALSE(expected.empty());
 
-  open_group_as_from_chart(GRP_APPLICATIONS);
+  open_group_from_chart(GRP_APPLICATIONS);
   TcxTreeList* tree = object_tree();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(object_tab_page()->Caption.get().utf8(), "Applications");

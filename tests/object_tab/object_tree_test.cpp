@@ -70,7 +70,7 @@ TEST_F(ObjectTree, FoldersBecomeNodesAndEmptyFoldersStay) {
   save("Side", "", "A");
   fs::create_directories(fs::path(group->folder) / "C");
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   EXPECT_EQ(tree_lines(), (std::vector<std::string>{"Robots", "  Top", "  A", "    Side", "    B",
                                                     "      Deep", "  C"}));
   // A folder node offers a new folder, an item node the item commands.
@@ -89,7 +89,7 @@ TEST_F(ObjectTree, SelectingAnItemTellsTheGroupBeforeTheDetailsAreFilled) {
   group->callback = recording_callback;
   save("One", "");
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   select_tree_item("One");
   EXPECT_EQ(events, (std::vector<std::string>{"selected One", "teach One"}));
 }
@@ -98,7 +98,7 @@ TEST_F(ObjectTree, ReferencesFollowedAndBackAgainReturnToTheFirstItem) {
   for (int i = 0; i < 21; ++i)
     save(("I" + std::to_string(100 + i)).c_str(), ("I" + std::to_string(101 + i)).c_str());
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   select_tree_item("I100");
   TAdvStringGrid* details = object_details_grid();
   EXPECT_EQ(details->ButtonCaption(DETAILS_BUTTON_COLUMN, 1).utf8(), ">>");
@@ -122,7 +122,7 @@ TEST_F(ObjectTree, ReferencesFollowedAndBackAgainReturnToTheFirstItem) {
 TEST_F(ObjectTree, AFullHistoryGivesUpItsOldestEntry) {
   for (int i = 0; i < 22; ++i) save(("I" + std::to_string(100 + i)).c_str(), "");
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   for (int i = 0; i < 21; ++i)
     open_object_tab(1, GRP_ROBOTS, get_item_by_name(GRP_ROBOTS, ("I" + std::to_string(101 + i)).c_str()), 0);
   EXPECT_EQ(num_in_buffer(&object_history), 20);
@@ -135,7 +135,7 @@ TEST_F(ObjectTree, HistoryEntriesFindTheirItemAgainAfterTheGroupWasReloaded) {
   save("Alpha", "");
   save("Beta", "");
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   select_tree_item("Beta");
   // A new item ahead of it in the listing moves it in the reloaded ring.
   save("Aardvark", "");
@@ -151,11 +151,11 @@ TEST_F(ObjectTree, HistoryEntriesFindTheirItemAgainAfterTheGroupWasReloaded) {
 TEST_F(ObjectTree, HiddenForOperatorsShownAgainFromTheChart) {
   save("One", "");
   load_group_items(group, GRP_ROBOTS);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   ASSERT_TRUE(object_tab_page()->TabVisible);
   set_operator(nullptr);  // logged off: below level 1
   EXPECT_FALSE(object_tab_page()->TabVisible);
-  open_group_as_from_chart(GRP_ROBOTS);
+  open_group_in_tab(GRP_ROBOTS);
   EXPECT_TRUE(object_tab_page()->TabVisible);
   EXPECT_EQ(num_in_buffer(&object_history), 1);
 }
