@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -122,24 +124,24 @@ void new_or_copy_object(sAny_Group* group, sUser* item, int kind) {
   char old_file[ITEM_TEXT_SIZE] = "";
   if (kind == OBJECT_RENAME && item) item_text_file(old_file, draft_folder, draft);
 
-  char replaced_file[ITEM_TEXT_SIZE] = "";
   for (;;) {
     if (!ask_object_name(question, name)) return;
-    replaced_file[0] = 0;
     sUser* existing = get_item_by_name(group->number, name);
     if (existing == nullptr) break;
-    // An object of that name in another folder cannot be replaced by this
-    // one: the group would hold two objects of one name.
-    if (!same_folder(existing->folder, draft->folder)) {
-      char message[TEXT_SIZE];
+    // Renaming an object to its own name, perhaps in other letter case, is
+    // no clash (names are unique in a group, so same name and folder is it).
+    if (kind == OBJECT_RENAME && item && strcasecmp(existing->Name, draft->Name) == 0 &&
+        same_folder(existing->folder, draft->folder))
+      break;
+    // Any other object of that name stays: replacing it would throw its
+    // values away (or, in another folder, leave two objects of one name).
+    char message[TEXT_SIZE];
+    if (same_folder(existing->folder, draft->folder))
+      format_text(message, sizeof message, "Name Already Used - Choose Another Name");
+    else
       format_text(message, sizeof message, "Name Already Used In Folder %s - Choose Another Name",
                   existing->folder[0] ? existing->folder : "/");
-      flash_message(message);
-      continue;
-    }
-    item_text_file(replaced_file, draft_folder, existing);
-    if (ask_ok_cancel("", "This already exists - Do you want to replace ?") != 1) return;
-    break;
+    flash_message(message);
   }
 
   str_set(draft->Name, name, ITEM_TEXT_SIZE);
@@ -148,10 +150,9 @@ void new_or_copy_object(sAny_Group* group, sUser* item, int kind) {
   char written[ITEM_TEXT_SIZE];
   item_text_file(written, draft_folder, draft);
   if (group->callback) group->callback(draft->Name, GUI_CREATED, draft);
-  // The file system tells letter case apart: a replaced object, or the old
-  // name of a renamed one, whose file is not the one just written would stay
-  // as a second object.
-  if (replaced_file[0] && std::strcmp(replaced_file, written) != 0) std::remove(replaced_file);
+  // The file system tells letter case apart: the old name of a renamed
+  // object whose file is not the one just written would stay as a second
+  // object.
   if (old_file[0] && std::strcmp(old_file, written) != 0) {
     dll_trace_text("Del Old", old_file);
     std::remove(old_file);

@@ -100,8 +100,12 @@ TControl* row_control(int panel, int row, int i) {
 // The group title: "Title:" in the group's own block.
 const char* group_title(sAny_Group* group) {
   if (!group) return "";
-  sLangText t = toto(group->name, "Title:");
-  if (t.status == 0 && t.text && t.text[0]) return t.text;
+  // Only a title the texts file gives counts: an unknown tag would come back
+  // as the bare word "Title".
+  if (is_text_known(group->name, "Title:")) {
+    sLangText t = toto(group->name, "Title:");
+    if (t.status == 0 && t.text && t.text[0]) return t.text;
+  }
   return group->title.text ? group->title.text : group->name;
 }
 

@@ -84,7 +84,7 @@ TEST_F(ObjectFiles, RenameWritesTheNewFileInTheSameFolderAndLeavesThePictures) {
   EXPECT_EQ(group_loads(), 2);
 }
 
-TEST_F(ObjectFiles, ItsOwnNameAgainAsksToReplaceAndKeepsOneObject) {
+TEST_F(ObjectFiles, RenamingToItsOwnNameAsksNothingAndKeepsOneObject) {
   const std::string robot = contents(item("Robot 1"));
   struct Case {
     const char* typed;
@@ -93,32 +93,36 @@ TEST_F(ObjectFiles, ItsOwnNameAgainAsksToReplaceAndKeepsOneObject) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     events.clear();
-    ScriptedUser user({{Answer::Text, c.typed}, {Answer::Ok}});
+    ScriptedUser user({{Answer::Text, c.typed}});
     new_or_copy_object(&test_group, item("Robot 1"), OBJECT_RENAME);
-    EXPECT_EQ(user.asked.back(), "box This already exists - Do you want to replace ?");
+    EXPECT_TRUE(user.all_used());
+    EXPECT_EQ(user.asked.size(), 1u) << "only the name is asked";
+    EXPECT_TRUE(flashes().empty());
     EXPECT_EQ(files(), (Strings{"Conveyor A.txt", c.file, "Tools/", "Tools/Gripper.txt"}));
     EXPECT_EQ(contents(item("Robot 1")), robot);
     EXPECT_EQ(events_but_loads(), Strings{std::string("CREATED ") + c.typed + " [" + c.typed + "]"});
   }
 }
 
-TEST_F(ObjectFiles, NewObjectOfAnExistingNameReplacesItOnlyAfterOk) {
+// A name another object of the folder has is refused for every kind, in any
+// letter case, and the other object keeps its file byte for byte.
+TEST_F(ObjectFiles, ANameAnotherObjectHasIsRefusedAndAskedAgain) {
   const std::string conveyor = read_all(file("Conveyor A.txt"));
-  {
-    ScriptedUser user({{Answer::Text, "conveyor a"}, {Answer::Cancel}});
-    new_or_copy_object(&test_group, nullptr, OBJECT_NEW);
-    EXPECT_EQ(user.asked, (Strings{"ask New Object Name ? []",
-                                   "box This already exists - Do you want to replace ?"}));
+  const std::string robot = read_all(file("Robot 1.txt"));
+  for (int kind : {OBJECT_NEW, OBJECT_COPY, OBJECT_RENAME}) {
+    SCOPED_TRACE(kind);
+    store_test::traces.clear();
+    ScriptedUser user({{Answer::Text, "conveyor a"}, {Answer::Text, "Conveyor A"}, {Answer::CancelText}});
+    new_or_copy_object(&test_group, kind == OBJECT_NEW ? nullptr : item("Robot 1"), kind);
+    EXPECT_TRUE(user.all_used());
+    EXPECT_EQ(user.unexpected, 0);
+    EXPECT_EQ(flashes(), (Strings{"Flashing Name Already Used - Choose Another Name",
+                                  "Flashing Name Already Used - Choose Another Name"}));
   }
-  EXPECT_EQ(read_all(file("Conveyor A.txt")), conveyor);
-  EXPECT_TRUE(events.empty());
-
-  ScriptedUser user({{Answer::Text, "Conveyor A"}, {Answer::Ok}});
-  new_or_copy_object(&test_group, nullptr, OBJECT_NEW);
   EXPECT_EQ(files(), fixture_files);
-  ASSERT_NE(item("Conveyor A"), nullptr);
-  EXPECT_STREQ(get_item_field_value(item("Conveyor A"), "Type:", 0), "") << "the new, empty object";
-  EXPECT_EQ(events_but_loads(), Strings{"CREATED Conveyor A [Conveyor A]"});
+  EXPECT_EQ(read_all(file("Conveyor A.txt")), conveyor);
+  EXPECT_EQ(read_all(file("Robot 1.txt")), robot);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(ObjectFiles, NamesThatLeaveTheFolderOrCannotBeStoredAreRefusedAndAskedAgain) {
