@@ -115,7 +115,8 @@ sRow_Def users_rows[2] = {
 };
 sPanel_Def users_panel_def = {"", 100, 100, 0, 0, users_rows, 2, users_grid_event};
 long users_screen_event(const char*, long, sUser*) { return 0; }
-sScreen users_screen = {"UserTab", nullptr, 0, 100, users_screen_event, "", nullptr};
+// The screen's margin is 1 percent of the page height.
+sScreen users_screen = {"UserTab", nullptr, 0, 1, users_screen_event, "", nullptr};
 
 TAdvStringGrid* users_grid() {
   if (users_screen.panels == nullptr || users_screen.panel_count < 1) return nullptr;
@@ -234,6 +235,8 @@ int ask_user_code(sUser* user, const char* caption, int tries) {
     hint = "Enter VALID User Code";
   }
   wipe(entry, sizeof entry);
+  // The entry field would keep the last entry for the next showing.
+  if (dlog_number) dlog_number->Edit->Text = String("");
   return answer;
 }
 
@@ -294,6 +297,7 @@ void start_user_monitor() {
 }
 
 void show_users_tab() {
+  if (users_screen.panels) return;  // built once, at start-up
   void* panels = nullptr;
   if (check_jelly("Users", &panels, 10, sizeof(sScreen_Panel)) != 0 || panels == nullptr) return;
   users_screen.panels = static_cast<sScreen_Panel*>(panels);
