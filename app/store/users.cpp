@@ -212,9 +212,13 @@ void clear_code_failures() {
   for (sCode_Failures& f : code_failures) f = sCode_Failures{};
 }
 
-int ask_user_code(sUser* user, const char* caption, int tries) {
-  if (user_lock_remaining(user->Name) > 0) {
-    trace_name("User Locked", user->Name);
+int ask_user_code(const char* name, const char* caption, int tries) {
+  // The dialog runs the main loop, and the group may be reloaded meanwhile:
+  // the user is looked up by name again after each entry.
+  char wanted[ITEM_TEXT_SIZE];
+  str_set(wanted, name ? name : "", ITEM_TEXT_SIZE);
+  if (user_lock_remaining(wanted) > 0) {
+    trace_name("User Locked", wanted);
     flash_message(USER_LOCKED_TEXT);
     return 0;
   }
@@ -224,13 +228,15 @@ int ask_user_code(sUser* user, const char* caption, int tries) {
   int answer = 0;
   for (int tried = 0; tries <= 0 || tried < tries; tried++) {
     if (!ask_text(caption, picture, hint, entry, 150, '*')) break;
+    sUser* user = get_item_by_name(GRP_OPERATORS, wanted);
+    if (user == nullptr) break;
     if (user_code_matches(user, entry)) {
-      note_code_success(user->Name);
+      note_code_success(wanted);
       answer = 1;
       break;
     }
-    note_code_failure(user->Name);
-    if (user_lock_remaining(user->Name) > 0) break;
+    note_code_failure(wanted);
+    if (user_lock_remaining(wanted) > 0) break;
     picture = "../icons/face04.ico";
     hint = "Enter VALID User Code";
   }
@@ -265,13 +271,10 @@ int log_on_user(const char* name) {
     set_operator(user);
     return 0;
   }
-  // The dialog runs the main loop; the group may be reloaded meanwhile, so
-  // the user is looked up again before he is made current.
   char wanted[ITEM_TEXT_SIZE];
   str_set(wanted, user->Name, ITEM_TEXT_SIZE);
-  const int right = ask_user_code(user, "Logon User", 0);
-  sUser* again = right ? get_item_by_name(GRP_OPERATORS, wanted) : nullptr;
-  set_operator(again);
+  const int right = ask_user_code(wanted, "Logon User", 0);
+  set_operator(right ? get_item_by_name(GRP_OPERATORS, wanted) : nullptr);
   return 0;
 }
 

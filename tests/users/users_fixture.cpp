@@ -23,7 +23,8 @@ namespace users_test {
 
 const char* const CANCEL = "\x1b";
 
-CodeDialogs::CodeDialogs(std::vector<std::string> answers) : answers_(std::move(answers)) {
+CodeDialogs::CodeDialogs(std::vector<std::string> answers, std::function<void()> before)
+    : answers_(std::move(answers)), before_(std::move(before)) {
   if (!dlog_number) new Tdlog_number(Application);
   QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
   timer_.start(20);
@@ -38,6 +39,7 @@ void CodeDialogs::step() {
   if (!d || d->widget()->isHidden() || d->ModalResult != mrNone) return;
   hints_.push_back(to_text(dlog_number->lab_2->Caption));
   const size_t n = static_cast<size_t>(shown_++);
+  if (before_) before_();
   if (n >= answers_.size() || answers_[n] == CANCEL) {
     d->widget()->close();
     return;

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ extern const char* const CANCEL;
 // picture of a wrong code was asked for.
 class CodeDialogs {
  public:
-  explicit CodeDialogs(std::vector<std::string> answers);
+  // before runs at each showing, before the answer is typed.
+  explicit CodeDialogs(std::vector<std::string> answers, std::function<void()> before = {});
   ~CodeDialogs();
   int shown() const { return shown_; }
   const std::vector<std::string>& hints() const { return hints_; }
@@ -31,6 +33,7 @@ class CodeDialogs {
  private:
   void step();
   std::vector<std::string> answers_;
+  std::function<void()> before_;
   std::vector<std::string> hints_;
   int shown_ = 0;
   QTimer timer_;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <algorithm>
 #include <string>
@@ -160,6 +161,20 @@ TEST_F(UsersTest, LogOnAsksTheCodeUntilItIsRightOrCancelled) {
                                "|9,ev_user_off| |0| Free| "}));
 }
 
+TEST_F(UsersTest, AGroupReloadedWhileTheCodeIsAskedCountsWithItsNewCode) {
+  write_user("Anna", "1234", "Operator");
+  load_users();
+  CodeDialogs d({"1234", "5678"}, [this] {
+    // The object tab saves Anna with a new code and reloads the group.
+    write_user("Anna", "5678", "Site Engineer");
+    load_users();
+  });
+  log_on_user("Anna");
+  EXPECT_EQ(d.shown(), 2);
+  EXPECT_STREQ(operator_item.Name, "Anna");
+  EXPECT_EQ(current_user_level(), 2);
+}
+
 TEST_F(UsersTest, WrongCodesLockTheUserOutForAGrowingTime) {
   write_user("Anna", "1234", "Site Engineer");
   load_users();
@@ -174,10 +189,14 @@ TEST_F(UsersTest, WrongCodesLockTheUserOutForAGrowingTime) {
     EXPECT_EQ(user_lock_remaining("ANNA"), CODE_LOCK_FIRST_MS);
   }
   // While locked the code is not even asked, right or wrong.
+  // The lock-out waits out no time on the window thread: it is a refusal.
   system_time += CODE_LOCK_FIRST_MS - 1;
   {
     CodeDialogs d({"1234"});
+    QElapsedTimer took;
+    took.start();
     log_on_user("Anna");
+    EXPECT_LT(took.elapsed(), 1000);
     EXPECT_EQ(d.shown(), 0);
     EXPECT_STREQ(operator_item.Name, "");
   }
@@ -202,8 +221,6 @@ TEST_F(UsersTest, WrongCodesLockTheUserOutForAGrowingTime) {
     EXPECT_EQ(d.shown(), 3);
     EXPECT_EQ(user_lock_remaining("Anna"), 0);
   }
-  // The lock-out waits out no time on the window thread: it is a refusal.
-  EXPECT_EQ(system_time, 1000000 + 3 * CODE_LOCK_FIRST_MS);
 }
 
 TEST_F(UsersTest, TheLockOutGrowsToItsLongestAndNoFurther) {
