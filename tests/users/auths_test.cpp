@@ -66,6 +66,7 @@ class AuthsTest : public UsersTest {
 };
 
 const sLangText log_screens = {"log_screens:", "Log_Screens:"};
+const sLangText setup_screens = {"Setup_Screens:", "Setup_Screens:"};
 const sLangText other_screens = {"Other_Screens:", "Other_Screens:"};
 
 // The user types of the table's rows: nobody, an unknown type, levels 0 to 4.
@@ -87,10 +88,12 @@ TEST_F(AuthsTest, EveryLevelAgainstEveryCheck) {
       {"for setup", [] { return is_authorized_for_setup(); }, {0, 0, 0, 0, 1, 1, 1}},
       // slot 3 "Robot_Speed: Site Technician"
       {"slot 3", [] { return is_authorized_nth(AUTHS_FIELD_ROBOT_SPEED, 1); }, {0, 0, 0, 1, 1, 1, 1}},
-      // slot 0 left empty: level 0
-      {"slot 0", [] { return is_authorized_nth(AUTHS_FIELD_RUN_SCREENS, 1); }, {0, 0, 1, 1, 1, 1, 1}},
-      // a type that is no user type: level 0; the key's case does not count
-      {"by key", [] { return is_authorized(&log_screens, 1); }, {0, 0, 1, 1, 1, 1, 1}},
+      // slot 0 left empty: only the highest level
+      {"slot 0", [] { return is_authorized_nth(AUTHS_FIELD_RUN_SCREENS, 1); }, {0, 0, 0, 0, 0, 0, 1}},
+      // a text that is no user type: the same; the key's case does not count
+      {"by key", [] { return is_authorized(&log_screens, 1); }, {0, 0, 0, 0, 0, 0, 1}},
+      {"slot 2 by number", [] { return is_authorized_nth(AUTHS_FIELD_LOG_SCREENS, 1); }, {0, 0, 0, 0, 0, 0, 1}},
+      {"setup by key", [] { return is_authorized(&setup_screens, 1); }, {0, 0, 0, 0, 1, 1, 1}},
       // a key the item lacks: only the highest level
       {"missing key", [] { return is_authorized(&other_screens, 1); }, {0, 0, 0, 0, 0, 0, 1}},
       {"required type", [] { return check_user_level("System Integrator", 1); }, {0, 0, 0, 0, 0, 1, 1}},
