@@ -158,7 +158,8 @@ int hash_item_code(sUser* item) {
   if (slot == nullptr || cut_length(slot->value) == 0 || is_hashed_code(slot->value)) return 0;
   char hashed[SLOT_VALUE_SIZE];
   if (hash_user_code(hashed, slot->value) != 0) {
-    // The clear code stays in memory only; the item is not written with it.
+    // The code stays as it is: at load the item is then not written back;
+    // a save from the object tab writes it clear and the next load hashes it.
     dll_warn("User Code Not Hashed", item->Name);
     return -1;
   }
