@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <algorithm>
@@ -368,5 +369,28 @@ TEST_F(UsersTest, NoCodeInAnyFileTraceLineOrLog) {
   for (const std::string& code : codes) {
     EXPECT_EQ(flashed().find(code), std::string::npos);
     EXPECT_EQ(std::string(to_text(dlog_number->Edit->Text)).find(code), std::string::npos);
+  }
+}
+
+// The demo installation's users: one of each level, every code hashed, and
+// the codes the README gives are theirs.
+TEST_F(UsersTest, DemoUsersHaveEveryLevelAndHashedCodes) {
+  const std::string demo = std::string(TEST_FIXTURES) + "/../../demo/APP_DATA/Users";
+  const struct {
+    const char* name;
+    const char* code;
+    int level;
+  } demo_users[] = {{"Operator", "1111", 0},   {"Technician", "2222", 1}, {"Engineer", "3333", 2},
+                    {"Integrator", "4444", 3}, {"Developer", "5555", 4}};
+  for (const auto& u : demo_users)
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(demo + "/" + u.name + ".txt"),
+                            QString::fromStdString(user_file(u.name))));
+  load_users();
+  ASSERT_EQ(num_items_in_group(GRP_OPERATORS), 5);
+  for (const auto& u : demo_users) {
+    SCOPED_TRACE(u.name);
+    EXPECT_EQ(user_level_of(user(u.name)), u.level);
+    EXPECT_TRUE(is_hashed_code(stored_code(read_file(demo + "/" + u.name + ".txt")).c_str()));
+    EXPECT_TRUE(user_code_matches(user(u.name), u.code));
   }
 }
