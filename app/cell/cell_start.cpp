@@ -8,6 +8,7 @@
 #include "app/shell/link_icons.h"
 #include "app/shell/start_up.h"
 #include "app/store/auths.h"
+#include "app/store/users.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
@@ -48,6 +49,9 @@ void setup_application() {
     make_variable("Robot_Com_Alarm", r, 0);
     make_variable("Robot_Gen_Alarm", r, 0);
   }
+  // Without a set-up item the program only lets the engineer choose the
+  // application; the users come with it.
+  if (Plint_Setup.Name[0]) show_users_tab();
 }
 
 // The language of the set-up's first available language becomes current.

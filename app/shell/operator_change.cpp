@@ -64,14 +64,17 @@ int log_on_at_start(const char* name) {
   if (user == nullptr) return 0;
   if (user_level_of(user) != 0 && user_has_code(user)) {
     // A user with rights beyond the operator's proves the log-on with the code.
-    if (!ask_user_code(user, "Log On", 1)) {
+    if (!ask_user_code(user->Name, "Log On", 1)) {
       if (ongo_trace_on) {
-        format_text(guse, TEXT_SIZE, "%s %s", "Log On Refused", user->Name);
+        format_text(guse, TEXT_SIZE, "%s %s", "Log On Refused", name);
         log_debug_line(guse);
       }
       return 0;
     }
   }
+  // The entry ran the main loop: the user is looked up again.
+  user = get_item_by_name(GRP_OPERATORS, name);
+  if (user == nullptr) return 0;
   set_operator(user);
   return 1;
 }

@@ -40,11 +40,12 @@ int check_user_level(const char* required, int report) {
   const char* refusal = AUTH_REFUSED_NOBODY;
   if (operator_item.Name[0] != 0) {
     const int level = current_user_level();
-    // Where the installation has written no requirement down, only the
-    // highest level passes: the screens stay shut to everybody else, and the
+    // Where the installation names no user type (no Auths item, no such
+    // field, a field left empty or holding another text), only the highest
+    // level passes: the screens stay shut to everybody else, and the
     // developer can still reach the set-up to write the requirement.
-    int needed = required ? get_user_level(required) : NUM_USER_LEVELS - 1;
-    if (needed < 0) needed = 0;
+    int needed = get_user_level(required);
+    if (needed < 0) needed = NUM_USER_LEVELS - 1;
     trace_level("User Level = ", level);
     if (ongo_trace_on) {
       format_text(guse, TEXT_SIZE, "Required Level %s", required ? required : "(none)");

@@ -27,16 +27,17 @@ extern sUser auths_item;
 int take_auths_item(const char* name);
 
 // 1 when the logged-on user's level reaches the level of the required user
-// type, 0 when not. A null requirement (the installation demands nothing
-// that it has written down) demands the highest level, so a missing
-// requirement never opens a screen to every user. With report set a refusal
-// shows its reason in the message line.
+// type, 0 when not. A requirement that names no user type (null, empty or
+// another text: the installation has not written one down) demands the
+// highest level, so a missing requirement never opens a screen to every
+// user. With report set a refusal shows its reason in the message line.
 int check_user_level(const char* required, int report);
 // The Auths field whose key is the option's tag.
 int is_authorized(const sLangText* option, int report);
 // "Setup_Screens:", with the message.
 int is_authorized_for_setup();
-// Slot n (0 to 3) of auths_item.
+// Slot n (0 to 3) of auths_item; outside 0 to 3 nothing is required of
+// the user but the highest level.
 int is_authorized_nth(int n, int report);
 
 long Auths_Gui_FN(const char* text, long code, sUser* item);

@@ -115,7 +115,8 @@ sRow_Def users_rows[2] = {
 };
 sPanel_Def users_panel_def = {"", 100, 100, 0, 0, users_rows, 2, users_grid_event};
 long users_screen_event(const char*, long, sUser*) { return 0; }
-sScreen users_screen = {"UserTab", nullptr, 0, 100, users_screen_event, "", nullptr};
+// The screen's margin is 1 percent of the page height.
+sScreen users_screen = {"UserTab", nullptr, 0, 1, users_screen_event, "", nullptr};
 
 TAdvStringGrid* users_grid() {
   if (users_screen.panels == nullptr || users_screen.panel_count < 1) return nullptr;
@@ -157,7 +158,8 @@ int hash_item_code(sUser* item) {
   if (slot == nullptr || cut_length(slot->value) == 0 || is_hashed_code(slot->value)) return 0;
   char hashed[SLOT_VALUE_SIZE];
   if (hash_user_code(hashed, slot->value) != 0) {
-    // The clear code stays in memory only; the item is not written with it.
+    // The code stays as it is: at load the item is then not written back;
+    // a save from the object tab writes it clear and the next load hashes it.
     dll_warn("User Code Not Hashed", item->Name);
     return -1;
   }
@@ -211,9 +213,13 @@ void clear_code_failures() {
   for (sCode_Failures& f : code_failures) f = sCode_Failures{};
 }
 
-int ask_user_code(sUser* user, const char* caption, int tries) {
-  if (user_lock_remaining(user->Name) > 0) {
-    trace_name("User Locked", user->Name);
+int ask_user_code(const char* name, const char* caption, int tries) {
+  // The dialog runs the main loop, and the group may be reloaded meanwhile:
+  // the user is looked up by name again after each entry.
+  char wanted[ITEM_TEXT_SIZE];
+  str_set(wanted, name ? name : "", ITEM_TEXT_SIZE);
+  if (user_lock_remaining(wanted) > 0) {
+    trace_name("User Locked", wanted);
     flash_message(USER_LOCKED_TEXT);
     return 0;
   }
@@ -223,17 +229,21 @@ int ask_user_code(sUser* user, const char* caption, int tries) {
   int answer = 0;
   for (int tried = 0; tries <= 0 || tried < tries; tried++) {
     if (!ask_text(caption, picture, hint, entry, 150, '*')) break;
+    sUser* user = get_item_by_name(GRP_OPERATORS, wanted);
+    if (user == nullptr) break;
     if (user_code_matches(user, entry)) {
-      note_code_success(user->Name);
+      note_code_success(wanted);
       answer = 1;
       break;
     }
-    note_code_failure(user->Name);
-    if (user_lock_remaining(user->Name) > 0) break;
+    note_code_failure(wanted);
+    if (user_lock_remaining(wanted) > 0) break;
     picture = "../icons/face04.ico";
     hint = "Enter VALID User Code";
   }
   wipe(entry, sizeof entry);
+  // The entry field would keep the last entry for the next showing.
+  if (dlog_number) dlog_number->Edit->Text = String("");
   return answer;
 }
 
@@ -262,13 +272,10 @@ int log_on_user(const char* name) {
     set_operator(user);
     return 0;
   }
-  // The dialog runs the main loop; the group may be reloaded meanwhile, so
-  // the user is looked up again before he is made current.
   char wanted[ITEM_TEXT_SIZE];
   str_set(wanted, user->Name, ITEM_TEXT_SIZE);
-  const int right = ask_user_code(user, "Logon User", 0);
-  sUser* again = right ? get_item_by_name(GRP_OPERATORS, wanted) : nullptr;
-  set_operator(again);
+  const int right = ask_user_code(wanted, "Logon User", 0);
+  set_operator(right ? get_item_by_name(GRP_OPERATORS, wanted) : nullptr);
   return 0;
 }
 
@@ -294,6 +301,7 @@ void start_user_monitor() {
 }
 
 void show_users_tab() {
+  if (users_screen.panels) return;  // built once, at start-up
   void* panels = nullptr;
   if (check_jelly("Users", &panels, 10, sizeof(sScreen_Panel)) != 0 || panels == nullptr) return;
   users_screen.panels = static_cast<sScreen_Panel*>(panels);

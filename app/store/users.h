@@ -59,10 +59,11 @@ int user_lock_remaining(const char* name);
 void note_code_failure(const char* name);
 void note_code_success(const char* name);
 void clear_code_failures();
-// Asks the user's code in the masked text entry with the caption, at most
-// tries times (0: until it is right or cancelled). 1 when the right code was
-// given; 0 after Cancel, the tries or a lock-out.
-int ask_user_code(sUser* user, const char* caption, int tries);
+// Asks the code of the user of that name in the masked text entry with the
+// caption, at most tries times (0: until it is right or cancelled). 1 when
+// the right code was given; 0 after Cancel, the tries, a lock-out or when
+// the user is gone.
+int ask_user_code(const char* name, const char* caption, int tries);
 
 // The idle monitor: the task "Monitor User" logs the user off after 45
 // minutes without a key press or mouse move.
