@@ -309,4 +309,9 @@ void Tfront::PaintBoxPaint(TObject* Sender) {
   if (auto* c = dynamic_cast<TComponent*>(Sender)) paint_box_event(static_cast<int32_t>(c->Tag));
 }
 
-void Tfront::cxTreeListSelectionChanged(TObject*) {}
+void Tfront::cxTreeListSelectionChanged(TObject* Sender) {
+  auto* tree = dynamic_cast<TcxTreeList*>(Sender);
+  if (!tree || !tree->Tag) return;
+  const int node = tree->SelectedNode();
+  if (node >= 0) reinterpret_cast<Tree_Node_FN>(tree->Tag)(tree->NodeData(node));
+}

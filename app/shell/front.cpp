@@ -199,6 +199,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
   But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
   Atabs->OnChange = [this](TObject* s) { AtabsChange(s); };
+  flash_alarm->OnClick = [this](TObject* s) { flash_alarmClick(s); };
 }
 
 void Tfront::FormCreate(TObject*) {

@@ -92,6 +92,7 @@ class Tfront : public TForm {
   void ChartClick(TObject* Sender);
   void PaintBoxPaint(TObject* Sender);
   void cxTreeListSelectionChanged(TObject* Sender);
+  void flash_alarmClick(TObject* Sender);
 };
 
 class Tform_about : public TForm {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/screens/screens.h"
+#include "app/shell/dev_tree.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
@@ -49,8 +50,8 @@ void set_operator(sUser* item) {
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
   }
   int level = current_user_level();
-  show_screen_tab("DTREETab", level >= 4);
-  show_screen_tab("SHOWVTab", level >= 4);
+  open_development_tree(level >= 4);
+  open_show_variables(level >= 4);
   show_screen_tab("INFOs", level >= 1);
   if (operator_change_hook) operator_change_hook();
 }

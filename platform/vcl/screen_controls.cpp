@@ -301,6 +301,22 @@ TMeter::TMeter(TComponent* AOwner) : TControl(AOwner, new PaintedWidget) {
 
 // ---------------------------------------------------------------- tree list and charts
 
+TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, int index)
+    : TreeList(list), Index(index) {
+  auto* t = static_cast<QTreeWidget*>(list->widget());
+  Caption.bind([t, this](const String& c) {
+    QTreeWidgetItem* header = t->headerItem();
+    if (header) header->setText(Index, qs(c));
+  });
+  Width.bind([t, this](const int& w) { t->setColumnWidth(Index, w); });
+  Alignment.bind([t, this](const TAlignment& a) {
+    Qt::Alignment q = a == taCenter         ? Qt::AlignHCenter
+                      : a == taRightJustify ? Qt::AlignRight
+                                            : Qt::AlignLeft;
+    if (QTreeWidgetItem* header = t->headerItem()) header->setTextAlignment(Index, q | Qt::AlignVCenter);
+  });
+}
+
 TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new QTreeWidget) {
   SetBounds(0, 0, 250, 150);
   auto* t = static_cast<QTreeWidget*>(w_);
@@ -308,16 +324,41 @@ TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new QTreeWidg
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] {
     if (OnSelectionChanged) guarded([&] { OnSelectionChanged(this); });
   });
+  ColumnAutoWidth.bind([t](const bool& on) { t->header()->setStretchLastSection(on); });
+  t->setUniformRowHeights(true);
 }
 
-int TcxTreeList::AddNode(int parent, const String& text) {
+TcxTreeList::~TcxTreeList() {
+  for (TcxTreeListColumn* c : columns_) delete c;
+}
+
+void TcxTreeList::apply_headers() {
   auto* t = static_cast<QTreeWidget*>(w_);
-  QTreeWidgetItem* item =
-      parent >= 0 && parent < NodeCount()
-          ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(nodes_[parent]))
-          : new QTreeWidgetItem(t);
+  t->setColumnCount(std::max(1, ColumnCount()));
+  t->setHeaderHidden(columns_.empty());
+}
+
+TcxTreeListColumn* TcxTreeList::CreateColumn() {
+  columns_.push_back(nullptr);
+  apply_headers();
+  columns_.back() = new TcxTreeListColumn(this, ColumnCount() - 1);
+  return columns_.back();
+}
+
+void TcxTreeList::DeleteAllColumns() {
+  for (TcxTreeListColumn* c : columns_) delete c;
+  columns_.clear();
+  apply_headers();
+}
+
+int TcxTreeList::AddNode(int parent, const String& text, void* data) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  const bool under = parent >= 0 && parent < NodeCount();
+  QTreeWidgetItem* item = under ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(nodes_[parent].item))
+                                : new QTreeWidgetItem(t);
   item->setText(0, qs(text));
-  nodes_.push_back(item);
+  if (under) static_cast<QTreeWidgetItem*>(nodes_[parent].item)->setExpanded(true);
+  nodes_.push_back(Node{item, under ? parent : -1, data});
   return NodeCount() - 1;
 }
 
@@ -328,15 +369,35 @@ void TcxTreeList::Clear() {
 
 int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
 
+int TcxTreeList::NodeParent(int node) const {
+  return node >= 0 && node < NodeCount() ? nodes_[node].parent : -1;
+}
+
+void* TcxTreeList::NodeData(int node) const {
+  return node >= 0 && node < NodeCount() ? nodes_[node].data : nullptr;
+}
+
+String TcxTreeList::NodeText(int node, int column) const {
+  if (node < 0 || node >= NodeCount()) return String();
+  return from_qs(static_cast<QTreeWidgetItem*>(nodes_[node].item)->text(column));
+}
+
+void TcxTreeList::SetNodeText(int node, int column, const String& text) {
+  if (node >= 0 && node < NodeCount())
+    static_cast<QTreeWidgetItem*>(nodes_[node].item)->setText(column, qs(text));
+}
+
 int TcxTreeList::SelectedNode() const {
   QTreeWidgetItem* cur = static_cast<QTreeWidget*>(w_)->currentItem();
-  auto it = std::find(nodes_.begin(), nodes_.end(), cur);
-  return cur && it != nodes_.end() ? static_cast<int>(it - nodes_.begin()) : -1;
+  if (cur == nullptr) return -1;
+  for (int i = 0; i < NodeCount(); i++)
+    if (nodes_[i].item == cur) return i;
+  return -1;
 }
 
 void TcxTreeList::SelectNode(int node) {
   if (node >= 0 && node < NodeCount())
-    static_cast<QTreeWidget*>(w_)->setCurrentItem(static_cast<QTreeWidgetItem*>(nodes_[node]));
+    static_cast<QTreeWidget*>(w_)->setCurrentItem(static_cast<QTreeWidgetItem*>(nodes_[node].item));
 }
 
 TdxOrgChart::TdxOrgChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {

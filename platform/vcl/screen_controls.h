@@ -154,20 +154,58 @@ class TMeter : public TControl {
 };
 
 // A tree of text nodes with columns.
+class TcxTreeList;
+
+// A column of a tree list. Tag holds what the owner of the list keeps there
+// (a function asked for the column's editor).
+class TcxTreeListColumn : public TObject {
+ public:
+  TcxTreeListColumn(TcxTreeList* list, int index);
+  TcxTreeList* TreeList;
+  int Index;
+  TProperty<String> Caption;
+  TProperty<int> Width;
+  TProperty<TAlignment> Alignment;
+  intptr_t Tag = 0;
+};
+
 class TcxTreeList : public TWinControl {
  public:
   explicit TcxTreeList(TComponent* AOwner);
+  ~TcxTreeList() override;
   TNotifyEvent OnSelectionChanged;
-  // A node under the parent node (-1: top level); returns its number.
-  int AddNode(int parent, const String& text);
+  // A node under the parent node (-1: top level) with the text of its first
+  // column and the data it carries; returns its number.
+  int AddNode(int parent, const String& text, void* data = nullptr);
+  // Removes every node (the columns stay).
   void Clear();
   int NodeCount() const;
+  int NodeParent(int node) const;
+  void* NodeData(int node) const;
+  String NodeText(int node, int column) const;
+  void SetNodeText(int node, int column, const String& text);
   // The number of the selected node, or -1.
   int SelectedNode() const;
   void SelectNode(int node);
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TcxTreeListColumn* Columns(int i) const { return columns_[i]; }
+  TcxTreeListColumn* CreateColumn();
+  void DeleteAllColumns();
+  // The last column takes the rest of the width when on.
+  TProperty<bool> ColumnAutoWidth;
+  // Kept for the owner; the Qt tree draws its own lines and row heights.
+  bool GridLines = false;
+  int DefaultRowHeight = 0;
 
  private:
-  std::vector<void*> nodes_;
+  void apply_headers();
+  struct Node {
+    void* item;  // the Qt item
+    int parent;
+    void* data;
+  };
+  std::vector<Node> nodes_;
+  std::vector<TcxTreeListColumn*> columns_;
 };
 
 // An organisation chart: a tree of boxes drawn top down.
