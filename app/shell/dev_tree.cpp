@@ -37,6 +37,7 @@ sRow_Def show_variables_rows[1] = {
 sPanel_Def show_variables_panel = {"", 100, 100, 0, 0, show_variables_rows, 1,
                                    show_variables_event};
 
+// The screens have no margin: their panel fills the page.
 // The screen-table slot of each screen; -1 until it is built.
 int dev_tree_slot = -1;
 int show_variables_slot = -1;
@@ -67,7 +68,9 @@ int build_screen_once(sScreen& screen, const char* name, int slots, sPanel_Def* 
   if (slot < 0) {
     dll_trace_text("No Page For", screen.name);
     screen.tab_sheet = nullptr;
+    return slot;
   }
+  if (screen.panels[0].panel) screen.panels[0].panel->Visible = true;
   return slot;
 }
 
@@ -99,8 +102,8 @@ void set_up_tree_columns(TcxTreeList* tree) {
 
 }  // namespace
 
-sScreen development_tree_screen = {"DTREETab", nullptr, 0, 100, no_screen_event, "", nullptr};
-sScreen show_variables_screen = {"SHOWVTab", nullptr, 0, 100, show_variables_screen_event, "",
+sScreen development_tree_screen = {"DTREETab", nullptr, 0, 0, no_screen_event, "", nullptr};
+sScreen show_variables_screen = {"SHOWVTab", nullptr, 0, 0, show_variables_screen_event, "",
                                  nullptr};
 S0buffer Indirect_Var = heap_buffer("Indirect_Var", sizeof(sShow_Var), MAX_VARIABLES);
 S0_quick_sort data_for_sort = {"data_for_sort", sizeof(sShow_Var), get_variable_entry,
