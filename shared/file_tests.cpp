@@ -3,6 +3,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -36,7 +37,7 @@ std::string glob_pattern(const char* path, bool fold_case) {
 // The first entry matching the path, written as or without regard to case,
 // that passes the test.
 template <class Test>
-bool find_entry(const char* path, Test wanted) {
+bool find_entry(const char* path, Test wanted, std::string* found_path = nullptr) {
   if (path == nullptr || path[0] == 0) return false;
   for (bool fold : {false, true}) {
     glob_t found{};
@@ -45,6 +46,7 @@ bool find_entry(const char* path, Test wanted) {
       for (size_t i = 0; i < found.gl_pathc && !hit; i++) {
         struct stat st {};
         hit = stat(found.gl_pathv[i], &st) == 0 && wanted(st);
+        if (hit && found_path) *found_path = found.gl_pathv[i];
       }
     }
     globfree(&found);
@@ -61,6 +63,15 @@ int file_exist_qn(const char* path) {
 
 int dir_exist_qn(const char* path) {
   return find_entry(path, [](const struct stat&) { return true; }) ? 1 : 0;
+}
+
+int existing_path(const char* path, char* out, int size) {
+  if (out == nullptr || size <= 0) return 0;
+  std::string found;
+  const bool hit = find_entry(path, [](const struct stat&) { return true; }, &found);
+  if (!hit) found = path ? path : "";
+  snprintf(out, static_cast<size_t>(size), "%s", found.c_str());
+  return hit ? 1 : 0;
 }
 
 const char* is_such_Dir(const char* path) { return dir_exist_qn(path) ? path : nullptr; }

@@ -8,3 +8,7 @@
 ONDARA_API int file_exist_qn(const char* path);
 ONDARA_API int dir_exist_qn(const char* path);
 ONDARA_API const char* is_such_Dir(const char* path);
+// The entry the path names, as written or else without regard to case, into
+// out (at most size - 1 characters): 1 when one exists; otherwise 0 and out
+// holds the path as given.
+ONDARA_API int existing_path(const char* path, char* out, int size);

@@ -75,6 +75,16 @@ bool is_rtl_language(const sUser* item) {
 }
 
 void init_langs() {
+  // A table that exists keeps its storage: texts translated before this load
+  // and not translated again yet then read the new table's bytes, never
+  // freed memory.
+  if (textp != nullptr && htextp != nullptr) {
+    memset(textp, 0, LANG_POOL_SIZE);
+    memset(static_cast<void*>(htextp), 0, sizeof(sLangHead) * LANG_MAX_HEADS);
+    lang_heads_used = 0;
+    lang_pool_used = 0;
+    return;
+  }
   void* pool = textp;
   void* heads = htextp;
   check_jelly("Texts", &pool, LANG_POOL_SIZE, 1);

@@ -5,6 +5,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
 #include "app/shell/start_up.h"
 #include "app/store/item_lookup.h"
@@ -56,9 +57,10 @@ void setup_application() {
   }
 }
 
-// The language menu and the language choice come with the language
-// screens; the fresh-text callbacks run already.
+// The language of the set-up's first available language becomes current.
 int reload_languages() {
+  add_lang_menu();
+  set_language(0);
   wake_fresh_texts();
   return 0;
 }

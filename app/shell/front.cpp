@@ -108,6 +108,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   flag = make_control<TImage>(this, pan_hed, "flag");
   flag->SetBounds(0, 0, 40, 40);
   flag->Align = alLeft;
+  flag->OnClick = [this](TObject* s) { flagClick(s); };
   pan_tools = panel(pan_hed, "pan_tools", alLeft, 170);
   int x = 2;
   auto tool = [this, &x](const char* name, const char* caption, const char* hint) {

@@ -93,6 +93,8 @@ class Tfront : public TForm {
   void PaintBoxPaint(TObject* Sender);
   void cxTreeListSelectionChanged(TObject* Sender);
   void flash_alarmClick(TObject* Sender);
+  // The language flag: the next available language.
+  void flagClick(TObject* Sender);
 };
 
 class Tform_about : public TForm {

@@ -1,4 +1,132 @@
 #include "app/shell/lang_choice.h"
 
-// The names menu comes with the language choice and its warnings.
-void add_names_menu() {}
+#include <cstdio>
+#include <cstring>
+
+#include "app/screens/screens.h"
+#include "app/shell/development_menus.h"
+#include "app/shell/front.h"
+#include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
+#include "app/shell/trace.h"
+#include "app/store/group_folders.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/file_tests.h"
+#include "shared/folders.h"
+#include "shared/lang_text.h"
+#include "shared/library_trace.h"
+#include "shared/section_reader.h"
+#include "shared/text_utils.h"
+#include "shared/variables.h"
+
+int current_language = 0;
+
+namespace {
+
+s1P* available_languages() { return item_slot(&Plint_Setup, SETUP_FIELD_AVAILABLE_LANGS); }
+
+int available_language_count() {
+  const s1P* langs = available_languages();
+  return langs ? langs->blines.count : 0;
+}
+
+// The language item name of row n; "English" outside the table, empty when
+// the table has rows but no row storage.
+const char* language_name(int n) {
+  if (n < 0 || n >= available_language_count()) return "English";
+  auto* row = static_cast<const sBLine*>(position_in_buffer(&available_languages()->blines, n));
+  return row ? bline_cell(row, 0) : "";
+}
+
+void show_flag(const char* language) {
+  if (!front || !front->flag) return;
+  static char flag[TEXT_SIZE];
+  format_text(flag, TEXT_SIZE, "../flags/%s.png", language);
+  char* path = working_path_text(flag);
+  if (!path || !file_exist_qn(path)) return;
+  existing_path(path, flag, TEXT_SIZE);
+  front->flag->Picture.LoadFromFile(String(flag));
+}
+
+}  // namespace
+
+void set_language(int n) {
+  static char name[ITEM_TEXT_SIZE];
+  str_set(name, language_name(n), ITEM_TEXT_SIZE);
+  dll_trace_text("BIX LANG", name);
+  if (sUser* item = get_item_by_name(GRP_LANGUAGES, name)) {
+    dll_trace_text("LANG LOAD", item->Name);
+    const bool was_rtl = is_rtl_language(&Plint_Lang);
+    std::memcpy(static_cast<void*>(&Plint_Lang), item, sizeof(sUser));
+    repoint_item(&Plint_Lang);
+    const bool rtl = is_rtl_language(&Plint_Lang);
+    if (front) front->BiDiMode = rtl ? bdRightToLeft : bdLeftToRight;
+    load_language_texts(Plint_Lang.Name);
+    translate_all_groups();
+    // Screens arranged in the other direction are placed again, mirrored.
+    if (rtl != was_rtl) adjust_or_save_screens(0);
+    show_flag(Plint_Lang.Name);
+    current_language = n;
+  }
+  call_fresh_text_fns();
+}
+
+void next_language() {
+  int n = current_language + 1;
+  if (n < 0 || n >= available_language_count()) n = 0;
+  dll_trace_int("nn_current_language", n);
+  set_language(n);
+}
+
+void Tfront::flagClick(TObject*) { next_language(); }
+
+int load_language_texts(const char* language) {
+  init_langs();
+  if (!language || !language[0]) return 0;
+  static char folder[TEXT_SIZE];
+  format_text(folder, TEXT_SIZE, "%s/%s", LANG_DIRECTORY, language);
+  format_text(Lang_File, TEXT_SIZE, "%s/texts.txt", folder);
+  // The folders were made on Windows: the file is found whatever its case.
+  existing_path(Lang_File, Lang_File, TEXT_SIZE);
+  dll_trace_text("LDIR", folder);
+  dll_trace_text("L FILE", Lang_File);
+  if (lang_mode() == LANG_INTERNAL) return 1;
+  FILE* file = fopen(Lang_File, "r");
+  if (!file) {
+    dll_trace_text("Couldn't  Open", Lang_File);
+    return 0;
+  }
+  order_set(&item_reader);
+  while (order_file_line(file)) {
+    if (std::strncmp(Vorder->line, "-{", 2) != 0) continue;
+    do_fn_heder(file);
+    lang_add_text(getshoot("Group:"), getshoot("Tag:"), getshoot("Text:"), getshoot("Hint:"),
+                  getshoot("Desc:"), false);
+  }
+  fclose(file);
+  return 1;
+}
+
+int save_language_file() {
+  save_texts();
+  return 0;
+}
+
+void add_lang_menu() { add_menu_items("MGRP_lang", {"Save Langs"}, save_language_file); }
+
+void add_names_menu() { add_menu_items("MGRP_Names", {"List"}, trace_variables); }
+
+int trace_variables() {
+  Refresh_Var_List();
+  if (ongo_trace_on) {
+    for (int i = 0; i < num_in_buffer(&buf_Vars); i++) {
+      const sVar* v = nth_variable(i);
+      if (!v) continue;
+      format_text(guse, TEXT_SIZE, "%s[%d] %5.1f", v->name, v->index, v->value);
+      log_debug_line(guse);
+    }
+  }
+  wait_ms(5000);
+  return 0;
+}

@@ -13,6 +13,7 @@
 #include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/store/app_expansion.h"
 #include "app/store/app_generator.h"
@@ -95,7 +96,8 @@ Tform_eng_lots::Tform_eng_lots(TComponent* AOwner) : TForm(AOwner) {
   Name = "form_eng_lots";
   Caption = "Global Options";
   FormStyle = fsStayOnTop;
-  SetBounds(0, 0, 900, 640);
+  BorderIcons = biSystemMenu;
+  SetBounds(0, 0, 1100, 735);
   dialog_control<TLabel>(this, "Label1", 8, 8, 120, 20, "Number Of");
   dialog_control<TLabel>(this, "Label2", 8, 30, 120, 20, "Lines");
   edit_line_num = dialog_control<TEdit>(this, "edit_line_num", 130, 20, 60, 24);
@@ -105,30 +107,70 @@ Tform_eng_lots::Tform_eng_lots(TComponent* AOwner) : TForm(AOwner) {
   dialog_control<TLabel>(this, "Label4", 430, 8, 200, 20, "chose gripper");
   grippersComboBox = dialog_control<TComboBox>(this, "grippersComboBox", 430, 30, 200, 24);
   dialog_control<TLabel>(this, "Label5", 8, 64, 280, 20, "Options Table");
-  StringGrid1 = dialog_control<TAdvStringGrid>(this, "StringGrid1", 8, 86, 880, 200);
-  dialog_control<TLabel>(this, "Label6", 8, 292, 280, 20, "Inputs Table");
-  inputsGrid = dialog_control<TAdvStringGrid>(this, "inputsGrid", 8, 314, 435, 260);
-  dialog_control<TLabel>(this, "Label7", 453, 292, 280, 20, "Outputs Table");
-  outputsGrid = dialog_control<TAdvStringGrid>(this, "outputsGrid", 453, 314, 435, 260);
-  create_button = dialog_control<TButton>(this, "create_button", 8, 590, 140, 32, "Create App");
-  ask_button = dialog_control<TButton>(this, "ask_button", 160, 590, 140, 32, "Ask For Info");
+  StringGrid1 = dialog_control<TAdvStringGrid>(this, "StringGrid1", 8, 86, 1084, 240);
+  dialog_control<TLabel>(this, "Label6", 8, 334, 280, 20, "Inputs Table");
+  inputsGrid = dialog_control<TAdvStringGrid>(this, "inputsGrid", 8, 356, 537, 320);
+  dialog_control<TLabel>(this, "Label7", 555, 334, 280, 20, "Outputs Table");
+  outputsGrid = dialog_control<TAdvStringGrid>(this, "outputsGrid", 555, 356, 537, 320);
+  Button5 = dialog_control<TButton>(this, "Button5", 8, 690, 140, 32, "Create App");
+  Button6 = dialog_control<TButton>(this, "Button6", 160, 690, 140, 32, "Ask For Info");
   for (TAdvStringGrid* grid : {StringGrid1, inputsGrid, outputsGrid}) grid->Editing = true;
-  exampleComboBox->OnChange = [](TObject*) { reread_app_generator(); };
-  grippersComboBox->OnChange = [](TObject*) { reread_app_generator(); };
-  edit_line_num->OnChange = [](TObject*) { reread_ios(); };
-  create_button->OnClick = [](TObject*) { create_app(); };
-  ask_button->OnClick = [](TObject*) {
-    if (form_ask_for_info) form_ask_for_info->Show();
+  exampleComboBox->OnChange = [this](TObject* s) { ComboBoxChange(s); };
+  grippersComboBox->OnChange = [this](TObject* s) { ComboBoxChange(s); };
+  edit_line_num->OnChange = [this](TObject* s) { edit_line_numChange(s); };
+  Button5->OnClick = [this](TObject* s) { Button5Click(s); };
+  Button6->OnClick = [this](TObject* s) { Button6Click(s); };
+  StringGrid1->OnGetEditorType = [this](TObject* s, int col, int row, TEditorType& editor) {
+    StringGrid1GetEditorType(s, col, row, editor);
   };
-  // The value cell of an option whose type names a choice is a drop-down list.
-  StringGrid1->OnGetEditorType = [this](TObject*, int col, int row, TEditorType& editor) {
-    const std::string name = to_text(StringGrid1->Cells[0][row]);
-    if (col != 2 || !option_has_choice(name)) return;
-    editor = edComboList;
-    StringGrid1->ClearComboString();
-    for (const auto& v : option_choice_values(name)) StringGrid1->AddComboString(String(v.c_str()));
+  StringGrid1->OnComboDropDown = [this](TObject* s, int col, int row) {
+    StringGrid1ComboDropDown(s, col, row);
   };
-  init_app_generator();
+  FormCreate(this);
+}
+
+void Tform_eng_lots::FormCreate(TObject*) { init_app_generator(); }
+
+void Tform_eng_lots::ComboBoxChange(TObject*) {
+  set_generator_folders();
+  reread_app_generator();
+}
+
+void Tform_eng_lots::edit_line_numChange(TObject*) {
+  set_generator_folders();
+  reread_ios();
+}
+
+void Tform_eng_lots::StringGrid1GetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
+  if (option_has_choice(ACol, ARow)) AEditor = edComboList;
+}
+
+void Tform_eng_lots::StringGrid1ComboDropDown(TObject*, int ACol, int ARow) {
+  fill_option_choices(ACol, ARow);
+}
+
+void Tform_eng_lots::Button5Click(TObject*) { create_app(); }
+
+void Tform_eng_lots::Button6Click(TObject*) {
+  if (form_ask_for_info) form_ask_for_info->Show();
+}
+
+void set_generator_folders() {
+  current_dir(WORKING_DIRECTORY);
+  format_text(BASE_DIRECTORY, TEXT_SIZE, "%s/..", WORKING_DIRECTORY);
+}
+
+bool option_has_choice(int column, int row) {
+  if (!form_eng_lots || column != 2) return false;
+  return option_has_choice(std::string(to_text(form_eng_lots->StringGrid1->Cells[0][row])));
+}
+
+void fill_option_choices(int, int row) {
+  if (!form_eng_lots) return;
+  TAdvStringGrid* grid = form_eng_lots->StringGrid1;
+  grid->ClearComboString();
+  for (const auto& v : option_choice_values(to_text(grid->Cells[0][row])))
+    grid->AddComboString(String(v.c_str()));
 }
 
 void reread_app_generator() {

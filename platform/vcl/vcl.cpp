@@ -904,6 +904,8 @@ class CellColourDelegate : public QStyledItemDelegate {
     if (grid_->OnGetEditorType)
       guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });
     if (type == edComboEdit || type == edComboList) {
+      if (grid_->OnComboDropDown)
+        guarded([&] { grid_->OnComboDropDown(grid_, index.column(), index.row()); });
       auto* combo = new QComboBox(parent);
       combo->setEditable(type == edComboEdit);
       for (const String& item : grid_->combo_items()) combo->addItem(qs(item));

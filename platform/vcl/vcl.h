@@ -477,6 +477,8 @@ class TAdvStringGrid : public TStringGrid {
   TProperty<bool> Editing;
   // Asked when a cell's editor opens; AEditor starts as edNormal.
   std::function<void(TObject* Sender, int ACol, int ARow, TEditorType& AEditor)> OnGetEditorType;
+  // Asked when a combo editor's list is about to open, to fill it.
+  std::function<void(TObject* Sender, int ACol, int ARow)> OnComboDropDown;
   // The list of the in-place combo editor.
   void ClearComboString() { combo_items_.clear(); }
   void AddComboString(const String& s) { combo_items_.push_back(s); }

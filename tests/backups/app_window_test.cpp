@@ -25,6 +25,9 @@ class AppWindowTest : public ::testing::Test {
     fs::copy(fs::path(TEST_FIXTURES) / "backups" / "generator", root / "base", fs::copy_options::recursive);
     snprintf(BASE_DIRECTORY, sizeof BASE_DIRECTORY, "%s", (root / "base").c_str());
     snprintf(APP_DIRECTORY, sizeof APP_DIRECTORY, "%s", (root / "base" / "APP_DATA").c_str());
+    // The window's handlers take the base folder above the current folder.
+    fs::create_directories(root / "base" / "bin");
+    fs::current_path(root / "base" / "bin");
     app_generator_exit = record_exit;
     exit_code = -100;
     delete form_eng_lots;
@@ -56,6 +59,7 @@ TEST_F(AppWindowTest, ListsExamplesGrippersAndTheirOptions) {
   TEditorType editor = edNormal;
   w->StringGrid1->OnGetEditorType(nullptr, 2, row_of(w->StringGrid1, "Fingers"), editor);
   EXPECT_EQ(editor, edComboList);
+  w->StringGrid1->OnComboDropDown(nullptr, 2, row_of(w->StringGrid1, "Fingers"));
   EXPECT_EQ(w->StringGrid1->combo_items().size(), 2u);
   editor = edNormal;
   w->StringGrid1->OnGetEditorType(nullptr, 2, row_of(w->StringGrid1, "Layers"), editor);

@@ -55,4 +55,28 @@ TEST_F(FileTests, FilesFoldersAndWildcards) {
   EXPECT_EQ(file_exist_qn(nullptr), 0);
 }
 
+TEST_F(FileTests, ExistingPathGivesTheNameAsItIsStored) {
+  struct Case {
+    std::string path;
+    int found;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {at("Robots/Robot_1.txt"), 1, at("Robots/Robot_1.txt")},
+      {at("robots/ROBOT_1.txt"), 1, at("Robots/Robot_1.txt")},
+      {at("ROBOTS"), 1, at("Robots")},
+      {at("robots/Robot_2.txt"), 0, at("robots/Robot_2.txt")},  // as given when missing
+      {at("Odd[1].TXT"), 1, at("odd[1].txt")},
+  };
+  for (const Case& c : cases) {
+    char out[900] = "stale";
+    EXPECT_EQ(existing_path(c.path.c_str(), out, sizeof out), c.found) << c.path;
+    EXPECT_EQ(std::string(out), c.expected);
+  }
+  char small[8];
+  EXPECT_EQ(existing_path(at("Robots").c_str(), small, sizeof small), 1);
+  EXPECT_EQ(std::string(small).size(), 7u) << "cut to the room there is";
+  EXPECT_EQ(existing_path(at("Robots").c_str(), nullptr, 10), 0);
+}
+
 }  // namespace
