@@ -8,13 +8,12 @@
 #include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
 #include "app/shell/start_up.h"
+#include "app/store/auths.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
-
-sUser authorization_item;
 
 namespace {
 
@@ -31,11 +30,7 @@ void setup_setup() {
   }
   reload_languages();
   Refresh_Var_List();
-  sUser* auth = get_item_by_name(GRP_AUTHS, item_field_value(&Plint_Setup, SETUP_FIELD_AUTHORIZATION));
-  if (auth) {
-    std::memcpy(static_cast<void*>(&authorization_item), auth, sizeof(sUser));
-    repoint_item(&authorization_item);
-  }
+  take_auths_item(item_field_value(&Plint_Setup, SETUP_FIELD_AUTHORIZATION));
   if (setup_has_field(SETUP_FIELD_SOUND))
     sound_on = strings_compare(item_field_value(&Plint_Setup, SETUP_FIELD_SOUND), "On") ? 1 : 0;
   // Without a set-up item (none found at start) both switches keep their values.

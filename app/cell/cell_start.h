@@ -12,9 +12,6 @@ constexpr int SETUP_FIELD_DEF_USER = 8;
 constexpr int APPLICATION_FIELD_ALARM_MECHANISM = 7;
 constexpr int APPLICATION_FIELD_MODBUS = 17;
 
-// The authorisation item (group 1) the set-up names; all zero when none.
-extern sUser authorization_item;
-
 void setup_setup();
 void setup_application();
 int reload_languages();

@@ -189,6 +189,30 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   io_comm_1 = comm("io_comm_1");
   External_VaComm1 = comm("External_VaComm1");
   PopKeys = new TAdvPopupTouchKeyBoard(this);
+  Grp_Images = new TImageList(this);
+  Grp_Images->Width = 47;
+  Grp_Images->Height = 29;
+  Grp_Images->Masked = false;
+  ObjRepository = new TcxEditRepository(this);
+  auto button_editor = [this](const char* name) {
+    auto* e = new TcxEditRepositoryButtonItem(this, ObjRepository);
+    e->Name = name;
+    e->Properties.Buttons.Add()->Kind = bkEllipsis;
+    return e;
+  };
+  cxEditButtons = button_editor("cxEditButtons");
+  cxEditButtons2 = button_editor("cxEditButtons2");
+  cxEditButtons3 = button_editor("cxEditButtons3");
+  DevButton = button_editor("DevButton");
+  for (auto* e : {cxEditButtons, cxEditButtons2, cxEditButtons3})
+    e->Properties.ViewStyle = bvsButtonsOnly;
+  cxEditButtons->Properties.OnButtonClick = [this](TObject* s, int i) {
+    cxEditButtonsPropertiesButtonClick(s, i);
+  };
+  cxEditButtons2->Properties.OnButtonClick = [this](TObject* s, int i) {
+    cxEditButtons2PropertiesButtonClick(s, i);
+  };
+  cxEditButtons3->Properties.OnButtonClick = cxEditButtons2->Properties.OnButtonClick;
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };

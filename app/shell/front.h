@@ -5,6 +5,7 @@
 
 #include "platform/dde/dde_items.h"
 #include "platform/vacomm/vacomm_component.h"
+#include "platform/vcl/edit_repository.h"
 #include "platform/vcl/screen_controls.h"
 #include "platform/vcl/vcl.h"
 
@@ -60,6 +61,11 @@ class Tfront : public TForm {
   TApplicationEvents* ApplicationEvents1;
   TVaComm *Rob0_Comm, *Rob1_Comm, *io_comm_0, *io_comm_1, *External_VaComm1;
   TAdvPopupTouchKeyBoard* PopKeys;
+  // Icons of the navigation chart's boxes (47 by 29, no masks) and the
+  // button editors of tree and grid cells.
+  TImageList* Grp_Images;
+  TcxEditRepository* ObjRepository;
+  TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
@@ -95,6 +101,12 @@ class Tfront : public TForm {
   void flash_alarmClick(TObject* Sender);
   // The language flag: the next available language.
   void flagClick(TObject* Sender);
+  // The organisation charts' selection change and click, and the presses of
+  // the spare button editors.
+  void dxOrgChartChange(TObject* Sender, TdxOcNode* Node);
+  void dxOrgChartClick(TObject* Sender);
+  void cxEditButtonsPropertiesButtonClick(TObject* Sender, int AButtonIndex);
+  void cxEditButtons2PropertiesButtonClick(TObject* Sender, int AButtonIndex);
 };
 
 class Tform_about : public TForm {

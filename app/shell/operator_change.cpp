@@ -7,17 +7,17 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
+#include "app/store/auths.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/store_groups.h"
+#include "app/store/users.h"
 #include "shared/text_utils.h"
 
 sUser operator_item;
 void (*operator_change_hook)() = nullptr;
 
 namespace {
-
-const char* const user_types[] = {"Operator", "Site Technician", "Site Engineer",
-                                  "System Integrator", "System Developer"};
 
 // The tab of the screen of that name, when the screen exists, shown or hidden.
 void show_screen_tab(const char* name, bool shown) {
@@ -30,10 +30,7 @@ void show_screen_tab(const char* name, bool shown) {
 
 int user_level_of(sUser* item) {
   if (item == nullptr || item->Name[0] == 0) return -1;
-  const char* type = item_field_value(item, OPERATOR_FIELD_TYPE);
-  for (int level = 0; level < 5; level++)
-    if (strings_compare(type, user_types[level])) return level;
-  return -1;
+  return get_user_level(item_field_value(item, OPERATOR_FIELD_TYPE));
 }
 
 int current_user_level() { return user_level_of(&operator_item); }
@@ -45,9 +42,11 @@ void set_operator(sUser* item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
+    show_org_tab(is_authorized_for_setup() ? 1 : 0);
   } else {
     if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
+    show_org_tab(0);
   }
   int level = current_user_level();
   open_development_tree(level >= 4);
@@ -60,14 +59,9 @@ int log_on_at_start(const char* name) {
   if (name == nullptr || name[0] == 0) return 0;
   sUser* user = get_item_by_name(GRP_OPERATORS, name);
   if (user == nullptr) return 0;
-  char code[TEXT_SIZE];
-  str_set(code, item_field_value(user, OPERATOR_FIELD_CODE), TEXT_SIZE);
-  rtrail(code);
-  if (user_level_of(user) != 0 && code[0] != 0) {
+  if (user_level_of(user) != 0 && user_has_code(user)) {
     // A user with rights beyond the operator's proves the log-on with the code.
-    char entered[TEXT_SIZE] = "";
-    if (!ask_text("Log On", nullptr, user->Name, entered, TEXT_SIZE, '*') ||
-        std::strcmp(entered, code) != 0) {
+    if (!ask_user_code(user, "Log On", 1)) {
       if (ongo_trace_on) {
         format_text(guse, TEXT_SIZE, "%s %s", "Log On Refused", user->Name);
         log_debug_line(guse);

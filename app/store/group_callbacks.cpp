@@ -37,8 +37,6 @@ long Applications_Gui_FN(const char*, long, sUser* item) {
 
 // Callbacks of groups whose behaviour comes with their own subsystem.
 
-long Operators_Gui_FN(const char*, long, sUser*) { return 0; }
-long Auths_Gui_FN(const char*, long, sUser*) { return 0; }
 long Layouts_Gui_FN(const char*, long, sUser*) { return 0; }
 long Setups_Gui_FN(const char*, long, sUser*) { return 0; }
 long Status_Lists_Gui_FN(const char*, long, sUser*) { return 0; }

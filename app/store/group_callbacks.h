@@ -3,10 +3,10 @@
 // answers 0 to every event and changes nothing.
 #pragma once
 
+#include "app/store/auths.h"
+#include "app/store/users.h"
 #include "shared/store_item.h"
 
-long Operators_Gui_FN(const char* text, long code, sUser* item);
-long Auths_Gui_FN(const char* text, long code, sUser* item);
 long Layouts_Gui_FN(const char* text, long code, sUser* item);
 long Applications_Gui_FN(const char* text, long code, sUser* item);
 long Setups_Gui_FN(const char* text, long code, sUser* item);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/chart_controls.h"
 #include "platform/vcl/vcl.h"
 
 enum TGlowGradientDirection { ggRadial, ggVertical, ggHorizontal };
@@ -208,50 +209,7 @@ class TcxTreeList : public TWinControl {
   std::vector<TcxTreeListColumn*> columns_;
 };
 
-// An organisation chart: a tree of boxes drawn top down.
-class TdxOrgChart : public TWinControl {
- public:
-  explicit TdxOrgChart(TComponent* AOwner);
-  struct Node {
-    int parent;
-    std::wstring text;
-    TColor color;
-  };
-  std::vector<Node> Nodes;
-  TNotifyEvent OnChange;
-  void paint(QPainter* p);
-};
-
-// A flow chart of boxes and connections; boxes can be selected with the
-// mouse, each selection change fires OnSelected.
-struct TdxFcObject {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  TColor BkColor = clWhite;
-  int ShapeType = 1;
-  std::wstring Text;
-  bool Selected = false;
-  intptr_t Tag = 0;
-};
-
-struct TdxFcConnection {
-  int from, to;
-  TColor Color = clBlack;
-};
-
-class TdxFlowChart : public TWinControl {
- public:
-  explicit TdxFlowChart(TComponent* AOwner);
-  ~TdxFlowChart() override;
-  std::vector<TdxFcObject*> Objects;
-  std::vector<TdxFcConnection> Connections;
-  std::function<void(TObject* Sender, TdxFcObject* Object)> OnSelected;
-  int ObjectCount() const { return static_cast<int>(Objects.size()); }
-  TdxFcObject* CreateObject();
-  void Clear();
-  // Selects the object as a click would (adding to the selection).
-  void select_object(int i);
-  void paint(QPainter* p);
-};
+// The organisation and flow charts are in chart_controls.h.
 
 class TTrackBar : public TWinControl {
  public:

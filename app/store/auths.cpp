@@ -1,0 +1,82 @@
+#include "app/store/auths.h"
+
+#include <cstring>
+
+#include "app/shell/message_line.h"
+#include "app/shell/operator_change.h"
+#include "app/shell/trace.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
+#include "app/store/users.h"
+#include "shared/text_utils.h"
+
+const char* const AUTH_REFUSED_NOBODY = "No User Logged On - Authorization refused";
+const char* const AUTH_REFUSED_TOO_LOW = "You are Not Authorized to select this Option";
+
+sUser auths_item;
+
+namespace {
+
+void trace_level(const char* label, int value) {
+  if (!ongo_trace_on) return;
+  format_text(guse, TEXT_SIZE, "%s%d", label, value);
+  log_debug_line(guse);
+}
+
+}  // namespace
+
+int take_auths_item(const char* name) {
+  std::memset(static_cast<void*>(&auths_item), 0, sizeof(sUser));
+  if (name == nullptr || name[0] == 0) return 0;
+  sUser* item = get_item_by_name(GRP_AUTHS, name);
+  if (item == nullptr) return 0;
+  std::memcpy(static_cast<void*>(&auths_item), item, sizeof(sUser));
+  repoint_item(&auths_item);
+  return 1;
+}
+
+int check_user_level(const char* required, int report) {
+  const char* refusal = AUTH_REFUSED_NOBODY;
+  if (operator_item.Name[0] != 0) {
+    const int level = current_user_level();
+    // Where the installation has written no requirement down, only the
+    // highest level passes: the screens stay shut to everybody else, and the
+    // developer can still reach the set-up to write the requirement.
+    int needed = required ? get_user_level(required) : NUM_USER_LEVELS - 1;
+    if (needed < 0) needed = 0;
+    trace_level("User Level = ", level);
+    if (ongo_trace_on) {
+      format_text(guse, TEXT_SIZE, "Required Level %s", required ? required : "(none)");
+      log_debug_line(guse);
+    }
+    trace_level("Needed  Level = ", needed);
+    if (level >= needed) return 1;
+    refusal = AUTH_REFUSED_TOO_LOW;
+  }
+  if (report) flash_message(refusal);
+  return 0;
+}
+
+int is_authorized(const sLangText* option, int report) {
+  const char* value = nullptr;
+  if (option && option->tag && auths_item.Name[0] != 0)
+    value = get_obj_attribute(&auths_item, option->tag, 0);
+  return check_user_level(value, report);
+}
+
+int is_authorized_for_setup() {
+  static const sLangText setup_screens = {"Setup_Screens:", "Setup_Screens:"};
+  return is_authorized(&setup_screens, 1);
+}
+
+int is_authorized_nth(int n, int report) {
+  const char* value = nullptr;
+  if (auths_item.Name[0] != 0 && n >= 0 && n <= AUTHS_FIELD_ROBOT_SPEED) {
+    const s1P* slot = item_slot(&auths_item, n);
+    if (slot) value = slot->value;
+  }
+  return check_user_level(value, report);
+}
+
+long Auths_Gui_FN(const char*, long, sUser*) { return 0; }
