@@ -9,11 +9,11 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
-#include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "shared/chat_viewer.h"
+#include "shared/file_tests.h"
 #include "shared/folders.h"
 #include "shared/host_callbacks.h"
 #include "shared/lang_text.h"
@@ -118,7 +118,9 @@ TBiDiMode language_direction() {
 std::string instruction_file(const sAlarm_Entry* entry) {
   char path[TEXT_SIZE];
   format_text(path, TEXT_SIZE, "%s/%s/alarms/%s.txt", LANG_DIRECTORY, Plint_Lang.Name, entry->file);
-  return existing_folder(path);
+  char found[TEXT_SIZE];
+  existing_path(path, found, TEXT_SIZE);
+  return found;
 }
 
 Tform_alarms* alarm_window() {

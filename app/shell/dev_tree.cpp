@@ -9,6 +9,7 @@
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/periodic_tasks.h"
@@ -94,6 +95,10 @@ void set_up_tree_columns(TcxTreeList* tree) {
   second->Width = 100;
   second->Alignment = taCenter;
   second->Tag = reinterpret_cast<intptr_t>(dev_column_editor);
+  second->OnGetEditingProperties = [](TcxTreeListColumn* c, int node,
+                                      TcxEditRepositoryButtonItem*& editor) {
+    if (front) front->TreeColGetEditingProperties(c, node, editor);
+  };
   tree->ColumnAutoWidth = true;
   tree->GridLines = true;
   tree->DefaultRowHeight = 28;
@@ -182,7 +187,12 @@ int dev_column_editor(TcxTreeListColumn* column, int node) {
   if (column == nullptr || node < 0) return 0;
   TcxTreeList* tree = column->TreeList;
   if (tree == nullptr || node >= tree->NodeCount()) return 0;
+  if (front) fill_edit_buttons(front->DevButton, &dev_button_block);
   return tree->NodeData(node) ? DEV_EDITOR_BUTTON : DEV_EDITOR_INTEGER;
+}
+
+void Tfront::DevButtonPropertiesButtonClick(TObject*, int AButtonIndex) {
+  dev_button_pressed(AButtonIndex);
 }
 
 void dev_button_pressed(int button) {

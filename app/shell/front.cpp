@@ -213,6 +213,9 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
     cxEditButtons2PropertiesButtonClick(s, i);
   };
   cxEditButtons3->Properties.OnButtonClick = cxEditButtons2->Properties.OnButtonClick;
+  DevButton->Properties.OnButtonClick = [this](TObject* s, int i) {
+    DevButtonPropertiesButtonClick(s, i);
+  };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };

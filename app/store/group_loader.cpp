@@ -63,8 +63,6 @@ bool is_item_file_name(const char* name) {
   return name[0] != '.' && strcasestr(name, ".txt") != nullptr;
 }
 
-}  // namespace
-
 // Case-insensitive resolution of a folder that does not exist as written, one
 // path component at a time, since the store was written on a file system
 // that ignores case.
@@ -97,8 +95,6 @@ std::string existing_folder(const char* path) {
   if (!resolved.empty() && resolved.back() == '/' && resolved.size() > 1) resolved.pop_back();
   return resolved;
 }
-
-namespace {
 
 // The number of slots a field's repeat rule gives, and whether they are
 // numbered; slots are the ones made so far for this item.

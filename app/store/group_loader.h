@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 #include "app/store/folder_listing.h"
 #include "shared/store_item.h"
@@ -12,12 +11,6 @@
 // sorted folder listing; returns the group callback's answer to
 // GUI_GROUP_LOADED. Item addresses taken before are invalid afterwards.
 int load_group_items(sAny_Group* group, int number);
-
-// The path as it exists on disk: a folder or file name that does not exist
-// as written is matched without regard to case, one component at a time (the
-// configuration was written on a file system that ignores case). Components
-// that match nothing stay as written.
-std::string existing_folder(const char* path);
 
 // Appends the item files of the folder (or of its sub-folder) to the
 // listing, and the sub-folders when the group keeps them.

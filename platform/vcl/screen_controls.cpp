@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -359,7 +361,27 @@ int TcxTreeList::AddNode(int parent, const String& text, void* data) {
   item->setText(0, qs(text));
   if (under) static_cast<QTreeWidgetItem*>(nodes_[parent].item)->setExpanded(true);
   nodes_.push_back(Node{item, under ? parent : -1, data});
-  return NodeCount() - 1;
+  const int node = NodeCount() - 1;
+  for (TcxTreeListColumn* column : columns_) {
+    if (!column->OnGetEditingProperties) continue;
+    TcxEditRepositoryButtonItem* editor = nullptr;
+    guarded([&] { column->OnGetEditingProperties(column, node, editor); });
+    if (editor == nullptr || editor->Properties.Buttons.Count() == 0) continue;
+    // The editor's buttons side by side in the cell; a press reports the
+    // button's index and leaves the selection as it is.
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(1, 1, 1, 1);
+    for (int i = 0; i < editor->Properties.Buttons.Count(); i++) {
+      const TcxEditButton* b = editor->Properties.Buttons.Items(i);
+      auto* button = new QPushButton(b->Kind == bkText ? qs(b->Caption) : QString("..."));
+      button->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(button, &QPushButton::clicked, [editor, i] { editor->press_button(i); });
+      row->addWidget(button);
+    }
+    t->setItemWidget(item, column->Index, cell);
+  }
+  return node;
 }
 
 void TcxTreeList::Clear() {

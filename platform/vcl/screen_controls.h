@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/chart_controls.h"
+#include "platform/vcl/edit_repository.h"
 #include "platform/vcl/vcl.h"
 
 enum TGlowGradientDirection { ggRadial, ggVertical, ggHorizontal };
@@ -168,6 +169,10 @@ class TcxTreeListColumn : public TObject {
   TProperty<int> Width;
   TProperty<TAlignment> Alignment;
   intptr_t Tag = 0;
+  // Asked for the editor of the column's cell of each node as the node is
+  // added; a button editor given back shows its buttons in the cell.
+  std::function<void(TcxTreeListColumn* Sender, int node, TcxEditRepositoryButtonItem*& AProperties)>
+      OnGetEditingProperties;
 };
 
 class TcxTreeList : public TWinControl {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,8 +13,6 @@
 #include "app/shell/program.h"
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
-#include "app/store/item_lookup.h"
-#include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
@@ -69,11 +66,8 @@ TEST(DemoAlarms, TheDemoStartsWithoutAWarningAndShowsItsDoorAlarm) {
   double horn = 0;
   ASSERT_EQ(get_variable("Horn", 0, &horn), 0);
   EXPECT_EQ(horn, 1);
-  // The set-up's language made current, as the language choice does.
-  sUser* english = get_item_by_name(GRP_LANGUAGES, "English");
-  ASSERT_NE(english, nullptr);
-  std::memcpy(static_cast<void*>(&Plint_Lang), english, sizeof(sUser));
-  repoint_item(&Plint_Lang);
+  // The instructions come in the set-up's language.
+  EXPECT_STREQ(Plint_Lang.Name, "English");
   show_alarm_window();
   ASSERT_NE(form_alarms, nullptr);
   EXPECT_TRUE(form_alarms->Visible);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,19 @@ TEST_F(DevPages, TheTreeListsItemsUnderTheirCategoriesAndRunsTheSelectedOne) {
   tree->SelectNode(1);
   EXPECT_EQ(runs_a, 2);
 
-  // The button of the second column only remembers the focused node.
-  dev_button_pressed(0);
+  // The button of the second column ("EXE") only remembers the focused node.
+  auto* qtree = static_cast<QTreeWidget*>(tree->widget());
+  QWidget* cell = qtree->itemWidget(qtree->topLevelItem(0)->child(1), 1);
+  ASSERT_NE(cell, nullptr);
+  auto* exe = cell->findChild<QPushButton*>();
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(exe->text().toStdString(), "EXE");
+  EXPECT_EQ(qtree->itemWidget(qtree->topLevelItem(0), 1), nullptr) << "categories get no button";
+  QTest::mouseClick(exe, Qt::LeftButton);
   EXPECT_EQ(dev_button_node, 1);
+  EXPECT_EQ(tree->SelectedNode(), 1);
   EXPECT_EQ(runs_a, 2);
+  EXPECT_EQ(runs_b, 1);
 
   // Shown again, the tree is filled again and the columns stay.
   add_item("Robots", "Added Later", run_a);
@@ -189,14 +199,21 @@ TEST_F(DevPages, LogOnsShowAndHideBothPagesWhichStay) {
   set_operator(&developer);
   ASSERT_NE(development_tree_screen.tab_sheet, nullptr);
   ASSERT_NE(show_variables_screen.tab_sheet, nullptr);
-  const int pages = front->Atabs->PageCount();
+  TTabSheet* tree_page = development_tree_screen.tab_sheet;
+  TTabSheet* variables_page = show_variables_screen.tab_sheet;
   EXPECT_TRUE(development_tree_screen.tab_sheet->TabVisible);
   EXPECT_TRUE(show_variables_screen.tab_sheet->TabVisible);
   set_operator(&integrator);
   EXPECT_FALSE(development_tree_screen.tab_sheet->TabVisible);
   EXPECT_FALSE(show_variables_screen.tab_sheet->TabVisible);
   set_operator(&developer);
-  EXPECT_EQ(front->Atabs->PageCount(), pages) << "each page is built once";
+  // Each page is built once and stays in the page control.
+  EXPECT_EQ(development_tree_screen.tab_sheet, tree_page);
+  EXPECT_EQ(show_variables_screen.tab_sheet, variables_page);
+  int entries = 0;
+  for (sScreen* screen : screens) entries += screen == &development_tree_screen || screen == &show_variables_screen;
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(front->Atabs->Pages(tree_page->PageIndex()), tree_page);
 }
 
 TEST(VariableEntries, ComparisonAndCopiesOutsideTheListDoNothing) {
