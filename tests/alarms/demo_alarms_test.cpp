@@ -9,6 +9,7 @@
 
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/program.h"
 #include "app/shell/start_up.h"
@@ -73,4 +74,16 @@ TEST(DemoAlarms, TheDemoStartsWithoutAWarningAndShowsItsDoorAlarm) {
   EXPECT_TRUE(form_alarms->Visible);
   EXPECT_EQ(to_text(form_alarms->Memo->Lines->Strings(0)),
             std::string("The safety door of the cell is open."));
+
+  // In Hebrew the alarm reads right to left, with its heading and
+  // instructions in Hebrew.
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  scan_alarm_list();
+  EXPECT_EQ(to_text(front->flash_alarm->Caption), std::string("התראה: Safety Door Door Open"));
+  EXPECT_EQ(front->flash_alarm->BiDiMode, bdRightToLeft);
+  show_alarm_window();
+  EXPECT_EQ(form_alarms->Memo->BiDiMode, bdRightToLeft);
+  EXPECT_EQ(to_text(form_alarms->Memo->Lines->Strings(0)),
+            std::string("דלת הבטיחות של התא פתוחה."));
 }
