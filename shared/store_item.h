@@ -89,8 +89,10 @@ struct sRepeat_Rule {
 // Type flags of a field definition.
 constexpr int TYPE_MAX_LENGTH = 0x1;
 constexpr int TYPE_LINK = 0x2;
+constexpr int TYPE_FIRST_VALUE = 0x4;  // with a link: items shown by their first field
 constexpr int TYPE_OPTIONS = 0x8;
 constexpr int TYPE_NUMBERED_OPTIONS = 0x10;
+constexpr int TYPE_INDEXED_OPTIONS = 0x20;
 constexpr int TYPE_RUNTIME_CHOICE = 0x40;
 constexpr int TYPE_ABSOLUTE_LOCATION = 0x80;
 constexpr int TYPE_RELATIVE_LOCATION = 0x100;
@@ -102,7 +104,8 @@ constexpr int TYPE_REAL = 0x20000;
 constexpr int TYPE_INTEGER = 0x40000;
 constexpr int TYPE_COLOUR = 0x80000;
 constexpr int TYPE_TABLE = 0x2000000;
-constexpr int TYPE_TABLE_EXTRA = 0x4000000;
+constexpr int TYPE_TABLE_EXTRA = 0x4000000;  // with TYPE_TABLE: rows edited as lines of text
+constexpr int TYPE_DATE = 0x8000000;
 constexpr int TYPE_REF_GROUP = 0x10000000;
 
 // One field definition of a store group, or one column of a table field.
@@ -116,6 +119,8 @@ struct sTitles {
   int max_size = 0;         // TYPE_MAX_LENGTH
   void* options = nullptr;  // option types: sLangText[count]; tables: sTitles[count] columns
   int count = 0;            // options or columns; links: the linked group's number
+  int unit = 0;             // display unit 0..9 of the object editor (0 none)
+  int width_weight = 0;     // a table column's relative width (0 or less counts as 1)
 };
 
 // The columns of a table definition (null when it is not a table).

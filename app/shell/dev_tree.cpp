@@ -169,6 +169,7 @@ void fill_development_tree() {
     }
     tree->AddNode(category_node, String(item->caption), item);
   }
+  tree->FullExpand();
 }
 
 int run_menu_item(sMenu_Function_Item* item) {

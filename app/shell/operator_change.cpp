@@ -10,6 +10,7 @@
 #include "app/store/auths.h"
 #include "app/store/item_lookup.h"
 #include "app/store/nav_chart.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "app/store/users.h"
 #include "shared/text_utils.h"
@@ -52,6 +53,8 @@ void set_operator(sUser* item) {
   open_development_tree(level >= 4);
   open_show_variables(level >= 4);
   show_screen_tab("INFOs", level >= 1);
+  // Below level 1 the object page goes away with the user who opened it.
+  if (level < 1 && object_tab_page()) open_object_tab(0, 0, nullptr, 0);
   if (operator_change_hook) operator_change_hook();
 }
 

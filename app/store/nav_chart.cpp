@@ -9,6 +9,7 @@
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/lang_text.h"
@@ -193,8 +194,10 @@ int load_menu_icon(const char* name) {
   return front->Grp_Images->Count() - 1;
 }
 
+// Each opening empties the object tab's history, so a click that also
+// changed the selection (two openings) leaves one entry: the group.
 int nav_chart_selected(int data) {
-  if (data - 1 < 0) return 0;
+  if (data - 1 >= 0) open_object_tab(1, data - 1, nullptr, 1);
   return 0;
 }
 

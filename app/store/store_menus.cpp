@@ -3,10 +3,6 @@
 #include "app/shell/development_menus.h"
 #include "app/store/app_generator_window.h"
 
-// The object page and its texts come with the store browser; nothing to
-// refresh yet.
-void wake_objects_handling() {}
-
 void development_backup() { add_menu_items("MGRP_BACKUP", {}); }
 
 void register_new_app_menu() { add_menu_items("New App Option", {"Open"}, show_app_generator); }

@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
 #include <algorithm>
@@ -337,7 +338,7 @@ TcxTreeList::~TcxTreeList() {
 void TcxTreeList::apply_headers() {
   auto* t = static_cast<QTreeWidget*>(w_);
   t->setColumnCount(std::max(1, ColumnCount()));
-  t->setHeaderHidden(columns_.empty());
+  t->setHeaderHidden(ColumnCount() < 2);
 }
 
 TcxTreeListColumn* TcxTreeList::CreateColumn() {
@@ -353,13 +354,32 @@ void TcxTreeList::DeleteAllColumns() {
   apply_headers();
 }
 
+void TcxTreeList::SetColumnCount(int count) {
+  while (ColumnCount() > std::max(0, count)) {
+    delete columns_.back();
+    columns_.pop_back();
+  }
+  while (ColumnCount() < count) CreateColumn();
+  apply_headers();
+}
+
+void TcxTreeList::SetColumn(int column, const String& caption, int width) {
+  if (column < 0 || column >= ColumnCount()) return;
+  columns_[column]->Caption = caption;
+  if (column > 0) columns_[column]->Alignment = taCenter;
+  columns_[column]->Width = width;
+}
+
+String TcxTreeList::ColumnCaption(int column) const {
+  return column >= 0 && column < ColumnCount() ? columns_[column]->Caption.get() : String();
+}
+
 int TcxTreeList::AddNode(int parent, const String& text, void* data) {
   auto* t = static_cast<QTreeWidget*>(w_);
   const bool under = parent >= 0 && parent < NodeCount();
   QTreeWidgetItem* item = under ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(nodes_[parent].item))
                                 : new QTreeWidgetItem(t);
   item->setText(0, qs(text));
-  if (under) static_cast<QTreeWidgetItem*>(nodes_[parent].item)->setExpanded(true);
   nodes_.push_back(Node{item, under ? parent : -1, data});
   const int node = NodeCount() - 1;
   for (TcxTreeListColumn* column : columns_) {
@@ -385,7 +405,11 @@ int TcxTreeList::AddNode(int parent, const String& text, void* data) {
 }
 
 void TcxTreeList::Clear() {
-  static_cast<QTreeWidget*>(w_)->clear();
+  // Clearing moves the selection, which must not reach the program with
+  // nodes that are already gone.
+  auto* t = static_cast<QTreeWidget*>(w_);
+  QSignalBlocker quiet(t);
+  t->clear();
   nodes_.clear();
 }
 
@@ -393,6 +417,10 @@ int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
 
 int TcxTreeList::NodeParent(int node) const {
   return node >= 0 && node < NodeCount() ? nodes_[node].parent : -1;
+}
+
+void TcxTreeList::SetNodeData(int node, void* data) {
+  if (node >= 0 && node < NodeCount()) nodes_[node].data = data;
 }
 
 void* TcxTreeList::NodeData(int node) const {
@@ -408,6 +436,8 @@ void TcxTreeList::SetNodeText(int node, int column, const String& text) {
   if (node >= 0 && node < NodeCount())
     static_cast<QTreeWidgetItem*>(nodes_[node].item)->setText(column, qs(text));
 }
+
+void TcxTreeList::FullExpand() { static_cast<QTreeWidget*>(w_)->expandAll(); }
 
 int TcxTreeList::SelectedNode() const {
   QTreeWidgetItem* cur = static_cast<QTreeWidget*>(w_)->currentItem();

@@ -186,10 +186,6 @@ class TcxTreeList : public TWinControl {
   // Removes every node (the columns stay).
   void Clear();
   int NodeCount() const;
-  int NodeParent(int node) const;
-  void* NodeData(int node) const;
-  String NodeText(int node, int column) const;
-  void SetNodeText(int node, int column, const String& text);
   // The number of the selected node, or -1.
   int SelectedNode() const;
   void SelectNode(int node);
@@ -197,6 +193,18 @@ class TcxTreeList : public TWinControl {
   TcxTreeListColumn* Columns(int i) const { return columns_[i]; }
   TcxTreeListColumn* CreateColumn();
   void DeleteAllColumns();
+  // Columns with their captions and widths; the header shows from two on.
+  void SetColumnCount(int count);
+  void SetColumn(int column, const String& caption, int width);
+  String ColumnCaption(int column) const;
+  // The text of a node in a column, and the record a node stands for.
+  void SetNodeText(int node, int column, const String& text);
+  String NodeText(int node, int column) const;
+  void SetNodeData(int node, void* data);
+  void* NodeData(int node) const;
+  // The parent node's number, or -1 for a top-level node.
+  int NodeParent(int node) const;
+  void FullExpand();
   // The last column takes the rest of the width when on.
   TProperty<bool> ColumnAutoWidth;
   // Kept for the owner; the Qt tree draws its own lines and row heights.

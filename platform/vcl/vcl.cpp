@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -582,10 +584,22 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QTextEdit), Lines(new
     f.setAlignment(a);
     cur.mergeBlockFormat(f);
   };
-  Lines->changed = [this, m, align_all] {
+  auto mirroring = std::make_shared<bool>(false);
+  Lines->changed = [this, m, align_all, mirroring] {
+    *mirroring = true;
     m->setPlainText(qs(Lines->Text()));
     align_all();
+    *mirroring = false;
   };
+  // What the user types becomes the lines; an empty memo has none.
+  QObject::connect(m, &QTextEdit::textChanged, [this, m, mirroring] {
+    if (*mirroring) return;
+    std::vector<String> lines;
+    QString text = m->toPlainText();
+    if (!text.isEmpty())
+      for (const QString& line : text.split('\n')) lines.push_back(from_qs(line));
+    Lines->store_lines(std::move(lines));
+  });
   Alignment.bind([align_all](const TAlignment&) { align_all(); });
   ReadOnly.bind([m](const bool& v) { m->setReadOnly(v); });
   WordWrap.store(true);
@@ -916,6 +930,10 @@ class CellColourDelegate : public QStyledItemDelegate {
       static const QRegularExpression number("-?[0-9]*");
       line->setValidator(new QRegularExpressionValidator(number, line));
     }
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edFloat) {
+      static const QRegularExpression real("-?[0-9]*[.]?[0-9]*([eE][-+]?[0-9]*)?");
+      line->setValidator(new QRegularExpressionValidator(real, line));
+    }
     return editor;
   }
   // What the user typed into a cell.
@@ -968,6 +986,43 @@ void TAdvStringGrid::SetCellColor(int col, int row, TColor c) {
     t->setItem(row, col, it);
   }
   it->setBackground(c == clNone ? QBrush() : QBrush(qcolor(c)));
+}
+
+void TAdvStringGrid::AddButton(int col, int row, int width, int height, const String& caption) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
+  auto* holder = new QWidget;
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* button = new QPushButton(qs(caption), holder);
+  button->setObjectName("cell_button");
+  button->setFixedSize(std::max(1, width), std::max(1, height));
+  layout->addWidget(button, 0, Qt::AlignCenter);
+  QObject::connect(button, &QPushButton::clicked, [this, t, holder] {
+    // The cell the button stands in now (rows may have moved).
+    for (int r = 0; r < t->rowCount(); ++r)
+      for (int c = 0; c < t->columnCount(); ++c)
+        if (t->cellWidget(r, c) == holder) {
+          if (OnButtonClick) guarded([&] { OnButtonClick(this, c, r); });
+          return;
+        }
+  });
+  t->setCellWidget(row, col, holder);
+}
+
+void TAdvStringGrid::RemoveButton(int col, int row) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (t->cellWidget(row, col)) t->removeCellWidget(row, col);
+}
+
+QWidget* TAdvStringGrid::button_widget(int col, int row) const {
+  QWidget* holder = static_cast<QTableWidget*>(w_)->cellWidget(row, col);
+  return holder ? holder->findChild<QPushButton*>("cell_button") : nullptr;
+}
+
+String TAdvStringGrid::ButtonCaption(int col, int row) const {
+  auto* b = static_cast<QPushButton*>(button_widget(col, row));
+  return b ? from_qs(b->text()) : String();
 }
 
 // ---------------------------------------------------------------- HTML list box

@@ -226,6 +226,9 @@ class TStrings {
   int IndexOf(const String& s) const;
   // Hooks the owning control mirrors the list with.
   std::function<void()> changed;
+  // Takes the lines the user typed into the owning control, without
+  // mirroring them back.
+  void store_lines(std::vector<String> lines) { items_ = std::move(lines); }
 
  private:
   std::vector<String> items_;
@@ -466,7 +469,7 @@ class TStringGrid : public TWinControl {
   } ColWidths{this};
 };
 
-enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric };
+enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric, edFloat };
 
 // The advanced string grid: a string grid with a colour per cell, cell
 // events and in-place editors (text, a combo list of its own, numbers).
@@ -496,6 +499,15 @@ class TAdvStringGrid : public TStringGrid {
   void SetCellColor(int col, int row, TColor c);
   TCellAccess<TAdvStringGrid, TColor, &TAdvStringGrid::CellColor, &TAdvStringGrid::SetCellColor>
       Colors{this};
+  // A push button of the given size centred in a cell; pressing it fires
+  // OnButtonClick with the cell. A second button replaces the first.
+  void AddButton(int col, int row, int width, int height, const String& caption);
+  void RemoveButton(int col, int row);
+  // The caption of the cell's button; empty when the cell has none.
+  String ButtonCaption(int col, int row) const;
+  std::function<void(TObject* Sender, int ACol, int ARow)> OnButtonClick;
+  // The widget of a cell's button, for tests; null when there is none.
+  QWidget* button_widget(int col, int row) const;
 
  private:
   std::vector<String> combo_items_;

@@ -19,7 +19,12 @@
 
 #include "app/screens/charts.h"
 #include "app/shell/front.h"
+#include "app/shell/operator_change.h"
+#include "app/store/auths.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
+#include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -188,6 +193,75 @@ TEST_F(NavChart, ChainsOfTheThreeTablesSizedToTheChart) {
   EXPECT_FALSE(QImage(QString::fromStdString(save_grab(front->widget(), "navigation_chart"))).isNull());
 }
 
+TEST_F(NavChart, ChoosingAGroupBoxOpensTheGroupInTheObjectTab) {
+  show_org_tab(1);
+  TdxOrgChart* chart = nav_chart();
+  ASSERT_NE(chart, nullptr);
+  front->Atabs->ActivePageIndex = org_tab_index;
+  ASSERT_TRUE(run_until([&] { return chart->widget()->isVisible(); }));
+  auto centre = [chart](const TdxOcNode* n) {
+    TRect r = chart->node_rect(n);
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+
+  // A click on a box not selected opens the group twice; one entry stays.
+  QTest::mouseClick(chart->widget(), Qt::LeftButton, {}, centre(nav_chart_group_node(GRP_ROBOTS)));
+  EXPECT_EQ(current_object_group_number(), GRP_ROBOTS);
+  EXPECT_EQ(current_object_item(), nullptr);
+  EXPECT_EQ(num_in_buffer(&object_history), 1);
+  ASSERT_NE(object_tab_page(), nullptr);
+  EXPECT_EQ(front->Atabs->ActivePage(), object_tab_page()) << "the object tab comes to the front";
+
+  // A category box, clicked or selected, opens nothing.
+  front->Atabs->ActivePageIndex = org_tab_index;
+  QTest::mouseClick(chart->widget(), Qt::LeftButton, {}, centre(chart->Items(0)));
+  EXPECT_EQ(current_object_group_number(), GRP_ROBOTS);
+  EXPECT_EQ(front->Atabs->ActivePageIndex.get(), org_tab_index);
+
+  // The way a test chooses a box: the same change and click.
+  EXPECT_EQ(choose_nav_chart_group(GRP_OPERATORS), 0);
+  EXPECT_EQ(current_object_group_number(), GRP_OPERATORS);
+  EXPECT_EQ(num_in_buffer(&object_history), 1);
+  // The box already selected: opened again on its click.
+  open_object_tab(1, GRP_ALARM, nullptr, 1);
+  EXPECT_EQ(choose_nav_chart_group(GRP_OPERATORS), 0);
+  EXPECT_EQ(current_object_group_number(), GRP_OPERATORS);
+  EXPECT_EQ(choose_nav_chart_group(57), -1) << "a group without a box";
+}
+
+TEST_F(NavChart, TheTabFollowsTheLogOnLevel) {
+  fs::create_directories(root / "logs");
+  str_set(WORKING_DIRECTORY, (root / "bin").c_str(), TEXT_SIZE);
+  auto user = [](const char* name, const char* type) {
+    static sUser u;
+    u = sUser{};
+    fillin_empty_obj(Any_Groups[GRP_OPERATORS], GRP_OPERATORS, &u, name);
+    if (s1P* slot = item_slot(&u, OPERATOR_FIELD_TYPE)) str_set(slot->value, type, sizeof slot->value);
+    return &u;
+  };
+  fillin_empty_obj(Any_Groups[GRP_AUTHS], GRP_AUTHS, &auths_item, "Plant");
+  s1P* setup = item_slot(&auths_item, AUTHS_FIELD_SETUP_SCREENS);
+  ASSERT_NE(setup, nullptr);
+  str_set(setup->value, "Site Engineer", sizeof setup->value);
+
+  set_operator(user("Tom", "Site Technician"));
+  EXPECT_EQ(org_tab_index, 0) << "refused: the tab is not even built";
+  set_operator(user("Eve", "Site Engineer"));
+  ASSERT_GT(org_tab_index, 0);
+  TTabSheet* tab = front->Atabs->Pages(org_tab_index);
+  EXPECT_TRUE(tab->TabVisible.get());
+  TdxOrgChart* chart = nav_chart();
+  set_operator(nullptr);
+  EXPECT_FALSE(tab->TabVisible.get()) << "hidden at every log-off";
+  set_operator(user("Tom", "Site Technician"));
+  EXPECT_FALSE(tab->TabVisible.get());
+  set_operator(user("Dan", "System Developer"));
+  EXPECT_TRUE(tab->TabVisible.get());
+  EXPECT_EQ(nav_chart(), chart) << "the same chart comes back";
+  set_operator(nullptr);
+  auths_item = sUser{};
+}
+
 TEST_F(NavChart, GroupsThatDeclineHaveNoBoxAndDoNotCount) {
   answers = {{50, 1}, {51, 1}, {52, -1}, {8, 1}, {9, 7}};
   show_org_tab(1);
@@ -202,6 +276,21 @@ TEST_F(NavChart, GroupsThatDeclineHaveNoBoxAndDoNotCount) {
   int a = static_cast<int>(width / 1.618), b = chart->Height / 6 * 95 / 100;
   EXPECT_EQ(chart->DefaultNodeWidth.get(), width);
   EXPECT_EQ(chart->DefaultNodeHeight.get(), std::min(a, b));
+}
+
+TEST_F(NavChart, ANarrowChartTakesTheBoxHeightFromTheWidth) {
+  front->SetBounds(0, 0, 500, 900);
+  run_for(100);
+  show_org_tab(1);
+  TdxOrgChart* chart = nav_chart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_GT(chart->Width, 300);
+  int width = chart->Width / 4 * 98 / 100;
+  int a = static_cast<int>(width / 1.618), b = chart->Height / 9 * 95 / 100;
+  ASSERT_LT(a, b) << "the case of a chart taller than its boxes need";
+  EXPECT_EQ(chart->DefaultNodeWidth.get(), width);
+  EXPECT_EQ(chart->DefaultNodeHeight.get(), a);
+  EXPECT_EQ(nav_chart_group_node(GRP_ROBOTS)->Height, a);
 }
 
 TEST_F(NavChart, NoGroupShownKeepsTheDefaultBoxSize) {

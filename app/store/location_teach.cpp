@@ -1,0 +1,16 @@
+#include "app/store/location_teach.h"
+
+#include "app/screens/screens.h"
+#include "app/shell/trace.h"
+#include "app/store/object_paths.h"
+#include "shared/text_utils.h"
+
+sTeach_Data teach_data;
+
+int start_location_teach(sAny_Group*, sUser* item, s1P* slot) {
+  if (!item || !slot) return 0;
+  str_set(teach_data.location_name, item->Name, ITEM_TEXT_SIZE);
+  make_robot_pos_matrix(&teach_data.current, slot->value);
+  trace_label("OLD LOC");
+  return 0;
+}

@@ -1,0 +1,175 @@
+#include "tests/object_tab/object_tab_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "app/shell/front.h"
+#include "app/shell/program.h"
+#include "app/shell/start_up.h"
+#include "app/store/group_loader.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
+#include "app/store/store_groups.h"
+#include "shared/item_file.h"
+#include "shared/text_utils.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace object_tab_test {
+
+namespace {
+
+QTableWidget* table_of(TAdvStringGrid* grid) { return static_cast<QTableWidget*>(grid->widget()); }
+
+// Opens the cell's in-place editor as a double click does.
+QWidget* open_editor(TAdvStringGrid* grid, int row, int column) {
+  QTableWidget* t = table_of(grid);
+  // A table page's grid is edited on its page, which the engineer opens.
+  if (auto* page = dynamic_cast<TTabSheet*>(grid->Parent.get()); page && page->PageControl.get()) {
+    page->PageControl.get()->ActivePageIndex = page->PageIndex();
+    run_for(20);
+  }
+  t->setCurrentCell(row, column);
+  t->edit(t->model()->index(row, column));
+  QWidget* editor = nullptr;
+  run_until([&] {
+    for (QWidget* w : t->viewport()->findChildren<QWidget*>())
+      if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) && w->isVisible() &&
+          !qobject_cast<QComboBox*>(w->parentWidget())) {
+        editor = w;
+        return true;
+      }
+    return false;
+  }, 3000);
+  return editor;
+}
+
+void close_editor(TAdvStringGrid* grid, QWidget* editor) {
+  QAbstractItemDelegate* delegate = table_of(grid)->itemDelegate();
+  QMetaObject::invokeMethod(delegate, "commitData", Q_ARG(QWidget*, editor));
+  QMetaObject::invokeMethod(delegate, "closeEditor", Q_ARG(QWidget*, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint,
+                                  QAbstractItemDelegate::NoHint));
+  run_for(20);
+}
+
+}  // namespace
+
+fs::path fresh_folder() {
+  const fs::path folder = fs::path(TEST_BUILD_DIR) / "object_tab_runs" /
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+fs::path start_demo_cell() {
+  const fs::path root = fresh_folder() / "demo";
+  fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
+           fs::copy_options::recursive);
+  EXPECT_EQ(chdir((root / "bin").c_str()), 0);
+  ensure_application();
+  create_program_windows();
+  start_up_done = 1;  // the test runs the sequence itself
+  str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+  startup_operator_name[0] = 0;
+  run_start_up_steps();
+  front->SetBounds(0, 0, 1400, 900);
+  front->Show();
+  run_for(50);
+  return root;
+}
+
+void open_group_as_from_chart(int group_number) {
+  open_object_tab(1, group_number, nullptr, 1);
+  run_for(20);
+}
+
+bool visible(const char* tag) {
+  TAdvGlowButton* b = object_tab_button(tag);
+  return b && b->Visible;
+}
+
+int save_colour() {
+  TAdvGlowButton* b = object_tab_button("mt_Obj_Save");
+  return b ? b->Appearance.ColorTo : -1;
+}
+
+void select_tree_item(const char* name) {
+  TcxTreeList* tree = object_tree();
+  ASSERT_NE(tree, nullptr);
+  for (int node = 0; node < tree->NodeCount(); ++node)
+    if (tree->NodeData(node) && tree->NodeText(node, 0).utf8() == name) {
+      tree->SelectNode(node);
+      run_for(20);
+      return;
+    }
+  FAIL() << "no tree node " << name;
+}
+
+int details_row(TAdvStringGrid*, const char* key) {
+  sUser* item = current_object_item();
+  const int n = item ? num_in_buffer(&repoint_item(item)->params) : 0;
+  for (int k = 0; k < n; ++k)
+    if (strings_compare(item_slot(item, k)->key, key)) return k + 1;
+  return -1;
+}
+
+void type_into_cell(TAdvStringGrid* grid, int row, int column, const char* text) {
+  auto* line = qobject_cast<QLineEdit*>(open_editor(grid, row, column));
+  ASSERT_NE(line, nullptr) << "a text editor in row " << row;
+  line->clear();
+  QTest::keyClicks(line, QString::fromUtf8(text));
+  QTest::keyClick(line, Qt::Key_Return);
+  run_for(20);
+}
+
+void choose_in_cell(TAdvStringGrid* grid, int row, int column, const char* entry) {
+  auto* combo = qobject_cast<QComboBox*>(open_editor(grid, row, column));
+  ASSERT_NE(combo, nullptr) << "a list editor in row " << row;
+  const int index = combo->findText(QString::fromUtf8(entry));
+  ASSERT_GE(index, 0) << entry;
+  combo->setCurrentIndex(index);
+  close_editor(grid, combo);
+}
+
+std::vector<std::string> cell_choices(TAdvStringGrid* grid, int row, int column) {
+  std::vector<std::string> out;
+  QWidget* editor = open_editor(grid, row, column);
+  if (auto* combo = qobject_cast<QComboBox*>(editor))
+    for (int i = 0; i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+  if (editor) close_editor(grid, editor);
+  return out;
+}
+
+sObject_Grid* table_page(const char* key) {
+  for (int i = 0; i < num_in_buffer(&object_grids); ++i) {
+    auto* r = static_cast<sObject_Grid*>(position_in_buffer(&object_grids, i));
+    if (r->page->TabVisible && r->field && strings_compare(r->field->key, key)) return r;
+  }
+  return nullptr;
+}
+
+void save_in_tab() {
+  sAny_Group* group = current_object_group();
+  sUser* item = current_object_item();
+  ASSERT_NE(item, nullptr);
+  read_object_grid();
+  object_group_calc();
+  ASSERT_EQ(Save_Any_Item(group, item), 0);
+  load_group_items(group, current_object_group_number());
+  rebuild_object_tree(group);
+  highlight_save_button(0);
+  run_for(20);
+}
+
+std::string grab_object_tab(const char* name) {
+  run_for(50);
+  return save_grab(front->widget(), name);
+}
+
+}  // namespace object_tab_test

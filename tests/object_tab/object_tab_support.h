@@ -1,0 +1,45 @@
+// What the object tab tests share: a started demo cell, and the engineer's
+// hands on the tab (selecting in the tree, typing into grid cells, choosing
+// from a cell's list, saving).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/store/object_grid.h"
+#include "platform/vcl/screen_controls.h"
+#include "shared/store_item.h"
+
+namespace object_tab_test {
+
+namespace fs = std::filesystem;
+
+// Copies the demo installation under the build folder, runs the program's
+// start-up on it offscreen and shows the main window; returns the copy.
+fs::path start_demo_cell();
+// A fresh folder under the build folder named after the running test.
+fs::path fresh_folder();
+// Opens the group in the object tab as the navigation chart does.
+void open_group_as_from_chart(int group_number);
+bool visible(const char* tag);
+// The colour of the save button.
+int save_colour();
+// Selects the tree node of the item of that name.
+void select_tree_item(const char* name);
+// The details row of the current item's field with that key, or -1.
+int details_row(TAdvStringGrid* grid, const char* key);
+// Opens the cell's editor, types the text and commits it with Return.
+void type_into_cell(TAdvStringGrid* grid, int row, int column, const char* text);
+// Opens the cell's editor and chooses the entry of its list.
+void choose_in_cell(TAdvStringGrid* grid, int row, int column, const char* entry);
+// The entries the cell's list editor offers (empty when it has none).
+std::vector<std::string> cell_choices(TAdvStringGrid* grid, int row, int column);
+// The shown table page of the current item's field with that key.
+sObject_Grid* table_page(const char* key);
+// Saves the item shown in the tab.
+void save_in_tab();
+// The picture of the main window with the tab, as a PNG under the build
+// folder; its path.
+std::string grab_object_tab(const char* name);
+
+}  // namespace object_tab_test

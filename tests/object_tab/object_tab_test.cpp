@@ -1,0 +1,136 @@
+// The object tab offscreen on a copy of the demo installation: an engineer
+// opens a group, selects an item, edits a text, an option, an integer and
+// a table cell in the tab's grids, saves, and the item file holds exactly
+// the new values.
+#include "app/store/object_tab.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/front.h"
+#include "app/shell/program.h"
+#include "app/shell/start_up.h"
+#include "app/store/group_loader.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_details.h"
+#include "app/store/object_grid.h"
+#include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
+#include "shared/item_file.h"
+#include "shared/text_utils.h"
+#include "tests/object_tab/object_tab_support.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace fs = std::filesystem;
+using namespace object_tab_test;
+
+namespace {
+
+std::vector<std::string> file_lines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of an item file that are the item's own: without the lines that
+// say who saved it with which version.
+std::vector<std::string> content_lines(const fs::path& p) {
+  std::vector<std::string> out;
+  for (const std::string& line : file_lines(p))
+    if (line.rfind("Setup_Version:", 0) != 0 && line.rfind("Setup_By:", 0) != 0) out.push_back(line);
+  return out;
+}
+
+class ObjectTabOnDemo : public ::testing::Test {
+ protected:
+  fs::path root;
+  void SetUp() override { root = start_demo_cell(); }
+};
+
+TEST_F(ObjectTabOnDemo, EditedFieldsAndTableCellAreSavedExactlyAndReloadTheSame) {
+  const fs::path file = root / "APP_DATA" / "Applications" / "Demo_Pall.txt";
+  std::vector<std::string> expected = content_lines(file);
+  ASSERT_FALSE(expected.empty());
+
+  open_group_as_from_chart(GRP_APPLICATIONS);
+  TcxTreeList* tree = object_tree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(object_tab_page()->Caption.get().utf8(), "Applications");
+  EXPECT_TRUE(visible("mt_Obj_Back"));
+  EXPECT_TRUE(visible("mt_Obj_New"));
+  for (const char* tag : {"mt_Obj_Save", "mt_Obj_Del", "mt_Obj_Copy", "mt_Obj_Rename"})
+    EXPECT_FALSE(visible(tag)) << tag << " is hidden while no item is selected";
+
+  select_tree_item("Demo_Pall");
+  ASSERT_NE(current_object_item(), nullptr);
+  EXPECT_STREQ(current_object_item()->Name, "Demo_Pall");
+  EXPECT_TRUE(visible("mt_Obj_Save"));
+  EXPECT_EQ(save_colour(), 0x8000);
+
+  TAdvStringGrid* details = object_details_grid();
+  const int installation = details_row(details, "Installation:");
+  const int type = details_row(details, "Type_App:");
+  const int times = details_row(details, "Monitor_Times:");
+  ASSERT_GT(installation, 0);
+  ASSERT_GT(type, 0);
+  ASSERT_GT(times, 0);
+
+  type_into_cell(details, installation, 2, "/srv/cell");
+  EXPECT_EQ(save_colour(), 0xFF) << "an edit turns the save button red";
+  choose_in_cell(details, type, 2, "Generic_Robot_Interface");
+  // The integer editor takes digits only.
+  type_into_cell(details, times, 2, "1x27");
+
+  sObject_Grid* areas = table_page("Areas:");
+  ASSERT_NE(areas, nullptr);
+  ASSERT_NE(areas->grid, nullptr);
+  EXPECT_EQ(areas->grid->Cells[0][1].operator String().utf8(), "Cell");
+  type_into_cell(areas->grid, 1, 0, "Hall A");
+  type_into_cell(areas->grid, 2, 0, "Annex");
+
+  grab_object_tab("object_tab_demo_edit");
+  save_in_tab();
+
+  for (std::string& line : expected) {
+    if (line.rfind("Installation:", 0) == 0) line = "Installation: /srv/cell";
+    if (line.rfind("Type_App:", 0) == 0) line = "Type_App: Generic_Robot_Interface";
+    if (line.rfind("Monitor_Times:", 0) == 0) line = "Monitor_Times: 127";
+    if (line.rfind("Cell | Area_1", 0) == 0) line = "Hall A | Area_1 | Robot_1 |  |  | ";
+  }
+  auto rows_end = std::find(expected.begin(), expected.end(), "Hall A | Area_1 | Robot_1 |  |  | ");
+  ASSERT_NE(rows_end, expected.end());
+  expected.insert(rows_end + 1, "Annex |  |  |  |  | ");
+  EXPECT_EQ(content_lines(file), expected);
+
+  // The reloaded group gives the same item, and the tab shows it again.
+  sUser* reloaded = get_item_by_name(GRP_APPLICATIONS, "Demo_Pall");
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_STREQ(get_item_field_value(reloaded, "Installation:", 0), "/srv/cell");
+  EXPECT_STREQ(get_item_field_value(reloaded, "Type_App:", 0), "Generic_Robot_Interface");
+  EXPECT_STREQ(get_item_field_value(reloaded, "Monitor_Times:", 0), "127");
+  select_tree_item("Demo_Pall");
+  EXPECT_EQ(details->Cells[2][installation].operator String().utf8(), "/srv/cell");
+  EXPECT_EQ(table_page("Areas:")->grid->Cells[0][2].operator String().utf8(), "Annex");
+  // Saving again without a change writes the same file.
+  std::vector<std::string> saved = content_lines(file);
+  save_in_tab();
+  EXPECT_EQ(content_lines(file), saved);
+
+  select_tree_item("Demo_Pall");
+  const std::string png = grab_object_tab("object_tab_demo_item");
+  EXPECT_TRUE(fs::exists(png)) << png;
+  std::cout << "object tab picture: " << png << "\n";
+}
+
+}  // namespace
