@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/robot/robot_cell_items.h"
+#include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
@@ -44,6 +45,7 @@ void setup_setup() {
 // pick-and-place module come with the cell set-up; what the shell needs now
 // are the link variables of each robot.
 void setup_application() {
+  take_alarm_setup(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_ALARM_MECHANISM));
   for (int r = 0; r < num_robot_items; r++) {
     make_variable("Communication_Robot", r, 0);
     make_variable("Robot_Com_Alarm", r, 0);

@@ -9,6 +9,7 @@ constexpr int SETUP_FIELD_SOUND = 0;
 constexpr int SETUP_FIELD_ONGO = 1;
 constexpr int SETUP_FIELD_AUTHORIZATION = 2;
 constexpr int SETUP_FIELD_DEF_USER = 8;
+constexpr int APPLICATION_FIELD_ALARM_MECHANISM = 7;
 constexpr int APPLICATION_FIELD_MODBUS = 17;
 
 void setup_setup();

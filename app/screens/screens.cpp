@@ -309,4 +309,23 @@ void Tfront::PaintBoxPaint(TObject* Sender) {
   if (auto* c = dynamic_cast<TComponent*>(Sender)) paint_box_event(static_cast<int32_t>(c->Tag));
 }
 
-void Tfront::cxTreeListSelectionChanged(TObject*) {}
+void Tfront::cxTreeListSelectionChanged(TObject* Sender) {
+  auto* tree = dynamic_cast<TcxTreeList*>(Sender);
+  if (!tree || !tree->Tag) return;
+  const int node = tree->SelectedNode();
+  if (node >= 0) reinterpret_cast<Tree_Node_FN>(tree->Tag)(tree->NodeData(node));
+}
+
+// Only the button editors exist in the window layer; the other codes (combo
+// box, number masks, radio group, image) keep the cell's default editor.
+void Tfront::TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
+                                         TcxEditRepositoryButtonItem*& AProperties) {
+  if (!Sender || !Sender->Tag || node < 0) return;
+  switch (reinterpret_cast<Tree_Column_FN>(Sender->Tag)(Sender, node)) {
+    case 8: AProperties = cxEditButtons; break;
+    case 9: AProperties = cxEditButtons2; break;
+    case 10: AProperties = cxEditButtons3; break;
+    case 11: AProperties = DevButton; break;
+    default: break;
+  }
+}

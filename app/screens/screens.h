@@ -104,6 +104,13 @@ extern sUser screen_event_item;
 // The current pick-and-place job; all zero while the application has none.
 extern sUser pp_job_item;
 
+// The function a tree list's Tag holds: called with the data of the first
+// selected node.
+using Tree_Node_FN = int (*)(void* data);
+// The function a tree-list column's Tag holds: the editor code of the
+// column's cell of a node.
+using Tree_Column_FN = int (*)(TcxTreeListColumn* column, int node);
+
 // The standard tag of combo boxes, check boxes and images.
 inline int standard_tag(int panel, int row, int index) {
   return (panel * 100 + row + 100) * 1000 + index;

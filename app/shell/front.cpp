@@ -213,6 +213,9 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
     cxEditButtons2PropertiesButtonClick(s, i);
   };
   cxEditButtons3->Properties.OnButtonClick = cxEditButtons2->Properties.OnButtonClick;
+  DevButton->Properties.OnButtonClick = [this](TObject* s, int i) {
+    DevButtonPropertiesButtonClick(s, i);
+  };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -224,6 +227,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   TB_Pulse->OnClick = [this](TObject* s) { TB_PulseClick(s); };
   But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
   Atabs->OnChange = [this](TObject* s) { AtabsChange(s); };
+  flash_alarm->OnClick = [this](TObject* s) { flash_alarmClick(s); };
 }
 
 void Tfront::FormCreate(TObject*) {

@@ -98,14 +98,20 @@ class Tfront : public TForm {
   void ChartClick(TObject* Sender);
   void PaintBoxPaint(TObject* Sender);
   void cxTreeListSelectionChanged(TObject* Sender);
+  void flash_alarmClick(TObject* Sender);
+  // The editor of a tree-list column's cell, by the code the column's Tag
+  // function gives; and the press of a DevButton button.
+  void TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
+                                   TcxEditRepositoryButtonItem*& AProperties);
+  void DevButtonPropertiesButtonClick(TObject* Sender, int AButtonIndex);
+  // The language flag: the next available language.
+  void flagClick(TObject* Sender);
   // The organisation charts' selection change and click, and the presses of
   // the spare button editors.
   void dxOrgChartChange(TObject* Sender, TdxOcNode* Node);
   void dxOrgChartClick(TObject* Sender);
   void cxEditButtonsPropertiesButtonClick(TObject* Sender, int AButtonIndex);
   void cxEditButtons2PropertiesButtonClick(TObject* Sender, int AButtonIndex);
-  // The language flag: the next available language.
-  void flagClick(TObject* Sender);
 };
 
 class Tform_about : public TForm {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/screens/screens.h"
+#include "app/shell/dev_tree.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"
@@ -50,8 +51,8 @@ void set_operator(sUser* item) {
     show_org_tab(0);
   }
   int level = current_user_level();
-  show_screen_tab("DTREETab", level >= 4);
-  show_screen_tab("SHOWVTab", level >= 4);
+  open_development_tree(level >= 4);
+  open_show_variables(level >= 4);
   show_info_tab(level >= 1);
   // Below level 1 the object page goes away with the user who opened it.
   if (level < 1 && object_tab_page()) open_object_tab(0, 0, nullptr, 0);

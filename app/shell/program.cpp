@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"

@@ -10,7 +10,6 @@
   }
 
 DUROVAZOD_EMPTY_FORM_BODY(Tform_tmik, form_tmik)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_alarms, form_alarms)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_mez, form_mez)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)

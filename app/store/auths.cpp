@@ -41,18 +41,17 @@ int check_user_level(const char* required, int report) {
   if (operator_item.Name[0] != 0) {
     const int level = current_user_level();
     // Where the installation names no user type (no Auths item, no such
-    // field, a field left empty or holding another text), only the highest
-    // level passes: the screens stay shut to everybody else, and the
-    // developer can still reach the set-up to write the requirement.
-    int needed = get_user_level(required);
-    if (needed < 0) needed = NUM_USER_LEVELS - 1;
+    // field, a field left empty or holding another text), nobody passes: a
+    // requirement that cannot be read never opens a screen. The Auths item
+    // is then written by hand or from a backup.
+    const int needed = get_user_level(required);
     trace_level("User Level = ", level);
     if (ongo_trace_on) {
       format_text(guse, TEXT_SIZE, "Required Level %s", required ? required : "(none)");
       log_debug_line(guse);
     }
     trace_level("Needed  Level = ", needed);
-    if (level >= needed) return 1;
+    if (needed >= 0 && level >= needed) return 1;
     refusal = AUTH_REFUSED_TOO_LOW;
   }
   if (report) flash_message(refusal);

@@ -39,7 +39,6 @@ long Applications_Gui_FN(const char*, long, sUser* item) {
 
 long Layouts_Gui_FN(const char*, long, sUser*) { return 0; }
 long Setups_Gui_FN(const char*, long, sUser*) { return 0; }
-long ALARM_Gui_FN(const char*, long, sUser*) { return 0; }
 long Status_Lists_Gui_FN(const char*, long, sUser*) { return 0; }
 long Work_Areas_Gui_FN(const char*, long, sUser*) { return 0; }
 long Robots_Gui_FN(const char*, long, sUser*) { return 0; }

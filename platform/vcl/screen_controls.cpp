@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -302,6 +304,22 @@ TMeter::TMeter(TComponent* AOwner) : TControl(AOwner, new PaintedWidget) {
 
 // ---------------------------------------------------------------- tree list and charts
 
+TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, int index)
+    : TreeList(list), Index(index) {
+  auto* t = static_cast<QTreeWidget*>(list->widget());
+  Caption.bind([t, this](const String& c) {
+    QTreeWidgetItem* header = t->headerItem();
+    if (header) header->setText(Index, qs(c));
+  });
+  Width.bind([t, this](const int& w) { t->setColumnWidth(Index, w); });
+  Alignment.bind([t, this](const TAlignment& a) {
+    Qt::Alignment q = a == taCenter         ? Qt::AlignHCenter
+                      : a == taRightJustify ? Qt::AlignRight
+                                            : Qt::AlignLeft;
+    if (QTreeWidgetItem* header = t->headerItem()) header->setTextAlignment(Index, q | Qt::AlignVCenter);
+  });
+}
+
 TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new QTreeWidget) {
   SetBounds(0, 0, 250, 150);
   auto* t = static_cast<QTreeWidget*>(w_);
@@ -309,18 +327,81 @@ TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new QTreeWidg
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] {
     if (OnSelectionChanged) guarded([&] { OnSelectionChanged(this); });
   });
+  ColumnAutoWidth.bind([t](const bool& on) { t->header()->setStretchLastSection(on); });
+  t->setUniformRowHeights(true);
 }
 
-int TcxTreeList::AddNode(int parent, const String& text) {
+TcxTreeList::~TcxTreeList() {
+  for (TcxTreeListColumn* c : columns_) delete c;
+}
+
+void TcxTreeList::apply_headers() {
   auto* t = static_cast<QTreeWidget*>(w_);
-  QTreeWidgetItem* item =
-      parent >= 0 && parent < NodeCount()
-          ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(nodes_[parent]))
-          : new QTreeWidgetItem(t);
+  t->setColumnCount(std::max(1, ColumnCount()));
+  t->setHeaderHidden(ColumnCount() < 2);
+}
+
+TcxTreeListColumn* TcxTreeList::CreateColumn() {
+  columns_.push_back(nullptr);
+  apply_headers();
+  columns_.back() = new TcxTreeListColumn(this, ColumnCount() - 1);
+  return columns_.back();
+}
+
+void TcxTreeList::DeleteAllColumns() {
+  for (TcxTreeListColumn* c : columns_) delete c;
+  columns_.clear();
+  apply_headers();
+}
+
+void TcxTreeList::SetColumnCount(int count) {
+  while (ColumnCount() > std::max(0, count)) {
+    delete columns_.back();
+    columns_.pop_back();
+  }
+  while (ColumnCount() < count) CreateColumn();
+  apply_headers();
+}
+
+void TcxTreeList::SetColumn(int column, const String& caption, int width) {
+  if (column < 0 || column >= ColumnCount()) return;
+  columns_[column]->Caption = caption;
+  if (column > 0) columns_[column]->Alignment = taCenter;
+  columns_[column]->Width = width;
+}
+
+String TcxTreeList::ColumnCaption(int column) const {
+  return column >= 0 && column < ColumnCount() ? columns_[column]->Caption.get() : String();
+}
+
+int TcxTreeList::AddNode(int parent, const String& text, void* data) {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  const bool under = parent >= 0 && parent < NodeCount();
+  QTreeWidgetItem* item = under ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(nodes_[parent].item))
+                                : new QTreeWidgetItem(t);
   item->setText(0, qs(text));
-  nodes_.push_back(item);
-  data_.push_back(nullptr);
-  return NodeCount() - 1;
+  nodes_.push_back(Node{item, under ? parent : -1, data});
+  const int node = NodeCount() - 1;
+  for (TcxTreeListColumn* column : columns_) {
+    if (!column->OnGetEditingProperties) continue;
+    TcxEditRepositoryButtonItem* editor = nullptr;
+    guarded([&] { column->OnGetEditingProperties(column, node, editor); });
+    if (editor == nullptr || editor->Properties.Buttons.Count() == 0) continue;
+    // The editor's buttons side by side in the cell; a press reports the
+    // button's index and leaves the selection as it is.
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(1, 1, 1, 1);
+    for (int i = 0; i < editor->Properties.Buttons.Count(); i++) {
+      const TcxEditButton* b = editor->Properties.Buttons.Items(i);
+      auto* button = new QPushButton(b->Kind == bkText ? qs(b->Caption) : QString("..."));
+      button->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(button, &QPushButton::clicked, [editor, i] { editor->press_button(i); });
+      row->addWidget(button);
+    }
+    t->setItemWidget(item, column->Index, cell);
+  }
+  return node;
 }
 
 void TcxTreeList::Clear() {
@@ -330,71 +411,45 @@ void TcxTreeList::Clear() {
   QSignalBlocker quiet(t);
   t->clear();
   nodes_.clear();
-  data_.clear();
 }
 
-void TcxTreeList::SetColumnCount(int count) {
-  auto* t = static_cast<QTreeWidget*>(w_);
-  t->setColumnCount(std::max(1, count));
-  t->setHeaderHidden(count < 2);
+int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
+
+int TcxTreeList::NodeParent(int node) const {
+  return node >= 0 && node < NodeCount() ? nodes_[node].parent : -1;
 }
 
-int TcxTreeList::ColumnCount() const { return static_cast<QTreeWidget*>(w_)->columnCount(); }
-
-void TcxTreeList::SetColumn(int column, const String& caption, int width) {
-  auto* t = static_cast<QTreeWidget*>(w_);
-  if (column < 0 || column >= t->columnCount()) return;
-  QTreeWidgetItem* header = t->headerItem();
-  header->setText(column, qs(caption));
-  if (column > 0) header->setTextAlignment(column, Qt::AlignCenter);
-  t->setColumnWidth(column, width);
+void TcxTreeList::SetNodeData(int node, void* data) {
+  if (node >= 0 && node < NodeCount()) nodes_[node].data = data;
 }
 
-String TcxTreeList::ColumnCaption(int column) const {
-  auto* t = static_cast<QTreeWidget*>(w_);
-  return column >= 0 && column < t->columnCount() ? from_qs(t->headerItem()->text(column))
-                                                  : String();
+void* TcxTreeList::NodeData(int node) const {
+  return node >= 0 && node < NodeCount() ? nodes_[node].data : nullptr;
+}
+
+String TcxTreeList::NodeText(int node, int column) const {
+  if (node < 0 || node >= NodeCount()) return String();
+  return from_qs(static_cast<QTreeWidgetItem*>(nodes_[node].item)->text(column));
 }
 
 void TcxTreeList::SetNodeText(int node, int column, const String& text) {
   if (node >= 0 && node < NodeCount())
-    static_cast<QTreeWidgetItem*>(nodes_[node])->setText(column, qs(text));
-}
-
-String TcxTreeList::NodeText(int node, int column) const {
-  return node >= 0 && node < NodeCount()
-             ? from_qs(static_cast<QTreeWidgetItem*>(nodes_[node])->text(column))
-             : String();
-}
-
-void TcxTreeList::SetNodeData(int node, void* data) {
-  if (node >= 0 && node < NodeCount()) data_[node] = data;
-}
-
-void* TcxTreeList::NodeData(int node) const {
-  return node >= 0 && node < NodeCount() ? data_[node] : nullptr;
-}
-
-int TcxTreeList::NodeParent(int node) const {
-  if (node < 0 || node >= NodeCount()) return -1;
-  QTreeWidgetItem* parent = static_cast<QTreeWidgetItem*>(nodes_[node])->parent();
-  auto it = std::find(nodes_.begin(), nodes_.end(), parent);
-  return parent && it != nodes_.end() ? static_cast<int>(it - nodes_.begin()) : -1;
+    static_cast<QTreeWidgetItem*>(nodes_[node].item)->setText(column, qs(text));
 }
 
 void TcxTreeList::FullExpand() { static_cast<QTreeWidget*>(w_)->expandAll(); }
 
-int TcxTreeList::NodeCount() const { return static_cast<int>(nodes_.size()); }
-
 int TcxTreeList::SelectedNode() const {
   QTreeWidgetItem* cur = static_cast<QTreeWidget*>(w_)->currentItem();
-  auto it = std::find(nodes_.begin(), nodes_.end(), cur);
-  return cur && it != nodes_.end() ? static_cast<int>(it - nodes_.begin()) : -1;
+  if (cur == nullptr) return -1;
+  for (int i = 0; i < NodeCount(); i++)
+    if (nodes_[i].item == cur) return i;
+  return -1;
 }
 
 void TcxTreeList::SelectNode(int node) {
   if (node >= 0 && node < NodeCount())
-    static_cast<QTreeWidget*>(w_)->setCurrentItem(static_cast<QTreeWidgetItem*>(nodes_[node]));
+    static_cast<QTreeWidget*>(w_)->setCurrentItem(static_cast<QTreeWidgetItem*>(nodes_[node].item));
 }
 
 // ---------------------------------------------------------------- track bar, splitter, paint box

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/chart_controls.h"
+#include "platform/vcl/edit_repository.h"
 #include "platform/vcl/vcl.h"
 
 enum TGlowGradientDirection { ggRadial, ggVertical, ggHorizontal };
@@ -155,20 +156,45 @@ class TMeter : public TControl {
 };
 
 // A tree of text nodes with columns.
+class TcxTreeList;
+
+// A column of a tree list. Tag holds what the owner of the list keeps there
+// (a function asked for the column's editor).
+class TcxTreeListColumn : public TObject {
+ public:
+  TcxTreeListColumn(TcxTreeList* list, int index);
+  TcxTreeList* TreeList;
+  int Index;
+  TProperty<String> Caption;
+  TProperty<int> Width;
+  TProperty<TAlignment> Alignment;
+  intptr_t Tag = 0;
+  // Asked for the editor of the column's cell of each node as the node is
+  // added; a button editor given back shows its buttons in the cell.
+  std::function<void(TcxTreeListColumn* Sender, int node, TcxEditRepositoryButtonItem*& AProperties)>
+      OnGetEditingProperties;
+};
+
 class TcxTreeList : public TWinControl {
  public:
   explicit TcxTreeList(TComponent* AOwner);
+  ~TcxTreeList() override;
   TNotifyEvent OnSelectionChanged;
-  // A node under the parent node (-1: top level); returns its number.
-  int AddNode(int parent, const String& text);
+  // A node under the parent node (-1: top level) with the text of its first
+  // column and the data it carries; returns its number.
+  int AddNode(int parent, const String& text, void* data = nullptr);
+  // Removes every node (the columns stay).
   void Clear();
   int NodeCount() const;
   // The number of the selected node, or -1.
   int SelectedNode() const;
   void SelectNode(int node);
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TcxTreeListColumn* Columns(int i) const { return columns_[i]; }
+  TcxTreeListColumn* CreateColumn();
+  void DeleteAllColumns();
   // Columns with their captions and widths; the header shows from two on.
   void SetColumnCount(int count);
-  int ColumnCount() const;
   void SetColumn(int column, const String& caption, int width);
   String ColumnCaption(int column) const;
   // The text of a node in a column, and the record a node stands for.
@@ -179,10 +205,21 @@ class TcxTreeList : public TWinControl {
   // The parent node's number, or -1 for a top-level node.
   int NodeParent(int node) const;
   void FullExpand();
+  // The last column takes the rest of the width when on.
+  TProperty<bool> ColumnAutoWidth;
+  // Kept for the owner; the Qt tree draws its own lines and row heights.
+  bool GridLines = false;
+  int DefaultRowHeight = 0;
 
  private:
-  std::vector<void*> nodes_;
-  std::vector<void*> data_;
+  void apply_headers();
+  struct Node {
+    void* item;  // the Qt item
+    int parent;
+    void* data;
+  };
+  std::vector<Node> nodes_;
+  std::vector<TcxTreeListColumn*> columns_;
 };
 
 // The organisation and flow charts are in chart_controls.h.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/screens/screens.h"
+#include "app/shell/dev_tree.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "app/shell/operator_change.h"
@@ -21,8 +22,10 @@
 
 namespace {
 
-sScreen dtree = {"DTREETab", nullptr, 0, 100, nullptr, "", nullptr};
-sScreen showv = {"SHOWVTab", nullptr, 0, 100, nullptr, "", nullptr};
+// The development tree and the variables page are the real ones, built by
+// the first log-on of a user above level 3.
+sScreen& dtree = development_tree_screen;
+sScreen& showv = show_variables_screen;
 
 class OperatorChange : public ::testing::Test {
  protected:
@@ -31,8 +34,6 @@ class OperatorChange : public ::testing::Test {
     new Tfront(nullptr);
     front->SetBounds(0, 0, 1024, 768);
     link_library_groups();
-    add_screen(&dtree);
-    add_screen(&showv);
   }
   QTemporaryDir dir;
   std::string log;

@@ -70,7 +70,7 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
     int group;
     int items;
   } counts[] = {{GRP_OPERATORS, 5}, {GRP_AUTHS, 1},    {GRP_LAYOUTS, 1},  {GRP_APPLICATIONS, 1},
-                {GRP_SETUPS, 1},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 1}, {GRP_WORK_AREAS, 1},
+                {GRP_SETUPS, 1},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 2}, {GRP_WORK_AREAS, 1},
                 {GRP_ROBOTS, 1},    {GRP_LOCATIONS, 1}, {GRP_TOOLS, 0}};
   for (const Count& c : counts) EXPECT_EQ(num_items_in_group(c.group), c.items) << c.group;
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {
@@ -81,7 +81,7 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
 
   sUser* alarms = get_item_by_name(GRP_ALARM, "cell_alarms");
   ASSERT_NE(alarms, nullptr);
-  EXPECT_EQ(num_in_buffer(&item_slot(alarms, 2)->blines), 2);
+  EXPECT_EQ(num_in_buffer(&item_slot(alarms, 2)->blines), 3);
   EXPECT_EQ(num_in_buffer(&item_slot(&Plint_Setup, 9)->blines), 2);
   EXPECT_STREQ(get_item_by_name(GRP_OPERATORS, "Developer")->Name, "Developer");
   EXPECT_STREQ(item_field_value(get_item_by_name(GRP_OPERATORS, "Developer"), 1),
