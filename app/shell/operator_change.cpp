@@ -19,17 +19,6 @@
 sUser operator_item;
 void (*operator_change_hook)() = nullptr;
 
-namespace {
-
-// The tab of the screen of that name, when the screen exists, shown or hidden.
-void show_screen_tab(const char* name, bool shown) {
-  for (sScreen* screen : screens)
-    if (screen && screen->name && !std::strcmp(screen->name, name) && screen->tab_sheet)
-      screen->tab_sheet->TabVisible = shown;
-}
-
-}  // namespace
-
 int user_level_of(sUser* item) {
   if (item == nullptr || item->Name[0] == 0) return -1;
   return get_user_level(item_field_value(item, OPERATOR_FIELD_TYPE));
