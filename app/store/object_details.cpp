@@ -9,6 +9,7 @@
 
 #include "app/screens/control_factory.h"
 #include "app/screens/screens.h"
+#include "app/shell/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/location_teach.h"
@@ -96,6 +97,14 @@ void list_from_callback(TAdvStringGrid* grid, sAny_Group* group, const char* key
   }
 }
 
+// A user's code is never shown: its cell holds a mask while a code is
+// stored, a typed code shows dots, and a mask read back keeps the stored one.
+constexpr const char* CODE_MASK = "********";
+
+bool is_code_slot(const sAny_Group* group, int slot_number) {
+  return group && group->number == GRP_OPERATORS && slot_number == OPERATOR_FIELD_CODE;
+}
+
 TEditorType editor_of(int kind) {
   switch (kind) {
     case EDIT_COMBO: return edComboEdit;
@@ -133,6 +142,8 @@ void setup_details_grid() {
   grid->RowCount = DETAILS_MIN_ROWS;
   grid->OnGetEditorType = [](TObject* sender, int col, int row, TEditorType& editor) {
     editor = editor_of(object_field_get_edit(dynamic_cast<TAdvStringGrid*>(sender), col, row, 0));
+    if (col == DETAILS_VALUE_COLUMN && is_code_slot(current_object_group(), row - 1))
+      editor = edPassword;
   };
   grid->OnButtonClick = [](TObject*, int col, int row) { object_grid_button(col, row); };
   grid->Editing = true;
@@ -188,7 +199,8 @@ int fill_object_details(sAny_Group* group, sUser* item) {
       format_text(nth, sizeof nth, "%d", slot->nth);
       grid->Cells[1][row] = nth;
     }
-    grid->Cells[DETAILS_VALUE_COLUMN][row] = slot->value;
+    grid->Cells[DETAILS_VALUE_COLUMN][row] =
+        is_code_slot(group, k) && slot->value[0] ? CODE_MASK : slot->value;
     if (def && def->unit > 0) grid->Cells[3][row] = unit_text(def->unit);
     const int flags = def ? def->type_flags : 0;
     const char* button = (flags & REFERENCE_FLAGS)  ? ">>"
@@ -337,6 +349,16 @@ void object_grid_button(int column, int row) {
   object_field_get_edit(object_details_grid(), column, row, 4);
 }
 
+void take_details_value(s1P* slot, int slot_number) {
+  TAdvStringGrid* grid = object_details_grid();
+  if (!slot || !grid || slot_number + 1 >= grid->RowCount) return;
+  const String cell = grid->Cells[DETAILS_VALUE_COLUMN][slot_number + 1];
+  if (is_code_slot(current_object_group(), slot_number) && slot->value[0] &&
+      cell.utf8() == CODE_MASK)
+    return;
+  take_text(slot->value, cell, SLOT_VALUE_SIZE);
+}
+
 void read_object_details(sUser* copy) {
   sUser* item = current_object_item();
   TAdvStringGrid* grid = object_details_grid();
@@ -347,8 +369,7 @@ void read_object_details(sUser* copy) {
   // The name stays the item's own: the grid's first row holds the headers.
   const int n = std::min({num_in_buffer(&copy->params), slot_rows, grid->RowCount - 1});
   for (int k = 0; k < n; ++k)
-    if (s1P* slot = item_slot(copy, k))
-      take_text(slot->value, grid->Cells[DETAILS_VALUE_COLUMN][k + 1], SLOT_VALUE_SIZE);
+    if (s1P* slot = item_slot(copy, k)) take_details_value(slot, k);
 }
 
 int on_location_taught(const char* text) {

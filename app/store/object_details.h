@@ -29,6 +29,10 @@ extern int (*teach_text_hook)(const char* text, int slot_number);
 // number.
 extern int button_nth;
 
+// Takes the value cell of the slot's details row into the slot; the mask of
+// a user's stored code leaves the code as it is.
+void take_details_value(s1P* slot, int slot_number);
+
 void setup_details_grid();
 // Fills the grid and the table pages for the item. 0.
 int fill_object_details(sAny_Group* group, sUser* item);

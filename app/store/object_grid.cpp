@@ -251,7 +251,7 @@ int read_object_grid() {
   // at the end has no row and keeps the value it has.
   const int rows = std::min(details_slot_rows(), grid ? grid->RowCount - 1 : 0);
   for (int k = 0; k < slots && k < rows; ++k)
-    if (s1P* slot = item_slot(item, k)) take_text(slot->value, grid->Cells[2][k + 1], SLOT_VALUE_SIZE);
+    if (s1P* slot = item_slot(item, k)) take_details_value(slot, k);
   const int number = current_object_group_number();
   const int n = num_in_buffer(&object_grids);
   for (int i = 0; i < n; ++i) {

@@ -930,6 +930,8 @@ class CellColourDelegate : public QStyledItemDelegate {
       static const QRegularExpression number("-?[0-9]*");
       line->setValidator(new QRegularExpressionValidator(number, line));
     }
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edPassword)
+      line->setEchoMode(QLineEdit::Password);
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edFloat) {
       static const QRegularExpression real("-?[0-9]*[.]?[0-9]*([eE][-+]?[0-9]*)?");
       line->setValidator(new QRegularExpressionValidator(real, line));

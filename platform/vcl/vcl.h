@@ -469,7 +469,8 @@ class TStringGrid : public TWinControl {
   } ColWidths{this};
 };
 
-enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric, edFloat };
+// edPassword: a text editor that shows dots in place of what is typed.
+enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric, edFloat, edPassword };
 
 // The advanced string grid: a string grid with a colour per cell, cell
 // events and in-place editors (text, a combo list of its own, numbers).

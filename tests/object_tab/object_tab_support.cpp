@@ -182,6 +182,10 @@ int details_row(TAdvStringGrid*, const char* key) {
   return -1;
 }
 
+QWidget* open_cell_editor(TAdvStringGrid* grid, int row, int column) {
+  return open_editor(grid, row, column);
+}
+
 void type_into_cell(TAdvStringGrid* grid, int row, int column, const char* text) {
   auto* line = qobject_cast<QLineEdit*>(open_editor(grid, row, column));
   ASSERT_NE(line, nullptr) << "a text editor in row " << row;

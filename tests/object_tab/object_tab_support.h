@@ -40,6 +40,8 @@ int save_colour();
 void select_tree_item(const char* name);
 // The details row of the current item's field with that key, or -1.
 int details_row(TAdvStringGrid* grid, const char* key);
+// Opens the cell's in-place editor as a double click does; the editor.
+QWidget* open_cell_editor(TAdvStringGrid* grid, int row, int column);
 // Opens the cell's editor, types the text and commits it with Return.
 void type_into_cell(TAdvStringGrid* grid, int row, int column, const char* text);
 // Opens the cell's editor and chooses the entry of its list.

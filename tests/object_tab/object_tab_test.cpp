@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "app/store/object_grid.h"
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
+#include "app/store/users.h"
 #include "shared/item_file.h"
 #include "shared/text_utils.h"
 #include "tests/object_tab/object_tab_support.h"
@@ -132,6 +134,44 @@ TEST_F(ObjectTabOnDemo, EditedFieldsAndTableCellAreSavedExactlyAndReloadTheSame)
   const std::string png = grab_object_tab("object_tab_demo_item");
   EXPECT_TRUE(fs::exists(png)) << png;
   std::cout << "object tab picture: " << png << "\n";
+}
+
+// A user's code is not shown in the tab: the cell holds a mask, the editor
+// shows dots, a save without a new code keeps the stored hash, and a typed
+// code is written as a hash only.
+TEST_F(ObjectTabOnDemo, AUsersCodeIsNeverShownAndATypedCodeIsSavedHashed) {
+  const fs::path file = root / "APP_DATA" / "Users" / "Operator.txt";
+  const std::vector<std::string> before = content_lines(file);
+  open_group_in_tab(GRP_OPERATORS);
+  select_tree_item("Operator");
+  TAdvStringGrid* details = object_details_grid();
+  const int code = details_row(details, "Code:");
+  ASSERT_GT(code, 0);
+  EXPECT_EQ(details->Cells[2][code].operator String().utf8(), "********");
+  for (int r = 0; r < details->RowCount; ++r)
+    for (int c = 0; c < details->ColCount; ++c)
+      EXPECT_EQ(details->Cells[c][r].operator String().utf8().find("$argon2id$"), std::string::npos)
+          << "row " << r << " column " << c;
+  auto* line = qobject_cast<QLineEdit*>(open_cell_editor(details, code, 2));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+  QTest::keyClick(line, Qt::Key_Escape);
+  run_for(20);
+
+  save_in_tab();
+  EXPECT_EQ(content_lines(file), before) << "the stored code stays";
+
+  select_tree_item("Operator");
+  type_into_cell(details, details_row(details, "Code:"), 2, "97531");
+  save_in_tab();
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("97531"), std::string::npos);
+  EXPECT_NE(text.find("Code: $argon2id$"), std::string::npos);
+  sUser* user = get_item_by_name(GRP_OPERATORS, "Operator");
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(user_code_matches(user, "97531"));
+  EXPECT_FALSE(user_code_matches(user, "1111"));
 }
 
 }  // namespace
