@@ -21,6 +21,7 @@
 #include "shared/text_utils.h"
 #include "tests/backups/tree_support.h"
 #include "tests/vcl/dialog_driving.h"
+#include "tests/vcl/main_window.h"
 
 using namespace tree_test;
 using namespace dialog_driving;
@@ -41,13 +42,7 @@ void set_application(const std::string& installation, const std::string& drive, 
 class BackupScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensure_application();
-    if (!front) {
-      new Tfront(nullptr);
-      front->SetBounds(0, 0, 1280, 900);
-      front->Visible = true;
-      run_until([] { return front->widget()->isVisible(); });
-    }
+    show_main_window();
     top = fresh_folder();
     installation = top / "cell";
     store = installation / "APP_DATA";

@@ -26,6 +26,7 @@
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -68,11 +69,9 @@ class NavChart : public ::testing::Test {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "icons");
     fs::current_path(root / "bin");
-    if (!front) {
-      new Tfront(nullptr);
-      front->SetBounds(0, 0, 1280, 900);
-      front->Visible = true;
-      run_until([] { return front->widget()->isVisible(); });
+    const bool first = !front;
+    show_main_window();
+    if (first) {
       add_screen(&front_page);
       add_screen(&other_page);
     }

@@ -17,6 +17,7 @@
 #include "shared/chat_viewer.h"
 #include "shared/variables.h"
 #include "tests/languages/install_support.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 using namespace lang_test;
@@ -42,11 +43,7 @@ sScreen arranged = {"LogTab", panel_slots, 2, 1, nullptr, "", nullptr};
 class LanguageChoice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ensure_application();
-    new Tfront(nullptr);
-    front->SetBounds(0, 0, 1200, 800);
-    front->Visible = true;
-    run_until([] { return front->widget()->isVisible(); });
+    show_main_window(1200, 800);
   }
   void SetUp() override {
     ongo_trace_on = 0;

@@ -15,6 +15,7 @@
 #include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -95,11 +96,7 @@ int slot = -1;
 class ScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ensure_application();
-    new Tfront(nullptr);
-    front->SetBounds(0, 0, 1280, 900);
-    front->Visible = true;
-    run_until([] { return front->widget()->isVisible(); });
+    show_main_window();
     for (int i = 0; i < KIND_COUNT; ++i) {
       sRow_Def& r = i < 13 ? rows0[i] : rows1[i - 13];
       int flags = LAY_PCT_AREA | LAY_NEW_ROW;

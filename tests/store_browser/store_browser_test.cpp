@@ -21,6 +21,7 @@
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -43,11 +44,7 @@ using Rows = std::vector<std::vector<std::string>>;
 class StoreBrowser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ensure_application();
-    new Tfront(nullptr);
-    front->SetBounds(0, 0, 1280, 900);
-    front->Visible = true;
-    run_until([] { return front->widget()->isVisible(); });
+    show_main_window();
     link_library_groups();
   }
 
