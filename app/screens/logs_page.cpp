@@ -42,7 +42,7 @@ void open_logs_tab() {
 TStringGrid* logs_tab_grid() { return log_grid; }
 
 long log_grid_event(const char* text, long code, sUser*) {
-  if (code == GUI_COLOUR_QUERY) return 0xFFFFFF;
+  if (code == GUI_COLOUR_QUERY) return clWhite;
   if (code != GUI_BUTTON || !text) return 0;
   trace_label("Pressed");
   trace_label(text);

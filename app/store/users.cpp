@@ -340,7 +340,7 @@ long users_grid_event(const char* text, long code, sUser* item) {
     trace_pair("Pressed", text ? text : "");
     set_operator(nullptr);
   }
-  if (code == GUI_COLOUR_QUERY) return 0xFF0000;
+  if (code == GUI_COLOUR_QUERY) return clBlue;
   if (code == GUI_ROW_SELECTED && item) {
     const int row = item->param_slots[0].event_grid_row;
     if (row >= 0 && row < num_items_in_group(GRP_OPERATORS)) {
