@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
 #include "shared/text_utils.h"
 
 char BASE_DIRECTORY[900];
@@ -20,11 +21,7 @@ std::string join(const char* folder, const char* name) {
   return std::string(folder ? folder : "") + "/" + (name ? name : "");
 }
 
-void trace_pair(const char* label, const std::string& text) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s %s", label, text.c_str());
-  ongo_dll_add(guse);
-}
+void trace_pair(const char* label, const std::string& text) { dll_trace_text(label, text.c_str()); }
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
 
@@ -86,17 +87,9 @@ ReaderStore* store() { return Vorder ? static_cast<ReaderStore*>(Vorder->pool) :
 
 int name_limit() { return Vorder ? std::max(Vorder->max_length, MIN_NAME_LENGTH) : MIN_NAME_LENGTH; }
 
-void trace_text(const char* label, const char* text) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s %s", label, text);
-  ongo_dll_add(guse);
-}
+void trace_text(const char* label, const char* text) { dll_trace_text(label, text); }
 
-void trace_number(const char* label, long n) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%ld", label, n);
-  ongo_dll_add(guse);
-}
+void trace_number(const char* label, long n) { dll_tracef("%s =%ld", label, n); }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 

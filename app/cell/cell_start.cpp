@@ -7,11 +7,11 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
-#include "app/shell/start_up.h"
+#include "app/shell/trace_format.h"
 #include "app/store/auths.h"
-#include "app/store/users.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "app/store/users.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
@@ -65,4 +65,4 @@ int reload_languages() {
 }
 
 // The text list "PATHS" comes with the paths of the cell set-up.
-void wake_paths() {}
+void wake_paths() { trace_not_available("wake_paths"); }

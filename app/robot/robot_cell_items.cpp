@@ -1,4 +1,22 @@
 #include "app/robot/robot_cell_items.h"
 
+#include "app/robot/robot_alarm_modes.h"
+#include "app/shell/service_hooks.h"
+
 sUser robot_items[MAX_ROBOTS];
 int num_robot_items = 0;
+
+namespace {
+
+// The robots as the shell's services reach them: their count for the
+// communication alarms and the horn on the first robot's I/O (alarm mode 2).
+const bool services_hooked = [] {
+  service_hooks.robot_count = [] { return num_robot_items; };
+  service_hooks.robot_horn = [](int on) {
+    int pair[2] = {2, on};
+    send_alarm_modes(pair, 2);
+  };
+  return true;
+}();
+
+}  // namespace

@@ -5,17 +5,15 @@
 // their owner then.
 #pragma once
 
+#include "app/shell/service_hooks.h"  // SETUP_FIELD_ONLINE
 #include "app/store/store_groups.h"
 #include "robot_link/pass_to_dll.h"
 #include "shared/store_item.h"
-
-// Field 5 of Plint_Setup, "Online:": "Off", "On" or "Simulate".
 
 // The robot items of the current application, 0 to num_robot_items - 1.
 // Fields read: 1 "Simulate:", 3 "Controller:".
 extern sUser robot_items[MAX_ROBOTS];
 extern int num_robot_items;
 
-constexpr int SETUP_FIELD_ONLINE = 5;
 constexpr int ROBOT_FIELD_SIMULATE = 1;
 constexpr int ROBOT_FIELD_CONTROLLER = 3;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
 #include "shared/text_utils.h"
 
 sPass_To_Dll robot_driver_table = {};
@@ -60,21 +61,8 @@ int robot_report_result(sPass_To_Dll* table, int robot, int code) {
   return code;
 }
 
-void robot_trace(const char* text, int value) {
-  if (!dll_trace_on()) return;
-  char line[TEXT_SIZE];
-  snprintf(line, sizeof line, "%s =%d", text, value);
-  ongo_dll_add(line);
-}
+void robot_trace(const char* text, int value) { dll_trace_int(text, value); }
 
-void robot_trace(const char* text, const char* detail) {
-  if (!dll_trace_on()) return;
-  char line[TEXT_SIZE];
-  snprintf(line, sizeof line, "%s %s", text, detail ? detail : "");
-  ongo_dll_add(line);
-}
+void robot_trace(const char* text, const char* detail) { dll_trace_text(text, detail); }
 
-void robot_trace(const char* text) {
-  if (!dll_trace_on()) return;
-  ongo_dll_add(text);
-}
+void robot_trace(const char* text) { dll_tracef("%s", text ? text : ""); }

@@ -3,11 +3,10 @@
 #include <cstdlib>
 
 #include "app/shell/development_menus.h"
-
-int32_t atol_text(const char* text) { return text ? static_cast<int32_t>(atol(text)) : 0; }
+#include "app/shell/trace_format.h"
 
 // The pick buffer comes with the robot talk; there is nothing to empty yet.
-void reset_picb() {}
+void reset_picb() { trace_not_available("reset_picb"); }
 
 // The per-robot utility items (download, upload, delete jobs) come with the
 // robot talk; the menus themselves exist from start-up on.

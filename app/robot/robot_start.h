@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-// The decimal number at the start of a text as atol reads it; 0 without one.
-int32_t atol_text(const char* text);
 
 // Empties the pick buffer.
 void reset_picb();

@@ -9,6 +9,7 @@
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/screens/screens.h"
 #include "shared/lang_text.h"
 

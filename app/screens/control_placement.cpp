@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 
 namespace {
 

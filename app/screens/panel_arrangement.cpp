@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/lang_text.h"
 
@@ -127,10 +128,7 @@ void share(sMatrix* cells, int count) {
       size(c, 1) = h;
       pos(c, 1) = y + q * h;
     }
-    if (ongo_trace_on) {
-      snprintf(guse, sizeof guse, "%s =%d", "Count ", m);
-      log_debug_line(guse);
-    }
+    trace_number("Count ", m);
     i += m - 1;
   }
 }

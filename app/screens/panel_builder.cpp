@@ -10,6 +10,7 @@
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "shared/lang_text.h"
 
 namespace {
@@ -522,7 +523,7 @@ int arrange_group_rows(int flags, sScreen* screen, int g, TWinControl* area, int
 }
 
 int arrange_rows(int flags, sScreen* screen, TWinControl* area, int k, int first, int m) {
-  if (flags == 2 || !area) return 0;
+  if (flags == BUILD_PANELS_ONLY || !area) return 0;
   sPanel_Def* def = screen->panels[k].definition;
   sMatrix area_cell = layout_cell(area->Width, area->Height, 0);
   std::vector<sMatrix> cells;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "app/shell/front.h"
+#include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "shared/lang_text.h"
 
 sScreen* screens[SCREEN_SLOTS] = {};
@@ -19,12 +21,6 @@ sUser pp_job_item;
 namespace {
 
 bool fresh_texts_registered = false;
-
-void trace_text(const char* label, const char* text) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s %s", label, text ? text : "");
-  log_debug_line(guse);
-}
 
 sScreen* active_screen() {
   if (!front || !front->Atabs) return nullptr;
@@ -71,18 +67,6 @@ long route_grid(intptr_t tag, int row, int column, long code) {
 
 }  // namespace
 
-void trace_number(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, value);
-  log_debug_line(guse);
-}
-
-void trace_label(const char* label) {
-  if (!ongo_trace_on) return;
-  snprintf(guse, sizeof guse, "%s ", label);
-  log_debug_line(guse);
-}
-
 int add_screen(sScreen* screen) {
   if (!screen || !front || !front->Atabs) return -1;
   // A full table makes no page: page index and slot number stay equal, and
@@ -90,7 +74,7 @@ int add_screen(sScreen* screen) {
   int slot = 0;
   while (slot < SCREEN_SLOTS && screens[slot]) ++slot;
   if (slot == SCREEN_SLOTS) {
-    trace_text("Screens Full", screen->name);
+    trace_pair("Screens Full", screen->name);
     return -1;
   }
   screen->tab_sheet = make_tab_sheet(front);
@@ -222,7 +206,7 @@ long route_selector_change(int panel, const char* text) {
   if (!screen || !screen->panels || panel < 0 || panel >= screen->panel_count) return 0;
   sScreen_Panel& p = screen->panels[panel];
   if (!p.definition || !p.definition->callback) return 0;
-  trace_text("sfront SELECT ", text);
+  trace_pair("sfront SELECT ", text);
   long reply = p.definition->callback(text ? text : "", GUI_SELECTOR_CHANGED, &local_item);
   if (p.row_area) p.row_area->Visible = reply != 0;
   return reply;
@@ -241,7 +225,7 @@ void adjust_or_save_screens(int mode) {
     sScreen* s = screens[i];
     if (!s) continue;
     if (mode == 0) {
-      build_screen(2, s);
+      build_screen(BUILD_PANELS_ONLY, s);
       build_screen(BUILD_PLACE, s);
     } else if (mode == 1 && s->callback) {
       s->callback("", GUI_SAVE_REQUEST, nullptr);
@@ -329,3 +313,14 @@ void Tfront::TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
     default: break;
   }
 }
+
+namespace {
+
+// A change of the reading direction places the arranged screens again,
+// mirrored; the language choice below the engine calls it so.
+const bool services_hooked = [] {
+  service_hooks.screens_mirrored = [] { adjust_or_save_screens(0); };
+  return true;
+}();
+
+}  // namespace

@@ -30,8 +30,13 @@ constexpr int ROW_PAGES_FILL = 0x1000000;
 // The page-control number in bits 28 to 30 of panel and row flags.
 inline int page_control_number(int flags) { return (flags >> 28) & 7; }
 
-// Builder pass flags.
+// The page-control number n as bits 28 to 30 of a panel's flags.
+constexpr int page_control_flags(int n) { return (n & 7) << 28; }
+
+// Builder pass flags. BUILD_PANELS_ONLY alone places the panels and leaves
+// their rows as they are (the first pass of a re-arrangement).
 constexpr int BUILD_CREATE = 0x1;
+constexpr int BUILD_PANELS_ONLY = 0x2;
 constexpr int BUILD_LOOK = 0x4;
 constexpr int BUILD_PLACE = 0x8;
 
@@ -115,10 +120,6 @@ using Tree_Column_FN = int (*)(TcxTreeListColumn* column, int node);
 inline int standard_tag(int panel, int row, int index) {
   return (panel * 100 + row + 100) * 1000 + index;
 }
-
-// Debug trace lines of the engine while the trace is on: "%s =%d" and "%s ".
-void trace_number(const char* label, int value);
-void trace_label(const char* label);
 
 int add_screen(sScreen* screen);
 int open_screen(sScreen* screen);

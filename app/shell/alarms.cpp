@@ -5,13 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/robot/robot_alarm_modes.h"
-#include "app/robot/robot_cell_items.h"
+#include "app/shell/basics.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
-#include "app/store/item_lookup.h"
-#include "app/store/object_paths.h"
-#include "app/store/store_groups.h"
+#include "app/shell/service_hooks.h"
+#include "app/shell/trace_format.h"
 #include "shared/chat_viewer.h"
 #include "shared/file_tests.h"
 #include "shared/folders.h"
@@ -86,7 +84,7 @@ void make_entries() {
 // raises the alarm, with the generic detail "<Alarm Value> <value>" and no
 // instruction file, so that the operator sees it.
 void raise_entry(sAlarm_Entry* entry, const char* list_name, int line) {
-  sUser* list = get_item_by_name(GRP_STATUS_LISTS, list_name);
+  sUser* list = service_hooks.status_list ? service_hooks.status_list(list_name) : nullptr;
   bool matched = false;
   if (list == nullptr) {
     dll_trace_text("Not Found Alarm List", list_name);
@@ -213,7 +211,7 @@ void Tfront::flash_alarmClick(TObject*) { show_alarm_window(); }
 
 int take_alarm_setup(const char* name) {
   if (name == nullptr || name[0] == 0) return -1;
-  sUser* item = get_item_by_name(GRP_ALARM, name);
+  sUser* item = service_hooks.alarm_item ? service_hooks.alarm_item(name) : nullptr;
   if (item == nullptr) return -1;
   std::memcpy(static_cast<void*>(&alarm_setup_item), item, sizeof(sUser));
   repoint_item(&alarm_setup_item);
@@ -226,7 +224,7 @@ void wake_up_alarms() {
   if (front) front->nalarms->Hint = String(Alarm_Texts[0].hint ? Alarm_Texts[0].hint : "");
   prs task{};
   str_set(task.name, "Get alarm", sizeof task.name);
-  task.flags = 2;
+  task.flags = PRANCE_REPLACE;
   task.clock_type = CLOCK_TIME_MS;
   task.period = 1000;
   task.fn = blink_alarm_label;
@@ -306,10 +304,7 @@ void set_horn_mode(int on) {
     rtrail(horn);
     if (horn[0] != 0 && get_pnt_variable(horn, 0) != nullptr) set_variable(horn, 0, on);
   } else if (std::strcmp(mode, "Horn Via Robot IO") == 0) {
-    const char* type = get_item_field_value(&robot_items[0], "rob_Type:", 0);
-    if (type != nullptr && strings_compare(type, "Motoman")) return;
-    int pair[2] = {2, on};
-    send_alarm_modes(pair, 2);
+    if (service_hooks.robot_horn) service_hooks.robot_horn(on);
   }
 }
 
@@ -372,4 +367,7 @@ long ALARM_Gui_FN(const char* text, long code, sUser*) {
   return 0;
 }
 
-int alarm_by_name(const char*, const char*) { return 0; }
+int alarm_by_name(const char*, const char*) {
+  trace_not_available("alarm_by_name");
+  return 0;
+}

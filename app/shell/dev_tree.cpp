@@ -176,10 +176,7 @@ int run_menu_item(sMenu_Function_Item* item) {
   if (item == nullptr) return 0;
   std::memcpy(&called_menu_item, item, sizeof called_menu_item);
   Menu_Item_Called = item->argument;
-  if (ongo_trace_on) {
-    format_text(guse, TEXT_SIZE, "%s %s", "OBJ", item->caption);
-    log_debug_line(guse);
-  }
+  trace_pair("OBJ", item->caption);
   if (item->function) item->function();
   return 0;
 }
@@ -197,10 +194,7 @@ void Tfront::DevButtonPropertiesButtonClick(TObject*, int AButtonIndex) {
 }
 
 void dev_button_pressed(int button) {
-  if (ongo_trace_on) {
-    format_text(guse, TEXT_SIZE, "%s =%d", "Pressed P", button);
-    log_debug_line(guse);
-  }
+  trace_number("Pressed P", button);
   TcxTreeList* tree = development_tree_list();
   if (tree && tree->SelectedNode() >= 0) dev_button_node = tree->SelectedNode();
 }
@@ -216,7 +210,7 @@ void open_show_variables(int show) {
     if (show_variables_slot < 0) return;
     prs task{};
     str_set(task.name, "showv", sizeof task.name);
-    task.flags = 0x02;
+    task.flags = PRANCE_REPLACE;
     task.clock_type = CLOCK_TIME_MS;
     task.period = 1000;
     task.fn = refresh_show_variables;

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-// Sets the category and adds one item per caption. An item whose subsystem
-// has not given it an action yet does nothing when chosen.
+// Sets the category and adds one item per caption. Items without an action
+// are not registered: their captions wait for the subsystem that brings it.
 void add_menu_items(const char* category, std::initializer_list<const char*> captions,
                     int (*action)() = nullptr);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/robot/robot_start.h"
+#include "app/shell/basics.h"
 #include "app/shell/printing.h"
 #include "app/shell/trace.h"
-#include "app/store/item_lookup.h"
+#include "app/shell/trace_format.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
@@ -34,18 +34,9 @@ void show_options_line() {
   for (int c = 0; c < options_table->column_count; c++) {
     const char* text = line.columns ? line.columns[c] : nullptr;
     if (!text) continue;
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "%s:%d:%d", "Ask Num", options_line, c);
-      log_debug_line(guse);
-    }
+    tracef("%s:%d:%d", "Ask Num", options_line, c);
     memo_add(dlog_options->Memo, text);
   }
-}
-
-void trace_number(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  format_text(guse, TEXT_SIZE, "%s =%d", label, value);
-  log_debug_line(guse);
 }
 
 }  // namespace
@@ -269,10 +260,7 @@ int32_t ask_number(const char* caption, int32_t* value, int32_t min, int32_t max
   do {
     if (!ask_text(caption, nullptr, hint, entry, TEXT_SIZE, 0)) return 1;
     number = atol_text(entry);
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "%s %s", "Told", entry);
-      log_debug_line(guse);
-    }
+    trace_pair("Told", entry);
   } while (number < min || number > max);
   if (value) *value = number;
   return 0;

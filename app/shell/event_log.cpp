@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/panel_arrangement.h"
-#include "app/screens/screens.h"
+#include "app/shell/basics.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/link_icons.h"
 #include "app/shell/message_boxes.h"
-#include "app/store/item_lookup.h"
-#include "app/store/store_groups.h"
+#include "app/shell/service_hooks.h"
+#include "app/shell/trace_format.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "shared/periodic_tasks.h"
@@ -116,17 +115,6 @@ bool line_type(const char* line, int* type) {
   return true;
 }
 
-sScreen_Panel log_panels[1] = {};
-sLangText log_buttons[4] = {
-    {"Alarms", "Alarms"}, {"Com", "Com"}, {"Lots", "Lots"}, {"Users", "Users"}};
-sRow_Def log_rows[2] = {
-    {"grid", CTL_GRID, 1, LAY_PCT_AREA | LAY_NEW_ROW, 90, 100, nullptr, nullptr, 0},
-    {"buttons", CTL_GLOW_BUTTON, 4, LAY_PCT_AREA | LAY_NEW_ROW, 8, 20, nullptr, log_buttons, 0},
-};
-sPanel_Def log_panel_def = {"", 100, 100, 0, 0, log_rows, 2, log_grid_event};
-sScreen log_screen = {"LogTab", log_panels, 1, 100, nullptr, "", nullptr};
-bool logs_tab_built = false;
-TStringGrid* log_grid = nullptr;
 int run_event_counter = 0;
 
 }  // namespace
@@ -247,7 +235,7 @@ int prune_log() {
   time_t now = time(nullptr);
   struct tm t;
   localtime_r(&now, &t);
-  int days = atoi(item_field_value(&Plint_Setup, 7));
+  int days = atoi(item_field_value(setup_item(), 7));
   long stamp = log_hour_stamp(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour);
   return prune_log_file(log_file_path(0), days, stamp);
 }
@@ -309,41 +297,6 @@ void wake_up_log() {
   toto_list("LOG", Log_Types, NUM_LOG_TYPES);
   toto_list("LOG", Log_Columns, 7);
   toto_list("LOG", Log_Files, 2);
-}
-
-void open_logs_tab() {
-  if (logs_tab_built) return;
-  logs_tab_built = true;
-  log_panels[0].definition = &log_panel_def;
-  log_panels[0].flags = 0x48000;
-  int slot = add_screen(&log_screen);
-  if (slot < 0) return;
-  trace_number("$$$$XX  Log Tab", slot);
-  if (log_panels[0].panel) log_panels[0].panel->Visible = true;
-  TControl** grid_row = log_panels[0].row_controls[0];
-  log_grid = grid_row ? dynamic_cast<TStringGrid*>(grid_row[0]) : nullptr;
-  if (log_grid) log_grid->Visible = false;
-}
-
-TStringGrid* logs_tab_grid() { return log_grid; }
-
-long log_grid_event(const char* text, long code, sUser*) {
-  if (code == GUI_COLOUR_QUERY) return 0xFFFFFF;
-  if (code != GUI_BUTTON || !text) return 0;
-  trace_label("Pressed");
-  trace_label(text);
-  if (!strcmp(text, "Alarms"))
-    log_category_mask = LOG_CAT_ALARMS;
-  else if (!strcmp(text, "Users"))
-    log_category_mask = LOG_CAT_USERS;
-  else if (!strcmp(text, "Com"))
-    log_category_mask = LOG_CAT_COM;
-  else if (!strcmp(text, "Lots"))
-    log_category_mask = LOG_CAT_LOTS;
-  if (!log_grid) return 0;
-  log_grid->Visible = true;
-  fill_log_grid(0, log_grid);
-  return 0;
 }
 
 int find_last_production_event(sLog_Event* event, const char* subject) {

@@ -77,10 +77,6 @@ bool log_line_passes(const char* line, int mask);
 int fill_log_grid(int n, TStringGrid* grid);
 
 void wake_up_log();
-void open_logs_tab();
-long log_grid_event(const char* text, long code, sUser* item);
-// The grid of the Logs tab, null until the tab is built.
-TStringGrid* logs_tab_grid();
 
 // The last production event (type 14) of that subject in the production
 // log: 0, or -1 with an empty event when there is none.

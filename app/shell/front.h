@@ -67,49 +67,51 @@ class Tfront : public TForm {
   TcxEditRepository* ObjRepository;
   TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
-  void FormCreate(TObject* Sender);
-  void FormShow(TObject* Sender);
-  void FormDestroy(TObject* Sender);
-  void Timer1Timer(TObject* Sender);
-  void ApplicationEvents1Message(TMsg& Msg, bool& Handled);
-  void ToolButton3Click(TObject* Sender);
-  void ToolButton7Click(TObject* Sender);
-  void TB_PulseClick(TObject* Sender);
-  void But_VidTimeClick(TObject* Sender);
-  void ComboBox1DropDown(TObject* Sender);
-  void v_image_MouseMove(TObject* Sender, int shift, int X, int Y);
-  void v_image_Click(TObject* Sender);
-  void v_image_MouseDown(TObject* Sender);
-  void v_image_DblClick(TObject* Sender);
+  // The published handlers; each only forwards to the file named beside it.
+  void FormCreate(TObject* Sender);   // app/shell/front.cpp: caption and command line
+  void FormShow(TObject* Sender);     // app/shell/start_up.cpp: the start-up sequence, once
+  void FormDestroy(TObject* Sender);  // app/shell/main_loop.cpp: shutdown and exit functions
+  void Timer1Timer(TObject* Sender);  // app/shell/main_loop.cpp: main_loop_tick
+  void ApplicationEvents1Message(TMsg& Msg, bool& Handled);  // shared/user_activity: last input
+  void ToolButton3Click(TObject* Sender);  // app/shell/trace.cpp: ongoing-details window
+  void ToolButton7Click(TObject* Sender);  // platform/vcl: the touch keyboard
+  void TB_PulseClick(TObject* Sender);     // shared/variables: flip_pulse_deb
+  void But_VidTimeClick(TObject* Sender);  // app/shell/windows.cpp: the times window
+  void ComboBox1DropDown(TObject* Sender);  // combo_dropdown_hook of its owner
+  void v_image_MouseMove(TObject* Sender, int shift, int X, int Y);  // image_event_hook
+  void v_image_Click(TObject* Sender);      // image_event_hook
+  void v_image_MouseDown(TObject* Sender);  // image_event_hook, as a click
+  void v_image_DblClick(TObject* Sender);   // image_event_hook: nothing on a double click
   // Events of the controls the screens make, routed to their panels.
-  void but_x_Click(TObject* Sender);
-  void but_ck(TObject* Sender);
-  void combo_change(TObject* Sender);
+  void but_x_Click(TObject* Sender);      // app/screens/screens.cpp
+  void but_ck(TObject* Sender);           // app/screens/screens.cpp
+  void combo_change(TObject* Sender);     // app/screens/screens.cpp
   void GenGridGetCellColor(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
-                           TFont* AFont);
-  void GenGridClickCell(TObject* Sender, int ARow, int ACol);
-  void GenGridCellsChanged(TObject* Sender, TRect R);
-  void FlowItemSelected(TObject* Sender, TdxFcObject* Object);
-  void LUC_combo_PartChange(TObject* Sender);
-  void AtabsChange(TObject* Sender);
-  void RChart1BeforeRenderData(TObject* Sender, TCanvas* Canvas);
+                           TFont* AFont);  // app/screens/screens.cpp
+  void GenGridClickCell(TObject* Sender, int ARow, int ACol);  // app/screens/screens.cpp
+  void GenGridCellsChanged(TObject* Sender, TRect R);          // app/screens/screens.cpp
+  void FlowItemSelected(TObject* Sender, TdxFcObject* Object);  // app/screens/screens.cpp
+  void LUC_combo_PartChange(TObject* Sender);  // app/screens/screens.cpp
+  void AtabsChange(TObject* Sender);           // app/screens/screens.cpp: the page in front
+  void RChart1BeforeRenderData(TObject* Sender, TCanvas* Canvas);  // app/screens/screens.cpp
   void ChartMouseMoveInChart(TObject* Sender, bool InChart, int Shift, double rMousePosX,
-                             double rMousePosY);
-  void ChartClick(TObject* Sender);
-  void PaintBoxPaint(TObject* Sender);
-  void cxTreeListSelectionChanged(TObject* Sender);
-  void flash_alarmClick(TObject* Sender);
+                             double rMousePosY);  // app/screens/screens.cpp
+  void ChartClick(TObject* Sender);               // app/screens/screens.cpp
+  void PaintBoxPaint(TObject* Sender);            // app/screens/screens.cpp
+  void cxTreeListSelectionChanged(TObject* Sender);  // app/screens/screens.cpp
+  void flash_alarmClick(TObject* Sender);            // app/shell/alarms.cpp: the alarm window
   // The editor of a tree-list column's cell, by the code the column's Tag
-  // function gives; and the press of a DevButton button.
+  // function gives (app/screens/screens.cpp); and the press of a DevButton
+  // button.
   void TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
                                    TcxEditRepositoryButtonItem*& AProperties);
-  void DevButtonPropertiesButtonClick(TObject* Sender, int AButtonIndex);
+  void DevButtonPropertiesButtonClick(TObject* Sender, int AButtonIndex);  // app/shell/dev_tree.cpp
   // The language flag: the next available language.
-  void flagClick(TObject* Sender);
+  void flagClick(TObject* Sender);  // app/shell/lang_choice.cpp
   // The organisation charts' selection change and click, and the presses of
-  // the spare button editors.
-  void dxOrgChartChange(TObject* Sender, TdxOcNode* Node);
-  void dxOrgChartClick(TObject* Sender);
+  // the spare button editors (app/store/nav_chart.cpp).
+  void dxOrgChartChange(TObject* Sender, TdxOcNode* Node);  // app/screens/charts.cpp
+  void dxOrgChartClick(TObject* Sender);                    // app/screens/charts.cpp
   void cxEditButtonsPropertiesButtonClick(TObject* Sender, int AButtonIndex);
   void cxEditButtons2PropertiesButtonClick(TObject* Sender, int AButtonIndex);
 };

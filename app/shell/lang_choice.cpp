@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/screens/screens.h"
+#include "app/shell/basics.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
+#include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
-#include "app/store/group_folders.h"
-#include "app/store/item_lookup.h"
-#include "app/store/store_groups.h"
+#include "app/shell/trace_format.h"
 #include "shared/file_tests.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
@@ -24,7 +23,7 @@ int current_language = 0;
 
 namespace {
 
-s1P* available_languages() { return item_slot(&Plint_Setup, SETUP_FIELD_AVAILABLE_LANGS); }
+s1P* available_languages() { return item_slot(setup_item(), SETUP_FIELD_AVAILABLE_LANGS); }
 
 int available_language_count() {
   const s1P* langs = available_languages();
@@ -55,7 +54,7 @@ void set_language(int n) {
   static char name[ITEM_TEXT_SIZE];
   str_set(name, language_name(n), ITEM_TEXT_SIZE);
   dll_trace_text("BIX LANG", name);
-  if (sUser* item = get_item_by_name(GRP_LANGUAGES, name)) {
+  if (sUser* item = service_hooks.language_item ? service_hooks.language_item(name) : nullptr) {
     dll_trace_text("LANG LOAD", item->Name);
     const bool was_rtl = is_rtl_language(&Plint_Lang);
     std::memcpy(static_cast<void*>(&Plint_Lang), item, sizeof(sUser));
@@ -63,9 +62,9 @@ void set_language(int n) {
     const bool rtl = is_rtl_language(&Plint_Lang);
     if (front) front->BiDiMode = rtl ? bdRightToLeft : bdLeftToRight;
     load_language_texts(Plint_Lang.Name);
-    translate_all_groups();
+    if (service_hooks.translate_groups) service_hooks.translate_groups();
     // Screens arranged in the other direction are placed again, mirrored.
-    if (rtl != was_rtl) adjust_or_save_screens(0);
+    if (rtl != was_rtl && service_hooks.screens_mirrored) service_hooks.screens_mirrored();
     show_flag(Plint_Lang.Name);
     current_language = n;
   }
@@ -97,7 +96,7 @@ int load_language_texts(const char* language) {
     dll_trace_text("Couldn't  Open", Lang_File);
     return 0;
   }
-  order_set(&item_reader);
+  if (service_hooks.item_reader) order_set(service_hooks.item_reader);
   while (order_file_line(file)) {
     if (std::strncmp(Vorder->line, "-{", 2) != 0) continue;
     do_fn_heder(file);

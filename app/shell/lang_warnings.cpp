@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/basics.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
-#include "app/store/item_lookup.h"
+#include "app/shell/trace_format.h"
 #include "shared/file_tests.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/robot/robot_cell_items.h"
+#include "app/shell/basics.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
-#include "app/store/item_lookup.h"
-#include "app/store/store_groups.h"
+#include "app/shell/trace_format.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -45,7 +45,7 @@ TImage* robot_icon(int robot) {
 void show_robot_icon(int robot, int state) {
   TImage* icon = robot_icon(robot);
   if (!icon) return;
-  if (!strings_compare(item_field_value(&Plint_Setup, SETUP_FIELD_ONLINE), "On")) return;
+  if (!strings_compare(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On")) return;
   if (state >= 0 && state < NUM_LINK_STATES) {
     icon->Tag = state;  // the image index of the icon strip
     icon->Hint = String(link_states[state].hint);
@@ -83,10 +83,7 @@ void count_program_runs() {
     char line[TEXT_SIZE];
     if (fgets(line, TEXT_SIZE, in)) {
       program_runs = static_cast<int>(atol(line)) + 1;
-      if (ongo_trace_on) {
-        format_text(guse, TEXT_SIZE, "%s =%d", "Times_Program_Run", program_runs);
-        log_debug_line(guse);
-      }
+      trace_number("Times_Program_Run", program_runs);
     }
     fclose(in);
   }

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "app/robot/robot_cell_items.h"
 #include "app/shell/alarms.h"
+#include "app/shell/basics.h"
 #include "app/shell/front.h"
 #include "app/shell/link_icons.h"
+#include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
-#include "app/store/item_lookup.h"
-#include "app/store/store_groups.h"
+#include "app/shell/trace_format.h"
 #include "shared/folders.h"
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
@@ -81,8 +81,9 @@ int dog_msg_task() {
       show_message_panel(0);
     }
   }
-  const bool online = std::strcmp(item_field_value(&Plint_Setup, SETUP_FIELD_ONLINE), "On") == 0;
-  for (int r = 0; r < num_robot_items; r++) {
+  const bool online = std::strcmp(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On") == 0;
+  const int robots = service_hooks.robot_count ? service_hooks.robot_count() : 0;
+  for (int r = 0; r < robots; r++) {
     double link = 0;
     if (get_variable("Communication_Robot", r, &link) != 0) continue;
     set_variable("Robot_Com_Alarm", r, online && static_cast<long>(link) == 0 ? 1.0 : 0.0);

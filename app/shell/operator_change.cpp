@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/screens/screens.h"
 #include "app/shell/dev_tree.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
@@ -55,10 +54,7 @@ int log_on_at_start(const char* name) {
   if (user_level_of(user) != 0 && user_has_code(user)) {
     // A user with rights beyond the operator's proves the log-on with the code.
     if (!ask_user_code(user->Name, "Log On", 1)) {
-      if (ongo_trace_on) {
-        format_text(guse, TEXT_SIZE, "%s %s", "Log On Refused", name);
-        log_debug_line(guse);
-      }
+      trace_pair("Log On Refused", name);
       return 0;
     }
   }

@@ -31,7 +31,6 @@
 #include "shared/variables.h"
 #include "shared/watchdog.h"
 
-int trace_window_at_start = 0;
 const char* start_steps_passed[MAX_START_STEPS];
 int num_start_steps_passed = 0;
 
@@ -50,15 +49,10 @@ void register_host_callbacks() {
   store_zero_functions(keys);
 }
 
-char* current_dir(char* out) {
-  if (getcwd(out, TEXT_SIZE) == nullptr) str_set(out, ".", TEXT_SIZE);
-  return out;
-}
-
 void screens_init() {
   prs task{};
   str_set(task.name, "Get dog_msg", sizeof task.name);
-  task.flags = 2;  // replaces an entry of the same name
+  task.flags = PRANCE_REPLACE;
   task.clock_type = 0;
   task.period = 1000;
   task.fn = dog_msg_task;
@@ -137,10 +131,7 @@ void run_start_up_steps() {
   run_named("wake_up_alarms", wake_up_alarms);
   run_named("wake_up_log", wake_up_log);
   run_named("wake_up_io_bord", wake_up_io_bord);
-  if (ongo_trace_on) {
-    format_text(guse, TEXT_SIZE, "%s %s", "Plint_Setup_Application", Plint_Setup_Application.Name);
-    log_debug_line(guse);
-  }
+  trace_pair("Plint_Setup_Application", Plint_Setup_Application.Name);
   if (application_has_modbus()) run_named("wake_up_modbus", wake_up_modbus);
   run_named("poll_io_Initiate", poll_io_Initiate);
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);

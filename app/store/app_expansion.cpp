@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,9 +27,12 @@ namespace {
 
 FILE* app_log = nullptr;
 
-void log_app(const char* format, const std::string& a = "", const std::string& b = "",
-             const std::string& c = "") {
-  if (app_log) fprintf(app_log, format, a.c_str(), b.c_str(), c.c_str());
+__attribute__((format(printf, 1, 2))) void log_app(const char* format, ...) {
+  if (!app_log) return;
+  va_list args;
+  va_start(args, format);
+  vfprintf(app_log, format, args);
+  va_end(args);
 }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
@@ -100,7 +104,7 @@ void replace_ios(std::string& line) {
     for (const auto* list : {&app_outputs, &app_inputs})
       for (const auto& io : *list)
         if (io.name == name) {
-          log_app("  replace io: %s %s \n", placeholder, std::to_string(io.number));
+          log_app("  replace io: %s %d \n", placeholder.c_str(), io.number);
           replace_all(line, placeholder, std::to_string(io.number));
         }
   }
@@ -114,7 +118,7 @@ void replace_line_offset(std::string& line, int n) {
   if (end == std::string::npos) return;
   int k = atoi(line.substr(at + 11, end - at - 11).c_str());
   std::string number = std::to_string(k + 20 * n + 20);
-  log_app("   replace <LINE_OFFS[%s]> (line num:%s): %s\n", std::to_string(k), std::to_string(n), number);
+  log_app("   replace <LINE_OFFS[%d]> (line num:%d): %s\n", k, n, number.c_str());
   line.replace(at, end + 2 - at, number);
 }
 
@@ -142,7 +146,7 @@ struct Expansion {
     std::string name, value, why;
     if (lines_in.empty() || !parse_condition(lines_in[0], "Only_if", name, value)) return false;
     if (!condition_fails(name, value, why)) return false;
-    log_app(" not copy src [%s]: %s \n", shown, why);
+    log_app(" not copy src [%s]: %s \n", shown.c_str(), why.c_str());
     return true;
   }
 
@@ -154,7 +158,7 @@ struct Expansion {
     if (left_out(in, from)) return 0;
     FILE* out = fopen(to.c_str(), "wb");
     if (!out) return fail_write(to);
-    log_app(" copy src [%s] dst [%s] \n", from, to);
+    log_app(" copy src [%s] dst [%s] \n", from.c_str(), to.c_str());
     size_t first = (!in.empty() && contains(in[0], "Only_if")) ? 1 : 0;
     bool copying = true, collecting = false;
     std::vector<std::string> block;
@@ -163,7 +167,7 @@ struct Expansion {
       std::string name, value, why;
       if (parse_condition(line, "#if", name, value)) {
         if (condition_fails(name, value, why)) {
-          log_app("  not copy lines: %s \n", why);
+          log_app("  not copy lines: %s \n", why.c_str());
           copying = false;
         }
         continue;
@@ -179,7 +183,7 @@ struct Expansion {
           continue;
         }
         if (contains(line, "Line[1]")) {
-          log_app("  duplicate by lines num: %s", line);
+          log_app("  duplicate by lines num: %s", line.c_str());
           for (int n = 1; n <= lines; ++n) {
             std::string copy = line;
             replace_all(copy, "1", digit(n));
@@ -191,7 +195,7 @@ struct Expansion {
       if (step == Step::job_template || step == Step::pall_job) {
         replace_ios(line);
         if (step == Step::pall_job && contains(line, "CALL JOB")) {
-          log_app("  duplicate by lines num: %s", line);
+          log_app("  duplicate by lines num: %s", line.c_str());
           for (int n = 1; n <= lines; ++n) {
             std::string copy = line;
             replace_all(copy, "1", digit(n));
@@ -235,7 +239,7 @@ struct Expansion {
       fail_write(to);
       return nullptr;
     }
-    log_app(" duplicate src [%s] dst [%s] \n", from, to);
+    log_app(" duplicate src [%s] dst [%s] \n", from.c_str(), to.c_str());
     return out;
   }
 
@@ -266,14 +270,14 @@ struct Expansion {
           size_t at = line.find(mark);
           if (at != std::string::npos) {
             line[at + 5] = char('0' + n);
-            log_app("  replace LINE 1: LINE %s\n", std::to_string(n));
+            log_app("  replace LINE 1: LINE %d\n", n);
             break;
           }
         }
         size_t at = line.find("PALL_L1");
         if (at != std::string::npos) {
           line[at + 6] = char('0' + n);
-          log_app("  replace PALL_L1: PALL_L%s\n", std::to_string(n));
+          log_app("  replace PALL_L1: PALL_L%d\n", n);
         }
         if (with_ios) replace_ios(line);
         fputs(line.c_str(), out);
@@ -316,7 +320,7 @@ struct Expansion {
   int expand(const std::string& src_root, const std::string& dst_root, const std::string& relative) {
     const std::string src = relative.empty() ? src_root : src_root + "/" + relative;
     const std::string dst = relative.empty() ? dst_root : dst_root + "/" + relative;
-    log_app("src [%s] dst [%s] \n", src, dst);
+    log_app("src [%s] dst [%s] \n", src.c_str(), dst.c_str());
     const bool filtered = contains(relative, "conveyors") || contains(relative, "frames") || contains(relative, "locations");
     const bool jobs = contains(relative, "Robot/Jobs");
     DIR* dir = opendir(src.c_str());

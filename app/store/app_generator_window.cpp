@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/shell/basics.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/message_boxes.h"
-#include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/store/app_expansion.h"
 #include "app/store/app_generator.h"

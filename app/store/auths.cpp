@@ -5,6 +5,7 @@
 #include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
@@ -15,16 +16,6 @@ const char* const AUTH_REFUSED_NOBODY = "No User Logged On - Authorization refus
 const char* const AUTH_REFUSED_TOO_LOW = "You are Not Authorized to select this Option";
 
 sUser auths_item;
-
-namespace {
-
-void trace_level(const char* label, int value) {
-  if (!ongo_trace_on) return;
-  format_text(guse, TEXT_SIZE, "%s%d", label, value);
-  log_debug_line(guse);
-}
-
-}  // namespace
 
 int take_auths_item(const char* name) {
   std::memset(static_cast<void*>(&auths_item), 0, sizeof(sUser));
@@ -45,12 +36,9 @@ int check_user_level(const char* required, int report) {
     // requirement that cannot be read never opens a screen. The Auths item
     // is then written by hand or from a backup.
     const int needed = get_user_level(required);
-    trace_level("User Level = ", level);
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "Required Level %s", required ? required : "(none)");
-      log_debug_line(guse);
-    }
-    trace_level("Needed  Level = ", needed);
+    tracef("%s%d", "User Level = ", level);
+    tracef("Required Level %s", required ? required : "(none)");
+    tracef("%s%d", "Needed  Level = ", needed);
     if (needed >= 0 && level >= needed) return 1;
     refusal = AUTH_REFUSED_TOO_LOW;
   }

@@ -9,8 +9,8 @@
 
 #include "app/shell/dialogs.h"
 #include "app/shell/message_line.h"
+#include "app/shell/trace_format.h"
 #include "app/store/backups.h"
-#include "app/store/debug_trace.h"
 #include "app/store/folder_tree.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -40,7 +40,7 @@ std::string ask_backup_title() {
 }
 
 void report_failed_backup(const std::string& where) {
-  trace_words("Backup Failed", where.c_str());
+  trace_pair("Backup Failed", where.c_str());
   std::string text = "Backup Failed " + where;
   flash_message(text.c_str());
 }
@@ -80,14 +80,14 @@ int copy_other_files(const std::string& folder, const char* other_files) {
   std::vector<std::string> entries(pars, pars + npari);
   int failed = 0;
   for (const std::string& entry : entries) {
-    trace_words(entry.c_str(), "");
+    trace_pair(entry.c_str(), "");
     const size_t cut = entry.find_last_of("/\\");
     const std::string name = cut == std::string::npos ? entry : entry.substr(cut + 1);
     const std::string to = folder + "/" + name;
     // A name such as ".." would write outside "Other_Files".
     if (entry.size() >= OTHER_FILE_PATH || to.size() >= OTHER_FILE_PATH ||
         !is_safe_item_name(name.c_str())) {
-      trace_words("Other File Refused", entry.c_str());
+      trace_pair("Other File Refused", entry.c_str());
       failed++;
       continue;
     }

@@ -8,16 +8,16 @@
 #include <cstring>
 
 #include "app/screens/panel_arrangement.h"
+#include "app/shell/development_menus.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/backup_runs.h"
 #include "app/store/backups.h"
-#include "app/store/debug_trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_menus.h"
-#include "app/shell/development_menus.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 
@@ -103,7 +103,7 @@ std::vector<std::string> with_every_thing(std::vector<std::string> names) {
 }
 
 void report_failure(const char* what, const std::string& path) {
-  trace_words(what, path.c_str());
+  trace_pair(what, path.c_str());
   const std::string text = std::string(what) + " " + path;
   flash_message(text.c_str());
 }
@@ -182,7 +182,7 @@ long backup_grid_event(const char* text, long code, sUser* event) {
   const int row = event->group_index, index = event->event_index;
   trace_number("Pressed Row", row);
   trace_number("Pressed Button", index);
-  trace_words("But ", text);
+  trace_pair("But ", text);
   if (row != BUTTON_ROW) return 0;
   switch (index) {
     case RESTORE:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -55,12 +56,12 @@ bool lies_inside(const char* inner, const char* outer) {
   return strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
 }
 
-void list_line(FILE* list, const char* format, const char* a, const char* b = nullptr) {
+__attribute__((format(printf, 2, 3))) void list_line(FILE* list, const char* format, ...) {
   if (!list) return;
-  if (b)
-    fprintf(list, format, a, b);
-  else
-    fprintf(list, format, a);
+  va_list args;
+  va_start(args, format);
+  vfprintf(list, format, args);
+  va_end(args);
 }
 
 int stop(FILE* list, int top_level, int result) {

@@ -35,55 +35,62 @@ long Applications_Gui_FN(const char*, long, sUser* item) {
   return 0;
 }
 
-// Callbacks of groups whose behaviour comes with their own subsystem.
+// Callbacks of groups whose behaviour comes with their own subsystem: until
+// it is built each answers every event with 0 (the defaults) and traces once
+// that it is not available.
+#define NOT_BUILT_CALLBACK(name)                   \
+  long name(const char*, long, sUser*) {           \
+    trace_not_available(#name);                    \
+    return 0;                                      \
+  }
 
-long Layouts_Gui_FN(const char*, long, sUser*) { return 0; }
-long Setups_Gui_FN(const char*, long, sUser*) { return 0; }
-long Status_Lists_Gui_FN(const char*, long, sUser*) { return 0; }
-long Work_Areas_Gui_FN(const char*, long, sUser*) { return 0; }
-long Robots_Gui_FN(const char*, long, sUser*) { return 0; }
-long PC_Cards_Gui_FN(const char*, long, sUser*) { return 0; }
-long Modbus_Gui_FN(const char*, long, sUser*) { return 0; }
-long Assorted_ios_Gui_FN(const char*, long, sUser*) { return 0; }
-long Assorted_Locations_Gui_FN(const char*, long, sUser*) { return 0; }
-long Loc_Cycle_Gui_FN(const char*, long, sUser*) { return 0; }
-long Loc_List_Gui_FN(const char*, long, sUser*) { return 0; }
-long Tools_Gui_FN(const char*, long, sUser*) { return 0; }
-long Aligns_Gui_FN(const char*, long, sUser*) { return 0; }
-long lightings_Gui_FN(const char*, long, sUser*) { return 0; }
-long fixed_points_Gui_FN(const char*, long, sUser*) { return 0; }
-long frames_Gui_FN(const char*, long, sUser*) { return 0; }
-long conveyors_Gui_FN(const char*, long, sUser*) { return 0; }
-long trays_Gui_FN(const char*, long, sUser*) { return 0; }
-long Locations_Gui_FN(const char*, long, sUser*) { return 0; }
-long paths_Gui_FN(const char*, long, sUser*) { return 0; }
-long parts_Gui_FN(const char*, long, sUser*) { return 0; }
-long PP_To_Tray_App_Details_Gui_FN(const char*, long, sUser*) { return 0; }
-long Batch_Gui_FN(const char*, long, sUser*) { return 0; }
-long Product_Gui_FN(const char*, long, sUser*) { return 0; }
-long One_Pall_App_Gui_FN(const char*, long, sUser*) { return 0; }
-long One_Pall_Graphics_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Locations_Gui_FN(const char*, long, sUser*) { return 0; }
-long One_Pall_Line_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Base_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Cats_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Optimise_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Switch_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pall_Speeds_Gui_FN(const char*, long, sUser*) { return 0; }
-long Pallette_Gui_FN(const char*, long, sUser*) { return 0; }
-long Mezure_Gui_FN(const char*, long, sUser*) { return 0; }
-long Fudge_Tables_Gui_FN(const char*, long, sUser*) { return 0; }
-long Font_Gui_FN(const char*, long, sUser*) { return 0; }
-long Anchor_Gui_FN(const char*, long, sUser*) { return 0; }
-long List_of_Anchors_Gui_FN(const char*, long, sUser*) { return 0; }
-long List_of_Mesurement_Faces_Gui_FN(const char*, long, sUser*) { return 0; }
-long Calibration_Gui_FN(const char*, long, sUser*) { return 0; }
-long pics_Gui_FN(const char*, long, sUser*) { return 0; }
-long Vision_Gui_FN(const char*, long, sUser*) { return 0; }
-long Cameras_Gui_FN(const char*, long, sUser*) { return 0; }
-long Cam_Params_Gui_FN(const char*, long, sUser*) { return 0; }
-long external_selections_Gui_FN(const char*, long, sUser*) { return 0; }
-long historys_Gui_FN(const char*, long, sUser*) { return 0; }
-long Cond_Palls_Gui_FN(const char*, long, sUser*) { return 0; }
-long generics_Gui_FN(const char*, long, sUser*) { return 0; }
-long generic_One_Pall_Graphics_Gui_FN(const char*, long, sUser*) { return 0; }
+NOT_BUILT_CALLBACK(Layouts_Gui_FN)
+NOT_BUILT_CALLBACK(Setups_Gui_FN)
+NOT_BUILT_CALLBACK(Status_Lists_Gui_FN)
+NOT_BUILT_CALLBACK(Work_Areas_Gui_FN)
+NOT_BUILT_CALLBACK(Robots_Gui_FN)
+NOT_BUILT_CALLBACK(PC_Cards_Gui_FN)
+NOT_BUILT_CALLBACK(Modbus_Gui_FN)
+NOT_BUILT_CALLBACK(Assorted_ios_Gui_FN)
+NOT_BUILT_CALLBACK(Assorted_Locations_Gui_FN)
+NOT_BUILT_CALLBACK(Loc_Cycle_Gui_FN)
+NOT_BUILT_CALLBACK(Loc_List_Gui_FN)
+NOT_BUILT_CALLBACK(Tools_Gui_FN)
+NOT_BUILT_CALLBACK(Aligns_Gui_FN)
+NOT_BUILT_CALLBACK(lightings_Gui_FN)
+NOT_BUILT_CALLBACK(fixed_points_Gui_FN)
+NOT_BUILT_CALLBACK(frames_Gui_FN)
+NOT_BUILT_CALLBACK(conveyors_Gui_FN)
+NOT_BUILT_CALLBACK(trays_Gui_FN)
+NOT_BUILT_CALLBACK(Locations_Gui_FN)
+NOT_BUILT_CALLBACK(paths_Gui_FN)
+NOT_BUILT_CALLBACK(parts_Gui_FN)
+NOT_BUILT_CALLBACK(PP_To_Tray_App_Details_Gui_FN)
+NOT_BUILT_CALLBACK(Batch_Gui_FN)
+NOT_BUILT_CALLBACK(Product_Gui_FN)
+NOT_BUILT_CALLBACK(One_Pall_App_Gui_FN)
+NOT_BUILT_CALLBACK(One_Pall_Graphics_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Locations_Gui_FN)
+NOT_BUILT_CALLBACK(One_Pall_Line_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Base_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Cats_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Optimise_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Switch_Gui_FN)
+NOT_BUILT_CALLBACK(Pall_Speeds_Gui_FN)
+NOT_BUILT_CALLBACK(Pallette_Gui_FN)
+NOT_BUILT_CALLBACK(Mezure_Gui_FN)
+NOT_BUILT_CALLBACK(Fudge_Tables_Gui_FN)
+NOT_BUILT_CALLBACK(Font_Gui_FN)
+NOT_BUILT_CALLBACK(Anchor_Gui_FN)
+NOT_BUILT_CALLBACK(List_of_Anchors_Gui_FN)
+NOT_BUILT_CALLBACK(List_of_Mesurement_Faces_Gui_FN)
+NOT_BUILT_CALLBACK(Calibration_Gui_FN)
+NOT_BUILT_CALLBACK(pics_Gui_FN)
+NOT_BUILT_CALLBACK(Vision_Gui_FN)
+NOT_BUILT_CALLBACK(Cameras_Gui_FN)
+NOT_BUILT_CALLBACK(Cam_Params_Gui_FN)
+NOT_BUILT_CALLBACK(external_selections_Gui_FN)
+NOT_BUILT_CALLBACK(historys_Gui_FN)
+NOT_BUILT_CALLBACK(Cond_Palls_Gui_FN)
+NOT_BUILT_CALLBACK(generics_Gui_FN)
+NOT_BUILT_CALLBACK(generic_One_Pall_Graphics_Gui_FN)

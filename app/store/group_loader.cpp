@@ -14,6 +14,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
@@ -53,47 +54,8 @@ sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
   return record;
 }
 
-void trace_path(const char* format, const char* path) {
-  if (!dll_trace_on()) return;
-  format_text(guse, TEXT_SIZE, format, path);
-  ongo_dll_add(guse);
-}
-
 bool is_item_file_name(const char* name) {
   return name[0] != '.' && strcasestr(name, ".txt") != nullptr;
-}
-
-// Case-insensitive resolution of a folder that does not exist as written, one
-// path component at a time, since the store was written on a file system
-// that ignores case.
-std::string existing_folder(const char* path) {
-  struct stat st {};
-  if (stat(path, &st) == 0) return path;
-  std::string resolved = path[0] == '/' ? "/" : "";
-  const std::string whole = path;
-  size_t start = path[0] == '/' ? 1 : 0;
-  while (start <= whole.size()) {
-    size_t end = whole.find('/', start);
-    if (end == std::string::npos) end = whole.size();
-    const std::string part = whole.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    const std::string here = resolved.empty() ? "." : resolved;
-    std::string next = resolved + part;
-    if (stat(next.c_str(), &st) != 0) {
-      DIR* dir = opendir(here.c_str());
-      if (dir == nullptr) return path;
-      while (dirent* e = readdir(dir))
-        if (strcasecmp(e->d_name, part.c_str()) == 0) {
-          next = resolved + e->d_name;
-          break;
-        }
-      closedir(dir);
-    }
-    resolved = next + "/";
-  }
-  if (!resolved.empty() && resolved.back() == '/' && resolved.size() > 1) resolved.pop_back();
-  return resolved;
 }
 
 // The number of slots a field's repeat rule gives, and whether they are
@@ -228,7 +190,10 @@ void item_name_from_file(char* name, const char* file_name) {
 }
 
 void list_group_files(sAny_Group* group, const char* folder, const char* sub_folder) {
-  std::string base = existing_folder(folder);
+  // The store was written on a file system that ignores case.
+  char found[2 * ITEM_TEXT_SIZE];
+  existing_path(folder, found, sizeof found);
+  std::string base = found;
   if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
   DIR* dir = opendir(base.c_str());
   if (dir == nullptr) return;
@@ -328,7 +293,9 @@ int load_group_items(sAny_Group* group, int number) {
   group->items.capacity = entries + 10;
   allocate_buffer(&group->items);
   sort_file_list();
-  const std::string folder = existing_folder(group->folder);
+  char found[2 * ITEM_TEXT_SIZE];
+  existing_path(group->folder, found, sizeof found);
+  const std::string folder = found;
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
   for (int i = 0; i < entries; i++) {
@@ -346,7 +313,7 @@ int load_group_items(sAny_Group* group, int number) {
     }
     FILE* file = fopen(path, "r");
     if (file == nullptr) {
-      trace_path("Couldnt Open File %s", path);
+      dll_tracef("Couldnt Open File %s", path);
       continue;
     }
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);

@@ -2,7 +2,10 @@
 // groups whose fields the store itself knows, and the table by group number.
 #include <cstring>
 
+#include "app/shell/service_hooks.h"
 #include "app/store/group_callbacks.h"
+#include "app/store/group_folders.h"
+#include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "comms/library_groups.h"
 #include "shared/lang_text.h"
@@ -357,3 +360,23 @@ void link_library_groups() {
   Any_Groups[GRP_ETHERNET] = &vEthernet_B;
   Any_Groups[GRP_SERIAL] = &vSerial_B;
 }
+
+namespace {
+
+// The store as the shell's services reach it, filled in when the program
+// loads.
+const bool services_hooked = [] {
+  service_hooks.setup_item = &Plint_Setup;
+  service_hooks.alarm_item = [](const char* name) { return get_item_by_name(GRP_ALARM, name); };
+  service_hooks.status_list = [](const char* name) {
+    return get_item_by_name(GRP_STATUS_LISTS, name);
+  };
+  service_hooks.language_item = [](const char* name) {
+    return get_item_by_name(GRP_LANGUAGES, name);
+  };
+  service_hooks.item_reader = &item_reader;
+  service_hooks.translate_groups = translate_all_groups;
+  return true;
+}();
+
+}  // namespace

@@ -19,22 +19,6 @@ bool same_nocase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 }  // namespace
 
-sUser* repoint_item(sUser* item) {
-  if (item != nullptr) buf_check(&item->params);
-  return item;
-}
-
-s1P* item_slot(sUser* item, int k) {
-  if (item == nullptr) return nullptr;
-  repoint_item(item);
-  return static_cast<s1P*>(position_in_buffer(&item->params, k));
-}
-
-const char* item_field_value(sUser* item, int k) {
-  const s1P* slot = item_slot(item, k);
-  return slot ? slot->value : "";
-}
-
 sUser* get_item_by_index(int group, int position) {
   return static_cast<sUser*>(position_in_buffer(group_items(group), position));
 }
@@ -72,14 +56,6 @@ sUser* get_single_or_named_item(int group, const char* name) {
   if (n == 1) return get_first_item(group);
   if (n > 1) return get_item_by_name(group, name);
   return nullptr;
-}
-
-void format_text(char* out, int size, const char* format, ...) {
-  if (out == nullptr || size <= 0) return;
-  va_list args;
-  va_start(args, format);
-  vsnprintf(out, static_cast<size_t>(size), format, args);
-  va_end(args);
 }
 
 bool is_safe_item_name(const char* name) {

@@ -4,6 +4,8 @@
 // nothing.
 #pragma once
 
+#include "app/shell/basics.h"
+#include "app/shell/trace_format.h"
 #include "shared/store_item.h"
 
 sUser* get_item_by_name(int group, const char* name);
@@ -19,18 +21,8 @@ int num_items_in_group(int group);
 // would lead out of the group's folder.
 int make_group_file_name(char* output, int group, const char* name, const char* extension);
 
-// printf into a bounded text; a longer result is cut at size - 1.
-void format_text(char* out, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
 // A name under which an item may be stored as a file in its group's folder:
 // not empty, not "." or "..", without a folder separator or a control
 // character.
 bool is_safe_item_name(const char* name);
 
-// Points the item's parameter buffer at its own slots (needed after the item
-// was copied whole); returns the item.
-sUser* repoint_item(sUser* item);
-// Slot k of the item in storage order, or null.
-s1P* item_slot(sUser* item, int k);
-// The value text of slot k, "" when there is no such slot.
-const char* item_field_value(sUser* item, int k);

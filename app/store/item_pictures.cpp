@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/file_copy.h"
@@ -21,13 +22,6 @@ constexpr int PATH_SIZE = 900;
 bool ordinary_file_exists(const char* path) {
   struct stat st;
   return path[0] != 0 && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void trace_pair(const char* word, const char* value) {
-  if (!ongo_trace_on) return;
-  char line[2 * PATH_SIZE];
-  snprintf(line, sizeof line, "%s %s", word, value);
-  log_debug_line(line);
 }
 
 // Puts the program's current folder back: its relative paths rest on it,

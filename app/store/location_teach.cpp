@@ -1,7 +1,7 @@
 #include "app/store/location_teach.h"
 
-#include "app/screens/screens.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/object_paths.h"
 #include "shared/text_utils.h"
 

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/screens/screens.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/trace.h"
-#include "app/store/debug_trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/store/store_menus.h"
@@ -37,9 +36,7 @@ enum Ask_All_Step { PLAN, ASK_MSG, WHICH_GO, WHICH_WAIT, COMPLETED, END };
 
 void trace_row(const sData_Row& row) {
   auto text = [&row](int i) { return i < row.slot_count && row.slots[i] ? row.slots[i] : ""; };
-  if (!ongo_trace_on) return;
-  format_text(guse, TEXT_SIZE, "%s: %s: %s", text(0), text(1), text(2));
-  log_debug_line(guse);
+  tracef("%s: %s: %s", text(0), text(1), text(2));
 }
 
 // The answer to the question of the new set-up, kept as its notes when the
@@ -47,7 +44,7 @@ void trace_row(const sData_Row& row) {
 void keep_answer_as_notes(const char* answer) {
   if (answer[0] == 0) return;
   if (item_text_problem(answer, ITEM_TEXT_VALUE) != nullptr) {
-    trace_words("Title Not Kept", answer);
+    trace_pair("Title Not Kept", answer);
     return;
   }
   str_set(new_setup_item.Notes, answer, ITEM_NOTES_SIZE);
@@ -150,10 +147,10 @@ void open_options_dialog(const char* caption, const sAny_Data* table) {
 // ---------------------------------------------------------------- empty items
 
 int make_empty_item(sAny_Group* group, int group_number, sUser* item, const char* name) {
-  trace_words("Ibitialise", name);
+  trace_pair("Ibitialise", name);
   fillin_empty_obj(group, group_number, item, name);
-  if (item) trace_words("uz_empty->name", item->Name);
-  trace_words("New_App", new_setup_item.Name);
+  if (item) trace_pair("uz_empty->name", item->Name);
+  trace_pair("New_App", new_setup_item.Name);
   return group && group->fields ? group->field_count : 0;
 }
 
@@ -182,7 +179,7 @@ long ask_new_setup_step(sDog* dog) {
         std::memset(static_cast<void*>(&new_setup_item), 0, sizeof new_setup_item);
         fillin_empty_obj(store_group(GRP_SETUPS), GRP_SETUPS, &new_setup_item,
                          startup_setup_name[0] ? startup_setup_name : "Default");
-        trace_words("New_App", new_setup_item.Name);
+        trace_pair("New_App", new_setup_item.Name);
         dog->step = ASK_MSG;
         return 0;
       case ASK_MSG: {

@@ -84,7 +84,7 @@ long object_tab_event(const char* text, long code, sUser*) {
     if (group && group->callback) group->callback("", GUI_FLIP_PAGE, current_object_item());
   }
   if (code & GUI_BUTTON) run_object_command(text ? text : "");
-  if (code & GUI_COLOUR_QUERY) return 0xFF0000;
+  if (code & GUI_COLOUR_QUERY) return clBlue;
   if (code & GUI_ROW_SELECTED) return 0;
   if (code & GUI_OTHER_GRID_CHANGED) {
     dll_trace_text("Other Grid Changed", "");
@@ -94,7 +94,7 @@ long object_tab_event(const char* text, long code, sUser*) {
 }
 
 long object_details_grid_event(const char*, long code, sUser*) {
-  if (code & GUI_COLOUR_QUERY) return 0xF0FBFF;
+  if (code & GUI_COLOUR_QUERY) return clCream;
   if (code & GUI_ROW_SELECTED) return 0;
   if (code & GUI_OTHER_GRID_CHANGED) {
     dll_trace_text("Grid Changed", "");

@@ -16,7 +16,6 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
-#include "app/vision/camera_images.h"
 #include "shared/file_copy.h"
 #include "shared/file_tests.h"
 #include "shared/item_file.h"
@@ -210,10 +209,16 @@ int ask_and_make_object_folder(const char* folder) {
   return mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
+int (*camera_image_hook)(char* path) = nullptr;
+
 int snap_item_picture(sAny_Group* group, const char* name) {
   if (group == nullptr || !is_safe_item_name(name)) return -1;
+  if (camera_image_hook == nullptr) {
+    trace_not_available("Camera pictures");
+    return -1;
+  }
   char grabbed[ITEM_TEXT_SIZE] = "";
-  if (save_camera_image(grabbed) != 0) return -1;
+  if (camera_image_hook(grabbed) != 0) return -1;
   char picture[ITEM_TEXT_SIZE];
   format_text(picture, sizeof picture, "%s/%s.%s", group->folder, name, "bmp");
   return make_copy_file(picture, grabbed);

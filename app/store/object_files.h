@@ -42,5 +42,9 @@ void new_object_folder();
 int ask_and_make_object_folder(const char* folder);
 
 // Grabs a camera frame and stores it as "<group folder>/<name>.bmp". 0, or
-// -1 when the camera choice was cancelled or the copy failed.
+// -1 when the camera choice was cancelled or the copy failed, or the cell
+// has no cameras (traced once).
 int snap_item_picture(sAny_Group* group, const char* name);
+// The camera grab of the vision layer, which sets it at start-up: saves a
+// frame and gives its path (900 characters); 0, or -1 when cancelled.
+extern int (*camera_image_hook)(char* path);

@@ -10,6 +10,7 @@
 #include "app/shell/message_line.h"
 #include "app/screens/screens.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_details.h"
 #include "app/store/object_tab.h"
@@ -34,9 +35,7 @@ sObject_Grid* registration(int i) {
 bool page_shown(const sObject_Grid* r) { return r && r->page && r->page->TabVisible; }
 
 void trace_dropped(const char* what, int count) {
-  if (count <= 0) return;
-  snprintf(guse, sizeof guse, "%s %d", what, count);
-  log_debug_line(guse);
+  if (count > 0) tracef("%s %d", what, count);
 }
 
 // Cells left out by the last read-back, reported once it ends.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,19 +30,12 @@ S0buffer item_list_buffers[2] = {heap_buffer("Extras", sizeof(sUser), 0),
 
 namespace {
 
-void trace_line(const char* text) {
-  if (!dll_trace_on()) return;
-  str_set(guse, text, TEXT_SIZE);
-  ongo_dll_add(guse);
-}
-
 void trace_matrix(const char* label, sMatrix m) {
   if (!dll_trace_on()) return;
   matrix_calculate_and_fill_Rotations(&m);
-  format_text(guse, TEXT_SIZE, "%s =X,Y,Z  %5.0f:%5.0f:%5.0f ROTS %5.0f:%5.0f:%5.0f", label,
-           m.elements[0][3], m.elements[1][3], m.elements[2][3], m.elements[0][4],
-           m.elements[1][4], m.elements[2][4]);
-  ongo_dll_add(guse);
+  dll_tracef("%s =X,Y,Z  %5.0f:%5.0f:%5.0f ROTS %5.0f:%5.0f:%5.0f", label, m.elements[0][3],
+             m.elements[1][3], m.elements[2][3], m.elements[0][4], m.elements[1][4],
+             m.elements[2][4]);
 }
 
 // The keys of a path: commas, blanks, tabs, line ends, double quotes, "<"
@@ -75,8 +69,11 @@ const sTitles* definition_of(const s1P* slot) {
 
 bool is_link(const sTitles* def) { return def != nullptr && (def->type_flags & TYPE_LINK); }
 
-void set_failure(const char* format, const char* a, const char* b = "") {
-  format_text(attribute_failure_text, TEXT_SIZE, format, a, b);
+__attribute__((format(printf, 1, 2))) void set_failure(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(attribute_failure_text, TEXT_SIZE, format, args);
+  va_end(args);
 }
 
 char* found_last(sUser* item, s1P* slot) {
@@ -107,7 +104,7 @@ std::vector<s1P*> slots_with_key(sUser* item, const std::string& key) {
 
 void report_failure(const char* path) {
   if (dll_trace_on()) {
-    trace_line("***--------------- *** ");
+    dll_tracef("%s", "***--------------- *** ");
     static const char* labels[] = {"*** Looking In:", "*** Looking For:", "*** Found:",
                                    "*** Not Found:"};
     for (int i = num_in_buffer(&attribute_trail) - 1; i >= 0; i--) {
@@ -116,7 +113,7 @@ void report_failure(const char* path) {
       if (e != nullptr && e->kind >= 0 && e->kind <= 3) dll_trace_text(labels[e->kind], e->text);
     }
     dll_trace_text("**", path);
-    trace_line("*** Failure Load *** ");
+    dll_tracef("%s", "*** Failure Load *** ");
   }
   static char message[2 * TEXT_SIZE];
   format_text(message, sizeof message, "Failure Setup [%s] - Not Found [%s]", path,
@@ -279,7 +276,7 @@ sMatrix* get_loc_from_path(sMatrix* out, sUser* item, const char* path, int repo
     if (location == nullptr) dll_trace_text("Fail Loc From Path", path);
   }
   if (location == nullptr) {
-    trace_line("No Aloc !!!!!!!");
+    dll_tracef("%s", "No Aloc !!!!!!!");
     *out = matrix_create("Loc", "", "", 4, 4);
     out->valid = 0;
     return out;
@@ -317,23 +314,6 @@ sMatrix* get_tool_from_path(sMatrix* out, sUser* item, const char* path, int rep
   trace_matrix("####### Hold Location", *out);
   trace_matrix("####### Result Tool ", *out);
   return out;
-}
-
-char* get_item_field_value(sUser* item, const char* key, int n) {
-  if (item == nullptr || key == nullptr) return nullptr;
-  static char wanted[TEXT_SIZE];
-  str_set(wanted, key, TEXT_SIZE);
-  replace_excla(wanted, TEXT_SIZE, n + 1);
-  breakpars(wanted, 'F');
-  if (npari < 1) return nullptr;
-  str_set(wanted, pars[0], TEXT_SIZE);
-  repoint_item(item);
-  const int count = num_in_buffer(&item->params);
-  for (int i = 0; i < count; i++) {
-    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
-    if (strings_compare(slot->key, wanted)) return slot->value;
-  }
-  return nullptr;
 }
 
 int load_item_lists(int list, int group, const char* name) {

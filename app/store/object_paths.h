@@ -5,6 +5,7 @@
 // reader of an item file's list sections.
 #pragma once
 
+#include "app/shell/basics.h"
 #include "shared/matrix.h"
 #include "shared/store_item.h"
 
@@ -52,8 +53,6 @@ sMatrix* make_robot_pos_matrix(sMatrix* out, const char* text);
 
 sMatrix* get_loc_from_path(sMatrix* out, sUser* item, const char* path, int report);
 sMatrix* get_tool_from_path(sMatrix* out, sUser* item, const char* path, int report);
-
-char* get_item_field_value(sUser* item, const char* key, int n);
 
 int load_item_lists(int list, int group, const char* name);
 int read_item_list_sections(int list, sAny_Group* group, const char* name);

@@ -237,9 +237,10 @@ void open_object_tab(int show, int group_number, sUser* item, int clear) {
     object_history_current();
     if (screen_state == 0) {
       object_panels[0].definition = &object_panel_def;
-      object_panels[0].flags = 0x40008;
+      object_panels[0].flags = LAY_PCT_AREA | LAY_COLUMNS_WHOLE;
       object_panels[1].definition = &details_panel_def;
-      object_panels[1].flags = 0x18040008;
+      object_panels[1].flags =
+          page_control_flags(1) | PANEL_TAB_PAGE | LAY_PCT_AREA | LAY_COLUMNS_WHOLE;
       object_panel_def.width_percent = object_panel_def.height_percent = 100;
       details_panel_def.width_percent = details_panel_def.height_percent = 100;
       screen_slot = add_screen(&object_screen);
@@ -365,7 +366,7 @@ void show_object_picture(sUser* item) {
 void highlight_save_button(int flag) {
   TAdvGlowButton* save = object_tab_button("mt_Obj_Save");
   if (!save) return;
-  set_button_colour(save, flag ? static_cast<TColor>(255) : static_cast<TColor>(0x8000));
+  set_button_colour(save, flag ? clRed : clGreen);
   save->Repaint();
 }
 

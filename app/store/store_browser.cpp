@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/screens/control_placement.h"
+#include "app/screens/panel_arrangement.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
@@ -22,7 +23,7 @@ int browser_group = 0;
 
 namespace {
 
-constexpr int PANEL_FLAGS = 0x40008;
+constexpr int PANEL_FLAGS = LAY_PCT_AREA | LAY_COLUMNS_WHOLE;
 constexpr int GROUP_LIST_ROWS = NUM_STORE_GROUPS + 1;
 constexpr int BROWSER_FONT_SIZE = 12;
 constexpr int BROWSER_ROW_HEIGHT = 30;
@@ -37,9 +38,9 @@ sLangText grid_captions[2] = {{"bt_select_order", "bt_select_order", nullptr, nu
 sLangText button_captions[1] = {{"bt_INFO_del", "Delete Not Used", nullptr, nullptr, 0, {}}};
 
 sRow_Def info_rows[3] = {
-    {"info label", CTL_LABEL, 1, 0x48000, 5, 99, nullptr, nullptr, 0},
-    {"info grids", CTL_ADV_GRID, 2, 0x42000, 90, 50, nullptr, grid_captions, 0},
-    {"info button", CTL_GLOW_BUTTON, 1, 0x4a000, 8, 49, nullptr, button_captions, 0},
+    {"info label", CTL_LABEL, 1, LAY_PCT_AREA | LAY_FIXED, 5, 99, nullptr, nullptr, 0},
+    {"info grids", CTL_ADV_GRID, 2, LAY_PCT_AREA | LAY_INSET_90, 90, 50, nullptr, grid_captions, 0},
+    {"info button", CTL_GLOW_BUTTON, 1, LAY_PCT_AREA | LAY_FIXED | LAY_INSET_90, 8, 49, nullptr, button_captions, 0},
 };
 
 sPanel_Def info_panel_def = {"", 100, 100, 0, 0, info_rows, 3, info_grid_event};
@@ -307,10 +308,7 @@ long info_grid_event(const char* text, long code, sUser* item) {
   if (code & GUI_COLOUR_QUERY) return 0xFFFFFF;
   const char* said = text ? text : "";
   if (code & GUI_ROW_SELECTED) {
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "%s %s", "But ", said);
-      log_debug_line(guse);
-    }
+    trace_pair("But ", said);
     const int row = item->param_slots[0].event_grid_row;
     // Row 0 is the header of the group list and names no group.
     if (item->event_index == INFO_GROUP_LIST && row >= 1 && row <= NUM_STORE_GROUPS) {
@@ -329,10 +327,7 @@ long info_grid_event(const char* text, long code, sUser* item) {
   if (code & GUI_BUTTON) {
     trace_number("Pressed Row", item->group_index);
     trace_number("Pressed Button", item->event_index);
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "%s %s", "But ", said);
-      log_debug_line(guse);
-    }
+    trace_pair("But ", said);
     if (item->group_index == INFO_ROW_BUTTON && item->event_index == INFO_PURGE_BUTTON)
       purge_marked_items();
   }
@@ -373,10 +368,7 @@ int purge_marked_items() {
     if (!item) continue;
     char folder[ITEM_TEXT_SIZE];
     make_full_item_path(folder, g, item);
-    if (ongo_trace_on) {
-      format_text(guse, TEXT_SIZE, "%s %s", "DELETE ", item->Name);
-      log_debug_line(guse);
-    }
+    trace_pair("DELETE ", item->Name);
     char path[ITEM_TEXT_SIZE];
     delete_item_files(item, path, folder);
     ++deleted;

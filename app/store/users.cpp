@@ -6,11 +6,13 @@
 
 #include <cstring>
 
+#include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/host_callbacks.h"
@@ -87,12 +89,6 @@ int lock_time_after(int failures) {
   return static_cast<int>(ms < CODE_LOCK_LONGEST_MS ? ms : CODE_LOCK_LONGEST_MS);
 }
 
-void trace_name(const char* label, const char* name) {
-  if (!ongo_trace_on) return;
-  format_text(guse, TEXT_SIZE, "%s %s", label, name);
-  log_debug_line(guse);
-}
-
 // Old type names of items written before the five types were named so.
 void migrate_type(sUser* item) {
   if (item->Setup_Version > 1.1738 + 1e-9) return;
@@ -110,8 +106,8 @@ bool monitor_started = false;
 sLangText users_grid_captions[1] = {{"Tab", "Tab"}};
 sLangText users_button_captions[1] = {{"LOGO", "LOGO"}};
 sRow_Def users_rows[2] = {
-    {"grid", CTL_ADV_GRID, 1, 0x48002, 90, 99, nullptr, users_grid_captions, 0},
-    {"logo", CTL_GLOW_BUTTON, 1, 0x42000, 3, 10, nullptr, users_button_captions, 0},
+    {"grid", CTL_ADV_GRID, 1, LAY_PCT_AREA | LAY_FIXED | LAY_NEW_ROW, 90, 99, nullptr, users_grid_captions, 0},
+    {"logo", CTL_GLOW_BUTTON, 1, LAY_PCT_AREA | LAY_INSET_90, 3, 10, nullptr, users_button_captions, 0},
 };
 sPanel_Def users_panel_def = {"", 100, 100, 0, 0, users_rows, 2, users_grid_event};
 long users_screen_event(const char*, long, sUser*) { return 0; }
@@ -200,7 +196,7 @@ void note_code_failure(const char* name) {
   f->locked_ms = lock_time_after(f->failures);
   f->locked_at = system_time;
   if (f->locked_ms) {
-    trace_name("User Locked", f->name);
+    trace_pair("User Locked", f->name);
     flash_message(USER_LOCKED_TEXT);
   }
 }
@@ -219,7 +215,7 @@ int ask_user_code(const char* name, const char* caption, int tries) {
   char wanted[ITEM_TEXT_SIZE];
   str_set(wanted, name ? name : "", ITEM_TEXT_SIZE);
   if (user_lock_remaining(wanted) > 0) {
-    trace_name("User Locked", wanted);
+    trace_pair("User Locked", wanted);
     flash_message(USER_LOCKED_TEXT);
     return 0;
   }
@@ -306,7 +302,7 @@ void show_users_tab() {
   if (check_jelly("Users", &panels, 10, sizeof(sScreen_Panel)) != 0 || panels == nullptr) return;
   users_screen.panels = static_cast<sScreen_Panel*>(panels);
   users_screen.panels[0].definition = &users_panel_def;
-  users_screen.panels[0].flags = 0x48000;
+  users_screen.panels[0].flags = LAY_PCT_AREA | LAY_FIXED;
   users_screen.panel_count = 1;
   const int slot = add_screen(&users_screen);
   if (slot < 0) return;
@@ -341,10 +337,10 @@ int fill_users_grid() {
 
 long users_grid_event(const char* text, long code, sUser* item) {
   if (code == GUI_BUTTON) {
-    trace_name("Pressed", text ? text : "");
+    trace_pair("Pressed", text ? text : "");
     set_operator(nullptr);
   }
-  if (code == GUI_COLOUR_QUERY) return 0xFF0000;
+  if (code == GUI_COLOUR_QUERY) return clBlue;
   if (code == GUI_ROW_SELECTED && item) {
     const int row = item->param_slots[0].event_grid_row;
     if (row >= 0 && row < num_items_in_group(GRP_OPERATORS)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/store/item_lookup.h"
+#include "app/vision/camera_images.h"
 #include "app/store/object_paths.h"
 #include "shared/file_copy.h"
 #include "shared/text_utils.h"
@@ -193,6 +194,7 @@ TEST_F(ObjectFiles, SnapshotCopiesTheCameraPictureIntoTheGroupFolder) {
   const fs::path base = folder.parent_path() / "base";
   fs::create_directory(base);
   str_set(BASE_DIRECTORY, base.c_str(), sizeof BASE_DIRECTORY);
+  camera_image_hook = save_camera_image;  // as the vision layer's start-up sets it
   EXPECT_EQ(snap_item_picture(&test_group, "Robot 1"), -1) << "no picture taken yet";
   EXPECT_FALSE(store_test::warnings.empty());
   ASSERT_TRUE(fs::is_directory(base / "images"));

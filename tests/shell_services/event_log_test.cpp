@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/logs_page.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "shared/folders.h"

@@ -1,0 +1,11 @@
+// The Logs tab: the event log's lines in a grid, with the buttons that
+// choose the categories shown.
+#pragma once
+
+#include "platform/vcl/vcl.h"
+#include "shared/store_item.h"
+
+void open_logs_tab();
+long log_grid_event(const char* text, long code, sUser* item);
+// The grid of the Logs tab, null until the tab is built.
+TStringGrid* logs_tab_grid();

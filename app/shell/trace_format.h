@@ -1,0 +1,28 @@
+// The program's bounded printf-style formatter and its debug trace lines:
+// each line is formatted into guse and handed to the ongoing-details window
+// only while the program's trace is on (tested before anything is
+// formatted). Every layer of the program traces through these.
+#pragma once
+
+// printf into a bounded text; a longer result is cut at size - 1.
+void format_text(char* out, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// A debug trace line of any format.
+void tracef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "<label> <text>", a null text as empty.
+void trace_pair(const char* label, const char* text);
+// "<label> =<value>".
+void trace_number(const char* label, int value);
+// "<label> " (the label and one blank).
+void trace_label(const char* label);
+// The text as it stands.
+void trace_text(const char* text);
+
+// 1 when the ongoing-details window stays open after start-up (the set-up's
+// "Ongo:").
+extern int trace_window_at_start;
+
+// "<name> not available", traced once per name in a run: a menu entry,
+// start-up step or callback whose subsystem is not built yet says so
+// instead of doing nothing.
+void trace_not_available(const char* name);
