@@ -95,6 +95,9 @@ void TFormAn::bt_startClick(TObject*) {
     daq_state.data_events_since_start = 0;
     daq_state.seconds = 0;
     daq_state.running = true;
+    // The event count starts again at 0, so the first block of this run is
+    // shown even when the last run ended on the same count.
+    daq_state.data_events_shown = -1;
   }
   if (!started) {
     show_error("Start Fails");

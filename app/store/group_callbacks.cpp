@@ -42,8 +42,6 @@ long Setups_Gui_FN(const char*, long, sUser*) { return 0; }
 long Status_Lists_Gui_FN(const char*, long, sUser*) { return 0; }
 long Work_Areas_Gui_FN(const char*, long, sUser*) { return 0; }
 long Robots_Gui_FN(const char*, long, sUser*) { return 0; }
-long PC_Cards_Gui_FN(const char*, long, sUser*) { return 0; }
-long Modbus_Gui_FN(const char*, long, sUser*) { return 0; }
 long Assorted_ios_Gui_FN(const char*, long, sUser*) { return 0; }
 long Assorted_Locations_Gui_FN(const char*, long, sUser*) { return 0; }
 long Loc_Cycle_Gui_FN(const char*, long, sUser*) { return 0; }
