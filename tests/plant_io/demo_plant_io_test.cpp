@@ -88,7 +88,9 @@ TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
   daq_sim_reset();
   peer::Device device;
   ASSERT_TRUE(device.start_tcp());
+  device.shared->holding[3] = 4321;
   PlantDemo demo;
+  // The demo's own PLC item, its address pointed at the device.
   demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
                                            .field("Ethernet_IP:", "127.0.0.1")
                                            .field("Ethernet_Port:", std::to_string(device.port()))
@@ -116,5 +118,6 @@ TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
   EXPECT_LT(update_mod, 30);
   EXPECT_LT(update_mod_traced, 30);
   EXPECT_EQ(device.shared->holding[10], n);
+  EXPECT_EQ(modbus_links[0].port.regs.words[3], 4321);
 }
 
