@@ -1,16 +1,30 @@
 #include "app/plant_io/plant_io_start.h"
 
 #include "app/shell/development_menus.h"
-#include "app/shell/trace_format.h"
+#include "app/store/store_groups.h"
 
-// No I/O board yet: there are no options to read and no buffers to allocate.
-void wake_up_io_bord() { trace_not_available("wake_up_io_bord"); }
+namespace {
 
-// No Modbus port yet: nothing to open and no "pr_update_mod" to register.
-void wake_up_modbus() { trace_not_available("wake_up_modbus"); }
+constexpr int GRP_PC_CARDS = 13;
+constexpr int GRP_MODBUS = 14;
+sLangText show_ios_buttons[2][1] = {{{"Show_Ios:", "Show_Ios:", nullptr, nullptr, 0, {}}},
+                                    {{"Show_Ios:", "Show_Ios:", nullptr, nullptr, 0, {}}}};
 
-// No I/O device can be configured yet, so "poll_io" is not registered.
-void poll_io_Initiate() { trace_not_available("poll_io_Initiate"); }
+}  // namespace
+
+void register_plant_io_groups() {
+  const struct {
+    int number;
+    Group_Gui_FN callback;
+  } groups[2] = {{GRP_PC_CARDS, PC_Cards_Gui_FN}, {GRP_MODBUS, Modbus_Gui_FN}};
+  for (int i = 0; i < 2; i++) {
+    sAny_Group* group = store_group(groups[i].number);
+    if (!group) continue;
+    group->callback = groups[i].callback;
+    group->buttons = show_ios_buttons[i];
+    group->button_count = 1;
+  }
+}
 
 void add_io_development_menu() { add_menu_items("MGRP_IO", {}); }
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "app/plant_io/io_display.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"

@@ -9,6 +9,7 @@
 #include "app/cell/cell_start.h"
 #include "app/palletising/pall_start.h"
 #include "app/plant_io/plant_io_start.h"
+#include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_start.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
@@ -122,6 +123,8 @@ void run_start_up_steps() {
   prance_init();
   run_named("screens_init", screens_init);
   run_named("reset_picb", reset_picb);
+  register_plant_io_groups();
+  set_application_robots(robot_items, &num_robot_items);
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

@@ -14,8 +14,6 @@ long ALARM_Gui_FN(const char* text, long code, sUser* item);
 long Status_Lists_Gui_FN(const char* text, long code, sUser* item);
 long Work_Areas_Gui_FN(const char* text, long code, sUser* item);
 long Robots_Gui_FN(const char* text, long code, sUser* item);
-long PC_Cards_Gui_FN(const char* text, long code, sUser* item);
-long Modbus_Gui_FN(const char* text, long code, sUser* item);
 long Assorted_ios_Gui_FN(const char* text, long code, sUser* item);
 long Assorted_Locations_Gui_FN(const char* text, long code, sUser* item);
 long Loc_Cycle_Gui_FN(const char* text, long code, sUser* item);

@@ -163,6 +163,66 @@ sTitles Locations_Fields[] = {
     field("Location:", "Location:", nullptr, TYPE_RELATIVE_LOCATION, nullptr, 0),
 };
 
+// The I/O device, Modbus device and assorted I/O groups; their callbacks
+// and buttons come from the plant I/O at start-up.
+sLangText Types_IO_Devices[] = {
+    OPTION("IO_Device_Advantech_DAQ"),  OPTION("IO_Device_Advantech_Classic"),
+    OPTION("IO_Device_Advantech_BioDaq"), OPTION("IO_Device_IA_Serial"),
+    OPTION("IO_Device_IA_Serial_1622"), OPTION("IO_Device_IA_Serial_2115"),
+    OPTION("IO_Device_IA_Serial_3126")};
+sLangText Types_Port_Direction[] = {OPTION("Input"), OPTION("Output"), OPTION("In_And_Out")};
+sLangText Types_Read_Write[] = {OPTION("Read"), OPTION("Write")};
+constexpr int NUMBERED = TYPE_OPTIONS | TYPE_NUMBERED_OPTIONS;
+sTitles Port_List_Cols[] = {text_field("Title."),
+                            field("In_Or_Out.", "In_Or_Out.", nullptr, NUMBERED, Types_Port_Direction, 3)};
+sTitles Var_Block_Cols[] = {int_field("Bit_Index."), int_field("Bits."), link_field("Vars.", GRP_NAMES)};
+sTitles Bit_Link_Cols[] = {
+    text_field("Label."),
+    field("Port.", "Port.", nullptr, TYPE_RUNTIME_CHOICE, nullptr, 0),
+    int_field("Port_Bit."),
+    field("Var.", "Var.", nullptr, TYPE_RUNTIME_CHOICE, nullptr, 0),
+    int_field("index."),
+    int_field("Var_Bit."),
+    linked_options_field("Bit_Any."),
+    linked_options_field("Invert."),
+};
+sTitles PC_Cards_Fields[] = {
+    field("Device_Type:", "Device_Type:", nullptr, NUMBERED, Types_IO_Devices, 7),
+    text_field("Card_Name:"),
+    link_field("Serial:", GRP_SERIAL),
+    int_field("deviceNumber:"),
+    int_field("Num_Ports:"),
+    int_field("Inputs:"),
+    int_field("Outputs:"),
+    text_field("U_State:"),
+    text_field("Inp_Perf:"),
+    linked_options_field("Config_Ports:"),
+    table_field("port_list:", Port_List_Cols),
+    table_field("dev_in_list:", Var_Block_Cols),
+    table_field("dev_ot_list:", Var_Block_Cols),
+    table_field("dev_jet_in_list:", Bit_Link_Cols),
+    table_field("dev_jet_ot_list:", Bit_Link_Cols),
+};
+sTitles Registers_Cols[] = {
+    text_field("Group."), text_field("Block_ID."), int_field("Read_Frequency."),
+    int_field("From."),   int_field("Length."),
+    field("RW.", "RW.", nullptr, NUMBERED, Types_Read_Write, 2),
+};
+sTitles Modbus_Fields[] = {
+    link_field("Ethernet:", GRP_ETHERNET),
+    int_field("Num_Registers:"),
+    linked_options_field("Active:"),
+    linked_options_field("Verbose:"),
+    int_field("Poll_ms:"),
+    text_field("Application:"),
+    table_field("Registers:", Registers_Cols),
+};
+sTitles Assorted_ios_Fields[] = {
+    int_field("Traffic_Red:"), int_field("Traffic_Yellow:"), int_field("Traffic_Green:"),
+    int_field("Alarm:"),       int_field("Horn:"),
+    field("Stop:", "Stop:", "Wait Signal", TYPE_INTEGER, nullptr, 0),
+};
+
 }  // namespace
 
 // One group record: name, caption (also the title's tag), folder template,
@@ -181,9 +241,9 @@ STORE_GROUP(vALARM_B, "ALARM", "ALARM", "STUB\\ALARM", ALARM_Gui_FN, ALARM_Field
 STORE_GROUP(vStatus_Lists_B, "Status Lists", "Status Lists", "STUB\\Status Lists", Status_Lists_Gui_FN, Status_Lists_Fields, 1, 0);
 STORE_GROUP(vWork_Areas_B, "Work_Areas", "Work_Areas", "STUB\\Work_Areas", Work_Areas_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vRobots_B, "Robots", "Robots", "STUB\\Robots", Robots_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vPC_Cards_B, "PC Cards", "PC Cards", "STUB\\Devices", PC_Cards_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vModbus_B, "Modbus", "Modbus", "STUB\\Modbus", Modbus_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vAssorted_ios_B, "Assorted_ios", "Assorted IO", "STUB\\General IO", Assorted_ios_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vPC_Cards_B, "PC Cards", "PC Cards", "STUB\\Devices", nullptr, PC_Cards_Fields, 15, 0);
+STORE_GROUP(vModbus_B, "Modbus", "Modbus", "STUB\\Modbus", nullptr, Modbus_Fields, 7, 0);
+STORE_GROUP(vAssorted_ios_B, "Assorted_ios", "Assorted IO", "STUB\\General IO", Assorted_ios_Gui_FN, Assorted_ios_Fields, 6, 0);
 STORE_GROUP(vAssorted_Locations_B, "Assorted_Locations", "Assorted Locations", "STUB\\Assorted Locations", Assorted_Locations_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vLoc_Cycle_B, "Loc_Cycle", "Loc Cycles", "STUB\\Cycle", Loc_Cycle_Gui_FN, nullptr, 0, 2);
 STORE_GROUP(vLoc_List_B, "Loc_List", "Loc_List", "STUB\\Loc_List", Loc_List_Gui_FN, nullptr, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/plant_io/io_display.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"

@@ -1,0 +1,292 @@
+#include "platform/daqnavi/daqnavi.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Board {
+  int number;
+  char description[DAQ_DESCRIPTION_SIZE];
+  int ports;
+  uint8_t inputs[DAQ_MAX_PORTS];
+  uint8_t outputs[DAQ_MAX_PORTS];
+  bool failing;
+  int writes;
+};
+
+std::mutex boards_lock;
+std::vector<Board> boards;
+bool boards_made = false;
+bool default_board = false;  // the board list is the default one
+
+Board make_board(int number, const char* description, int ports) {
+  Board b{};
+  b.number = number;
+  std::snprintf(b.description, sizeof b.description, "%s", description ? description : "");
+  b.ports = ports < 1 ? 1 : ports > DAQ_MAX_PORTS ? DAQ_MAX_PORTS : ports;
+  return b;
+}
+
+void ensure_boards() {
+  if (boards_made) return;
+  boards_made = true;
+  default_board = true;
+  boards.push_back(make_board(0, "USB-4702,BID#0", 4));
+}
+
+Board* board_by_number(int number) {
+  ensure_boards();
+  for (Board& b : boards)
+    if (b.number == number) return &b;
+  return nullptr;
+}
+
+Board* board_by_description(const wchar_t* description) {
+  ensure_boards();
+  char text[DAQ_DESCRIPTION_SIZE] = {};
+  std::wcstombs(text, description, sizeof text - 1);
+  for (Board& b : boards)
+    if (std::strcmp(b.description, text) == 0) return &b;
+  return nullptr;
+}
+
+ErrorCode read_ports(int number, int port, int count, uint8_t* data) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  if (!b) return ErrorDeviceNotExist;
+  if (b->failing) return ErrorDeviceUnrecognized;
+  if (!data || port < 0 || count < 0 || port + count > b->ports) return ErrorParamOutOfRange;
+  std::memcpy(data, b->inputs + port, count);
+  return Success;
+}
+
+ErrorCode write_ports(int number, int port, int count, const uint8_t* data) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  if (!b) return ErrorDeviceNotExist;
+  if (b->failing) return ErrorDeviceUnrecognized;
+  if (!data || port < 0 || count < 0 || port + count > b->ports) return ErrorParamOutOfRange;
+  std::memcpy(b->outputs + port, data, count);
+  b->writes++;
+  return Success;
+}
+
+BufferedAiCtrl* create_buffered_ai() { return new BufferedAiCtrl; }
+InstantDoCtrl* create_instant_do() { return new InstantDoCtrl; }
+InstantDiCtrl* create_instant_di() { return new InstantDiCtrl; }
+InstantAiCtrl* create_instant_ai() { return new InstantAiCtrl; }
+
+int library_marker = 0;
+
+}  // namespace
+
+ErrorCode DaqCtrlBase::setSelectedDevice(const DeviceInformation& info) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = info.DeviceNumber >= 0 ? board_by_number(info.DeviceNumber)
+                                    : board_by_description(info.Description);
+  if (!b) return ErrorDeviceNotExist;
+  board_ = b->number;
+  return Success;
+}
+
+ErrorCode InstantDoCtrl::Write(int32_t port, int32_t count, const uint8_t* data) {
+  if (board_ < 0) return ErrorFuncNotInited;
+  return write_ports(board_, port, count, data);
+}
+
+ErrorCode InstantDiCtrl::Read(int32_t port, int32_t count, uint8_t* data) {
+  if (board_ < 0) return ErrorFuncNotInited;
+  return read_ports(board_, port, count, data);
+}
+
+BufferedAiCtrl::~BufferedAiCtrl() { Stop(); }
+
+void BufferedAiCtrl::setScanChannel(int32_t first, int32_t count, int32_t samples,
+                                    int32_t interval_count) {
+  first_ = first;
+  channels_ = count;
+  samples_ = samples;
+  interval_count_ = interval_count;
+}
+
+ErrorCode BufferedAiCtrl::Prepare() {
+  if (board_ < 0) return ErrorFuncNotInited;
+  prepared_ = true;
+  return Success;
+}
+
+ErrorCode BufferedAiCtrl::Start() {
+  if (board_ < 0 || !prepared_ || !streaming_) return ErrorFuncNotInited;
+  if (running_) return Success;
+  running_ = true;
+  thread_ = std::thread([this] { run(); });
+  return Success;
+}
+
+ErrorCode BufferedAiCtrl::Stop() {
+  if (!running_) return board_ < 0 ? ErrorFuncNotInited : Success;
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+  if (stopped_) {
+    BfdAiEventArgs args{0, block_count_};
+    stopped_->BfdAiEvent(this, &args);
+  }
+  return Success;
+}
+
+int32_t BufferedAiCtrl::GetData(int32_t count, double* data) {
+  int32_t n = count < block_count_ ? count : block_count_;
+  if (n < 0 || !data) return 0;
+  std::memcpy(data, block_, n * sizeof(double));
+  return n;
+}
+
+// A sine per channel, one block per 100 ms.
+void BufferedAiCtrl::run() {
+  long tick = 0;
+  while (running_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!running_) break;
+    long n = static_cast<long>(interval_count_) * channels_;
+    if (n < 0) n = 0;
+    if (n > 4096) n = 4096;
+    int channels = channels_ > 0 ? channels_ : 1;
+    for (long i = 0; i < n; i++) block_[i] = std::sin(0.01 * (tick * n + i) + i % channels);
+    block_count_ = static_cast<int32_t>(n);
+    tick++;
+    if (ready_) {
+      BfdAiEventArgs args{0, block_count_};
+      ready_->BfdAiEvent(this, &args);
+    }
+  }
+}
+
+void* daq_load_library(const char* name) {
+  if (!name || std::strcmp(name, "biodaq.dll") != 0) return nullptr;
+  return &library_marker;
+}
+
+void* daq_library_symbol(void* library, const char* name) {
+  if (library != &library_marker || !name) return nullptr;
+  if (!std::strcmp(name, "AdxBufferedAiCtrlCreate")) return reinterpret_cast<void*>(create_buffered_ai);
+  if (!std::strcmp(name, "AdxInstantDoCtrlCreate")) return reinterpret_cast<void*>(create_instant_do);
+  if (!std::strcmp(name, "AdxInstantDiCtrlCreate")) return reinterpret_cast<void*>(create_instant_di);
+  if (!std::strcmp(name, "AdxInstantAiCtrlCreate")) return reinterpret_cast<void*>(create_instant_ai);
+  return nullptr;
+}
+
+ErrorCode BDaqDevice::Open(int32_t number, AccessMode, BDaqDevice*& device) {
+  device = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(boards_lock);
+    Board* b = board_by_number(number);
+    if (!b) return ErrorDeviceNotExist;
+    if (b->failing) return ErrorDeviceUnrecognized;
+  }
+  device = new BDaqDevice;
+  device->board = number;
+  return Success;
+}
+
+ErrorCode BDaqDevice::GetModule(int32_t index, BDaqDio*& module) {
+  module = nullptr;
+  if (index != 0) return ErrorParamOutOfRange;
+  dio.board = board;
+  module = &dio;
+  return Success;
+}
+
+ErrorCode BDaqDio::DiRead(int32_t port, int32_t count, uint8_t* data) {
+  return read_ports(board, port, count, data);
+}
+
+ErrorCode BDaqDio::DoWrite(int32_t port, int32_t count, const uint8_t* data) {
+  return write_ports(board, port, count, data);
+}
+
+long DRV_DeviceOpen(unsigned long device, long* handle) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(static_cast<int>(device));
+  if (!b || b->failing) return 1;
+  if (handle) *handle = static_cast<long>(device) + 1;
+  return 0;
+}
+
+long DRV_DioWritePortByte(long handle, PT_DioWritePortByte* params) {
+  if (!params || handle <= 0) return 2;
+  uint8_t value = 0;
+  if (read_ports(static_cast<int>(handle - 1), 0, 0, &value) != Success) return 3;
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(static_cast<int>(handle - 1));
+  if (!b || params->port >= b->ports) return 4;
+  uint8_t old = b->outputs[params->port];
+  b->outputs[params->port] = static_cast<uint8_t>((old & ~params->mask) | (params->state & params->mask));
+  b->writes++;
+  return 0;
+}
+
+long DRV_DioReadPortByte(long handle, PT_DioReadPortByte* params) {
+  if (!params || !params->value || handle <= 0) return 2;
+  uint8_t value = 0;
+  ErrorCode r = read_ports(static_cast<int>(handle - 1), params->port, 1, &value);
+  if (r != Success) return 3;
+  *params->value = value;
+  return 0;
+}
+
+void DRV_GetErrorMessage(long code, char* message) {
+  if (!message) return;
+  const char* text = code == 0 ? "Success" : code == 1 ? "Device not found"
+                   : code == 3 ? "Device not answering" : "Invalid port";
+  std::snprintf(message, 80, "%s", text);
+}
+
+void daq_sim_add_board(int number, const char* description, int ports) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  if (!boards_made || default_board) boards.clear();
+  boards_made = true;
+  default_board = false;
+  for (Board& b : boards)
+    if (b.number == number) {
+      b = make_board(number, description, ports);
+      return;
+    }
+  boards.push_back(make_board(number, description, ports));
+}
+
+void daq_sim_reset() {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  boards.clear();
+  boards_made = false;
+  default_board = false;
+}
+
+void daq_sim_set_input(int number, int port, int value) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  if (b && port >= 0 && port < b->ports) b->inputs[port] = static_cast<uint8_t>(value);
+}
+
+int daq_sim_output(int number, int port) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  if (!b || port < 0 || port >= b->ports) return -1;
+  return b->outputs[port];
+}
+
+void daq_sim_set_failing(int number, bool failing) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  if (Board* b = board_by_number(number)) b->failing = failing;
+}
+
+int daq_sim_writes(int number) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  return b ? b->writes : 0;
+}

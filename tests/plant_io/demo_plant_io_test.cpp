@@ -1,0 +1,123 @@
+// The demo installation's plant I/O: it starts without a warning although no
+// PLC answers, its named I/O follows the simulated board, and the cost of
+// one "poll_io" and one "pr_update_mod" run is measured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/plant_io/io_board.h"
+#include "app/plant_io/io_display.h"
+#include "app/plant_io/io_polling.h"
+#include "app/plant_io/modbus_links.h"
+#include "platform/daqnavi/daqnavi.h"
+#include "shared/periodic_tasks.h"
+#include "shared/stopwatch.h"
+#include "shared/variables.h"
+#include "app/shell/front.h"
+#include "tests/comms/modbus_peer.h"
+#include "tests/plant_io/plant_demo.h"
+
+using namespace plant_test;
+
+namespace {
+
+const prs* task_named(const char* name) {
+  for (int i = 0; i < SYS_prance.capacity; i++)
+    if (!std::strcmp(SYS_prance.entries[i].name, name)) return &SYS_prance.entries[i];
+  return nullptr;
+}
+
+// The median of runs of fn, in milliseconds.
+template <typename Fn>
+double median_ms(Fn fn, int runs = 50) {
+  std::vector<double> took;
+  for (int i = 0; i < runs; i++) {
+    double start = sys_time_ms();
+    fn();
+    took.push_back(sys_time_ms() - start);
+  }
+  std::sort(took.begin(), took.end());
+  return took[took.size() / 2];
+}
+
+}  // namespace
+
+TEST(DemoPlantIo, StartsWithoutAWarningAndItsNamedIoFollowsTheBoard) {
+  daq_sim_reset();
+  PlantDemo demo;
+  demo.start(true);
+  EXPECT_EQ(form_msg, nullptr);
+  for (const char* fault : {"Not Found", "Select Fails", "Vars Full"})
+    EXPECT_EQ(traced_with(fault), std::vector<std::string>{}) << fault;
+  ASSERT_NE(task_named("poll_io"), nullptr);
+  EXPECT_EQ(task_named("poll_io")->period, 100);
+  ASSERT_NE(task_named("pr_update_mod"), nullptr);
+  EXPECT_EQ(task_named("pr_update_mod")->period, 1000);
+  EXPECT_FALSE(modbus_links[0].port.open);
+
+  daq_sim_set_input(0, 0, 0x02);
+  daq_sim_set_input(0, 1, 0x81);
+  make_variable("Grippers", 0, 1);
+  make_variable("Horn", 0, 1);
+  poll_io_task();
+  double v = 0;
+  ASSERT_EQ(get_variable("Plant_Inputs", 0, &v), 0);
+  EXPECT_EQ(v, 0x8102);
+  ASSERT_EQ(get_variable("Conveyor_Sensors", 0, &v), 0);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(daq_sim_output(0, 0), 0x01);  // gripper 1 closed, gripper 2 open, lamp off
+  EXPECT_EQ(daq_sim_output(0, 1), 0x01);         // the horn
+
+  // The "show_io" tab in front shows the inputs and outputs of that poll.
+  ASSERT_NE(show_io_tab(), nullptr);
+  front->Atabs->ActivePageIndex = show_io_tab()->PageIndex();
+  show_io_task();
+  run_for(200);
+  save_grab(front->widget(), "demo_show_io");
+  TAdvStringGrid* inputs = show_io_grid(0);
+  ASSERT_NE(inputs, nullptr);
+  EXPECT_EQ(to_text(inputs->Cells[1][2]), std::string("Conveyor 2 box sensor"));
+  EXPECT_EQ(inputs->Colors[2][2], static_cast<TColor>(IO_BIT_ON_COLOUR));
+  EXPECT_EQ(inputs->Colors[2][1], static_cast<TColor>(IO_BIT_OFF_COLOUR));
+  EXPECT_EQ(show_io_grid(1)->Colors[2][9], static_cast<TColor>(IO_BIT_ON_COLOUR));
+}
+
+TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
+  daq_sim_reset();
+  peer::Device device;
+  ASSERT_TRUE(device.start_tcp());
+  device.shared->holding[3] = 4321;
+  PlantDemo demo;
+  // The demo's own PLC item, its address pointed at the device.
+  demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
+                                           .field("Ethernet_IP:", "127.0.0.1")
+                                           .field("Ethernet_Port:", std::to_string(device.port()))
+                                           .done());
+  demo.start();
+  ASSERT_TRUE(modbus_links[0].port.open);
+  // With the trace on (the demo's "Ongo:") and off.
+  int n = 0;
+  auto update = [&] {
+    modbus_links[0].port.regs.words[10] = static_cast<uint16_t>(++n);  // the write block changes
+    update_modbus_links();
+  };
+  ongo_trace_on = 1;
+  double poll_io_traced = median_ms([] { poll_io_task(); });
+  double update_mod_traced = median_ms(update);
+  ongo_trace_on = 0;
+  double poll_io = median_ms([] { poll_io_task(); });
+  double update_mod = median_ms(update);
+  std::printf("poll_io %.3f ms (traced %.3f), pr_update_mod %.3f ms (traced %.3f)\n", poll_io,
+              poll_io_traced, update_mod, update_mod_traced);
+  RecordProperty("poll_io_ms", std::to_string(poll_io));
+  RecordProperty("pr_update_mod_ms", std::to_string(update_mod));
+  EXPECT_LT(poll_io, 30);
+  EXPECT_LT(poll_io_traced, 30);
+  EXPECT_LT(update_mod, 30);
+  EXPECT_LT(update_mod_traced, 30);
+  EXPECT_EQ(device.shared->holding[10], n);
+  EXPECT_EQ(modbus_links[0].port.regs.words[3], 4321);
+}
+

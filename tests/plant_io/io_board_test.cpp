@@ -1,0 +1,125 @@
+// The I/O image and the boards of the I/O kit (simulated): the same byte
+// order on every board kind, single output bits that leave every other
+// output alone, and the traced output failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/plant_io/io_board.h"
+#include "platform/daqnavi/daqnavi.h"
+#include "tests/plant_io/plant_demo.h"
+
+using namespace plant_test;
+
+namespace {
+
+struct Board {
+  const char* name;
+  int kind;
+  int ports;  // ports the kind reaches
+};
+
+class BoardKinds : public ::testing::TestWithParam<Board> {
+ protected:
+  void start(int outputs) {
+    const Board b = GetParam();
+    daq_sim_reset();
+    daq_sim_add_board(0, "USB-4702,BID#0", 4);
+    daq_sim_add_board(3, "PCI-1756,BID#3", 4);
+    demo.write("Devices/Sim_IO.txt", Item("Sim_IO")
+                                         .field("Device_Type:", std::to_string(b.kind) + ", board")
+                                         .field("Card_Name:", "USB-4702,BID#0")
+                                         .field("deviceNumber:", b.kind == 2 ? "3" : "0")
+                                         .field("Num_Ports:", std::to_string(b.ports))
+                                         .field("Inputs:", std::to_string(8 * b.ports))
+                                         .field("Outputs:", std::to_string(outputs))
+                                         .done());
+    demo.start();
+    ASSERT_EQ(io_board_kind_of_device(), b.kind);
+  }
+  int board_number() const { return GetParam().kind == 2 ? 3 : 0; }
+  PlantDemo demo;
+};
+
+}  // namespace
+
+TEST_P(BoardKinds, InputByteIIsPortIAndOutputByteIGoesToPortI) {
+  start(8 * GetParam().ports);
+  int n = board_number();
+  daq_sim_set_input(n, 0, 0x12);
+  daq_sim_set_input(n, 1, 0x34);
+  int value = 0;
+  ASSERT_EQ(read_io_inputs(&value), 0);
+  EXPECT_EQ(io_inputs.current[0], 0x12);
+  EXPECT_EQ(io_inputs.current[1], 0x34);
+  EXPECT_EQ(value, 0x3412);
+
+  io_outputs.current[0] = 0x34;
+  io_outputs.current[1] = 0x12;
+  ASSERT_EQ(write_io_outputs(), 0);
+  EXPECT_EQ(daq_sim_output(n, 0), 0x34);
+  EXPECT_EQ(daq_sim_output(n, 1), 0x12);
+}
+
+TEST_P(BoardKinds, AnOutputBitChangesThatBitOnly) {
+  const int ports = GetParam().ports;
+  start(8 * ports);
+  int n = board_number();
+  const unsigned char pattern[4] = {0x81, 0x42, 0xAA, 0x55};
+  for (int i = 0; i < ports; i++) io_outputs.current[i] = pattern[i];
+  ASSERT_EQ(write_io_outputs(), 0);
+  ASSERT_EQ(write_output_bit(3, 1), 0);
+  EXPECT_EQ(daq_sim_output(n, 0), 0x89);
+  for (int i = 1; i < ports; i++) EXPECT_EQ(daq_sim_output(n, i), pattern[i]) << "port " << i;
+  ASSERT_EQ(write_output_bit(14, 1), 0);
+  ASSERT_EQ(write_output_bit(0, 0), 0);
+  EXPECT_EQ(daq_sim_output(n, 0), 0x88);
+  EXPECT_EQ(daq_sim_output(n, 1), 0x42 | 0x40);
+  for (int i = 2; i < ports; i++) EXPECT_EQ(daq_sim_output(n, i), pattern[i]) << "port " << i;
+  EXPECT_EQ(current_output_word, 0x4288);
+
+  ASSERT_EQ(pulse_output_bit(5, 1, 20), 0);
+  EXPECT_EQ(daq_sim_output(n, 0), 0x88);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoard, BoardKinds,
+                         ::testing::Values(Board{"ByDescription", 0, 4}, Board{"Legacy", 1, 2},
+                                           Board{"ByNumber", 2, 4}),
+                         [](const ::testing::TestParamInfo<Board>& i) { return i.param.name; });
+
+TEST(IoImage, BitsOutsideTheImageReadZeroAndAreNotWritten) {
+  io_image image;
+  io_image_set_bit(&image, 512, 1);
+  io_image_set_bit(&image, -1, 1);
+  for (unsigned char b : image.current) EXPECT_EQ(b, 0);
+  EXPECT_EQ(io_image_get_bit(&image, 512), 0);
+  io_image_put_bits(&image, 28, 8, 0xA5);
+  EXPECT_EQ(image.current[3], 0x50);
+  EXPECT_EQ(image.current[4], 0x0A);
+  EXPECT_EQ(io_image_get_bits(&image, 28, 8), 0xA5);
+  io_image_size(&image, 12);
+  EXPECT_EQ(image.byte_count, 2);
+}
+
+TEST(OutputShadow, FailedWritesAreTracedEveryHundredthTimeAndKeepTheLastGoodWord) {
+  daq_sim_reset();
+  daq_sim_add_board(3, "PCI-1756,BID#3", 2);
+  PlantDemo demo;
+  demo.write("Devices/Sim_IO.txt", Item("Sim_IO")
+                                       .field("Device_Type:", "2, IO_Device_Advantech_BioDaq")
+                                       .field("deviceNumber:", "3")
+                                       .field("Num_Ports:", "2")
+                                       .field("Inputs:", "16")
+                                       .field("Outputs:", "16")
+                                       .done());
+  demo.start();
+  ASSERT_EQ(write_output_bit(2, 1), 0);
+  EXPECT_EQ(current_output_word, 4);
+  ongo_trace_on = 1;
+  size_t before = traced_with("FAIL WRITE OUT NEW VAL").size();
+  daq_sim_set_failing(3, true);
+  for (int i = 0; i < 101; i++) EXPECT_NE(write_output_bit(5, 1), 0);
+  EXPECT_EQ(traced_with("FAIL WRITE OUT NEW VAL").size() - before, 2u);
+  EXPECT_EQ(current_output_word, 4);
+  ongo_trace_on = 0;
+}

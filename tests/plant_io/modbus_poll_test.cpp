@@ -1,0 +1,165 @@
+// The Modbus polling of the demo's application against a libmodbus device on
+// 127.0.0.1 in a child process: read blocks land in the register image, a
+// changed write block is written once, and after the device is killed and
+// started again the polling resumes by itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/plant_io/modbus_links.h"
+#include "shared/periodic_tasks.h"
+#include "shared/stopwatch.h"
+#include "tests/comms/modbus_peer.h"
+#include "tests/plant_io/plant_demo.h"
+
+using namespace plant_test;
+
+namespace {
+
+const std::vector<std::string> REGISTER_COLUMNS = {"Group.", "Block_ID.", "Read_Frequency.",
+                                                   "From.", "Length.", "RW."};
+
+class ModbusPolling : public ::testing::Test {
+ protected:
+  void start(const std::string& read_frequency = "0") {
+    ASSERT_TRUE(device.start_tcp());
+    demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
+                                             .field("Ethernet_IP:", "127.0.0.1")
+                                             .field("Ethernet_Port:", std::to_string(device.port()))
+                                             .done());
+    demo.write("Modbus/Plant_PLC.txt",
+               Item("Plant_PLC")
+                   .field("Ethernet:", "PLC_Link")
+                   .field("Num_Registers:", "20")
+                   .field("Active:", "Yes")
+                   .field("Verbose:", "No")
+                   .field("Poll_ms:", "500")
+                   .field("Application:", "")
+                   .table("Registers", REGISTER_COLUMNS,
+                          {{"Status", "PLC_Status", read_frequency, "0", "4", "0, Read"},
+                           {"Commands", "Cell_Commands", "0", "10", "2", "1, Write"}})
+                   .done());
+    demo.start();
+    ASSERT_EQ(num_modbus_links, 1);
+    link = &modbus_links[0];
+    ASSERT_NE(link->item, nullptr);
+  }
+  // The requests the device has had since the last call.
+  int requests() {
+    int now = device.shared->requests;
+    int n = now - seen;
+    seen = now;
+    return n;
+  }
+  peer::Device device;
+  PlantDemo demo;
+  modbus_link* link = nullptr;
+  int seen = 0;
+};
+
+}  // namespace
+
+TEST_F(ModbusPolling, ReadBlocksLandInTheImageAndAChangedWriteBlockIsWrittenOnce) {
+  for (int i = 0; i < 4; i++) device.shared->holding[i] = static_cast<uint16_t>(1000 + i);
+  start();
+  EXPECT_EQ(modbus_poll_period(), 500);
+  ASSERT_TRUE(link->port.open);
+  requests();
+  update_modbus_links();
+  EXPECT_EQ(requests(), 1);  // the read block only
+  for (int i = 0; i < 4; i++) EXPECT_EQ(link->port.regs.words[i], 1000 + i);
+  EXPECT_EQ(link->marks[0], 1);
+  EXPECT_EQ(link->marks[11], 2);
+
+  link->port.regs.words[11] = 4242;
+  link->pending_write = 1;
+  update_modbus_links();
+  EXPECT_EQ(requests(), 2);
+  EXPECT_EQ(device.shared->holding[11], 4242);
+  EXPECT_EQ(link->pending_write, 0);
+  update_modbus_links();
+  EXPECT_EQ(requests(), 1);  // unchanged: not written again
+}
+
+TEST_F(ModbusPolling, ReadFrequencyThinsOutTheReads) {
+  start("3");
+  requests();
+  std::vector<int> read_on;
+  for (int cycle = 1; cycle <= 9; cycle++) {
+    update_modbus_links();
+    if (requests() > 0) read_on.push_back(modbus_cycle);
+  }
+  EXPECT_EQ(read_on, (std::vector<int>{3, 6, 9}));
+}
+
+TEST_F(ModbusPolling, PollingResumesAfterTheDeviceIsKilledAndStartedAgain) {
+  start();
+  modbus_reopen_ms = 100;
+  const int port = device.port();
+  update_modbus_links();
+  ASSERT_TRUE(link->port.open);
+
+  device.stop();
+  // The drop is noticed by the next exchanges; the link then stays down and
+  // is tried again and again while the device is away.
+  double until = sys_time_ms() + 3000;
+  while (link->port.open && sys_time_ms() < until) update_modbus_links();
+  ASSERT_FALSE(link->port.open);
+  for (int i = 0; i < 5; i++) {
+    sys_delay_ms(120);
+    update_modbus_links();
+  }
+  EXPECT_FALSE(link->port.open);
+
+  ASSERT_TRUE(device.start_tcp(port));
+  device.shared->holding[2] = 777;
+  until = sys_time_ms() + 5000;
+  while (link->port.regs.words[2] != 777 && sys_time_ms() < until) {
+    sys_delay_ms(20);
+    update_modbus_links();
+  }
+  EXPECT_TRUE(link->port.open);
+  EXPECT_EQ(link->port.regs.words[2], 777);
+  modbus_reopen_ms = MODBUS_REOPEN_MS;
+}
+
+TEST_F(ModbusPolling, TheRegisterListFileKeepsTheValues) {
+  start();
+  link->port.regs.words[7] = 65535;
+  set_modbus_register_name(link, 7, "Pallets");
+  ASSERT_EQ(save_modbus_register_list(link), 0);
+  char path[TEXT_SIZE];
+  ASSERT_EQ(modbus_register_list_path(link, path, sizeof path), 0);
+  std::ifstream in(path);
+  std::string line;
+  for (int i = 0; i <= 7; i++) std::getline(in, line);
+  EXPECT_EQ(line, "Register:7:<Pallets>:65535");
+  link->port.regs.words[7] = 0;
+  ASSERT_EQ(load_modbus_register_list(link), 0);
+  EXPECT_EQ(link->port.regs.words[7], 65535);
+}
+
+TEST(ModbusRegisters, RangesAndNamesStayInsideTheirTables) {
+  modbus_link link;
+  link.port.regs.allocz_words(10);
+  size_modbus_register_names(&link, 10, MODBUS_NAME_WIDTH);
+  EXPECT_FALSE(modbus_range_changed(&link, 0, 10));
+  link.port.regs.words[9] = 1;
+  EXPECT_TRUE(modbus_range_changed(&link, 5, 5));
+  EXPECT_FALSE(modbus_range_changed(&link, 5, 6));  // past the end
+  EXPECT_TRUE(modbus_register_changed(&link, 9));
+  EXPECT_FALSE(modbus_register_changed(&link, 10));
+  remember_modbus_registers(&link);
+  EXPECT_FALSE(modbus_range_changed(&link, 0, 10));
+  set_modbus_register_name(&link, 3, std::string(150, 'n').c_str());
+  EXPECT_EQ(std::strlen(modbus_register_name(&link, 3)), 99u);
+  EXPECT_EQ(modbus_register_name(&link, 10), nullptr);
+  mark_modbus_registers(&link, 8, 3, 1);  // past the end: nothing
+  EXPECT_EQ(link.marks[8], 0);
+  mark_modbus_registers(&link, 8, 2, 2);
+  mark_modbus_registers(&link, 8, 2, 1);
+  EXPECT_EQ(link.marks[9], 3);
+  link.port.Release();
+}

@@ -1,0 +1,115 @@
+// A copy of the demo installation with items of a test's own, started the
+// way the program starts (windows, then the whole start-up sequence), so the
+// plant I/O runs on store items loaded from their files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/front.h"
+#include "app/shell/message_boxes.h"
+#include "app/shell/program.h"
+#include "app/shell/start_up.h"
+#include "app/shell/trace.h"
+#include "app/store/store_groups.h"
+#include "shared/ring_buffer.h"
+#include "shared/text_utils.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace plant_test {
+
+namespace fs = std::filesystem;
+
+// An item file: the header, then "key: value" lines and tables.
+struct Item {
+  std::string text;
+  explicit Item(const std::string& name) {
+    text = "-{-----------------------------------------------------\nName:  " + name +
+           "\nSetup_Version:  3.3484\nSetup_By:  Test\nObj_ID:  1\nNotes: test item\n";
+  }
+  Item& field(const std::string& key, const std::string& value) {
+    text += key + " " + value + "\n";
+    return *this;
+  }
+  // A table: its columns and rows of cells.
+  Item& table(const std::string& key, const std::vector<std::string>& columns,
+              const std::vector<std::vector<std::string>>& rows) {
+    const std::string rule = "----------------------------------------------------\n";
+    text += key + ": \n" + rule + key + ";";
+    for (const std::string& c : columns) text += " " + c;
+    text += " \n" + rule;
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size(); i++) text += (i ? " | " : "") + row[i];
+      text += " | \n";
+    }
+    text += rule;
+    return *this;
+  }
+  std::string done() const { return text + "-}-----------------------------------------------------\n"; }
+};
+
+inline const std::vector<std::string> BIT_LINK_COLUMNS = {
+    "Label.", "Port.", "Port_Bit.", "Var.", "index.", "Var_Bit.", "Bit_Any.", "Invert."};
+inline const std::vector<std::string> BLOCK_COLUMNS = {"Bit_Index.", "Bits.", "Vars."};
+inline const std::vector<std::string> NAME_COLUMNS = {"Name.", "Wild.", "Units.", "Value.",
+                                                      "Bits.", "Bit_Index.", "Options."};
+
+class PlantDemo {
+ public:
+  PlantDemo() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::path(TEST_BUILD_DIR) / "plant_io_runs" /
+           (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
+             fs::copy_options::recursive);
+  }
+  fs::path app() const { return root / "APP_DATA" / "Applications" / "Demo_Pall"; }
+  void write(const fs::path& relative, const std::string& text) const {
+    fs::create_directories((app() / relative).parent_path());
+    std::ofstream(app() / relative) << text;
+  }
+  // Replaces a text in the application item.
+  void edit_application(const std::string& from, const std::string& to) const {
+    fs::path p = root / "APP_DATA" / "Applications" / "Demo_Pall.txt";
+    std::ifstream in(p);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(p) << text;
+  }
+  // shown: the main window is shown before the start-up, as the program does.
+  void start(bool shown = false) const {
+    ASSERT_EQ(chdir((root / "bin").c_str()), 0);
+    ensure_application();
+    create_program_windows();
+    start_up_done = 1;
+    if (shown) {
+      front->SetBounds(0, 0, 1280, 900);
+      front->Visible = true;
+      run_until([] { return front->widget()->isVisible(); });
+    }
+    str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+    run_start_up_steps();
+  }
+  fs::path root;
+};
+
+// The trace lines that contain the text.
+inline std::vector<std::string> traced_with(const char* text) {
+  std::vector<std::string> found;
+  for (int i = 0; i < num_in_buffer(&ongo_lines); i++) {
+    const auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
+    if (std::string(line->text).find(text) != std::string::npos) found.push_back(line->text);
+  }
+  return found;
+}
+
+}  // namespace plant_test
