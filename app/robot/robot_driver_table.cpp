@@ -60,21 +60,39 @@ int robot_report_result(sPass_To_Dll* table, int robot, int code) {
   return code;
 }
 
-void robot_trace(const char* text, int value) {
+namespace {
+
+constexpr int TRACE_COM = 1;
+constexpr int TRACE_DEBUG = 4;
+
+void trace_kind(int kind, const char* line) {
+  if (kind == TRACE_DEBUG) ongo_dll_add(line);
+  else if (vKey_Base.trace_line) vKey_Base.trace_line(kind, line);
+}
+
+void trace_number(int kind, const char* text, int value) {
   if (!dll_trace_on()) return;
   char line[TEXT_SIZE];
   snprintf(line, sizeof line, "%s =%d", text, value);
-  ongo_dll_add(line);
+  trace_kind(kind, line);
 }
 
-void robot_trace(const char* text, const char* detail) {
+void trace_detail(int kind, const char* text, const char* detail) {
   if (!dll_trace_on()) return;
   char line[TEXT_SIZE];
   snprintf(line, sizeof line, "%s %s", text, detail ? detail : "");
-  ongo_dll_add(line);
+  trace_kind(kind, line);
 }
 
-void robot_trace(const char* text) {
-  if (!dll_trace_on()) return;
-  ongo_dll_add(text);
+void trace_text(int kind, const char* text) {
+  if (dll_trace_on()) trace_kind(kind, text);
 }
+
+}  // namespace
+
+void robot_trace(const char* text, int value) { trace_number(TRACE_DEBUG, text, value); }
+void robot_trace(const char* text, const char* detail) { trace_detail(TRACE_DEBUG, text, detail); }
+void robot_trace(const char* text) { trace_text(TRACE_DEBUG, text); }
+void robot_com_trace(const char* text, int value) { trace_number(TRACE_COM, text, value); }
+void robot_com_trace(const char* text, const char* detail) { trace_detail(TRACE_COM, text, detail); }
+void robot_com_trace(const char* text) { trace_text(TRACE_COM, text); }

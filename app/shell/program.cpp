@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "app/robot/robot_test_window.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"

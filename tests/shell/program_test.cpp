@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/robot/robot_test_window.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
