@@ -54,6 +54,15 @@ TEST_P(Transfer, StripTakesOnlyAnEmptyPositionSection) {
   EXPECT_EQ(local("PAL1.JBI"), with_positions);
   EXPECT_EQ(robot_job("PAL1"), "/JOB\r\n//NAME PAL1\r\n//INST\r\n///DATE 2026/01/01\r\nNOP\r\nEND\r\n");
   EXPECT_EQ(robot_download_job(t, 0, "NOFILE", 0, 0, 1), ROBOT_CANT_READ_FILE);
+
+  // The rewritten file cannot be made (a folder stands in its place): the
+  // job file stays as it was and nothing is sent.
+  const std::string empty_section = pos_job("///NPOS 0,0,0,0,0,0\r\n");
+  link_test::write_file(download_folder() + "/PAL2.JBI", empty_section);
+  mkdir((download_folder() + "/tmp.tmp").c_str(), 0755);
+  EXPECT_EQ(robot_download_job(t, 0, "PAL2", 0, 0, 1), ROBOT_CANT_WRITE_FILE);
+  EXPECT_EQ(local("PAL2.JBI"), empty_section);
+  EXPECT_EQ(robot_job("PAL2"), "");
 }
 
 TEST_P(Transfer, KeepRecordMovesOnlyASentFile) {

@@ -58,6 +58,25 @@ TEST_F(KitDriver, ADeadControllerIsNotAttached) {
   EXPECT_EQ(robot_connect(t, 0), 1);
 }
 
+TEST_F(KitDriver, ASerialControllerIsFoundByItsPort) {
+  mkdir((link.root + "/robots/COM3").c_str(), 0755);
+  set_field(robot_items[0], ROBOT_FIELD_ETHERNET_IP, "");
+  set_field(robot_serial_items[0], SERIAL_FIELD_PORT, "3");
+  set_field(robot_serial_items[0], SERIAL_FIELD_BAUD, "9600");
+  set_field(robot_serial_items[0], SERIAL_FIELD_DATA_BITS, "8");
+  set_field(robot_serial_items[0], SERIAL_FIELD_STOP_BITS, "1");
+  set_field(robot_serial_items[0], SERIAL_FIELD_PARITY, "None");
+  ASSERT_EQ(robot_connect(t, 0), 0);
+  ASSERT_EQ(robot_write_b(t, 0, 4, 200), 0);
+  controller_memory m;
+  ASSERT_TRUE(controller_memory_load(&m, link.root + "/robots/COM3"));
+  EXPECT_EQ(m.vars[MOTOCOM_VAR_B][4], "200");
+  // No controller on port 4: the attach fails and the link stays closed.
+  set_field(robot_serial_items[0], SERIAL_FIELD_PORT, "4");
+  EXPECT_EQ(robot_connect(t, 0), ROBOT_CANT_OPEN_ON_PC);
+  EXPECT_EQ(robot_connected[0], 0);
+}
+
 TEST_F(KitDriver, RequestsForAnotherRobotReattachTheOneHandle) {
   mkdir((link.root + "/robots/192.168.255.2").c_str(), 0755);
   num_robot_items = 2;

@@ -167,6 +167,13 @@ TEST_F(TestWindow, GeneralInputsShowInGroupsOfEight) {
   choose(0, TV_GEN_INPUT);
   click(f->Read_Or_Write);
   EXPECT_EQ(value().substr(0, 26), "1,0,0,0,0,0,0,0,    0,1,0,");
+  // General and network outputs read the same way, 100 signals each.
+  for (int kind : {TV_GEN_OUTPUT, TV_NETWORK_OUTPUT}) {
+    set(f->ed_Value, "");
+    choose(0, kind);
+    click(f->Read_Or_Write);
+    EXPECT_EQ(value().size(), 200u + 12u * 4u) << kind;
+  }
   // Base and station variables do nothing either way.
   set(f->ed_Value, "keep");
   choose(0, TV_BASE);
