@@ -29,8 +29,10 @@ std::string value_text() { return frm_test_moto->ed_Value->Text.get().utf8(); }
 void set_value_text(const char* text) { frm_test_moto->ed_Value->Text = String(text); }
 int number() { return atol_text(frm_test_moto->ed_Num_Var->Text.get().utf8().c_str()); }
 
+// Driver messages reach the memo only while the window is visible (it may
+// also be closed by its own title bar).
 void memo_line(const char* text) {
-  if (frm_test_moto) frm_test_moto->Memo_Feedback->Lines->Add(String(text));
+  if (frm_test_moto && frm_test_moto->Visible) frm_test_moto->Memo_Feedback->Lines->Add(String(text));
 }
 
 void fill_choices(TComboBox* box, std::initializer_list<const char*> names) {

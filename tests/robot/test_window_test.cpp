@@ -65,7 +65,13 @@ TEST(TestWindowAccess, OpensOnlyForAnEngineer) {
     show_robot_test_form(true);
     EXPECT_EQ(static_cast<bool>(frm_test_moto->Visible), c.opens) << c.type;
   }
+  // Driver messages go to the memo only while the window is shown.
+  const int lines = frm_test_moto->Memo_Feedback->Lines->Count();
+  robot_feedback_to_test_form(0, "shown");
+  EXPECT_EQ(frm_test_moto->Memo_Feedback->Lines->Count(), lines + 1);
   show_robot_test_form(false);
+  robot_feedback_to_test_form(0, "hidden");
+  EXPECT_EQ(frm_test_moto->Memo_Feedback->Lines->Count(), lines + 1);
   operator_item = sUser{};
   show_robot_test_form(true);
   EXPECT_FALSE(frm_test_moto->Visible);
