@@ -1,6 +1,8 @@
 // Jobs between the download and upload folders and the robots, with both
 // drivers where the behaviour is the program's own: the strip of an empty
 // position section, the record copy, and that no job is ever lost.
+#include "app/robot/robot_menus.h"
+#include "shared/chat_viewer.h"
 #include "tests/robot/two_drivers.h"
 
 using namespace robot_test;
@@ -108,6 +110,22 @@ TEST_F(HostControlJobs, UploadAllFetchesEveryJobAndDeleteAllEmptiesTheRobot) {
   for (const char* n : {"J1", "J2", "J3"})
     EXPECT_EQ(link_test::read_file(link.root + "/MUP/" + n + ".JBI"), link_test::job_text(n, 2));
   EXPECT_EQ(robot_delete_all_jobs(t, 0), 0);
+  EXPECT_TRUE(job_list().empty());
+}
+
+TEST_F(HostControlJobs, DeleteAllFromTheMenuAsksFirst) {
+  link_test::write_file(download_folder() + "/J1.JBI", link_test::job_text("J1", 2));
+  ASSERT_EQ(robot_download_job(t, 0, "J1", 0, 0, 0), 0);
+  str_set(robot_items[0].Name, "Left", ITEM_TEXT_SIZE);
+  Menu_Item_Called = 0;
+  traces.clear();
+  answer_next_box(QMessageBox::Cancel);
+  EXPECT_EQ(menu_delete_all_jobs(), 0);
+  EXPECT_FALSE(traced("Delete Robot =0"));
+  EXPECT_EQ(job_list().size(), 1u);
+  answer_next_box(QMessageBox::Ok);
+  EXPECT_EQ(menu_delete_all_jobs(), 0);
+  EXPECT_TRUE(traced("Delete Robot =0"));
   EXPECT_TRUE(job_list().empty());
 }
 
