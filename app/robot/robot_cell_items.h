@@ -11,9 +11,28 @@
 #include "shared/store_item.h"
 
 // The robot items of the current application, 0 to num_robot_items - 1.
-// Fields read: 1 "Simulate:", 3 "Controller:".
+// Fields read: 1 "Simulate:", 3 "Controller:", 4 "Com_Type:",
+// 10 "Delay_Comm:", 16 "Ethernet_IP:"; "Ethernet_Mode:" and "rob_Type:" by
+// their keys.
 extern sUser robot_items[MAX_ROBOTS];
 extern int num_robot_items;
+// Each robot's serial set-up: "Serial_Port:", "Serial_Baud:",
+// "Serial_Data_Bits:", "Serial_Stop_Bits:", "Serial_Parity:" (fields 0 to 4).
+extern sUser robot_serial_items[MAX_ROBOTS];
 
 constexpr int ROBOT_FIELD_SIMULATE = 1;
 constexpr int ROBOT_FIELD_CONTROLLER = 3;
+constexpr int ROBOT_FIELD_COM_TYPE = 4;
+constexpr int ROBOT_FIELD_DELAY_COMM = 10;
+constexpr int ROBOT_FIELD_ETHERNET_IP = 16;
+constexpr int SERIAL_FIELD_PORT = 0;
+constexpr int SERIAL_FIELD_BAUD = 1;
+constexpr int SERIAL_FIELD_DATA_BITS = 2;
+constexpr int SERIAL_FIELD_STOP_BITS = 3;
+constexpr int SERIAL_FIELD_PARITY = 4;
+
+// A field of robot r's item by number; empty for a robot index outside 0 to 9.
+const char* robot_field(int r, int field);
+// The index of the first robot of the application with that name; 0 when
+// none has it or the name is null.
+int find_item_by_name(const char* name);

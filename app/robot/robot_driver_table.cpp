@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/shell/trace_format.h"
 #include "shared/host_callbacks.h"
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
@@ -66,3 +67,33 @@ void robot_trace(const char* text, int value) { dll_trace_int(text, value); }
 void robot_trace(const char* text, const char* detail) { dll_trace_text(text, detail); }
 
 void robot_trace(const char* text) { dll_tracef("%s", text ? text : ""); }
+
+namespace {
+
+// Communication lines go to the host's trace line as kind 1, as the
+// driver's own lines do.
+constexpr int TRACE_COM = 1;
+
+void com_line(const char* line) {
+  if (vKey_Base.trace_line) vKey_Base.trace_line(TRACE_COM, line);
+}
+
+}  // namespace
+
+void robot_com_trace(const char* text, int value) {
+  if (!dll_trace_on()) return;
+  char line[TEXT_SIZE];
+  format_text(line, TEXT_SIZE, "%s =%d", text ? text : "", value);
+  com_line(line);
+}
+
+void robot_com_trace(const char* text, const char* detail) {
+  if (!dll_trace_on()) return;
+  char line[TEXT_SIZE];
+  format_text(line, TEXT_SIZE, "%s %s", text ? text : "", detail ? detail : "");
+  com_line(line);
+}
+
+void robot_com_trace(const char* text) {
+  if (dll_trace_on()) com_line(text ? text : "");
+}

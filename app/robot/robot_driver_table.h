@@ -50,3 +50,7 @@ int robot_report_result(sPass_To_Dll* table, int robot, int code);
 void robot_trace(const char* text, int value);
 void robot_trace(const char* text, const char* detail);
 void robot_trace(const char* text);
+// The same forms as communication trace lines.
+void robot_com_trace(const char* text, int value);
+void robot_com_trace(const char* text, const char* detail);
+void robot_com_trace(const char* text);

@@ -10,15 +10,10 @@ namespace {
 
 constexpr unsigned short TEACH_MODE_BIT = 32;  // status word 1
 
-// One plain guarded operation: the gate, the state "in progress", the slot
-// (512 when empty) and the report.
+// One plain guarded operation, on an open link.
 template <typename Slot, typename... Args>
 int guarded(sPass_To_Dll* table, int r, Slot sPass_To_Dll::*slot, Args... args) {
-  int result;
-  if (!robot_gate(table, r, true, &result)) return result;
-  robot_set_comm_state(r, 2);
-  if (!(table->*slot)) return robot_report_result(table, r, ROBOT_UNKNOWN_FUNCTION);
-  return robot_report_result(table, r, (table->*slot)(r, args...));
+  return robot_guarded_call(table, r, true, slot, args...);
 }
 
 bool robot_0_is_dx200() {

@@ -7,6 +7,7 @@
 // result is reported.
 #pragma once
 
+#include "app/robot/robot_driver_table.h"
 #include "robot_link/pass_to_dll.h"
 #include "shared/matrix.h"
 
@@ -15,6 +16,18 @@
 // open, 1024 for a robot index outside 0 to 9. Link operations (which open
 // the link) pass need_link false.
 int robot_gate(sPass_To_Dll* table, int r, bool need_link, int* result);
+
+// One guarded call of a slot: the gate, the state "in progress", the slot
+// (512 when empty) and the report of its result.
+template <typename Slot, typename... Args>
+int robot_guarded_call(sPass_To_Dll* table, int r, bool need_link, Slot sPass_To_Dll::*slot,
+                       Args... args) {
+  int result;
+  if (!robot_gate(table, r, need_link, &result)) return result;
+  robot_set_comm_state(r, 2);
+  if (!(table->*slot)) return robot_report_result(table, r, ROBOT_UNKNOWN_FUNCTION);
+  return robot_report_result(table, r, (table->*slot)(r, args...));
+}
 
 // Robot communication on: "Online:" of the set-up reads "On".
 bool robot_communication_on();

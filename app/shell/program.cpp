@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/plant_io/io_display.h"
+#include "app/robot/robot_test_window.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"

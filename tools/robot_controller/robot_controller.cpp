@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/motocom/controller_memory.h"
 #include "robot_link/host_control_bytes.h"
 
 namespace {
@@ -73,79 +74,16 @@ struct Options {
 
 // ---- memory ----
 
-struct Memory {
-  std::map<std::string, std::string> jobs;
-  std::map<int, std::string> vars[7];  // by type: data text of each variable
-  std::map<int, std::string> frames;
-  std::map<int, int> io;               // signal group -> byte
-  int hold = 0, servo = 0, mode = 1;   // mode 1 teach, 2 play
-  std::string current_job;
-  int line = 0, step = 0;
-  std::string position = "100.000,200.000,300.000,0.0000,90.0000,180.0000,4";
-  std::string joints = "1000,-2000,3000,-4000,5000,-6000";
-} mem;
+controller_memory mem;
 
-bool plain_name(const std::string& n) {
-  if (n.empty() || n.size() > 99 || n.find("..") != std::string::npos) return false;
-  for (unsigned char c : n)
-    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
-  return true;
-}
+bool plain_name(const std::string& n) { return controller_plain_name(n); }
 
 void save_memory() {
-  if (opt.folder.empty()) return;
-  const std::string jobs = opt.folder + "/JOBS";
-  mkdir(opt.folder.c_str(), 0755);
-  mkdir(jobs.c_str(), 0755);
-  if (DIR* d = opendir(jobs.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.substr(n.size() - 4) == ".JBI" && !mem.jobs.count(n.substr(0, n.size() - 4)))
-        std::remove((jobs + "/" + n).c_str());
-    }
-    closedir(d);
-  }
-  for (auto& [name, text] : mem.jobs) {
-    std::ofstream f(jobs + "/" + name + ".JBI", std::ios::binary);
-    f << text;
-  }
-  std::ofstream s(opt.folder + "/state.txt.tmp");
-  s << "HOLD " << mem.hold << "\nSERVO " << mem.servo << "\nMODE " << mem.mode << "\n";
-  s << "JOB " << mem.current_job << "\n";
-  for (int t = 0; t < 7; t++)
-    for (auto& [n, v] : mem.vars[t]) s << "VAR " << t << " " << n << " " << v << "\n";
-  for (auto& [n, v] : mem.frames) s << "FRAME " << n << " " << v << "\n";
-  for (auto& [g, v] : mem.io) s << "IO " << g << " " << v << "\n";
-  s.close();
-  std::rename((opt.folder + "/state.txt.tmp").c_str(), (opt.folder + "/state.txt").c_str());
+  if (!opt.folder.empty()) controller_memory_save(mem, opt.folder);
 }
 
 void load_memory() {
-  if (opt.folder.empty()) return;
-  const std::string jobs = opt.folder + "/JOBS";
-  if (DIR* d = opendir(jobs.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.substr(n.size() - 4) == ".JBI") {
-        std::ifstream f(jobs + "/" + n, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        mem.jobs[n.substr(0, n.size() - 4)] = ss.str();
-      }
-    }
-    closedir(d);
-  }
-  std::ifstream s(opt.folder + "/state.txt");
-  std::string key;
-  while (s >> key) {
-    if (key == "HOLD") s >> mem.hold;
-    else if (key == "SERVO") s >> mem.servo;
-    else if (key == "MODE") s >> mem.mode;
-    else if (key == "VAR") { int t, n; std::string v; s >> t >> n >> v; if (t >= 0 && t < 7) mem.vars[t][n] = v; }
-    else if (key == "FRAME") { int n; std::string v; s >> n >> v; mem.frames[n] = v; }
-    else if (key == "IO") { int g, v; s >> g >> v; mem.io[g] = v; }
-    else { std::string rest; std::getline(s, rest); }
-  }
+  if (!opt.folder.empty()) controller_memory_load(&mem, opt.folder);
 }
 
 // ---- transport ----
