@@ -11,6 +11,7 @@
 #include "app/store/object_details.h"
 #include "app/store/object_paths.h"
 #include "shared/text_utils.h"
+#include "app/shell/basics.h"
 
 sUser* current_location_item = nullptr;
 int current_location_robot = 0;
@@ -49,7 +50,10 @@ void set_vision_location(sAny_Group*, sUser* item) {
   robot_trace("LOC***");
   current_location_robot = 0;
   if (!item) return;
-  current_location_robot = find_item_by_name(item_field_value(item, 0));
+  // A location whose robot the application does not have is taught on
+  // the first robot, as before.
+  int robot = find_item_by_name(item_field_value(item, 0));
+  current_location_robot = robot < 0 ? 0 : robot;
   if (find_item_field(item, "Frame:") >= 0)
     current_location_frame =
         resolve(item, "Frame:,Frame:", "Frame For Vision", &current_location_frame_item);

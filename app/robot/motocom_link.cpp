@@ -11,6 +11,7 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/robot/robot_start.h"
+#include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/object_paths.h"
 #include "platform/motocom/motocom.h"

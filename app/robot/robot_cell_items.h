@@ -5,6 +5,8 @@
 // their owner then.
 #pragma once
 
+#include "app/plant_io/io_polling.h"   // find_item_by_name
+#include "app/plant_io/serial_port.h"  // robot_serial_items
 #include "app/shell/service_hooks.h"  // SETUP_FIELD_ONLINE
 #include "app/store/store_groups.h"
 #include "robot_link/pass_to_dll.h"
@@ -16,9 +18,10 @@
 // their keys.
 extern sUser robot_items[MAX_ROBOTS];
 extern int num_robot_items;
-// Each robot's serial set-up: "Serial_Port:", "Serial_Baud:",
-// "Serial_Data_Bits:", "Serial_Stop_Bits:", "Serial_Parity:" (fields 0 to 4).
-extern sUser robot_serial_items[MAX_ROBOTS];
+// Each robot's serial set-up (robot_serial_items, with the serial port
+// wrapper): "Serial_Port:", "Serial_Baud:", "Serial_Data_Bits:",
+// "Serial_Stop_Bits:", "Serial_Parity:" (fields 0 to 4).
+static_assert(MAX_SERIAL_ROBOTS == MAX_ROBOTS);
 
 constexpr int ROBOT_FIELD_SIMULATE = 1;
 constexpr int ROBOT_FIELD_CONTROLLER = 3;
@@ -33,6 +36,3 @@ constexpr int SERIAL_FIELD_PARITY = 4;
 
 // A field of robot r's item by number; empty for a robot index outside 0 to 9.
 const char* robot_field(int r, int field);
-// The index of the first robot of the application with that name; 0 when
-// none has it or the name is null.
-int find_item_by_name(const char* name);

@@ -11,6 +11,7 @@
 #include "app/robot/robot_guarded.h"
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
+#include "app/shell/basics.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/trace.h"
 #include "platform/vacomm/vacomm.h"

@@ -9,6 +9,7 @@
 #include "app/robot/robot_link_setup.h"
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
+#include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
 #include "shared/chat_viewer.h"
 #include "shared/text_utils.h"

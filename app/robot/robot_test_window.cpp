@@ -9,6 +9,7 @@
 #include "app/robot/robot_jobs.h"
 #include "app/robot/robot_link_setup.h"
 #include "app/robot/robot_start.h"
+#include "app/shell/basics.h"
 #include "app/shell/operator_change.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"

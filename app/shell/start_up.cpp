@@ -124,7 +124,6 @@ void run_start_up_steps() {
   run_named("screens_init", screens_init);
   run_named("reset_picb", reset_picb);
   register_plant_io_groups();
-  set_application_robots(robot_items, &num_robot_items);
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);
