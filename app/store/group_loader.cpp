@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/store/group_folders.h"
@@ -208,11 +209,26 @@ void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
   }
 }
 
+// An item whose identifier is 0 or shared gets the highest identifier + 1;
+// of items sharing one, the later keeps it. Counting every identifier once
+// keeps this linear in the number of items (a group may hold thousands).
 void repair_identifiers(sAny_Group* group) {
   const int n = num_in_buffer(&group->items);
+  std::unordered_map<int, int> uses;
+  uses.reserve(static_cast<size_t>(n));
+  int highest = 0;
+  for (int i = 0; i < n; i++) {
+    const int id = static_cast<const sUser*>(position_in_buffer(&group->items, i))->Obj_ID;
+    if (i == 0 || id > highest) highest = id;
+    uses[id]++;
+  }
   for (int i = 0; i < n; i++) {
     sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
-    if (item->Obj_ID == 0 || count_IDs(group, item->Obj_ID) > 1) item->Obj_ID = max_ID(group) + 1;
+    int& count = uses[item->Obj_ID];
+    if (item->Obj_ID != 0 && count == 1) continue;
+    count--;
+    item->Obj_ID = ++highest;
+    uses[highest] = 1;
   }
 }
 
@@ -322,6 +338,9 @@ int load_group_items(sAny_Group* group, int number) {
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
+  // The new items take the rows storage of the items they replace.
+  for (int i = 0; i < num_in_buffer(&group->items); i++)
+    keep_rows_for_reuse(static_cast<sUser*>(position_in_buffer(&group->items, i)));
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);

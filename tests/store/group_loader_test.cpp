@@ -183,6 +183,36 @@ TEST_F(GroupLoader, IdentifiersAreRepairedInRingOrder) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(item_at(i)->Obj_ID, ids[i]) << item_at(i)->Name;
 }
 
+// Files carry the identifiers in order (none for an empty one); the repair
+// gives each 0 and each shared identifier but its last holder the highest so
+// far + 1, the highest being that of the first item where all are below it.
+TEST_F(GroupLoader, IdentifierRepairOfDuplicatesAndMissingOnes) {
+  struct Case {
+    std::vector<std::string> ids;
+    std::vector<int> repaired;
+  };
+  const Case cases[] = {
+      {{"7", "0", "7", "7", "3"}, {8, 9, 10, 7, 3}},
+      {{"-2", "-2", ""}, {1, -2, 2}},
+      {{"-5", "-9"}, {-5, -9}},
+      {{"", "", ""}, {1, 2, 3}},
+      {{"4", "4", "5", "5", "4"}, {6, 7, 8, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (size_t k = 0; k < c.ids.size(); k++)
+      write_file(folder / ("item_" + std::to_string(k) + ".txt"),
+                 "-{--\n" + (c.ids[k].empty() ? "" : "Obj_ID:  " + c.ids[k] + "\n") +
+                     "Mode: m\n-}--\n");
+    load_group_items(&fixture_group, 60);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), static_cast<int>(c.ids.size()));
+    std::vector<int> got;
+    for (size_t k = 0; k < c.ids.size(); k++) got.push_back(item_at(static_cast<int>(k))->Obj_ID);
+    EXPECT_EQ(got, c.repaired) << c.ids[0];
+  }
+}
+
 TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
   copy_fixture("loader", folder);
   load_group_items(&fixture_group, 60);
