@@ -185,7 +185,11 @@ std::vector<sPoint> edge_points(int outlier_percent) {
     double r = 48.2 + noise(gen);
     const int every = outlier_percent > 0 ? 100 / outlier_percent : 0;
     if (every > 0 && i % every == 0) r += ((i / every) % 2 ? 1 : -1) * off(gen);
-    p.push_back(sPoint{kCentreX + r * std::sin(a), kCentreY + r * std::cos(a), 1, 0});
+    sPoint point{};
+    point.x = kCentreX + r * std::sin(a);
+    point.y = kCentreY + r * std::cos(a);
+    point.valid = 1;
+    p.push_back(point);
   }
   return p;
 }

@@ -10,7 +10,7 @@
 //
 // Each BM_Load... has a BM_Read... of the same layout and size: the files
 // the load took, read whole with read(2) in the load's order. All figures
-// are wall time per load; us_per_item is the time per item, so the figures
+// are wall time per load; per_item is the time per item, so the figures
 // for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
 //
@@ -55,7 +55,7 @@ fs::path app_data(const fs::path& root) { return root / "APP_DATA"; }
 
 // The stores of this run, made afresh on first use.
 fs::path bench_root() {
-  static const bool emptied = (fs::remove_all(BENCH_DIR), true);
+  static const bool emptied = (fs::remove_all(BENCH_DIR), fs::create_directories(BENCH_DIR));
   (void)emptied;
   return BENCH_DIR;
 }
@@ -135,15 +135,15 @@ long read_files(const std::vector<std::string>& files) {
   return bytes;
 }
 
-// Microseconds of wall time per item of one load.
+// Wall time per item of one load.
 benchmark::Counter per_item(double items) {
-  return benchmark::Counter(items * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+  return benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate |
                                               benchmark::Counter::kInvert);
 }
 
 void report(benchmark::State& state, int items, double rss_after_first) {
   state.counters["items"] = items;
-  state.counters["us_per_item"] = per_item(items);
+  state.counters["per_item"] = per_item(items);
   state.counters["rss_MB"] = rss_mb();
   state.counters["rss_growth_MB"] = rss_mb() - rss_after_first;
 }
@@ -168,7 +168,7 @@ void BM_ReadSpread(benchmark::State& state) {
   const std::vector<std::string> files = spread_files();
   for (auto _ : state) benchmark::DoNotOptimize(read_files(files));
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["us_per_item"] = per_item(static_cast<double>(files.size()));
+  state.counters["per_item"] = per_item(static_cast<double>(files.size()));
 }
 
 // The alarm group with its folder holding the copies.
@@ -203,7 +203,7 @@ void BM_ReadOneGroup(benchmark::State& state) {
   add_item_files(GRP_ALARM, &files);
   for (auto _ : state) benchmark::DoNotOptimize(read_files(files));
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["us_per_item"] = per_item(static_cast<double>(files.size()));
+  state.counters["per_item"] = per_item(static_cast<double>(files.size()));
 }
 
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -253,6 +253,11 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
     if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
+    // A plain file needs no further look; links and folders are examined.
+    if (e->d_type == DT_REG) {
+      if (is_item_file_name(e->d_name)) files.push_back(e->d_name);
+      continue;
+    }
     struct stat st {};
     const bool examined = stat((base + "/" + e->d_name).c_str(), &st) == 0;
     if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name))
