@@ -14,9 +14,11 @@
 // for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
 //
-// rss_MB is the resident memory after the last load and rss_growth_MB what
-// the loads after the first added to it: reloads reuse the storage of the
-// items they replace, so it stays near 0.
+// rss_MB is the resident memory after the last load, rss_growth_MB what the
+// loads after the first added to it (reloads reuse the storage of the items
+// they replace, so it stays near 0) and address_space_MB the process's
+// address space. Run one case per process (--benchmark_filter) for the
+// memory of one store: the stores of earlier cases stay in the process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,13 +43,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double rss_mb() {
+// A size of /proc/self/status ("VmRSS:", "VmSize:") in MiB.
+double status_mb(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const size_t length = std::strlen(key);
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.compare(0, length, key) == 0) return std::stod(line.substr(length)) / 1024.0;
   return 0;
 }
+
+double rss_mb() { return status_mb("VmRSS:"); }
 
 std::string folder_of(int g) { return std::string(Any_Groups[g]->folder_template + 5); }
 
@@ -146,6 +152,7 @@ void report(benchmark::State& state, int items, double rss_after_first) {
   state.counters["per_item"] = per_item(items);
   state.counters["rss_MB"] = rss_mb();
   state.counters["rss_growth_MB"] = rss_mb() - rss_after_first;
+  state.counters["address_space_MB"] = status_mb("VmSize:");
 }
 
 int items_in_store() {
