@@ -149,14 +149,25 @@ void release_buffer(S0buffer* buf) {
   buf->data = nullptr;
 }
 
-void keep_storage_for_reuse(S0buffer* buf) {
+namespace {
+void keep_storage(S0buffer* buf, bool in_front) {
   if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
-  if (buf->capacity > 0 && buf->record_length > 0 && kept().blocks.insert(buf->data).second)
-    kept().by_size[storage_bytes(buf)].push_back(buf->data);
+  if (buf->capacity > 0 && buf->record_length > 0 && kept().blocks.insert(buf->data).second) {
+    std::deque<char*>& queue = kept().by_size[storage_bytes(buf)];
+    if (in_front)
+      queue.push_front(buf->data);
+    else
+      queue.push_back(buf->data);
+  }
   buf->data = nullptr;
   buf->count = 0;
   buf->write_index = 0;
 }
+}  // namespace
+
+void keep_storage_for_reuse(S0buffer* buf) { keep_storage(buf, false); }
+
+void keep_storage_for_next_reuse(S0buffer* buf) { keep_storage(buf, true); }
 
 int reuse_kept_storage(S0buffer* buf) {
   if (buf == nullptr || buf->kind != 'B' || buf->data != nullptr || buf->capacity <= 0 ||

@@ -43,6 +43,9 @@ ONDARA_API void release_buffer(S0buffer* buf);
 // heap buffer's storage (data becomes null, the buffer empty); a block is
 // kept once however many headers pointed at it.
 ONDARA_API void keep_storage_for_reuse(S0buffer* buf);
+// The same, but the block goes in front of those kept before: the next
+// buffer of its size gets it.
+ONDARA_API void keep_storage_for_next_reuse(S0buffer* buf);
 // Gives an empty heap buffer without storage a kept block of its size
 // (capacity x record length), not zeroed, as quick_allocate_buffer gives
 // existing storage; 1 when it got one, else 0 and the buffer is unchanged.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "shared/host_callbacks.h"
 #include "shared/section_reader.h"
@@ -190,17 +191,25 @@ int copy_blines(sAny_Group* group, sUser* destination, sUser* source) {
   return count;
 }
 
-void keep_rows_for_reuse(sUser* item) {
+void keep_rows_for_reuse(sUser* item, int for_next) {
   if (item == nullptr || item->params.kind != 'F') return;
   buf_check(&item->params);
   const int slots = num_in_buffer(&item->params);
+  std::vector<S0buffer*> buffers;
+  for (int i = 0; i < slots; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    buffers.push_back(&slot->blines);
+    buffers.push_back(&slot->roots);
+  }
   for (int i = 0; i < slots; i++) {
     s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
     for (int r = 0; r < num_in_buffer(&slot->roots); r++)
-      keep_storage_for_reuse(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, r))->rows);
-    keep_storage_for_reuse(&slot->roots);
-    keep_storage_for_reuse(&slot->blines);
+      buffers.push_back(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, r))->rows);
   }
+  if (for_next)
+    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) keep_storage_for_next_reuse(*b);
+  else
+    for (S0buffer* b : buffers) keep_storage_for_reuse(b);
 }
 
 int make_full_item_path(char* output, sAny_Group* group, const sUser* item) {

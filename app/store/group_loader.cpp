@@ -336,6 +336,70 @@ void keep_large_blocks_in_fresh_pages() {
 }
 }  // namespace
 
+namespace {
+
+// The items a load replaces. Their ring stays until the load is done, so
+// that each item read again first takes back the rows storage it had (a
+// byte copy of it made before, sharing its rows, then sees its rows as read
+// again); the rows of items that are gone serve the new ones.
+class Replaced_Items {
+ public:
+  // Takes the ring's storage; the ring is then allocated afresh.
+  explicit Replaced_Items(S0buffer* ring) : ring_(*ring) {
+    ring->data = nullptr;
+    for (int i = 0; i < num_in_buffer(&ring_); i++) {
+      sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
+      if (item->is_folder || !by_name_.emplace(key(item->folder, item->Name), item).second)
+        keep_rows_for_reuse(item, 0);
+    }
+  }
+  ~Replaced_Items() { finish(); }
+
+  // Items the sorted listing's first entries no longer name.
+  void keep_rows_of_items_gone(int entries) {
+    std::unordered_map<std::string, sUser*> listed;
+    static sFolder_Entry entry;
+    for (int i = 0; i < entries && !by_name_.empty(); i++) {
+      get_listing_entry(i, &entry);
+      auto found = by_name_.find(entry_key(entry));
+      if (found == by_name_.end()) continue;
+      listed.insert(*found);
+      by_name_.erase(found);
+    }
+    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    by_name_ = std::move(listed);
+  }
+
+  // Before the entry's file is read.
+  void keep_rows_of(const sFolder_Entry& entry) {
+    if (by_name_.empty()) return;
+    auto found = by_name_.find(entry_key(entry));
+    if (found == by_name_.end()) return;
+    keep_rows_for_reuse(found->second, 1);
+    by_name_.erase(found);
+  }
+
+  void finish() {
+    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    by_name_.clear();
+    release_buffer(&ring_);
+  }
+
+ private:
+  static std::string key(const char* folder, const char* name) {
+    return std::string(folder) + '\n' + name;
+  }
+  static std::string entry_key(const sFolder_Entry& entry) {
+    static char name[ITEM_TEXT_SIZE];
+    item_name_from_file(name, entry.file_name);
+    return key(entry.folder, name);
+  }
+  S0buffer ring_;
+  std::unordered_map<std::string, sUser*> by_name_;
+};
+
+}  // namespace
+
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
   keep_large_blocks_in_fresh_pages();
@@ -343,15 +407,14 @@ int load_group_items(sAny_Group* group, int number) {
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
-  // The new items take the rows storage of the items they replace.
-  for (int i = 0; i < num_in_buffer(&group->items); i++)
-    keep_rows_for_reuse(static_cast<sUser*>(position_in_buffer(&group->items, i)));
+  Replaced_Items replaced(&group->items);
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);
   group->items.capacity = entries + 10;
   allocate_buffer(&group->items);
   sort_file_list();
+  replaced.keep_rows_of_items_gone(entries);
   const std::string folder = existing_folder(group->folder);
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
@@ -375,9 +438,11 @@ int load_group_items(sAny_Group* group, int number) {
     }
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
+    replaced.keep_rows_of(entry);
     load_item_from_file(group, number, &entry, file);
     fclose(file);
   }
+  replaced.finish();
   repair_identifiers(group);
   if (group->flags & GROUP_SUB_FOLDERS) {
     dll_trace_text("XXXXX FOO", "");
