@@ -170,30 +170,56 @@ BENCHMARK(eigen_place_and_text);
 
 // ------------------------------------------------------------ circle fit
 
-std::vector<sPoint> edge_points() {
+// 250 edge points of a circle of radius 48.2 about (120.3, 85.7) with 0.05 of
+// noise; with outliers, that share of the points (every tenth for 10 %) lies
+// off the edge, 3 to 30 inside or outside it, as dirt and glare give.
+constexpr double kCentreX = 120.3, kCentreY = 85.7;
+
+std::vector<sPoint> edge_points(int outlier_percent) {
   std::mt19937 gen(12345);
   std::normal_distribution<double> noise(0, 0.05);
+  std::uniform_real_distribution<double> off(3, 30);
   std::vector<sPoint> p;
   for (int i = 0; i < 250; i++) {
-    const double a = 2 * EIGEN_PI * i / 250, r = 48.2 + noise(gen);
-    p.push_back(sPoint{120.3 + r * std::sin(a), 85.7 + r * std::cos(a), 1, 0});
+    const double a = 2 * EIGEN_PI * i / 250;
+    double r = 48.2 + noise(gen);
+    const int every = outlier_percent > 0 ? 100 / outlier_percent : 0;
+    if (every > 0 && i % every == 0) r += ((i / every) % 2 ? 1 : -1) * off(gen);
+    sPoint point{};
+    point.x = kCentreX + r * std::sin(a);
+    point.y = kCentreY + r * std::cos(a);
+    point.valid = 1;
+    p.push_back(point);
   }
   return p;
 }
 
-void ondara_mint_circle_250(benchmark::State& state) {
-  const std::vector<sPoint> p = edge_points();
-  for (auto _ : state) {
-    sCircle c = find_mint_circle(p.data(), static_cast<int>(p.size()));
-    benchmark::DoNotOptimize(c);
-  }
+// How far the fitted centre lies from the true one.
+void report_centre(benchmark::State& state, double x, double y) {
+  state.counters["centre_error"] = std::hypot(x - kCentreX, y - kCentreY);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ondara_mint_circle_250)->Unit(benchmark::kMicrosecond);
 
-// Eigen's nearest equivalent: the algebraic least-squares circle (not robust).
+// ondara's robust fit: circumcentres of point triples as candidate centres,
+// the densest cluster of them, and the median distance as the radius.
+void ondara_mint_circle_250(benchmark::State& state) {
+  const std::vector<sPoint> p = edge_points(static_cast<int>(state.range(0)));
+  sCircle c{};
+  for (auto _ : state) {
+    c = find_mint_circle(p.data(), static_cast<int>(p.size()));
+    benchmark::DoNotOptimize(c);
+  }
+  state.SetLabel("robust: triple centres, densest cluster, median radius");
+  report_centre(state, c.centre.x, c.centre.y);
+}
+BENCHMARK(ondara_mint_circle_250)->ArgName("outlier_pct")->Arg(0)->Arg(10)
+    ->Unit(benchmark::kMicrosecond);
+
+// Eigen's nearest equivalent: the algebraic least-squares circle (Kasa fit,
+// solved by column-pivoting QR); not robust, so outliers pull its centre.
 void eigen_least_squares_circle_250(benchmark::State& state) {
-  const std::vector<sPoint> p = edge_points();
+  const std::vector<sPoint> p = edge_points(static_cast<int>(state.range(0)));
+  Eigen::Vector3d s;
   for (auto _ : state) {
     Eigen::MatrixXd A(p.size(), 3);
     Eigen::VectorXd b(p.size());
@@ -201,12 +227,14 @@ void eigen_least_squares_circle_250(benchmark::State& state) {
       A.row(i) << p[i].x, p[i].y, 1;
       b(i) = -(p[i].x * p[i].x + p[i].y * p[i].y);
     }
-    Eigen::Vector3d s = A.colPivHouseholderQr().solve(b);
+    s = A.colPivHouseholderQr().solve(b);
     benchmark::DoNotOptimize(s);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("least squares: algebraic (Kasa) fit, QR");
+  report_centre(state, -s(0) / 2, -s(1) / 2);
 }
-BENCHMARK(eigen_least_squares_circle_250)->Unit(benchmark::kMicrosecond);
+BENCHMARK(eigen_least_squares_circle_250)->ArgName("outlier_pct")->Arg(0)->Arg(10)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

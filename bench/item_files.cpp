@@ -1,6 +1,7 @@
-// Cost of loading a cell's store at start-up: 1,000 items of a group with 40
+// Cost of the item files of a cell's store: 1,000 items of a group with 40
 // fields and two tables of 50 rows, written with the item writer and read
-// back through the section reader. Reported as items per second.
+// back with the program's group loader (load_group_items). Wall time, and
+// items per second of wall time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "shared/item_file.h"
-#include "tests/shared/item_read_back.h"
+#include "app/store/group_loader.h"
+#include "shared/ring_buffer.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +29,6 @@ struct StoreFixture {
   sTitles columns[6];
   sAny_Group group{};
   std::unique_ptr<sUser> item = std::make_unique<sUser>();
-  std::unique_ptr<sUser> back = std::make_unique<sUser>();
   fs::path folder;
 
   StoreFixture() {
@@ -73,19 +74,13 @@ struct StoreFixture {
     }
   }
 
-  // Reads every item back; the table rows each item gets are given back
-  // after it so that memory does not grow over the iterations.
+  // Reads every item back as the program loads a group; a reload reuses
+  // the rows storage of the items it replaces.
   void read_all() {
-    char path[1200];
-    for (int i = 0; i < kItems; i++) {
-      std::snprintf(path, sizeof path, "%s/Pattern %04d.txt", group.folder, i);
-      if (read_item_back(&group, 8, path, back.get()) != 0) std::abort();
-      benchmark::DoNotOptimize(back->param_slots[kFields - 1].value[0]);
-      for (int k = 0; k < back->params.count; k++) {
-        release_buffer(&back->param_slots[k].blines);
-        release_buffer(&back->param_slots[k].roots);
-      }
-    }
+    load_group_items(&group, 8);
+    if (num_in_buffer(&group.items) != kItems) std::abort();
+    const sUser* last = static_cast<const sUser*>(position_in_buffer(&group.items, kItems - 1));
+    benchmark::DoNotOptimize(last->Obj_ID);
   }
 };
 
@@ -101,20 +96,20 @@ void BM_WriteAndReadItems(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_WriteAndReadItems)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteAndReadItems)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_WriteItems(benchmark::State& state) {
   for (auto _ : state) fixture().write_all();
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_WriteItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadItems(benchmark::State& state) {
   fixture().write_all();
   for (auto _ : state) fixture().read_all();
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

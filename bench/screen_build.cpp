@@ -1,7 +1,8 @@
 // The screen engine on a front page of 20 panels with 200 controls: making
 // and building it (at start-up), re-arranging and re-placing every screen
-// ("Adjust"), and the arrangement of the page's panels alone. Runs on Qt's
-// offscreen platform.
+// ("Adjust", after the window changed its size, so that every panel and
+// control moves), and the arrangement of the page's panels alone. Runs on
+// Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -85,10 +86,15 @@ void BM_AdjustFrontPage(benchmark::State& state) {
     page = make_front_page();
     add_screen(&page->screen);
   }
+  // The window alternates between two sizes, so each adjustment re-arranges.
+  bool large = false;
   for (auto _ : state) {
+    large = !large;
+    front->SetBounds(0, 0, large ? 1280 : 1024, large ? 900 : 720);
     build_screen(2, &page->screen);
     build_screen(BUILD_PLACE, &page->screen);
   }
+  front->SetBounds(0, 0, 1280, 900);
 }
 BENCHMARK(BM_AdjustFrontPage)->Unit(benchmark::kMillisecond);
 

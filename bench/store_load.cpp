@@ -1,54 +1,90 @@
-// Start-up load of the store: the 58 groups of the demo installation grown
-// to 2,000 item files in all (copies of the demo's own items, each group's
-// own where the demo has one), loaded by assemble_groups as the program does
-// at start-up. Reports the time per load and the process's peak memory.
+// Loading the store, set beside reading the same files (the same bytes, in
+// the same order) in the same run, in two layouts:
+//
+// - spread: the demo installation with its 58 groups grown to N item files
+//   in all (copies of each group's own demo item where it has one), loaded
+//   by assemble_groups as the program does at start-up (the set-ups, the
+//   languages and the applications first, then every group but the set-ups);
+// - one group: N copies of the demo's alarm item (a table of three rows) in
+//   the alarm group's folder, loaded by load_group_items.
+//
+// Each BM_Load... has a BM_Read... of the same layout and size: the files
+// the load took, read whole with read(2) in the load's order. All figures
+// are wall time per load; per_item is the time per item, so the figures
+// for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
+// share their identifiers, so every load also renumbers them.
+//
+// rss_MB is the resident memory after the last load, rss_growth_MB what the
+// loads after the first added to it (reloads reuse the storage of the items
+// they replace, so it stays near 0) and address_space_MB the process's
+// address space. Run one case per process (--benchmark_filter) for the
+// memory of one store: the stores of earlier cases stay in the process.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/store/group_folders.h"
+#include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
+#include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int TOTAL_ITEMS = 2000;
-
-double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+// A size of /proc/self/status ("VmRSS:", "VmSize:") in MiB.
+double status_mb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, length, key) == 0) return std::stod(line.substr(length)) / 1024.0;
+  return 0;
 }
+
+double rss_mb() { return status_mb("VmRSS:"); }
 
 std::string folder_of(int g) { return std::string(Any_Groups[g]->folder_template + 5); }
 
+fs::path app_data(const fs::path& root) { return root / "APP_DATA"; }
+
+// The stores of this run, made afresh on first use.
+fs::path bench_root() {
+  static const bool emptied = (fs::remove_all(BENCH_DIR), fs::create_directories(BENCH_DIR));
+  (void)emptied;
+  return BENCH_DIR;
+}
+
 // The demo installation with every group folder filled up to its share of
-// the 2,000 items.
-fs::path build_store() {
-  const fs::path root = BENCH_DIR;
-  fs::remove_all(root);
+// the items.
+fs::path build_spread_store(int total) {
+  const fs::path root = bench_root() / ("spread_" + std::to_string(total));
+  if (fs::exists(root)) return root;
   fs::copy(DEMO_DIR, root, fs::copy_options::recursive);
-  const fs::path app_data = root / "APP_DATA";
-  const fs::path application = app_data / "Applications" / "Demo_Pall";
-  const fs::path fallback = app_data / "Applications" / "Demo_Pall.txt";
+  const fs::path data = app_data(root);
+  const fs::path application = data / "Applications" / "Demo_Pall";
+  const fs::path fallback = data / "Applications" / "Demo_Pall.txt";
   int existing = 0;
   std::map<int, fs::path> folders;
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {
     if (Any_Groups[g] == nullptr) continue;
-    folders[g] = (g <= GRP_SETUPS ? app_data : application) / folder_of(g);
+    folders[g] = (g <= GRP_SETUPS ? data : application) / folder_of(g);
     fs::create_directories(folders[g]);
     for (const auto& e : fs::directory_iterator(folders[g]))
       if (e.path().extension() == ".txt") existing++;
   }
-  int to_add = TOTAL_ITEMS - existing;
+  int to_add = total - existing;
   const int groups = static_cast<int>(folders.size());
   int k = 0;
   for (const auto& [g, folder] : folders) {
@@ -63,32 +99,124 @@ fs::path build_store() {
   return root;
 }
 
-void BM_store_start_up_load(benchmark::State& state) {
-  const fs::path root = build_store();
+void enter_store(const fs::path& root) {
   const fs::path working = root / "bin";
-  if (chdir(working.c_str()) != 0) {
-    state.SkipWithError("no working folder");
-    return;
-  }
+  if (chdir(working.c_str()) != 0) std::perror("bench working folder");
   str_set(WORKING_DIRECTORY, working.c_str(), TEXT_SIZE);
   str_adds(BASE_DIRECTORY, WORKING_DIRECTORY, "/..", TEXT_SIZE);
   str_adds(APP_DIRECTORY, BASE_DIRECTORY, "/APP_DATA", TEXT_SIZE);
-  const double rss_before = peak_rss_mb();
-  int items = 0;
-  for (auto _ : state) {
-    assemble_groups();
-    items = 0;
-    for (int g = 0; g < NUM_STORE_GROUPS; g++) items += num_items_in_group(g);
-  }
-  state.counters["items"] = items;
-  state.counters["items_per_s"] =
-      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
-  state.counters["rss_before_MB"] = rss_before;
 }
-// The first load of the process, as at start-up, then repeated loads.
-BENCHMARK(BM_store_start_up_load)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_store_start_up_load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The files of a group's items, in ring order (the order they were read).
+void add_item_files(int g, std::vector<std::string>* files) {
+  sAny_Group* group = store_group(g);
+  if (group == nullptr) return;
+  for (int i = 0; i < num_in_buffer(&group->items); i++) {
+    const sUser* item = static_cast<const sUser*>(position_in_buffer(&group->items, i));
+    if (item->is_folder) continue;
+    std::string path = group->folder;
+    if (item->folder[0]) path += std::string("/") + item->folder;
+    files->push_back(path + "/" + item->file_name);
+  }
+}
+
+// The files assemble_groups reads, in its order.
+std::vector<std::string> spread_files() {
+  std::vector<std::string> files;
+  for (int g : {GRP_SETUPS, GRP_LANGUAGES, GRP_APPLICATIONS}) add_item_files(g, &files);
+  for (int g = 0; g < NUM_STORE_GROUPS; g++)
+    if (g != GRP_SETUPS) add_item_files(g, &files);
+  return files;
+}
+
+long read_files(const std::vector<std::string>& files) {
+  static char block[64 * 1024];
+  long bytes = 0;
+  for (const std::string& path : files) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes += n;
+    close(fd);
+  }
+  return bytes;
+}
+
+// Wall time per item of one load.
+benchmark::Counter per_item(double items) {
+  return benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate |
+                                              benchmark::Counter::kInvert);
+}
+
+void report(benchmark::State& state, int items, double rss_after_first) {
+  state.counters["items"] = items;
+  state.counters["per_item"] = per_item(items);
+  state.counters["rss_MB"] = rss_mb();
+  state.counters["rss_growth_MB"] = rss_mb() - rss_after_first;
+  state.counters["address_space_MB"] = status_mb("VmSize:");
+}
+
+int items_in_store() {
+  int items = 0;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) items += num_items_in_group(g);
+  return items;
+}
+
+void BM_LoadSpread(benchmark::State& state) {
+  enter_store(build_spread_store(static_cast<int>(state.range(0))));
+  assemble_groups();
+  const double rss_after_first = rss_mb();
+  for (auto _ : state) assemble_groups();
+  report(state, items_in_store(), rss_after_first);
+}
+
+void BM_ReadSpread(benchmark::State& state) {
+  enter_store(build_spread_store(static_cast<int>(state.range(0))));
+  assemble_groups();
+  const std::vector<std::string> files = spread_files();
+  for (auto _ : state) benchmark::DoNotOptimize(read_files(files));
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["per_item"] = per_item(static_cast<double>(files.size()));
+}
+
+// The alarm group with its folder holding the copies.
+sAny_Group* one_group_store(int total) {
+  enter_store(build_spread_store(0));
+  assemble_groups();
+  sAny_Group* group = store_group(GRP_ALARM);
+  const fs::path folder = bench_root() / ("one_group_" + std::to_string(total));
+  if (!fs::exists(folder)) {
+    fs::create_directories(folder);
+    const fs::path source =
+        app_data(build_spread_store(0)) / "Applications" / "Demo_Pall" / "ALARM" / "Cell_Alarms.txt";
+    for (int i = 0; i < total; i++)
+      fs::copy_file(source, folder / ("Alarms_" + std::to_string(i) + ".txt"));
+  }
+  str_set(group->folder, folder.c_str(), sizeof group->folder);
+  return group;
+}
+
+void BM_LoadOneGroup(benchmark::State& state) {
+  sAny_Group* group = one_group_store(static_cast<int>(state.range(0)));
+  load_group_items(group, GRP_ALARM);
+  const double rss_after_first = rss_mb();
+  for (auto _ : state) load_group_items(group, GRP_ALARM);
+  report(state, num_in_buffer(&group->items), rss_after_first);
+}
+
+void BM_ReadOneGroup(benchmark::State& state) {
+  sAny_Group* group = one_group_store(static_cast<int>(state.range(0)));
+  load_group_items(group, GRP_ALARM);
+  std::vector<std::string> files;
+  add_item_files(GRP_ALARM, &files);
+  for (auto _ : state) benchmark::DoNotOptimize(read_files(files));
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["per_item"] = per_item(static_cast<double>(files.size()));
+}
+
+BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

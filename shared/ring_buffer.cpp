@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
@@ -53,6 +56,29 @@ void store(S0buffer* buf, int s, const void* record) {
     std::memmove(slot(buf, s), record, buf->record_length);
   else
     std::memset(slot(buf, s), 0, buf->record_length);
+}
+
+// Blocks given up for reuse, by size in bytes, oldest first.
+struct Kept_Storage {
+  std::unordered_map<size_t, std::deque<char*>> by_size;
+  std::unordered_set<char*> blocks;
+};
+Kept_Storage& kept() {
+  static Kept_Storage* k = new Kept_Storage;  // lives as long as the blocks
+  return *k;
+}
+
+size_t storage_bytes(const S0buffer* buf) {
+  return static_cast<size_t>(buf->capacity) * static_cast<size_t>(buf->record_length);
+}
+
+char* take_kept(size_t bytes) {
+  auto found = kept().by_size.find(bytes);
+  if (found == kept().by_size.end() || found->second.empty()) return nullptr;
+  char* block = found->second.front();
+  found->second.pop_front();
+  kept().blocks.erase(block);
+  return block;
 }
 
 void warn_not_heap(S0buffer* buf, const char* title) {
@@ -123,6 +149,39 @@ void release_buffer(S0buffer* buf) {
   buf->data = nullptr;
 }
 
+namespace {
+void keep_storage(S0buffer* buf, bool in_front) {
+  if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
+  if (buf->capacity > 0 && buf->record_length > 0 && kept().blocks.insert(buf->data).second) {
+    std::deque<char*>& queue = kept().by_size[storage_bytes(buf)];
+    if (in_front)
+      queue.push_front(buf->data);
+    else
+      queue.push_back(buf->data);
+  }
+  buf->data = nullptr;
+  buf->count = 0;
+  buf->write_index = 0;
+}
+}  // namespace
+
+void keep_storage_for_reuse(S0buffer* buf) { keep_storage(buf, false); }
+
+void keep_storage_for_next_reuse(S0buffer* buf) { keep_storage(buf, true); }
+
+int reuse_kept_storage(S0buffer* buf) {
+  if (buf == nullptr || buf->kind != 'B' || buf->data != nullptr || buf->capacity <= 0 ||
+      buf->record_length <= 0)
+    return 0;
+  char* block = take_kept(storage_bytes(buf));
+  if (block == nullptr) return 0;
+  buf->data = block;
+  buf->count = 0;
+  buf->write_index = 0;
+  buf->changed |= 1;
+  return 1;
+}
+
 int buf_check(S0buffer* buf) {
   if (buf == nullptr) return 7;
   if (buf->kind == 'F') buf->data = behind_header(buf);
@@ -151,8 +210,9 @@ int make_room_and_add_to_buffer(S0buffer* buf, const void* record) {
   if (buf->kind == 'B' && buf->data != nullptr && buf->count >= buf->capacity &&
       buf->record_length > 0 && ring_sound(buf) && buf->capacity <= INT32_MAX / 2) {
     const int new_capacity = buf->capacity * 2;
-    char* grown = static_cast<char*>(
-        std::calloc(static_cast<size_t>(new_capacity) * buf->record_length, 1));
+    const size_t bytes = static_cast<size_t>(new_capacity) * buf->record_length;
+    char* grown = take_kept(bytes);
+    if (grown == nullptr) grown = static_cast<char*>(std::calloc(bytes, 1));
     if (grown != nullptr) {
       for (int i = 0; i < buf->count; i++)
         std::memcpy(grown + static_cast<size_t>(i) * buf->record_length,

@@ -36,6 +36,21 @@ ONDARA_API int init_fixed_buffer(S0buffer* buf, const char* name, unsigned char 
 ONDARA_API int init_fixed_buffer_to(S0buffer* buf, void* storage);
 ONDARA_API void release_buffer(S0buffer* buf);
 
+// Storage that its buffer gives up is kept for the next buffer that wants
+// storage of the same size, oldest first, in place of new storage: a store
+// that reloads its items reuses the rows of the items it replaces, so the
+// process does not grow with every reload. keep_storage_for_reuse takes a
+// heap buffer's storage (data becomes null, the buffer empty); a block is
+// kept once however many headers pointed at it.
+ONDARA_API void keep_storage_for_reuse(S0buffer* buf);
+// The same, but the block goes in front of those kept before: the next
+// buffer of its size gets it.
+ONDARA_API void keep_storage_for_next_reuse(S0buffer* buf);
+// Gives an empty heap buffer without storage a kept block of its size
+// (capacity x record length), not zeroed, as quick_allocate_buffer gives
+// existing storage; 1 when it got one, else 0 and the buffer is unchanged.
+ONDARA_API int reuse_kept_storage(S0buffer* buf);
+
 // Re-points a fixed buffer, then: 1 no valid kind, 2 no storage, 4 count
 // negative or not below the capacity (a full buffer gives 4), summed.
 ONDARA_API int buf_check(S0buffer* buf);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "shared/host_callbacks.h"
 #include "shared/section_reader.h"
@@ -13,10 +14,11 @@ const S0buffer tx_Root = heap_buffer("tx_Root", sizeof(sRoot_Branch), ROWS_START
 
 namespace {
 
-// A buffer made from a template, with fresh storage of its own.
+// A buffer made from a template, with storage of its own: storage kept
+// from the rows of replaced items when there is some, else new storage.
 void fresh_buffer(S0buffer* buf, const S0buffer& from) {
   *buf = from;
-  quick_allocate_buffer(buf);
+  if (!reuse_kept_storage(buf)) quick_allocate_buffer(buf);
 }
 
 }  // namespace
@@ -187,6 +189,27 @@ int copy_blines(sAny_Group* group, sUser* destination, sUser* source) {
     }
   }
   return count;
+}
+
+void keep_rows_for_reuse(sUser* item, int for_next) {
+  if (item == nullptr || item->params.kind != 'F') return;
+  buf_check(&item->params);
+  const int slots = num_in_buffer(&item->params);
+  std::vector<S0buffer*> buffers;
+  for (int i = 0; i < slots; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    buffers.push_back(&slot->blines);
+    buffers.push_back(&slot->roots);
+  }
+  for (int i = 0; i < slots; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    for (int r = 0; r < num_in_buffer(&slot->roots); r++)
+      buffers.push_back(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, r))->rows);
+  }
+  if (for_next)
+    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) keep_storage_for_next_reuse(*b);
+  else
+    for (S0buffer* b : buffers) keep_storage_for_reuse(b);
 }
 
 int make_full_item_path(char* output, sAny_Group* group, const sUser* item) {

@@ -204,6 +204,13 @@ ONDARA_API void fill_root_branch(const char* id, sAny_Group* group, const sTitle
                                  s1P* slot);
 
 ONDARA_API int copy_blines(sAny_Group* group, sUser* destination, sUser* source);
+// Gives the storage of the item's table rows and sub-tables up for reuse
+// (keep_storage_for_reuse); for an item that is about to be replaced, such
+// as the items of a group that is reloaded. With for_next the blocks go in
+// front, in the order a load of the same item asks for them (each table
+// slot's rows and sub-table list, then the sub-tables' rows), so the item
+// read again gets its own storage back.
+ONDARA_API void keep_rows_for_reuse(sUser* item, int for_next);
 // output holds ITEM_TEXT_SIZE characters.
 ONDARA_API int make_full_item_path(char* output, sAny_Group* group, const sUser* item);
 ONDARA_API int count_IDs(sAny_Group* group, int id);

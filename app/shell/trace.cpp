@@ -40,6 +40,54 @@ void log_debug_line(const char* text) { log_line(ONGO_DEBUG, text); }
 
 void log_com_line(const char* text) { log_line(ONGO_COM, text); }
 
+namespace {
+
+// What the grid shows as the last redraw left it. While it is in step with
+// the ring, a new line moves the rows down by one and fills the top row, so
+// a line costs one row, not a rewrite of the list.
+struct Shown_List {
+  bool in_step = false;
+  bool com = false, debug = false, relative = false;  // the boxes at the last redraw
+  double newest_time = 0;                             // of the line in row 0
+};
+Shown_List shown;
+
+bool line_is_shown(const sOngo_Line* line) {
+  if ((line->kind & ONGO_COM) && !Win_Ongo->Com->Checked) return false;
+  if ((line->kind & ONGO_DEBUG) && !Win_Ongo->Debug->Checked) return false;
+  return true;
+}
+
+void write_seconds(TStringGrid* grid, int row, double ms) {
+  char num[32];
+  snprintf(num, sizeof num, "%5.3f", ms * 0.001);
+  grid->Cells[0][row] = num;
+}
+
+bool list_in_step(TStringGrid* grid) {
+  return shown.in_step && grid == Win_Ongo->List && shown.com == Win_Ongo->Com->Checked &&
+         shown.debug == Win_Ongo->Debug->Checked &&
+         shown.relative == Win_Ongo->Relative->Checked && shown_rows <= ONGO_MAX_SHOWN_ROW + 1 &&
+         grid->RowCount > ONGO_MAX_SHOWN_ROW;
+}
+
+// The newest line on top: the oldest shown row leaves once 601 are shown,
+// else the first blank row below them is taken.
+void show_newest_line(TStringGrid* grid, const sOngo_Line* line) {
+  if (!line_is_shown(line)) return;
+  const int taken = shown_rows > ONGO_MAX_SHOWN_ROW ? ONGO_MAX_SHOWN_ROW : shown_rows;
+  grid->MoveRow(taken, 0);
+  if (!Win_Ongo->Relative->Checked)
+    write_seconds(grid, 0, line->time);
+  else if (shown_rows > 0)
+    write_seconds(grid, 0, line->time - shown.newest_time);
+  grid->Cells[1][0] = line->text;
+  if (shown_rows <= ONGO_MAX_SHOWN_ROW) ++shown_rows;
+  shown.newest_time = line->time;
+}
+
+}  // namespace
+
 void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* text) {
   if (!window || !grid || !window->Visible) return;
   if (!ongo_lines.data) quick_allocate_buffer(&ongo_lines);
@@ -48,14 +96,20 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
     grid->ColWidths[0] = 50;
     grid->ColWidths[1] = grid->Width - 50 - 5;
     trace_start_ms = program_ms();
+    shown.in_step = false;
   }
   sOngo_Line line{};
   line.kind = kind;
   line.time = program_ms() - trace_start_ms;
   str_set(line.text, text, 250);
   put_to_buffer(&ongo_lines, &line);
-  ongo_refresh_list();
-  grid->Repaint();
+  if (Win_Ongo && list_in_step(grid))
+    show_newest_line(grid, &line);
+  else
+    ongo_refresh_list();
+  // Painted at the next pass of the message loop, once for all lines
+  // traced until then.
+  grid->Invalidate();
 }
 
 void ongo_refresh_list() {
@@ -63,18 +117,15 @@ void ongo_refresh_list() {
   TStringGrid* grid = Win_Ongo->List;
   int row = 0;
   const sOngo_Line* previous = nullptr;
-  char num[32];
+  const sOngo_Line* newest = nullptr;
   for (int i = num_in_buffer(&ongo_lines) - 1; i >= 0; --i) {
     auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
-    if ((line->kind & ONGO_COM) && !Win_Ongo->Com->Checked) continue;
-    if ((line->kind & ONGO_DEBUG) && !Win_Ongo->Debug->Checked) continue;
-    if (!Win_Ongo->Relative->Checked) {
-      snprintf(num, sizeof num, "%5.3f", line->time * 0.001);
-      grid->Cells[0][row] = num;
-    } else if (previous) {
-      snprintf(num, sizeof num, "%5.3f", (previous->time - line->time) * 0.001);
-      grid->Cells[0][row - 1] = num;
-    }
+    if (!line_is_shown(line)) continue;
+    if (!newest) newest = line;
+    if (!Win_Ongo->Relative->Checked)
+      write_seconds(grid, row, line->time);
+    else if (previous)
+      write_seconds(grid, row - 1, previous->time - line->time);
     grid->Cells[1][row] = line->text;
     previous = line;
     if (++row > ONGO_MAX_SHOWN_ROW) break;
@@ -84,6 +135,11 @@ void ongo_refresh_list() {
     grid->Cells[1][r] = "";
   }
   shown_rows = row;
+  shown.in_step = grid->ColCount == 2;
+  shown.com = Win_Ongo->Com->Checked;
+  shown.debug = Win_Ongo->Debug->Checked;
+  shown.relative = Win_Ongo->Relative->Checked;
+  shown.newest_time = newest ? newest->time : 0;
 }
 
 void ongo_clear_list() {
@@ -92,6 +148,7 @@ void ongo_clear_list() {
     for (int r = 0; r < grid->RowCount; ++r)
       for (int c = 0; c < grid->ColCount; ++c) grid->Cells[c][r] = "";
   }
+  shown.in_step = false;
   trace_line_count = 0;
   trace_start_ms = program_ms();
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/store/group_folders.h"
@@ -170,11 +171,26 @@ void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
   }
 }
 
+// An item whose identifier is 0 or shared gets the highest identifier + 1;
+// of items sharing one, the later keeps it. Counting every identifier once
+// keeps this linear in the number of items (a group may hold thousands).
 void repair_identifiers(sAny_Group* group) {
   const int n = num_in_buffer(&group->items);
+  std::unordered_map<int, int> uses;
+  uses.reserve(static_cast<size_t>(n));
+  int highest = 0;
+  for (int i = 0; i < n; i++) {
+    const int id = static_cast<const sUser*>(position_in_buffer(&group->items, i))->Obj_ID;
+    if (i == 0 || id > highest) highest = id;
+    uses[id]++;
+  }
   for (int i = 0; i < n; i++) {
     sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
-    if (item->Obj_ID == 0 || count_IDs(group, item->Obj_ID) > 1) item->Obj_ID = max_ID(group) + 1;
+    int& count = uses[item->Obj_ID];
+    if (item->Obj_ID != 0 && count == 1) continue;
+    count--;
+    item->Obj_ID = ++highest;
+    uses[highest] = 1;
   }
 }
 
@@ -202,6 +218,11 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
     if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
+    // A plain file needs no further look; links and folders are examined.
+    if (e->d_type == DT_REG) {
+      if (is_item_file_name(e->d_name)) files.push_back(e->d_name);
+      continue;
+    }
     struct stat st {};
     const bool examined = stat((base + "/" + e->d_name).c_str(), &st) == 0;
     if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name))
@@ -280,6 +301,70 @@ void keep_large_blocks_in_fresh_pages() {
 }
 }  // namespace
 
+namespace {
+
+// The items a load replaces. Their ring stays until the load is done, so
+// that each item read again first takes back the rows storage it had (a
+// byte copy of it made before, sharing its rows, then sees its rows as read
+// again); the rows of items that are gone serve the new ones.
+class Replaced_Items {
+ public:
+  // Takes the ring's storage; the ring is then allocated afresh.
+  explicit Replaced_Items(S0buffer* ring) : ring_(*ring) {
+    ring->data = nullptr;
+    for (int i = 0; i < num_in_buffer(&ring_); i++) {
+      sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
+      if (item->is_folder || !by_name_.emplace(key(item->folder, item->Name), item).second)
+        keep_rows_for_reuse(item, 0);
+    }
+  }
+  ~Replaced_Items() { finish(); }
+
+  // Items the sorted listing's first entries no longer name.
+  void keep_rows_of_items_gone(int entries) {
+    std::unordered_map<std::string, sUser*> listed;
+    static sFolder_Entry entry;
+    for (int i = 0; i < entries && !by_name_.empty(); i++) {
+      get_listing_entry(i, &entry);
+      auto found = by_name_.find(entry_key(entry));
+      if (found == by_name_.end()) continue;
+      listed.insert(*found);
+      by_name_.erase(found);
+    }
+    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    by_name_ = std::move(listed);
+  }
+
+  // Before the entry's file is read.
+  void keep_rows_of(const sFolder_Entry& entry) {
+    if (by_name_.empty()) return;
+    auto found = by_name_.find(entry_key(entry));
+    if (found == by_name_.end()) return;
+    keep_rows_for_reuse(found->second, 1);
+    by_name_.erase(found);
+  }
+
+  void finish() {
+    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    by_name_.clear();
+    release_buffer(&ring_);
+  }
+
+ private:
+  static std::string key(const char* folder, const char* name) {
+    return std::string(folder) + '\n' + name;
+  }
+  static std::string entry_key(const sFolder_Entry& entry) {
+    static char name[ITEM_TEXT_SIZE];
+    item_name_from_file(name, entry.file_name);
+    return key(entry.folder, name);
+  }
+  S0buffer ring_;
+  std::unordered_map<std::string, sUser*> by_name_;
+};
+
+}  // namespace
+
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
   keep_large_blocks_in_fresh_pages();
@@ -287,12 +372,14 @@ int load_group_items(sAny_Group* group, int number) {
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
+  Replaced_Items replaced(&group->items);
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);
   group->items.capacity = entries + 10;
   allocate_buffer(&group->items);
   sort_file_list();
+  replaced.keep_rows_of_items_gone(entries);
   char found[2 * ITEM_TEXT_SIZE];
   existing_path(group->folder, found, sizeof found);
   const std::string folder = found;
@@ -318,9 +405,11 @@ int load_group_items(sAny_Group* group, int number) {
     }
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
+    replaced.keep_rows_of(entry);
     load_item_from_file(group, number, &entry, file);
     fclose(file);
   }
+  replaced.finish();
   repair_identifiers(group);
   if (group->flags & GROUP_SUB_FOLDERS) {
     dll_trace_text("XXXXX FOO", "");

@@ -237,6 +237,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::Repaint() { w_->repaint(); }
 
+void TControl::Invalidate() { w_->update(); }
+
 void TControl::BringToFront() {
   w_->raise();
   if (w_->isWindow()) w_->activateWindow();
@@ -887,6 +889,19 @@ int TStringGrid::ColWidth(int col) const {
 
 void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
+}
+
+void TStringGrid::MoveRow(int from, int to) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  const int rows = t->rowCount();
+  if (from == to || from < 0 || to < 0 || from >= rows || to >= rows) return;
+  const int cols = t->columnCount();
+  std::vector<QTableWidgetItem*> items(static_cast<size_t>(cols));
+  for (int c = 0; c < cols; ++c) items[c] = t->takeItem(from, c);
+  t->removeRow(from);
+  t->insertRow(to);
+  for (int c = 0; c < cols; ++c)
+    if (items[c]) t->setItem(to, c, items[c]);
 }
 
 namespace {

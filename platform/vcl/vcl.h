@@ -172,6 +172,9 @@ class TControl : public TComponent {
   void Hide() { Visible = false; }
   virtual void Repaint();
   void Refresh() { Repaint(); }
+  // Marks the control for painting at the next pass of the message loop;
+  // any number of calls before it cost one paint.
+  void Invalidate();
   void BringToFront();
   int ClientWidth() const { return Width; }
   int ClientHeight() const { return Height; }
@@ -452,6 +455,9 @@ class TStringGrid : public TWinControl {
   void SetCell(int col, int row, String text);
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);
+  // Moves a row with its cells to another place; the rows between shift by
+  // one, the row count stays.
+  void MoveRow(int from, int to);
   // Cells[col][row] as in the window library.
   TCellAccess<TStringGrid, String, &TStringGrid::Cell, &TStringGrid::SetCell> Cells{this};
   struct WidthRef {

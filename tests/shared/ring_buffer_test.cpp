@@ -228,3 +228,49 @@ TEST(RingBufferChecks, CheckJellyGivesZeroedStorageOfTheNewSize) {
 }
 
 }  // namespace
+
+// Storage given up is handed to the next buffers of its size, oldest first,
+// and to growth of that size; a block two headers shared is handed out once.
+TEST(RingBufferReuse, KeptStorageGoesToBuffersOfItsSizeOnce) {
+  S0buffer a = heap_buffer("a", sizeof(Row), 7);
+  S0buffer b = heap_buffer("b", sizeof(Row), 7);
+  S0buffer wide = heap_buffer("wide", sizeof(Row), 14);
+  quick_allocate_buffer(&a);
+  quick_allocate_buffer(&b);
+  quick_allocate_buffer(&wide);
+  char* const first = a.data;
+  char* const second = b.data;
+  char* const wide_block = wide.data;
+  Row r = row(1);
+  add_to_buffer(&a, &r);
+  S0buffer copy_of_a = a;  // shares a's storage
+  keep_storage_for_reuse(&a);
+  keep_storage_for_reuse(&copy_of_a);
+  keep_storage_for_reuse(&b);
+  keep_storage_for_reuse(&wide);
+  EXPECT_EQ(a.data, nullptr);
+  EXPECT_EQ(num_in_buffer(&a), 0);
+
+  S0buffer c = heap_buffer("c", sizeof(Row), 7);
+  S0buffer d = heap_buffer("d", sizeof(Row), 7);
+  S0buffer e = heap_buffer("e", sizeof(Row), 7);
+  ASSERT_EQ(reuse_kept_storage(&c), 1);
+  ASSERT_EQ(reuse_kept_storage(&d), 1);
+  EXPECT_EQ(reuse_kept_storage(&e), 0);  // the shared block came once
+  EXPECT_EQ(c.data, first);
+  EXPECT_EQ(d.data, second);
+  EXPECT_EQ(e.data, nullptr);
+  EXPECT_EQ(num_in_buffer(&c), 0);
+  EXPECT_EQ(reuse_kept_storage(&c), 0);  // it has storage already
+
+  // Growth from 7 to 14 rows takes the kept block of that size.
+  for (int v = 0; v < 8; v++) {
+    r = row(v);
+    make_room_and_add_to_buffer(&d, &r);
+  }
+  EXPECT_EQ(d.capacity, 14);
+  EXPECT_EQ(d.data, wide_block);
+  EXPECT_EQ(contents(&d), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  release_buffer(&c);
+  release_buffer(&d);
+}

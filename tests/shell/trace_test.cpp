@@ -2,8 +2,11 @@
 // of its watchdogs and tasks.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
@@ -101,6 +104,79 @@ TEST_F(TraceTest, LongLinesAreCutAndAtMost601RowsAreFilled) {
   EXPECT_EQ(cell(1, 0), "line 699");
   EXPECT_EQ(cell(1, 600), "line 99");
   EXPECT_EQ(cell(1, 601), "");
+}
+
+namespace {
+// Every text of the list's first rows, column by column.
+std::vector<std::string> list_texts(int rows) {
+  std::vector<std::string> texts;
+  for (int c = 0; c < 2; ++c)
+    for (int r = 0; r < rows; ++r) texts.push_back(String(Win_Ongo->List->Cells[c][r]).utf8());
+  return texts;
+}
+
+// Counts the paint events of a widget.
+struct Paint_Counter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+}  // namespace
+
+// Lines traced one by one give the rows a full redraw from the ring gives:
+// the newest 601 shown lines, newest first, with their times, under either
+// time mode and with lines the filters hide.
+TEST_F(TraceTest, LinesTracedOneByOneShowWhatARedrawFromTheRingShows) {
+  for (bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    Win_Ongo->Relative->Checked = relative;
+    ongo_refresh_list();
+    for (int i = 0; i < 900; ++i) {
+      char text[32];
+      snprintf(text, sizeof text, "%s %d", relative ? "rel" : "abs", i);
+      log_line(i % 7 == 3 ? ONGO_COM : ONGO_DEBUG, text);  // Com is unchecked: hidden
+      if (i % 100 == 0) run_for(2);
+    }
+    EXPECT_EQ(shown_rows, 601);
+    EXPECT_EQ(cell(1, 0), relative ? "rel 898" : "abs 898");  // 899 is a communication line
+    EXPECT_EQ(cell(1, 601), "");
+    const std::vector<std::string> traced = list_texts(602);
+    ongo_refresh_list();
+    const std::vector<std::string> redrawn = list_texts(602);
+    for (size_t k = 0; k < traced.size(); ++k) {
+      // The oldest row's gap is kept from before, in both ways of drawing.
+      if (relative && k == 600) continue;
+      EXPECT_EQ(traced[k], redrawn[k]) << "column " << k / 602 << " row " << k % 602;
+    }
+  }
+  // Ticking Com shows the communication lines again, in their places.
+  Win_Ongo->Com->Checked = true;
+  log_debug_line("after");
+  EXPECT_EQ(cell(1, 0), "after");
+  EXPECT_EQ(cell(1, 1), "rel 899");
+  EXPECT_EQ(cell(1, 5), "rel 895");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), ONGO_LINES);
+}
+
+// However many lines arrive, the list is painted once, when the message loop
+// runs next, not while each line is traced.
+TEST_F(TraceTest, TheListIsPaintedOncePerPassOfTheMessageLoop) {
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(Win_Ongo->List->widget())->viewport();
+  Paint_Counter counter;
+  viewport->installEventFilter(&counter);
+  log_debug_line("first");
+  run_for(50);
+  ASSERT_GT(counter.paints, 0) << "the list is not painted on this platform";
+  counter.paints = 0;
+  for (int i = 0; i < 200; ++i) log_debug_line("line");
+  EXPECT_EQ(counter.paints, 0);
+  run_for(50);
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(cell(1, 0), "line");
+  EXPECT_EQ(cell(1, 200), "first");
+  viewport->removeEventFilter(&counter);
 }
 
 TEST_F(TraceTest, TheGridIsClearedAtThe1002ndLineSinceTheLastClearing) {

@@ -183,6 +183,78 @@ TEST_F(GroupLoader, IdentifiersAreRepairedInRingOrder) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(item_at(i)->Obj_ID, ids[i]) << item_at(i)->Name;
 }
 
+// Files carry the identifiers in order (none for an empty one); the repair
+// gives each 0 and each shared identifier but its last holder the highest so
+// far + 1, the highest being that of the first item where all are below it.
+TEST_F(GroupLoader, IdentifierRepairOfDuplicatesAndMissingOnes) {
+  struct Case {
+    std::vector<std::string> ids;
+    std::vector<int> repaired;
+  };
+  const Case cases[] = {
+      {{"7", "0", "7", "7", "3"}, {8, 9, 10, 7, 3}},
+      {{"-2", "-2", ""}, {1, -2, 2}},
+      {{"-5", "-9"}, {-5, -9}},
+      {{"", "", ""}, {1, 2, 3}},
+      {{"4", "4", "5", "5", "4"}, {6, 7, 8, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (size_t k = 0; k < c.ids.size(); k++)
+      write_file(folder / ("item_" + std::to_string(k) + ".txt"),
+                 "-{--\n" + (c.ids[k].empty() ? "" : "Obj_ID:  " + c.ids[k] + "\n") +
+                     "Mode: m\n-}--\n");
+    load_group_items(&fixture_group, 60);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), static_cast<int>(c.ids.size()));
+    std::vector<int> got;
+    for (size_t k = 0; k < c.ids.size(); k++) got.push_back(item_at(static_cast<int>(k))->Obj_ID);
+    EXPECT_EQ(got, c.repaired) << c.ids[0];
+  }
+}
+
+namespace {
+std::string item_with_layers(const std::string& first, const std::string& second) {
+  const std::string rule = std::string(52, '-') + "\n";
+  return "-{--\nMode: m\nLayers: \n" + rule + "Layers; Layer. Thing. Pattern. \n" + rule + first +
+         " | x |  | \n" + second + " | y |  | \n" + rule + "-}--\n";
+}
+S0buffer* layer_rows(sUser* item) {
+  for (int k = 0; s1P* s = item_slot(item, k); k++)
+    if (std::strcmp(s->key, "Layers:") == 0) return &s->blines;
+  return nullptr;
+}
+}  // namespace
+
+// A reload hands each item read again the rows storage it had, even when a
+// new item with a table now comes before it and items that are gone left
+// theirs; a byte copy taken before the reload (sharing the rows) then reads
+// the item's rows as read again.
+TEST_F(GroupLoader, AReloadedItemGetsItsOwnRowsStorageBack) {
+  write_file(folder / "b.txt", item_with_layers("1", "2"));
+  write_file(folder / "c.txt", item_with_layers("5", "6"));
+  write_file(folder / "d.txt", item_with_layers("5", "6"));
+  load_group_items(&fixture_group, 60);
+  sUser copy = *item_at(0);  // the way the program's global copies are taken
+  repoint_item(&copy);
+  S0buffer* copied_rows = layer_rows(&copy);
+  ASSERT_NE(copied_rows, nullptr);
+  ASSERT_EQ(cells(copied_rows), (std::vector<std::string>{"1|x||", "2|y||"}));
+
+  // c and d are gone, their rows serve the new a; b still gets its own.
+  fs::remove(folder / "c.txt");
+  fs::remove(folder / "d.txt");
+  write_file(folder / "a.txt", item_with_layers("7", "8"));
+  write_file(folder / "b.txt", item_with_layers("3", "4"));
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+  ASSERT_STREQ(item_at(1)->Name, "b");
+  EXPECT_EQ(layer_rows(item_at(1))->data, copied_rows->data);
+  EXPECT_NE(layer_rows(item_at(0))->data, copied_rows->data);
+  EXPECT_EQ(cells(copied_rows), (std::vector<std::string>{"3|x||", "4|y||"}));
+  EXPECT_EQ(cells(layer_rows(item_at(0))), (std::vector<std::string>{"7|x||", "8|y||"}));
+}
+
 TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
   copy_fixture("loader", folder);
   load_group_items(&fixture_group, 60);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -252,3 +253,51 @@ TEST_F(StoreStartup, TheEngineeringMenuEntryShowsTheHomeLocation) {
 }
 
 }  // namespace
+
+namespace {
+// Resident memory of this process in KiB.
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// The cells of the alarm item's table, row by row.
+std::vector<std::string> alarm_rows() {
+  std::vector<std::string> rows;
+  sUser* alarms = get_item_by_name(GRP_ALARM, "Cell_Alarms");
+  if (alarms == nullptr) return rows;
+  for (int k = 0; s1P* slot = item_slot(alarms, k); k++) {
+    if (std::strcmp(slot->key, "Items:") != 0) continue;
+    for (int r = 0; r < num_in_buffer(&slot->blines); r++) {
+      const sBLine* row = static_cast<const sBLine*>(position_in_buffer(&slot->blines, r));
+      rows.push_back(std::string(bline_cell(row, 0)) + "|" + bline_cell(row, 1));
+    }
+  }
+  return rows;
+}
+}  // namespace
+
+// Reloading every group, as saving objects does over a shift, takes the
+// storage of the rows of the items it replaces instead of new storage; the
+// reloaded items keep their rows.
+TEST_F(StoreStartup, ReloadingTheGroupsDoesNotGrowTheProcess) {
+  assemble_groups();
+  set_group_folders_and_load();
+  traces.clear();
+  warnings.clear();
+  const std::vector<std::string> rows = alarm_rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], "Safety Door|Door_Alarm");
+  const long after_first = resident_kib();
+  ASSERT_GT(after_first, 0);
+  for (int i = 0; i < 50; i++) {
+    set_group_folders_and_load();
+    traces.clear();  // the recording host keeps every line; this process does not
+    warnings.clear();
+  }
+  EXPECT_LT(resident_kib() - after_first, 1024) << "KiB after 50 reloads";
+  EXPECT_EQ(alarm_rows(), rows);
+}
