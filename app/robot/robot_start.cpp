@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/shell/development_menus.h"
+#include "app/shell/windows.h"
 
 int32_t atol_text(const char* text) { return text ? static_cast<int32_t>(atol(text)) : 0; }
 
@@ -14,4 +15,16 @@ void reset_picb() {}
 void add_robot_development_menus() {
   add_menu_items("Motoman TesT", {"Test Screen"});
   add_menu_items("Motoman Utility A", {});
+}
+
+void show_robot_test_form(int show) {
+  if (!frm_test_moto) {
+    if (!show) return;
+    Application->CreateForm(frm_test_moto);
+  }
+  if (show) {
+    frm_test_moto->Show();
+  } else {
+    frm_test_moto->Visible = false;
+  }
 }

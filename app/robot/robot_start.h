@@ -9,3 +9,6 @@ int32_t atol_text(const char* text);
 // Empties the pick buffer.
 void reset_picb();
 void add_robot_development_menus();
+
+// 1 shows the robot test window (made on the first use), 0 hides it.
+void show_robot_test_form(int show);

@@ -236,6 +236,21 @@ void route_page_change(intptr_t tag) {
     def->callback("", GUI_FLIP_PAGE, &screen_event_item);
 }
 
+namespace {
+constexpr int MAX_PLACEMENT_FNS = 20;
+void (*placement_fns[MAX_PLACEMENT_FNS])() = {};
+}  // namespace
+
+void add_placement_fn(void (*fn)()) {
+  for (auto& slot : placement_fns) {
+    if (slot == fn) return;
+    if (!slot) {
+      slot = fn;
+      return;
+    }
+  }
+}
+
 void adjust_or_save_screens(int mode) {
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     sScreen* s = screens[i];
@@ -247,6 +262,9 @@ void adjust_or_save_screens(int mode) {
       s->callback("", GUI_SAVE_REQUEST, nullptr);
     }
   }
+  if (mode == 0)
+    for (auto fn : placement_fns)
+      if (fn) fn();
 }
 
 // ---------------------------------------------------------------- main window handlers
@@ -286,7 +304,10 @@ void Tfront::LUC_combo_PartChange(TObject* Sender) {
     route_selector_change(static_cast<int>(c->Tag), to_text(c->Text()));
 }
 
+void (*page_change_hook)() = nullptr;
+
 void Tfront::AtabsChange(TObject* Sender) {
+  if (Sender == Atabs && page_change_hook) page_change_hook();
   if (auto* c = dynamic_cast<TComponent*>(Sender)) route_page_change(c->Tag);
 }
 

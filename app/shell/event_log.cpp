@@ -124,7 +124,8 @@ sRow_Def log_rows[2] = {
     {"buttons", CTL_GLOW_BUTTON, 4, LAY_PCT_AREA | LAY_NEW_ROW, 8, 20, nullptr, log_buttons, 0},
 };
 sPanel_Def log_panel_def = {"", 100, 100, 0, 0, log_rows, 2, log_grid_event};
-sScreen log_screen = {"LogTab", log_panels, 1, 100, nullptr, "", nullptr};
+// No margin: the single panel fills the tab.
+sScreen log_screen = {"LogTab", log_panels, 1, 0, nullptr, "", nullptr};
 bool logs_tab_built = false;
 TStringGrid* log_grid = nullptr;
 int run_event_counter = 0;
@@ -306,9 +307,13 @@ void wake_up_log() {
   task.period = 3600000;
   task.fn = prune_log;
   add_any_prance(&SYS_prance, task);
-  toto_list("LOG", Log_Types, NUM_LOG_TYPES);
-  toto_list("LOG", Log_Columns, 7);
-  toto_list("LOG", Log_Files, 2);
+  // The texts point into the language table, which a language change
+  // reloads: they are translated again on every change.
+  add_fresh_text_fn("event log texts", [] {
+    toto_list("LOG", Log_Types, NUM_LOG_TYPES);
+    toto_list("LOG", Log_Columns, 7);
+    toto_list("LOG", Log_Files, 2);
+  });
 }
 
 void open_logs_tab() {

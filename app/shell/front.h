@@ -64,6 +64,10 @@ class Tfront : public TForm {
   // Icons of the navigation chart's boxes (47 by 29, no masks) and the
   // button editors of tree and grid cells.
   TImageList* Grp_Images;
+  // The pictures of the link icons, one per state (see link_icons.h).
+  TImageList* CommImageList;
+  // The pop-up menu of the work area: "Adjust" and "Save" of every screen.
+  TPopupMenu* Pan_Popup_Menu;
   TcxEditRepository* ObjRepository;
   TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
@@ -99,6 +103,10 @@ class Tfront : public TForm {
   void PaintBoxPaint(TObject* Sender);
   void cxTreeListSelectionChanged(TObject* Sender);
   void flash_alarmClick(TObject* Sender);
+  void icon_robot_connectClick(TObject* Sender);
+  void FormResize(TObject* Sender);
+  void Adjust1Click(TObject* Sender);
+  void Save1Click(TObject* Sender);
   // The editor of a tree-list column's cell, by the code the column's Tag
   // function gives; and the press of a DevButton button.
   void TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
