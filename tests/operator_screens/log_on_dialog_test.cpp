@@ -16,6 +16,7 @@
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
 #include "tests/object_tab/object_tab_support.h"
+#include "tests/operator_screens/demo_screens.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -41,15 +42,10 @@ QPushButton* touch_key(const char* name) {
   return front->PopKeys->widget()->findChild<QPushButton*>(name);
 }
 
-class LogOnDialog : public ::testing::Test {
+class LogOnDialog : public operator_screens_test::DemoCellTest {
  protected:
   void SetUp() override {
-    // One demo cell for the suite, started in its first test.
-    static bool started = false;
-    if (!started) {
-      started = true;
-      start_demo_cell();
-    }
+    DemoCellTest::SetUp();
     if (current_language != 0) set_language(0);
     set_operator(nullptr);
   }

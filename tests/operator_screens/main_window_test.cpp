@@ -33,17 +33,7 @@ int shortfall(sScreen* s) {
   return std::max(page->width() - panel->width(), page->height() - panel->height());
 }
 
-class MainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // One demo cell for the suite, started in its first test.
-    static bool started = false;
-    if (!started) {
-      started = true;
-      start_demo_cell();
-    }
-  }
-};
+class MainWindow : public operator_screens_test::DemoCellTest {};
 
 TEST_F(MainWindow, TakesTheWholeScreenOfItsLayoutAndThePagesFollowItsSize) {
   EXPECT_EQ(front->WindowState, wsMaximized);
