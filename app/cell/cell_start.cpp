@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/robot/robot_cell_items.h"
+#include "app/screens/screens.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
@@ -87,6 +88,9 @@ int reload_languages() {
   add_lang_menu();
   set_language(0);
   wake_fresh_texts();
+  // Waking the callbacks makes their list anew: the screens' own one, which
+  // a screen made before the languages registered, comes first again.
+  add_fresh_text_fn("sfront_fresh_texts", sfront_fresh_texts);
   return 0;
 }
 

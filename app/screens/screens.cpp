@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/screens/control_factory.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
@@ -128,11 +129,27 @@ int now_tab(int position) {
   return position >= 0 && position < now_tabs.count ? now_tabs.entries[position] : -1;
 }
 
+// The buttons of a screen's rows take their captions in the new language.
+static void caption_screen_buttons(sScreen* screen) {
+  for (int p = 0; screen->panels && p < screen->panel_count; ++p) {
+    const sScreen_Panel& panel = screen->panels[p];
+    const sPanel_Def* def = panel.definition;
+    for (int r = 0; def && def->rows && r < def->row_count && r < PANEL_MAX_ROWS; ++r) {
+      const sRow_Def& row = def->rows[r];
+      if (row.kind != CTL_GLOW_BUTTON || !row.captions || !panel.row_controls[r]) continue;
+      for (int k = 0; k < row.count; ++k)
+        if (TControl* button = panel.row_controls[r][k])
+          set_control_text(button, toto("BUTTON", row.captions[k].text).text);
+    }
+  }
+}
+
 void sfront_fresh_texts() {
   if (!front || !front->Atabs) return;
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     if (!screens[i] || i >= front->Atabs->PageCount()) continue;
     front->Atabs->Pages(i)->Caption = toto("Tab", screens[i]->name).text;
+    caption_screen_buttons(screens[i]);
   }
 }
 

@@ -2,10 +2,12 @@
 // nothing clipped or overlapped.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
+#include "app/shell/trace.h"
 #include "app/store/store_browser.h"
 #include "shared/lang_text.h"
 #include "tests/object_tab/object_tab_support.h"
@@ -38,6 +40,8 @@ TEST(RightToLeft, TheStoreBrowserKeepsItsTwoGridsMirrored) {
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
   const std::vector<QRect> hebrew = rectangles(page, controls);
+  // The purge button's caption changed with the language.
+  EXPECT_EQ(to_text(info_purge_button()->Caption), std::string("מחק את מה שלא בשימוש"));
   save_grab(front->widget(), "store_browser_hebrew");
   const int width = page->widget()->width();
   for (size_t i = 0; i < english.size(); i++) {
