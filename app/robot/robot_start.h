@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-
 // Empties the pick buffer.
 void reset_picb();
 void add_robot_development_menus();

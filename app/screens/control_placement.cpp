@@ -6,6 +6,7 @@
 
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "shared/lang_text.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void place_panel_controls(int flags, TWinControl* parent, sScreen_Panel* panel,
                           sControl_Place* entries, int count) {
   if (!panel || !panel->definition || !entries) return;
   const sPanel_Def* def = panel->definition;
+  const bool right_to_left = is_rtl_language(&Plint_Lang);
   int used = 0;
   float big_left = 0, big_top = 0, big_bottom = 0;
   for (int e = 0; e < count; ++e) {
@@ -69,9 +71,11 @@ void place_panel_controls(int flags, TWinControl* parent, sScreen_Panel* panel,
     c->Top = static_cast<int>(top);
     float left = p.x * pw * 0.01f;
     if (p.flags & (PLACE_BELOW_BIG | PLACE_FROM_BIG_TOP)) left += big_left;
-    c->Left = static_cast<int>(left);
+    // Right to left the places are mirrored in their parent, as the
+    // arranged panels are.
+    c->Left = static_cast<int>(right_to_left ? pw - left - static_cast<float>(c->Width) : left);
     if (p.flags & PLACE_SET_BIG) {
-      big_left = static_cast<float>(c->Left);
+      big_left = left;
       big_top = static_cast<float>(c->Top);
       big_bottom = static_cast<float>(c->Top + c->Height);
       trace_number("SET BIG", static_cast<int>(big_bottom));

@@ -19,7 +19,8 @@ sRow_Def log_rows[2] = {
     {"buttons", CTL_GLOW_BUTTON, 4, LAY_PCT_AREA | LAY_NEW_ROW, 8, 20, nullptr, log_buttons, 0},
 };
 sPanel_Def log_panel_def = {"", 100, 100, 0, 0, log_rows, 2, log_grid_event};
-sScreen log_screen = {"LogTab", log_panels, 1, 100, nullptr, "", nullptr};
+// No margin: the single panel fills the tab.
+sScreen log_screen = {"LogTab", log_panels, 1, 0, nullptr, "", nullptr};
 bool logs_tab_built = false;
 TStringGrid* log_grid = nullptr;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/screens/control_factory.h"
 #include "app/shell/front.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
@@ -112,11 +113,27 @@ int now_tab(int position) {
   return position >= 0 && position < now_tabs.count ? now_tabs.entries[position] : -1;
 }
 
+// The buttons of a screen's rows take their captions in the new language.
+static void caption_screen_buttons(sScreen* screen) {
+  for (int p = 0; screen->panels && p < screen->panel_count; ++p) {
+    const sScreen_Panel& panel = screen->panels[p];
+    const sPanel_Def* def = panel.definition;
+    for (int r = 0; def && def->rows && r < def->row_count && r < PANEL_MAX_ROWS; ++r) {
+      const sRow_Def& row = def->rows[r];
+      if (row.kind != CTL_GLOW_BUTTON || !row.captions || !panel.row_controls[r]) continue;
+      for (int k = 0; k < row.count; ++k)
+        if (TControl* button = panel.row_controls[r][k])
+          set_control_text(button, toto("BUTTON", row.captions[k].text).text);
+    }
+  }
+}
+
 void sfront_fresh_texts() {
   if (!front || !front->Atabs) return;
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     if (!screens[i] || i >= front->Atabs->PageCount()) continue;
     front->Atabs->Pages(i)->Caption = toto("Tab", screens[i]->name).text;
+    caption_screen_buttons(screens[i]);
   }
 }
 
@@ -220,6 +237,21 @@ void route_page_change(intptr_t tag) {
     def->callback("", GUI_FLIP_PAGE, &screen_event_item);
 }
 
+namespace {
+constexpr int MAX_PLACEMENT_FNS = 20;
+void (*placement_fns[MAX_PLACEMENT_FNS])() = {};
+}  // namespace
+
+void add_placement_fn(void (*fn)()) {
+  for (auto& slot : placement_fns) {
+    if (slot == fn) return;
+    if (!slot) {
+      slot = fn;
+      return;
+    }
+  }
+}
+
 void adjust_or_save_screens(int mode) {
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     sScreen* s = screens[i];
@@ -231,6 +263,9 @@ void adjust_or_save_screens(int mode) {
       s->callback("", GUI_SAVE_REQUEST, nullptr);
     }
   }
+  if (mode == 0)
+    for (auto fn : placement_fns)
+      if (fn) fn();
 }
 
 // ---------------------------------------------------------------- main window handlers
@@ -270,7 +305,10 @@ void Tfront::LUC_combo_PartChange(TObject* Sender) {
     route_selector_change(static_cast<int>(c->Tag), to_text(c->Text()));
 }
 
+void (*page_change_hook)() = nullptr;
+
 void Tfront::AtabsChange(TObject* Sender) {
+  if (Sender == Atabs && page_change_hook) page_change_hook();
   if (auto* c = dynamic_cast<TComponent*>(Sender)) route_page_change(c->Tag);
 }
 

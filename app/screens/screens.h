@@ -134,6 +134,14 @@ void route_flow_selection(TdxFlowChart* chart);
 long route_selector_change(int panel, const char* text);
 void route_page_change(intptr_t tag);
 void adjust_or_save_screens(int mode);
+// Screens that place some controls themselves, after the engine placed the
+// rows, register the placing here: it runs again after every re-arrangement
+// (a language of the other direction, a new window size, "Adjust").
+void add_placement_fn(void (*fn)());
+
+// Called when the main window's page changes, before the change is routed
+// (the object tab checks its unsaved edits); null when nobody needs it.
+extern void (*page_change_hook)();
 void sfront_fresh_texts();
 
 // The panel builder.

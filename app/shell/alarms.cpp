@@ -219,9 +219,13 @@ int take_alarm_setup(const char* name) {
 }
 
 void wake_up_alarms() {
-  toto_list("ALARMS", Alarm_Texts, 4);
+  // Translated again on every language change: the texts point into the
+  // language table that the change reloads.
+  add_fresh_text_fn("alarm texts", [] {
+    toto_list("ALARMS", Alarm_Texts, 4);
+    if (front) front->nalarms->Hint = String(Alarm_Texts[0].hint ? Alarm_Texts[0].hint : "");
+  });
   make_variable("Alarm_On", 0, 0);
-  if (front) front->nalarms->Hint = String(Alarm_Texts[0].hint ? Alarm_Texts[0].hint : "");
   prs task{};
   str_set(task.name, "Get alarm", sizeof task.name);
   task.flags = PRANCE_REPLACE;
@@ -313,6 +317,8 @@ int blink_alarm_label() {
   if (sys_time_ms() - alarm_appeared_ms >= ALARM_BLINK_MS) return 0;
   TLabel* label = front->flash_alarm;
   label->Color = label->Color == clRed ? clYellow : clRed;
+  // The text stays readable on both backgrounds: white on red, red on yellow.
+  label->Font.Color = label->Color == clRed ? clWhite : clRed;
   return 0;
 }
 

@@ -165,7 +165,8 @@ void fill_development_tree() {
     // registered in separate runs under equal texts get nodes of their own.
     if (i == 0 || item->category != category) {
       category = item->category;
-      category_node = tree->AddNode(-1, String(category ? category : ""), nullptr);
+      // A category reads as the language's text of its name.
+      category_node = tree->AddNode(-1, String(category ? toto("Menu", category).text : ""), nullptr);
     }
     tree->AddNode(category_node, String(item->caption), item);
   }

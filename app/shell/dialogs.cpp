@@ -1,6 +1,7 @@
 #include "app/shell/dialogs.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/shell/basics.h"
@@ -181,6 +182,11 @@ Tdlog_number::Tdlog_number(TComponent* AOwner) : TForm(AOwner) {
   BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 220, 268, 90, 28);
   BitBtn2->Caption = "Cancel";
   BitBtn2->ModalResult = mrCancel;
+  // The code is typed at once: the entry has the focus, Enter is OK and
+  // Escape cancels.
+  ActiveControl = Edit;
+  but_ok->Default = true;
+  BitBtn2->Cancel = true;
   lab_3 = dialog_control<TLabel>(this, "lab_3", 8, 304, 404, 24);
   for (TLabel* l : {lab_1, lab_2, lab_3}) {
     l->Color = clNavy;
@@ -237,10 +243,12 @@ int32_t ask_text(const char* caption, const char* picture, const char* hint, cha
     d->lab_2->Caption = String(hint ? hint : "");
     d->lab_2->Visible = hint != nullptr && hint[0] != 0;
     d->Edit->Text = String(text ? text : "");
-    // Left-to-right only for a language that says so.
-    d->Edit->BiDiMode = strings_compare(item_field_value(&Plint_Lang, 0), "LTR")
-                            ? bdLeftToRight
-                            : bdRightToLeft;
+    // Left-to-right only for a language that says so; the entry's lines
+    // read the same way.
+    const TBiDiMode direction =
+        strings_compare(item_field_value(&Plint_Lang, 0), "LTR") ? bdLeftToRight : bdRightToLeft;
+    for (TControl* c : std::initializer_list<TControl*>{d->Edit, d->lab_1, d->lab_2, d->lab_3})
+      c->BiDiMode = direction;
     d->Edit->PasswordChar = password;
     d->Image->Visible = picture != nullptr && d->Image->Picture.LoadFromFile(String(picture));
     if (d->ShowModal() != mrOk) return 0;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/robot/robot_start.h"
+#include "app/robot/robot_test_window.h"
+#include "app/screens/screens.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
@@ -189,6 +192,14 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   io_comm_1 = comm("io_comm_1");
   External_VaComm1 = comm("External_VaComm1");
   PopKeys = new TAdvPopupTouchKeyBoard(this);
+  CommImageList = new TImageList(this);
+  CommImageList->Width = 32;
+  CommImageList->Height = 32;
+  Pan_Popup_Menu = new TPopupMenu(this);
+  Pan_Popup_Menu->Name = "Pan_Popup_Menu";
+  Pan_Popup_Menu->Add("Adjust1", "Adjust")->OnClick = [this](TObject* s) { Adjust1Click(s); };
+  Pan_Popup_Menu->Add("Save1", "Save")->OnClick = [this](TObject* s) { Save1Click(s); };
+  Pan_Popup_Menu->attach(pan_wloop);
   Grp_Images = new TImageList(this);
   Grp_Images->Width = 47;
   Grp_Images->Height = 29;
@@ -228,6 +239,19 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   But_VidTime->OnClick = [this](TObject* s) { But_VidTimeClick(s); };
   Atabs->OnChange = [this](TObject* s) { AtabsChange(s); };
   flash_alarm->OnClick = [this](TObject* s) { flash_alarmClick(s); };
+  icon_robot_connect->OnClick = [this](TObject* s) { icon_robot_connectClick(s); };
+  OnResize = [this](TObject* s) { FormResize(s); };
+}
+
+// The pages were placed for the size they had: a window made larger or
+// smaller, maximised or restored, places them again.
+void Tfront::FormResize(TObject*) {
+  static int arranged_width = 0, arranged_height = 0;
+  if (!start_up_done) return;
+  if (Atabs->Width == arranged_width && Atabs->Height == arranged_height) return;
+  arranged_width = Atabs->Width;
+  arranged_height = Atabs->Height;
+  adjust_or_save_screens(0);
 }
 
 void Tfront::FormCreate(TObject*) {
@@ -268,6 +292,12 @@ void Tfront::ToolButton7Click(TObject*) {
 }
 
 void Tfront::TB_PulseClick(TObject*) { flip_pulse_deb(); }
+
+void Tfront::icon_robot_connectClick(TObject*) { show_robot_test_form(true); }
+
+void Tfront::Adjust1Click(TObject*) { adjust_or_save_screens(0); }
+
+void Tfront::Save1Click(TObject*) { adjust_or_save_screens(1); }
 
 void Tfront::But_VidTimeClick(TObject*) {
   if (times_form) times_form->Visible = !times_form->Visible;

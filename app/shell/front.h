@@ -64,6 +64,10 @@ class Tfront : public TForm {
   // Icons of the navigation chart's boxes (47 by 29, no masks) and the
   // button editors of tree and grid cells.
   TImageList* Grp_Images;
+  // The pictures of the link icons, one per state (see link_icons.h).
+  TImageList* CommImageList;
+  // The pop-up menu of the work area: "Adjust" and "Save" of every screen.
+  TPopupMenu* Pan_Popup_Menu;
   TcxEditRepository* ObjRepository;
   TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
@@ -100,6 +104,10 @@ class Tfront : public TForm {
   void PaintBoxPaint(TObject* Sender);            // app/screens/screens.cpp
   void cxTreeListSelectionChanged(TObject* Sender);  // app/screens/screens.cpp
   void flash_alarmClick(TObject* Sender);            // app/shell/alarms.cpp: the alarm window
+  void icon_robot_connectClick(TObject* Sender);  // app/robot/robot_test_window.cpp
+  void FormResize(TObject* Sender);   // app/screens/screens.cpp: the pages placed again
+  void Adjust1Click(TObject* Sender); // app/screens/screens.cpp: adjust_or_save_screens(0)
+  void Save1Click(TObject* Sender);   // app/screens/screens.cpp: adjust_or_save_screens(1)
   // The editor of a tree-list column's cell, by the code the column's Tag
   // function gives (app/screens/screens.cpp); and the press of a DevButton
   // button.

@@ -11,6 +11,7 @@
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "platform/vcl/chart_controls.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -22,6 +23,11 @@ const sLink_State link_states[NUM_LINK_STATES] = {
     {"robot_conn", "~ Viz Connected ~"},
     {"camera", "~ Viz Requested Picture  ~"},
     {"Picture", "~ Picture Done  ~"},
+};
+
+const char* const comm_picture_names[NUM_COMM_PICTURES] = {
+    "robot_disconn", "robot_conn",  "robot_conn_talk", "viz_off",     "viz_conn",         "camera",
+    "Picture",       "plc_disconn", "plc_conn",        "telegram_disconn", "telegram_conn",
 };
 
 int sound_on = 0;
@@ -40,14 +46,57 @@ TImage* robot_icon(int robot) {
   }
 }
 
+void show_link_icon(TImage* icon, int picture, const char* hint) {
+  if (!icon) return;
+  show_comm_image(icon, picture);
+  icon->Hint = String(hint);
+  if (!icon->Visible) icon->Visible = true;
+}
+
 }  // namespace
+
+int load_comm_images() {
+  if (!front || !front->CommImageList) return 0;
+  front->CommImageList->Clear();
+  int found = 0;
+  for (const char* name : comm_picture_names) {
+    char path[TEXT_SIZE];
+    format_text(path, sizeof path, "../icons/%s.bmp", name);
+    TBitmap bitmap;
+    if (bitmap.LoadFromFile(String(path)))
+      found++;
+    else
+      trace_pair("Link Picture Missing", name);
+    front->CommImageList->Add(&bitmap, nullptr);
+  }
+  return found;
+}
+
+void show_comm_image(TImage* icon, int index) {
+  if (!icon) return;
+  icon->Tag = index;  // the image index in CommImageList
+  const TPicture* picture = front && front->CommImageList ? front->CommImageList->image(index) : nullptr;
+  icon->Picture.Assign(picture ? *picture : TPicture());
+}
+
+void show_plc_icon(int connected) {
+  if (front)
+    show_link_icon(front->icon_plc_connect, COMM_PICTURE_PLC + (connected ? 1 : 0),
+                   connected ? "~ PLC Connected ~" : "PLC Disconnected !");
+}
+
+void show_telegram_icon(int connected) {
+  if (front)
+    show_link_icon(front->icon_telegram_connect, COMM_PICTURE_TELEGRAM + (connected ? 1 : 0),
+                   connected ? "~ Plant Link Connected ~" : "Plant Link Disconnected !");
+}
 
 void show_robot_icon(int robot, int state) {
   TImage* icon = robot_icon(robot);
   if (!icon) return;
   if (!strings_compare(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On")) return;
   if (state >= 0 && state < NUM_LINK_STATES) {
-    icon->Tag = state;  // the image index of the icon strip
+    show_comm_image(icon, state);
     icon->Hint = String(link_states[state].hint);
     icon->Repaint();
   }

@@ -2,6 +2,8 @@
 // counter of program runs.
 #pragma once
 
+class TImage;
+
 constexpr int NUM_LINK_STATES = 7;
 
 struct sLink_State {
@@ -20,6 +22,22 @@ extern int program_runs;
 
 constexpr const char* RUN_COUNTER_FILE = "Times_Program_Run.txt";
 constexpr const char* SOUND_FOLDER = "../audio";
+
+// The pictures of the main window's image list CommImageList, one per link
+// state (the state is the index) and then the PLC and telegram links' off
+// and on: files "../icons/<name>.bmp" of the installation.
+constexpr int NUM_COMM_PICTURES = 11;
+constexpr int COMM_PICTURE_PLC = 7;       // + 0 off, + 1 on
+constexpr int COMM_PICTURE_TELEGRAM = 9;  // + 0 off, + 1 on
+extern const char* const comm_picture_names[NUM_COMM_PICTURES];
+// Fills CommImageList from the pictures' files; the number found. A missing
+// file leaves its place empty.
+int load_comm_images();
+// The icon shows the picture of CommImageList at that index.
+void show_comm_image(TImage* icon, int index);
+// The PLC and telegram links: 1 connected, 0 not; the icon is shown.
+void show_plc_icon(int connected);
+void show_telegram_icon(int connected);
 
 void show_robot_icon(int robot, int state);
 void set_robot_communication(int robot, int state);

@@ -94,7 +94,7 @@ int dog_msg_task() {
 void show_vision_icon(int state) {
   if (state < 0 || state >= NUM_LINK_STATES || !front) return;
   TImage* icon = front->icon_viz_connect;
-  icon->Tag = state;  // the image index of the icon strip
+  show_comm_image(icon, state);
   icon->Hint = String(link_states[state].hint);
   if (!icon->Visible) icon->Visible = true;
 }

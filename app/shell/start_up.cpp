@@ -117,6 +117,8 @@ void run_start_up_steps() {
   fedisableexcept(FE_ALL_EXCEPT);
   count_program_runs();
   set_program_folders();
+  // The link icons' pictures lie beside the working folder.
+  load_comm_images();
   start_step("dog_init");
   dog_init(0);
   start_step("Prance");
@@ -139,6 +141,13 @@ void run_start_up_steps() {
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
   show_info_line(nullptr);
   if (Win_Ongo) {
+    // The trace window starts over the work area, below the main window's
+    // header, so that the alarms and messages stay readable.
+    if (front && front->Visible) {
+      const TPoint at = front->pan_wloop->ClientOrigin();
+      Win_Ongo->Left = at.X;
+      Win_Ongo->Top = at.Y;
+    }
     Win_Ongo->Visible = trace_window_at_start != 0;
     ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
   }

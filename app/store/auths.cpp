@@ -31,11 +31,13 @@ int check_user_level(const char* required, int report) {
   const char* refusal = AUTH_REFUSED_NOBODY;
   if (operator_item.Name[0] != 0) {
     const int level = current_user_level();
-    // Where the installation names no user type (no Auths item, no such
-    // field, a field left empty or holding another text), nobody passes: a
-    // requirement that cannot be read never opens a screen. The Auths item
-    // is then written by hand or from a backup.
-    const int needed = get_user_level(required);
+    // Where the installation states no requirement (no Auths item, no such
+    // field, a field left empty) the engineer's level is needed, so that a
+    // fresh installation can still be set up and its Auths item made. A
+    // field holding a text that is no user type lets nobody pass: a
+    // requirement that cannot be read never opens a screen.
+    const bool stated = required != nullptr && required[strspn(required, " \t")] != 0;
+    const int needed = stated ? get_user_level(required) : AUTH_DEFAULT_LEVEL;
     tracef("%s%d", "User Level = ", level);
     tracef("Required Level %s", required ? required : "(none)");
     tracef("%s%d", "Needed  Level = ", needed);

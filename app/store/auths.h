@@ -26,11 +26,14 @@ extern sUser auths_item;
 // item was taken.
 int take_auths_item(const char* name);
 
+// The level demanded where the installation states none: "Site Engineer".
+constexpr int AUTH_DEFAULT_LEVEL = 2;
+
 // 1 when the logged-on user's level reaches the level of the required user
-// type, 0 when not. A requirement that names no user type (null, empty or
-// another text: the installation has not written one down) demands the
-// highest level, so a missing requirement never opens a screen to every
-// user. With report set a refusal shows its reason in the message line.
+// type, 0 when not. A requirement not stated (null or empty: no Auths item,
+// no such field) demands AUTH_DEFAULT_LEVEL, so that a fresh installation
+// can be set up by its engineer; a text that is no user type lets nobody
+// pass. With report set a refusal shows its reason in the message line.
 int check_user_level(const char* required, int report);
 // The Auths field whose key is the option's tag.
 int is_authorized(const sLangText* option, int report);

@@ -97,14 +97,6 @@ void list_from_callback(TAdvStringGrid* grid, sAny_Group* group, const char* key
   }
 }
 
-// A user's code is never shown: its cell holds a mask while a code is
-// stored, a typed code shows dots, and a mask read back keeps the stored one.
-constexpr const char* CODE_MASK = "********";
-
-bool is_code_slot(const sAny_Group* group, int slot_number) {
-  return group && group->number == GRP_OPERATORS && slot_number == OPERATOR_FIELD_CODE;
-}
-
 TEditorType editor_of(int kind) {
   switch (kind) {
     case EDIT_COMBO: return edComboEdit;
@@ -125,6 +117,14 @@ int last_plain_slot(sAny_Group* group, sUser* item) {
 }
 
 }  // namespace
+
+// A user's code is never shown: its cell holds a mask while a code is
+// stored, a typed code shows dots, and a mask read back keeps the stored one.
+const char* const CODE_MASK = "********";
+
+bool is_code_slot(const sAny_Group* group, int slot_number) {
+  return group && group->number == GRP_OPERATORS && slot_number == OPERATOR_FIELD_CODE;
+}
 
 int details_slot_rows() { return slot_rows; }
 

@@ -8,10 +8,12 @@
 
 #include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
+#include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/item_pictures.h"
+#include "app/store/object_commands.h"
 #include "app/store/object_details.h"
 #include "app/store/object_grid.h"
 #include "app/store/store_groups.h"
@@ -44,7 +46,8 @@ const sObject_Text object_texts[] = {
     {"mt_Obj_Copy", "Copy"},      {"mt_Obj_Rename", "Rename"},  {"mt_Obj_Save", "Save"},
     {"du_mm", "mm"},              {"du_meters", "m"},           {"du_degrees", "deg"},
     {"du_meters_per_sec", "m/s"}, {"du_yes_or_no", "Yes/No"},   {"du_option_from_list", "List"},
-    {"du_percent", "%"},          {"du_count", "Count"},        {"du_text", "Text"}};
+    {"du_percent", "%"},          {"du_count", "Count"},        {"du_text", "Text"},
+    {"ask_Save_Changes", "Save the changes of"}};
 sLangText command_buttons[] = {
     {"mt_Obj_Back", "mt_Obj_Back"},     {"mt_folder_New", "mt_folder_New"},
     {"mt_Obj_New", "mt_Obj_New"},       {"mt_Obj_Del", "mt_Obj_Del"},
@@ -218,6 +221,15 @@ void object_history_back() {
 // ---------------------------------------------------------------- the tab
 
 void open_object_tab(int show, int group_number, sUser* item, int clear) {
+  // Another object or group (a ">>" reference, the chart) or the tab's end:
+  // the edits of the shown object are saved or given up first. The item
+  // asked for is found again by name, as a save reloads its group.
+  if (object_edits_unsaved) {
+    char wanted[ITEM_TEXT_SIZE] = "";
+    if (item) str_set(wanted, item->Name, ITEM_TEXT_SIZE);
+    ask_to_save_object_edits();
+    if (item) item = get_item_by_name(group_number, wanted);
+  }
   if (!object_history.data) quick_allocate_buffer(&object_history);
   if (clear) {
     quick_allocate_buffer(&object_history);
@@ -337,6 +349,12 @@ int object_tree_selection_changed(sUser* item) {
 }
 
 int select_object(sUser* item) {
+  if (item && object_edits_unsaved && item != current_object_item()) {
+    char wanted[ITEM_TEXT_SIZE];
+    str_set(wanted, item->Name, ITEM_TEXT_SIZE);
+    ask_to_save_object_edits();
+    item = get_item_by_name(current_object_group_number(), wanted);
+  }
   sAny_Group* group = current_object_group();
   if (!item || !group) return 0;
   set_object_buttons(1);
@@ -363,7 +381,23 @@ void show_object_picture(sUser* item) {
   show_item_picture(picture, current_object_group_number(), item->Name);
 }
 
+// Set while the shown object has edits that are not saved.
+int object_edits_unsaved = 0;
+
+void ask_to_save_object_edits() {
+  if (!object_edits_unsaved) return;
+  object_edits_unsaved = 0;
+  sUser* item = current_object_item();
+  if (!item || !current_object_group()) return;
+  char question[200];
+  format_text(question, sizeof question, "%s %s ?", object_text("ask_Save_Changes"), item->Name);
+  trace_label("Unsaved Edits");
+  if (ask_yes_no(question)) save_current_object();
+  object_edits_unsaved = 0;
+}
+
 void highlight_save_button(int flag) {
+  object_edits_unsaved = flag ? 1 : 0;
   TAdvGlowButton* save = object_tab_button("mt_Obj_Save");
   if (!save) return;
   set_button_colour(save, flag ? clRed : clGreen);
@@ -383,6 +417,12 @@ long object_tab_screen_event(const char*, long, sUser*) { return 0; }
 void wake_objects_handling() {
   // Registering also runs it once.
   add_fresh_text_fn("object texts", [] { object_texts_refresh(); });
+  // Another page of the main window leaves the object tab and its edits.
+  page_change_hook = [] {
+    TTabSheet* page = object_tab_page();
+    if (object_edits_unsaved && page && front && front->Atabs->ActivePage() != page)
+      ask_to_save_object_edits();
+  };
 }
 
 const char* object_text(const char* tag) {
@@ -396,6 +436,10 @@ const char* object_text(const char* tag) {
 int object_texts_refresh() {
   if (screen_state <= 0) return 0;
   caption_command_buttons();
+  // The page is captioned with its group's title (in the new language),
+  // not with the screen's name the screens' own refresh gave it.
+  if (sAny_Group* group = current_object_group(); group && object_tab_page())
+    object_tab_page()->Caption = group_title(group);
   if (TcxTreeList* tree = object_tree(); tree && tree->ColumnCount() == 3) {
     tree->SetColumn(0, object_text("otc_tree"), 300);
     tree->SetColumn(1, object_text("otc_Operator"), 100);

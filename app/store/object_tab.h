@@ -61,7 +61,13 @@ inline int show_object(sUser* item) { return select_object(item); }
 // The item's picture in the tab, hidden when it has none.
 void show_object_picture(sUser* item);
 // "mt_Obj_Save" red (unsaved changes) when flag is set, green otherwise.
+// Marks the save button red (1: edits not saved) or green (0).
 void highlight_save_button(int flag);
+// 1 while the shown object has edits that are not saved.
+extern int object_edits_unsaved;
+// When the shown object has unsaved edits: asks whether to save them and
+// saves them on yes; either way they count as dealt with.
+void ask_to_save_object_edits();
 // Visibility of the command buttons: "mt_Obj_New" always, "mt_folder_New"
 // with bit 1 of mode, the item commands with bit 0.
 void set_object_buttons(int mode);

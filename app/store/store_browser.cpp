@@ -13,6 +13,7 @@
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_details.h"
 #include "app/store/object_files.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
@@ -113,25 +114,25 @@ bool browser_built() {
          screens[info_screen_slot] == &info_screen;
 }
 
-// A slot whose value names the item: a table's cells (trailing blanks and
-// tabs of a cell allowed), any other field's value exactly.
-bool slot_names(sAny_Group* group, s1P* slot, const char* name) {
-  const sTitles* def = slot_title(group, slot);
-  if (def && (def->type_flags & TYPE_TABLE)) {
-    if (!title_columns(def) || def->count <= 0) return false;
-    if (!slot->blines.data) return false;
-    const int rows = num_in_buffer(&slot->blines);
-    for (int r = 0; r < rows; ++r) {
-      const auto* row = static_cast<const sBLine*>(position_in_buffer(&slot->blines, r));
-      if (!row) continue;
-      for (int c = 0; c < def->count; ++c) {
-        const char* cell = bline_cell(row, c);
-        if (cell[0] != 0 && cell[0] == name[0] && strings_compare(cell, name) == 1) return true;
-      }
-    }
-    return false;
+bool text_names(const char* text, const char* name) {
+  return text[0] != 0 && text[0] == name[0] && strings_compare(text, name) == 1;
+}
+
+// A slot whose value names the item exactly, or one of whose table cells
+// does (trailing blanks and tabs of a cell allowed). The slot is read as it
+// was loaded: a group whose field definitions are not made yet still names
+// what its items name.
+bool slot_names(sAny_Group*, s1P* slot, const char* name) {
+  if (std::strcmp(slot->value, name) == 0) return true;
+  if (!slot->blines.data) return false;
+  const int rows = num_in_buffer(&slot->blines);
+  for (int r = 0; r < rows; ++r) {
+    const auto* row = static_cast<const sBLine*>(position_in_buffer(&slot->blines, r));
+    if (!row) continue;
+    for (int c = 0; c < BLINE_MAX_CELLS; ++c)
+      if (text_names(bline_cell(row, c), name)) return true;
   }
-  return std::strcmp(slot->value, name) == 0;
+  return false;
 }
 
 // The item of the group whose name is exactly that one (letter case
@@ -202,6 +203,8 @@ void show_info_tab(int show) {
     int slot = add_screen(&info_screen);
     if (slot < 0) return;
     info_screen_slot = slot;
+    // The two grids side by side come back after every re-arrangement.
+    add_placement_fn(layout_browser_panel);
   }
   if (info_screen.tab_sheet) info_screen.tab_sheet->TabVisible = true;
   layout_info_tab();
@@ -279,6 +282,8 @@ void fill_group_browser(TAdvStringGrid* grid, int group) {
                          : source == CELL_FILE_DATE ? item->file_date
                          : source == CELL_USAGE     ? item_name_used(item->Name)
                                                     : item_field_value(item, source);
+      // A user's code (its hash) is not shown.
+      if (source >= 0 && is_code_slot(store_group(group), source) && text && text[0]) text = CODE_MASK;
       grid->SetCell(c, i + 1, String(text));
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/store/app_generator_window.h"
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
@@ -32,7 +33,12 @@ bool seeded_from_common_folder(int group) {
 }  // namespace
 
 void assemble_groups() {
-  if (!dir_exist_qn(APP_DIRECTORY)) dll_trace_text("No Application Data Folder", APP_DIRECTORY);
+  // A fresh installation: the engineer makes its application in the Global
+  // Options window; start-up goes on without waiting for it.
+  if (!dir_exist_qn(APP_DIRECTORY)) {
+    dll_trace_text("No Application Data Folder", APP_DIRECTORY);
+    if (Application) show_app_generator();
+  }
   read_zuv_ini();
   load_common_group(GRP_SETUPS);
   load_common_group(GRP_LANGUAGES);

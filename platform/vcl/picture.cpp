@@ -56,6 +56,14 @@ bool decode_jpeg(FILE* f, int* width, int* height, unsigned char** pixels) {
 
 }  // namespace
 
+void TPicture::Assign(const TPicture& other) {
+  if (&other == this) return;
+  width_ = other.width_;
+  height_ = other.height_;
+  rgb_ = other.rgb_;
+  if (changed) changed();
+}
+
 bool TPicture::LoadFromFile(const String& path) {
   std::string name = path.utf8();
   std::string lower = name;

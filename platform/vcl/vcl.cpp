@@ -1,4 +1,5 @@
 // Components, controls and forms of the window layer on Qt Widgets.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +103,13 @@ class LayerFilter : public QObject {
         if (h->OnMessage) guarded([&] { h->OnMessage(msg, handled); });
       }
     }
+    if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
+      const int key = static_cast<QKeyEvent*>(ev)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        auto* top = dynamic_cast<TForm*>(find_control(static_cast<QWidget*>(obj)->window()));
+        if (top && top->handle_key(key, obj)) return true;
+      }
+    }
     TControl* c = find_control(obj);
     if (!c) return false;
     auto* form = dynamic_cast<TForm*>(c);
@@ -116,6 +125,7 @@ class LayerFilter : public QObject {
       case QEvent::Resize:
         c->sync_from_widget();
         if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
+        if (form && ev->type() == QEvent::Resize) form->handle_resize();
         break;
       case QEvent::Close:
         if (form && !form->handle_close()) {
@@ -226,6 +236,11 @@ TControl::~TControl() {
     }
   }
   delete w_;
+}
+
+TPoint TControl::ClientOrigin() const {
+  const QPoint at = w_->mapToGlobal(QPoint(0, 0));
+  return TPoint{at.x(), at.y()};
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -391,6 +406,13 @@ TForm::TForm(TComponent* AOwner)
   Top.bind([this](const int&) { w_->move(Left, Top); });
   Width.bind([this](const int&) { w_->resize(Width, Height); });
   Height.bind([this](const int&) { w_->resize(Width, Height); });
+  WindowState.store(wsNormal);
+  WindowState.bind([this](const TWindowState& state) {
+    Qt::WindowStates now = w_->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+    if (state == wsMaximized) now |= Qt::WindowMaximized;
+    if (state == wsMinimized) now |= Qt::WindowMinimized;
+    w_->setWindowState(now);
+  });
 }
 
 TForm::~TForm() {
@@ -414,7 +436,17 @@ void TForm::apply_flags() {
   if (shown) w_->show();
 }
 
+// A window of the program stays above the main window and is centred over
+// it: its transient parent is the main window once that is on the screen.
+static void own_by_main_form(QWidget* w) {
+  if (!Application || !Application->MainForm) return;
+  QWidget* main = Application->MainForm->widget();
+  if (main == w || !main->isVisible() || !main->windowHandle() || !w->windowHandle()) return;
+  w->windowHandle()->setTransientParent(main->windowHandle());
+}
+
 void TForm::handle_show() {
+  own_by_main_form(w_);
   if (!shown_once_) {
     shown_once_ = true;
     QRect area;
@@ -426,6 +458,34 @@ void TForm::handle_show() {
     if (area.isValid()) w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
   }
   if (OnShow) guarded([&] { OnShow(this); });
+}
+
+bool TForm::handle_key(int key, QObject* target) {
+  // A key goes up from the focused widget through its parents: only its
+  // first arrival counts. A focused button and an open cell editor keep
+  // their own use of the key.
+  if (target != QApplication::focusWidget() && target != w_) return false;
+  if (qobject_cast<QAbstractButton*>(target)) return false;
+  for (QWidget* p = qobject_cast<QWidget*>(target); p && p != w_; p = p->parentWidget())
+    if (qobject_cast<QAbstractItemView*>(p)) return false;
+  const bool cancel = key == Qt::Key_Escape;
+  for (QPushButton* b : w_->findChildren<QPushButton*>()) {
+    auto* button = dynamic_cast<TButton*>(find_control(b));
+    if (!button || !(cancel ? button->Cancel : button->Default)) continue;
+    if (!b->isVisible() || !b->isEnabled()) continue;
+    b->click();
+    return true;
+  }
+  return false;
+}
+
+void TForm::handle_resize() {
+  if (!OnResize || resize_pending_) return;
+  resize_pending_ = true;
+  QTimer::singleShot(0, w_, [this] {
+    resize_pending_ = false;
+    if (OnResize) guarded([&] { OnResize(this); });
+  });
 }
 
 void TForm::handle_paint() {
@@ -460,7 +520,17 @@ int TForm::ShowModal() {
   ModalResult = mrNone;
   modal_ = true;
   w_->setWindowModality(Qt::ApplicationModal);
+  // A dialog opens over the middle of the main window each time.
+  if (Position != poScreenCenter && Application && Application->MainForm &&
+      Application->MainForm != this && Application->MainForm->widget()->isVisible()) {
+    const QRect main = Application->MainForm->widget()->frameGeometry();
+    w_->move(main.center() - QPoint(w_->width() / 2, w_->height() / 2));
+  }
   Visible = true;
+  if (ActiveControl && ActiveControl->widget()->isVisible()) {
+    w_->activateWindow();
+    ActiveControl->widget()->setFocus(Qt::ActiveWindowFocusReason);
+  }
   while (ModalResult == mrNone && !w_->isHidden() && !(Application && Application->Terminated()))
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   Visible = false;
@@ -918,10 +988,12 @@ class CellColourDelegate : public QStyledItemDelegate {
     }
     TBrush brush;
     TFont font;
-    font.Color.store(clBlack);
+    // The text starts in the grid's own font colour; the handler may change it.
+    font.Color.store(grid_->Font.Color);
     brush.Color = clWhite;
     guarded([&] { grid_->OnGetCellColor(grid_, index.row(), index.column(), 0, &brush, &font); });
     p->fillRect(option.rect, qcolor(brush.Color));
+    p->setFont(option.font);
     p->setPen(qcolor(font.Color));
     p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data().toString());
@@ -1189,36 +1261,105 @@ int TCanvas::TextHeight(const String&) {
   return QFontMetrics(painter_->font(), painter_->device()).height();
 }
 
+// ---------------------------------------------------------------- pop-up menus
+
+void TMenuItem::Click() {
+  if (OnClick) guarded([&] { OnClick(this); });
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), menu_(new QMenu) {}
+
+TPopupMenu::~TPopupMenu() { delete menu_; }
+
+TMenuItem* TPopupMenu::Add(const char* name, const char* caption) {
+  auto* item = new TMenuItem(this);
+  item->Name = name;
+  item->Caption = caption;
+  Items.push_back(item);
+  return item;
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+  auto* menu = static_cast<QMenu*>(menu_);
+  menu->clear();
+  for (TMenuItem* item : Items) {
+    QAction* a = menu->addAction(qs(item->Caption));
+    a->setObjectName(qs(item->Name));
+    QObject::connect(a, &QAction::triggered, [item] { item->Click(); });
+  }
+  menu->popup(QPoint(X, Y));
+}
+
+void TPopupMenu::attach(TControl* control) {
+  QWidget* w = control->widget();
+  w->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(w, &QWidget::customContextMenuRequested, [this, w](const QPoint& at) {
+    const QPoint global = w->mapToGlobal(at);
+    Popup(global.x(), global.y());
+  });
+}
+
+QWidget* TPopupMenu::widget() const { return menu_; }
+
 // ---------------------------------------------------------------- touch keyboard
 
 TAdvPopupTouchKeyBoard::TAdvPopupTouchKeyBoard(TComponent* AOwner)
     : TComponent(AOwner),
       pad_(new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)) {
   pad_->setAttribute(Qt::WA_ShowWithoutActivating);
+  pad_->setObjectName("PopKeys");
+  // A key press goes to the widget that has the focus, as if typed.
+  auto send = [](int key, const QString& text) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+  };
+  auto key_button = [this](const QString& caption, const char* name, int x, int y, int w) {
+    auto* b = new QPushButton(caption, pad_);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(x, y, w, 40);
+    return b;
+  };
+  // The QWERTY rows; the letters are small unless Shift was pressed, which
+  // holds for the next letter.
   const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  const int indent[] = {0, 0, 22, 66};
+  auto* shift = new QPushButton("Shift", pad_);
   int y = 4;
-  for (const char* row : rows) {
-    int x = 4;
-    for (const char* k = row; *k; ++k) {
-      auto* b = new QPushButton(QString(QChar(*k)), pad_);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setGeometry(x, y, 40, 40);
-      char key = *k;
-      QObject::connect(b, &QPushButton::clicked, [key] {
-        QWidget* target = QApplication::focusWidget();
-        if (!target) return;
-        QString text(QChar(key).toLower());
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
+  for (int r = 0; r < 4; r++) {
+    int x = 4 + indent[r];
+    for (const char* k = rows[r]; *k; ++k) {
+      const char key = *k;
+      QPushButton* b = key_button(QString(QChar(key)), "", x, y, 40);
+      QObject::connect(b, &QPushButton::clicked, [send, shift, key] {
+        const bool upper = shift->isChecked();
+        shift->setChecked(false);
+        send(key, upper ? QString(QChar(key)) : QString(QChar(key)).toLower());
       });
       x += 44;
     }
     y += 44;
   }
-  pad_->resize(4 + 10 * 44, y + 4);
+  // The row of the special keys, and Backspace at the end of the digits.
+  QPushButton* back = key_button("Backspace", "key_backspace", 4 + 10 * 44, 4, 84);
+  QObject::connect(back, &QPushButton::clicked, [send] { send(Qt::Key_Backspace, QString()); });
+  shift->setObjectName("key_shift");
+  shift->setFocusPolicy(Qt::NoFocus);
+  shift->setCheckable(true);
+  shift->setGeometry(4, 3 * 44 + 4, 62, 40);
+  QPushButton* enter = key_button("Enter", "key_enter", 4 + 22 + 9 * 44, 2 * 44 + 4, 84);
+  QObject::connect(enter, &QPushButton::clicked, [send] { send(Qt::Key_Return, "\r"); });
+  QPushButton* space = key_button("Space", "key_space", 4 + 66, y, 7 * 44 - 4);
+  QObject::connect(space, &QPushButton::clicked, [send] { send(Qt::Key_Space, " "); });
+  y += 44;
+  pad_->resize(4 + 10 * 44 + 88, y + 4);
 }
+
+QWidget* TAdvPopupTouchKeyBoard::widget() const { return pad_; }
 
 TAdvPopupTouchKeyBoard::~TAdvPopupTouchKeyBoard() { delete pad_; }
 
@@ -1306,7 +1447,9 @@ void TApplication::Terminate() {
 }
 
 int TApplication::MessageBox(const String& text, const String& caption, int flags) {
-  QMessageBox box;
+  // Over the main window when it is on the screen, never behind it.
+  QWidget* owner = MainForm && MainForm->widget()->isVisible() ? MainForm->widget() : nullptr;
+  QMessageBox box(owner);
   box.setWindowTitle(qs(caption));
   box.setText(qs(text));
   switch (flags & 0xF0) {

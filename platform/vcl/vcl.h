@@ -86,6 +86,7 @@ enum TBiDiMode { bdLeftToRight, bdRightToLeft };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormBorderStyle { bsSizeable, bsDialog, bsNone, bsSingle };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -151,6 +152,10 @@ class TWinControl;
 class TCanvas;
 class TBrush;
 
+struct TPoint {
+  int X = 0, Y = 0;
+};
+
 class TControl : public TComponent {
  public:
   TControl(TComponent* AOwner, QWidget* widget);
@@ -176,6 +181,8 @@ class TControl : public TComponent {
   // any number of calls before it cost one paint.
   void Invalidate();
   void BringToFront();
+  // Where the control's client area lies on the screen.
+  TPoint ClientOrigin() const;
   int ClientWidth() const { return Width; }
   int ClientHeight() const { return Height; }
   // The Qt widget behind the control, for tests and for this layer.
@@ -248,7 +255,13 @@ class TForm : public TWinControl {
   TProperty<TFormBorderStyle> BorderStyle;
   TProperty<TBorderIcons> BorderIcons;
   int ModalResult = mrNone;
+  // The control that has the focus when the form is shown.
+  TWinControl* ActiveControl = nullptr;
   TNotifyEvent OnCreate, OnShow, OnDestroy, OnPaint;
+  // After the form's size changed (once for a run of changes, when the
+  // changes are handled).
+  TNotifyEvent OnResize;
+  TProperty<TWindowState> WindowState;
   TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
   int ShowModal();
@@ -263,6 +276,10 @@ class TForm : public TWinControl {
   bool handle_close();
   void handle_show();
   void handle_paint();
+  // Enter and Escape: presses the form's default or cancel button; true
+  // when one was pressed.
+  bool handle_key(int key, QObject* target);
+  void handle_resize();
 
  protected:
   void apply_caption(const String& c) override;
@@ -272,6 +289,7 @@ class TForm : public TWinControl {
   bool destroyed_ = false;
   bool modal_ = false;
   bool shown_once_ = false;
+  bool resize_pending_ = false;
 };
 
 // ---------------------------------------------------------------- timers
@@ -342,6 +360,10 @@ class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
   int ModalResult = mrNone;
+  // Enter anywhere in the form presses the default button, Escape the
+  // cancel button (unless the focus is on another button).
+  bool Default = false;
+  bool Cancel = false;
 
  protected:
   void apply_caption(const String& c) override;
@@ -541,6 +563,8 @@ class TPicture {
  public:
   // JPEG through libjpeg, BMP and PNG; false when the file cannot be read.
   bool LoadFromFile(const String& path);
+  // Takes the other picture's pixels (an empty one clears this picture).
+  void Assign(const TPicture& other);
   int Width() const { return width_; }
   int Height() const { return height_; }
   std::function<void()> changed;
@@ -662,6 +686,32 @@ TPrinter* Printer();
 
 // The pop-up touch keyboard: a QWERTY pad whose keys type into the focused
 // control.
+// A pop-up menu: its items in order; attached to a control, a right click
+// on the control opens it there.
+class TMenuItem : public TComponent {
+ public:
+  explicit TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+  String Caption;
+  TNotifyEvent OnClick;
+  void Click();
+};
+
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TComponent* AOwner);
+  ~TPopupMenu() override;
+  std::vector<TMenuItem*> Items;
+  TMenuItem* Add(const char* name, const char* caption);
+  // Opens the menu at that screen position without waiting for a choice.
+  void Popup(int X, int Y);
+  void attach(TControl* control);
+  // The menu's window while it is open, for tests.
+  QWidget* widget() const;
+
+ private:
+  QWidget* menu_ = nullptr;
+};
+
 class TAdvPopupTouchKeyBoard : public TComponent {
  public:
   explicit TAdvPopupTouchKeyBoard(TComponent* AOwner);
@@ -671,6 +721,9 @@ class TAdvPopupTouchKeyBoard : public TComponent {
   void ShowAtXY(int x, int y);
   void Hide();
   bool Visible() const;
+  // The keyboard's window, whose keys are buttons named "key_backspace",
+  // "key_space", "key_enter" and "key_shift" beside the letters and digits.
+  QWidget* widget() const;
 
  private:
   QWidget* pad_;

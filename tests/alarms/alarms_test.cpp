@@ -243,17 +243,25 @@ TEST_F(Alarms, TheLabelBlinksForTheFirstTenSecondsOnly) {
   set("Door", 0, 1);
   scan_alarm_list();
   label->Color = clBlue;
-  const TColor expected[] = {clRed, clYellow, clRed, clYellow};
-  for (TColor c : expected) {
+  // The text stays readable while it blinks: never in the background's colour.
+  struct Shown {
+    TColor background, text;
+  };
+  const Shown expected[] = {{clRed, clWhite}, {clYellow, clRed}, {clRed, clWhite}, {clYellow, clRed}};
+  for (const Shown& c : expected) {
     blink_alarm_label();
-    EXPECT_EQ(static_cast<TColor>(label->Color), c);
+    EXPECT_EQ(static_cast<TColor>(label->Color), c.background);
+    EXPECT_EQ(static_cast<TColor>(label->Font.Color), c.text);
+    EXPECT_EQ(caption(label), "Alarm: Safety Door Door Open");
   }
-  // Ten seconds after the alarms appeared the label keeps its colour.
+  // Ten seconds after the alarms appeared the label keeps its colours.
   alarm_appeared_ms -= ALARM_BLINK_MS;
   for (int i = 0; i < 3; i++) {
     blink_alarm_label();
     EXPECT_EQ(static_cast<TColor>(label->Color), clYellow);
+    EXPECT_EQ(static_cast<TColor>(label->Font.Color), clRed);
   }
+  save_grab(front->pan_hed->widget(), "alarm_header");
   // Another alarm while the panel is shown does not start the blinking again.
   set("Jam", 1, 5);
   scan_alarm_list();

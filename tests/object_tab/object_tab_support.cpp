@@ -82,10 +82,11 @@ fs::path fresh_folder() {
   return folder;
 }
 
-fs::path start_demo_cell() {
+fs::path start_demo_cell(bool fresh_installation) {
   const fs::path root = fresh_folder() / "demo";
   fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
            fs::copy_options::recursive);
+  if (fresh_installation) fs::remove_all(root / "APP_DATA");
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
   create_program_windows();
@@ -96,6 +97,7 @@ fs::path start_demo_cell() {
   str_set(startup_setup_name, "Default", sizeof startup_setup_name);
   startup_operator_name[0] = 0;
   run_start_up_steps();
+  if (fresh_installation) return root;
   // The engineer logs on (the code was asked where the log-on happens); the
   // operator's refusal of the set-up pages from the start goes from the line.
   sUser* engineer = get_item_by_name(GRP_OPERATORS, "Engineer");

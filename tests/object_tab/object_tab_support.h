@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 // Copies the demo installation under the build folder, runs the program's
 // start-up on it offscreen and shows the main window; returns the copy.
-fs::path start_demo_cell();
+// A fresh installation is the copy without its application data: nobody is
+// logged on at the end.
+fs::path start_demo_cell(bool fresh_installation = false);
 // A fresh folder under the build folder named after the running test.
 fs::path fresh_folder();
 // The main window without the start-up, for tests on a group of their own.

@@ -210,6 +210,19 @@ TEST_F(StoreBrowser, UsageSearchRules) {
       {"Nobody", "n"},
   };
   for (const Case& c : cases) EXPECT_STREQ(item_name_used(c.name), c.used) << c.name;
+
+  // A group whose field definitions are not made yet (the cell set-up makes
+  // them later) still names what its loaded items name, in tables too.
+  sAny_Group* group = Any_Groups[GRP_APPLICATIONS];
+  sTitles* fields = group->fields;
+  const int field_count = group->field_count;
+  group->fields = nullptr;
+  group->field_count = 0;
+  EXPECT_STREQ(item_name_used("Area_9"), "y");
+  EXPECT_STREQ(item_name_used("Spare "), "y");
+  EXPECT_STREQ(item_name_used("Nobody"), "n");
+  group->fields = fields;
+  group->field_count = field_count;
 }
 
 TEST_F(StoreBrowser, PurgeDeletesTheUnusedItemsOnceConfirmed) {

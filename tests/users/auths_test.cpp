@@ -88,16 +88,17 @@ TEST_F(AuthsTest, EveryLevelAgainstEveryCheck) {
       {"for setup", [] { return is_authorized_for_setup(); }, {0, 0, 0, 0, 1, 1, 1}},
       // slot 3 "Robot_Speed: Site Technician"
       {"slot 3", [] { return is_authorized_nth(AUTHS_FIELD_ROBOT_SPEED, 1); }, {0, 0, 0, 1, 1, 1, 1}},
-      // slot 0 left empty: nobody
-      {"slot 0", [] { return is_authorized_nth(AUTHS_FIELD_RUN_SCREENS, 1); }, {0, 0, 0, 0, 0, 0, 0}},
+      // slot 0 left empty: no requirement stated, the engineer's level
+      {"slot 0", [] { return is_authorized_nth(AUTHS_FIELD_RUN_SCREENS, 1); }, {0, 0, 0, 0, 1, 1, 1}},
       // a text that is no user type: nobody either; the key's case does not count
       {"by key", [] { return is_authorized(&log_screens, 1); }, {0, 0, 0, 0, 0, 0, 0}},
       {"slot 2 by number", [] { return is_authorized_nth(AUTHS_FIELD_LOG_SCREENS, 1); }, {0, 0, 0, 0, 0, 0, 0}},
       {"setup by key", [] { return is_authorized(&setup_screens, 1); }, {0, 0, 0, 0, 1, 1, 1}},
-      // a key the item lacks: nobody
-      {"missing key", [] { return is_authorized(&other_screens, 1); }, {0, 0, 0, 0, 0, 0, 0}},
+      // a key the item lacks: the engineer's level
+      {"missing key", [] { return is_authorized(&other_screens, 1); }, {0, 0, 0, 0, 1, 1, 1}},
       {"required type", [] { return check_user_level("System Integrator", 1); }, {0, 0, 0, 0, 0, 1, 1}},
-      {"null requirement", [] { return check_user_level(nullptr, 1); }, {0, 0, 0, 0, 0, 0, 0}},
+      {"null requirement", [] { return check_user_level(nullptr, 1); }, {0, 0, 0, 0, 1, 1, 1}},
+      {"blank requirement", [] { return check_user_level(" \t", 1); }, {0, 0, 0, 0, 1, 1, 1}},
   };
   for (const auto& c : checks) {
     for (int r = 0; r < 7; r++) {
@@ -110,16 +111,19 @@ TEST_F(AuthsTest, EveryLevelAgainstEveryCheck) {
   }
 }
 
-TEST_F(AuthsTest, WithoutAnAuthsItemEveryCheckRefuses) {
+// A fresh installation has no Auths item yet: its engineer (and above) can
+// still open the set-up screens, everyone below is refused.
+TEST_F(AuthsTest, WithoutAnAuthsItemTheEngineersLevelIsNeeded) {
+  const int granted[7] = {0, 0, 0, 0, 1, 1, 1};
   for (const char* name : {"", "Nowhere"}) {
     EXPECT_EQ(take_auths_item(name), 0);
     EXPECT_STREQ(auths_item.Name, "");
     for (int r = 0; r < 7; r++) {
       SCOPED_TRACE(std::string(name) + " / " + (row_types[r] ? row_types[r] : "nobody"));
       log_on_type(row_types[r]);
-      EXPECT_EQ(is_authorized_for_setup(), 0);
-      EXPECT_EQ(is_authorized_nth(AUTHS_FIELD_ROBOT_SPEED, 0), 0);
-      EXPECT_EQ(is_authorized(&log_screens, 0), 0);
+      EXPECT_EQ(is_authorized_for_setup(), granted[r]);
+      EXPECT_EQ(is_authorized_nth(AUTHS_FIELD_ROBOT_SPEED, 0), granted[r]);
+      EXPECT_EQ(is_authorized(&log_screens, 0), granted[r]);
     }
   }
 }

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -24,9 +27,27 @@ extern "C" __attribute__((weak, used, visibility("default"))) const char* __lsan
 
 // DUROVAZOD_TEST_QPA picks another platform for a run by hand (xcb under
 // xvfb-run, to see the windows on a real X server).
+// The offscreen screen is 1400 x 900 pixels, the size the demo tests show
+// the main window at, so that the demo's whole-screen layout keeps it.
 inline const bool offscreen_platform = [] {
   const char* by_hand = getenv("DUROVAZOD_TEST_QPA");
-  setenv("QT_QPA_PLATFORM", by_hand && *by_hand ? by_hand : "offscreen", 1);
+  if (by_hand && *by_hand) {
+    setenv("QT_QPA_PLATFORM", by_hand, 1);
+    return true;
+  }
+  // Test programs start side by side: each writes the file under a name of
+  // its own and renames it into place, so none reads a half-written one.
+  const std::string config = std::string(TEST_BUILD_DIR) + "/offscreen_screen.json";
+  const std::string written = config + "." + std::to_string(getpid());
+  if (FILE* f = fopen(written.c_str(), "w")) {
+    fputs("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"OffscreenScreen\", "
+          "\"x\": 0, \"y\": 0, \"width\": 1400, \"height\": 900, \"logicalDpi\": 96, "
+          "\"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+          f);
+    fclose(f);
+    rename(written.c_str(), config.c_str());
+  }
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   return true;
 }();
 

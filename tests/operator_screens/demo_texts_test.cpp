@@ -1,0 +1,122 @@
+// The demo's texts: every caption the demo shows an engineer, in English and
+// in Hebrew, comes from the language files; none is still its raw tag.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
+#include "app/shell/operator_change.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
+#include "app/store/store_groups.h"
+#include "shared/lang_text.h"
+#include "app/shell/trace.h"
+#include "shared/lang_text.h"
+#include "tests/object_tab/object_tab_support.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+using namespace object_tab_test;
+
+// The tags the language's texts file gives a text for.
+std::set<std::string> file_tags(const fs::path& root, const char* language) {
+  std::ifstream in(root / "Langs" / language / "texts.txt");
+  std::set<std::string> tags;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Tag:", 0) == 0) {
+      std::string tag = line.substr(4);
+      tag.erase(0, tag.find_first_not_of(' '));
+      while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+      tags.insert(tag);
+    }
+  return tags;
+}
+
+// Every caption on the screen in the widget: buttons, labels, tabs, group
+// titles, grid and tree headings.
+void captions_in(QWidget* top, std::set<std::string>* out) {
+  auto add = [out](const QString& t) {
+    if (!t.trimmed().isEmpty()) out->insert(t.trimmed().toStdString());
+  };
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top)) continue;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) add(g->title());
+    if (auto* bar = qobject_cast<QTabBar*>(w))
+      for (int i = 0; i < bar->count(); i++) add(bar->tabText(i));
+    if (auto* t = qobject_cast<QTableWidget*>(w)) {
+      for (int c = 0; c < t->columnCount(); c++)
+        if (QTableWidgetItem* h = t->horizontalHeaderItem(c)) add(h->text());
+      if (t->rowCount() > 0)
+        for (int c = 0; c < t->columnCount(); c++)
+          if (QTableWidgetItem* i = t->item(0, c)) add(i->text());
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+      for (int c = 0; c < tree->columnCount(); c++) add(tree->headerItem()->text(c));
+      // The categories: the tree's top level.
+      for (int i = 0; i < tree->topLevelItemCount(); i++) add(tree->topLevelItem(i)->text(0));
+    }
+  }
+}
+
+// Walks every page of the main window and every page of the page controls
+// on them.
+std::set<std::string> demo_captions() {
+  std::set<std::string> captions;
+  for (int i = 0; i < front->Atabs->PageCount(); i++) {
+    front->Atabs->ActivePageIndex = i;
+    run_for(30);
+    captions_in(front->widget(), &captions);
+    for (QTabWidget* inner : front->Atabs->widget()->findChildren<QTabWidget*>()) {
+      if (!inner->isVisible()) continue;
+      for (int k = 0; k < inner->count(); k++) {
+        inner->setCurrentIndex(k);
+        run_for(20);
+        captions_in(front->widget(), &captions);
+      }
+    }
+  }
+  return captions;
+}
+
+// The captions that are tags of the language table without a text in the
+// language's file: the program collected them as they stand.
+std::vector<std::string> raw_tags(const std::set<std::string>& captions,
+                                  const std::set<std::string>& translated) {
+  std::set<std::string> tags;
+  for (int i = 0; i < lang_heads_used; i++) tags.insert(htextp[i].tag);
+  std::vector<std::string> raw;
+  for (const std::string& c : captions)
+    if (tags.count(c) && !translated.count(c)) raw.push_back(c);
+  return raw;
+}
+
+TEST(DemoTexts, EveryCaptionTheDemoShowsHasItsTextInEnglishAndHebrew) {
+  const fs::path root = start_demo_cell();
+  // The developer sees every page there is.
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  open_group_from_chart(GRP_ROBOTS);
+  run_for(50);
+  for (const char* language : {"English", "Hebrew"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    const std::set<std::string> captions = demo_captions();
+    EXPECT_GT(captions.size(), 20u);
+    EXPECT_EQ(raw_tags(captions, file_tags(root, language)), std::vector<std::string>{});
+    save_grab(front->widget(), (std::string("demo_texts_") + language).c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The demo's Logs page: built by the application set-up, its one panel
+// fills the page, and a category button shows the grid of the events.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/screens/screens.h"
+#include "app/shell/event_log.h"
+#include "app/shell/front.h"
+#include "app/shell/trace.h"
+#include "shared/lang_text.h"
+#include "tests/object_tab/object_tab_support.h"
+#include "tests/operator_screens/demo_screens.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+using namespace object_tab_test;
+using operator_screens_test::screen_named;
+
+TEST(LogsPage, ItsPanelFillsThePageAndAButtonShowsTheEvents) {
+  start_demo_cell();
+  sScreen* logs = screen_named("LogTab");
+  ASSERT_NE(logs, nullptr) << "the application set-up builds the Logs page";
+  TTabSheet* page = logs->tab_sheet;
+  ASSERT_NE(page, nullptr);
+  front->Atabs->ActivePageIndex = page->PageIndex();
+  run_for(50);
+  const QWidget* sheet = page->widget();
+  const QWidget* panel = logs->panels[0].panel->widget();
+  ASSERT_GT(sheet->width(), 600);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_LE(sheet->width() - panel->width(), 4);
+  EXPECT_LE(sheet->height() - panel->height(), 4);
+
+  TStringGrid* grid = logs_tab_grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_FALSE(grid->widget()->isVisible()) << "hidden until a button is pressed";
+  TControl** buttons = logs->panels[0].row_controls[1];
+  ASSERT_NE(buttons, nullptr);
+  QTest::mouseClick(buttons[3]->widget(), Qt::LeftButton);  // "Users"
+  run_for(50);
+  EXPECT_TRUE(grid->widget()->isVisible());
+  EXPECT_GT(grid->widget()->width(), sheet->width() / 2);
+  EXPECT_GT(grid->widget()->height(), sheet->height() / 2);
+  EXPECT_GE(grid->RowCount, 2) << "the engineer's log-on is listed";
+  save_grab(front->widget(), "logs_page");
+}
+
+}  // namespace

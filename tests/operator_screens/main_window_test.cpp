@@ -1,0 +1,130 @@
+// The demo's main window as a person meets it: the size of its layout, pages
+// that follow the window, the work area's pop-up menu, dialogs over the main
+// window, link icons with pictures.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QWindow>
+#include <string>
+
+#include "app/screens/screens.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/front.h"
+#include "app/shell/link_icons.h"
+#include "app/shell/message_line.h"
+#include "app/shell/trace.h"
+#include "app/shell/windows.h"
+#include "app/store/users.h"
+#include "app/shell/trace.h"
+#include "shared/lang_text.h"
+#include "tests/object_tab/object_tab_support.h"
+#include "tests/operator_screens/demo_screens.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+using namespace object_tab_test;
+using operator_screens_test::screen_named;
+
+// How far the page's first panel falls short of its page, in pixels.
+int shortfall(sScreen* s) {
+  const QWidget* page = s->tab_sheet->widget();
+  const QWidget* panel = s->panels[0].panel->widget();
+  return std::max(page->width() - panel->width(), page->height() - panel->height());
+}
+
+class MainWindow : public operator_screens_test::DemoCellTest {};
+
+TEST_F(MainWindow, TakesTheWholeScreenOfItsLayoutAndThePagesFollowItsSize) {
+  EXPECT_EQ(front->WindowState, wsMaximized);
+  run_until([] { return front->widget()->width() == Screen->Width(); }, 3000);
+  EXPECT_EQ(front->widget()->width(), Screen->Width());
+  EXPECT_EQ(front->widget()->height(), Screen->Height());
+  sScreen* logs = screen_named("LogTab");
+  ASSERT_NE(logs, nullptr);
+  front->Atabs->ActivePageIndex = logs->tab_sheet->PageIndex();
+  run_for(50);
+  EXPECT_LE(shortfall(logs), 4);
+
+  for (const QSize size : {QSize(1000, 650), QSize(1300, 850)}) {
+    front->WindowState = wsNormal;
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    EXPECT_LE(shortfall(logs), 4) << size.width() << " x " << size.height();
+    EXPECT_LE(logs->panels[0].panel->widget()->width(), logs->tab_sheet->widget()->width());
+  }
+  save_grab(front->widget(), "main_window_resized");
+  front->WindowState = wsMaximized;
+  run_for(100);
+  EXPECT_LE(shortfall(logs), 4);
+}
+
+TEST_F(MainWindow, ThePopUpMenuAdjustsAndSavesTheScreens) {
+  ASSERT_NE(front->Pan_Popup_Menu, nullptr);
+  ASSERT_EQ(front->Pan_Popup_Menu->Items.size(), 2u);
+  EXPECT_EQ(to_text(front->Pan_Popup_Menu->Items[0]->Caption), std::string("Adjust"));
+  EXPECT_EQ(to_text(front->Pan_Popup_Menu->Items[1]->Caption), std::string("Save"));
+  sScreen* logs = screen_named("LogTab");
+  ASSERT_NE(logs, nullptr);
+  // A panel out of its place is put back by "Adjust".
+  logs->panels[0].panel->SetBounds(0, 0, 50, 50);
+  QPoint at = front->pan_wloop->widget()->mapToGlobal(QPoint(30, 30));
+  front->Pan_Popup_Menu->Popup(at.x(), at.y());
+  auto* menu = static_cast<QMenu*>(front->Pan_Popup_Menu->widget());
+  ASSERT_TRUE(run_until([menu] { return menu->isVisible(); }, 2000));
+  save_grab(front->widget(), "pop_up_menu");
+  menu->actions().at(0)->trigger();
+  menu->hide();
+  run_for(50);
+  EXPECT_LE(shortfall(logs), 4);
+  front->Pan_Popup_Menu->Items[1]->Click();  // every screen is asked to save
+}
+
+TEST_F(MainWindow, DialogsOpenOverTheMiddleOfTheMainWindowAndTheTraceBelowTheHeader) {
+  QPoint centre, main_centre;
+  QWindow* owner = nullptr;
+  QTimer::singleShot(300, [&] {
+    centre = dlog_number->widget()->frameGeometry().center();
+    main_centre = Application->MainForm->widget()->frameGeometry().center();
+    owner = dlog_number->widget()->windowHandle()->transientParent();
+    dlog_number->widget()->close();
+  });
+  char text[40] = "";
+  ask_text("Logon User", nullptr, "Enter User Code", text, 40, '*');
+  EXPECT_LE((centre - main_centre).manhattanLength(), 4);
+  EXPECT_EQ(owner, Application->MainForm->widget()->windowHandle());
+  const TPoint work = front->pan_wloop->ClientOrigin();
+  EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), work.Y);
+}
+
+TEST_F(MainWindow, LinkIconsShowAPictureForEachState) {
+  EXPECT_EQ(front->CommImageList->Count(), NUM_COMM_PICTURES);
+  for (int i = 0; i < NUM_COMM_PICTURES; i++)
+    EXPECT_GT(front->CommImageList->image(i)->Width(), 0) << comm_picture_names[i];
+  struct Case {
+    std::function<void()> show;
+    TImage* icon;
+    int picture;
+  };
+  const Case cases[] = {
+      // The demo's robot is simulated: its icon is shown as a cell on line would.
+      {[] { show_comm_image(front->icon_robot_connect, 2); }, front->icon_robot_connect, 2},
+      {[] { show_vision_icon(4); }, front->icon_viz_connect, 4},
+      {[] { show_plc_icon(1); }, front->icon_plc_connect, COMM_PICTURE_PLC + 1},
+      {[] { show_telegram_icon(0); }, front->icon_telegram_connect, COMM_PICTURE_TELEGRAM},
+  };
+  for (const Case& c : cases) {
+    c.show();
+    c.icon->Visible = true;
+    EXPECT_EQ(c.icon->Tag, c.picture);
+    EXPECT_EQ(c.icon->Picture.rgb(), front->CommImageList->image(c.picture)->rgb());
+  }
+  save_grab(front->pan_hed->widget(), "link_icons");
+  // The robot icon opens the robot test window.
+  QTest::mouseClick(front->icon_robot_connect->widget(), Qt::LeftButton);
+  ASSERT_NE(frm_test_moto, nullptr);
+  EXPECT_TRUE(frm_test_moto->Visible);
+  frm_test_moto->Visible = false;
+}
+
+}  // namespace
