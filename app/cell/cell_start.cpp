@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/robot/robot_cell_items.h"
+#include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"

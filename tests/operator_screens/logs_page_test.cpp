@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"

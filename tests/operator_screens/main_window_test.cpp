@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <string>
 
+#include "app/robot/robot_test_window.h"
 #include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
