@@ -233,6 +233,7 @@ TEST(StoreGroups, IdentifiersAndPaths) {
   std::strcpy(item->folder, "Old");
   make_full_item_path(path, &group, item.get());
   EXPECT_STREQ(path, "/store/Robots/Old");
+  release_buffer(&group.items);
 }
 
 std::vector<std::string> traced;
