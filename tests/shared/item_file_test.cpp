@@ -36,6 +36,18 @@ sTitles field(const char* key, int type = 0, void* options = nullptr, int count 
 
 std::unique_ptr<sUser> new_item() { return std::make_unique<sUser>(); }
 
+// Frees the rows and sub-tables a test gave an item (the store keeps them for
+// the process's life; a test's own items are given up at its end).
+void release_rows(sUser* item) {
+  for (int i = 0; i < item->params.count; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    for (int b = 0; slot->roots.data && b < slot->roots.count; b++)
+      release_buffer(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, b))->rows);
+    release_buffer(&slot->roots);
+    release_buffer(&slot->blines);
+  }
+}
+
 sBLine row_of(const std::vector<std::string>& cells) {
   sBLine row;
   zero_bline(&row);
@@ -217,6 +229,8 @@ TEST_F(ItemRoundTrip, FixtureItemReadsBackWhole) {
       for (int r = 0; r < ra->rows.count; r++) EXPECT_EQ(cells_of(ra->rows, r, 2), cells_of(rb->rows, r, 2));
     }
   }
+  release_rows(item.get());
+  release_rows(back.get());
 }
 
 TEST_F(ItemRoundTrip, LargestItemReadsBackWhole) {
@@ -272,6 +286,8 @@ TEST_F(ItemRoundTrip, LargestItemReadsBackWhole) {
     for (int r = 0; r < 1000; r += 111)
       ASSERT_EQ(cells_of(back->param_slots[k].blines, r, 50), cells_of(item->param_slots[k].blines, r, 50));
   }
+  release_rows(item.get());
+  release_rows(back.get());
 }
 
 struct RefusedCase {
