@@ -119,6 +119,25 @@ constexpr int GATHER_WAITING = 0;  // the time ran out or nothing waits; the cou
 constexpr int GATHER_CLOSED = -1;  // the peer closed the connection
 constexpr int GATHER_FAILED = -2;  // the socket failed (error number in *error)
 
+// The one rule for "the peer is gone", for reads, sends and the TCP client
+// alike: a stream read of 0 bytes (an orderly close), or a socket error other
+// than those that only say "not now" (nothing waiting, interrupted, short of
+// buffers). Every other error of a connected stream socket ends it for good.
+bool connection_lost(int error) {
+  return error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ENOBUFS &&
+         error != ENOMEM;
+}
+
+// Waits at most ms for a received byte on a serial line. False when the line
+// can deliver nothing more: the wait says "ready" with no byte to read, or
+// comes back early without data, as a terminal whose other end vanished does
+// at once and for ever.
+bool serial_wait(TVaSerial* comm, double ms) {
+  double start = sys_time_ms();
+  if (comm->WaitForData(ms)) return comm->ReadBufUsed() > 0;
+  return sys_time_ms() - start >= ms - 1;
+}
+
 // Gathers a fixed-size message of a stream socket in its receive area across
 // calls: count is what earlier calls gathered (a count outside 0 to size - 1
 // starts again). The call that completes it copies it to the buffer, resets
@@ -141,7 +160,7 @@ int gather_stream(int sock, char* area, int& count, void* buffer, int size, doub
       return GATHER_CLOSED;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (connection_lost(errno)) {
       *error = errno;
       count = 0;
       return GATHER_FAILED;
@@ -244,7 +263,7 @@ int sAny_Port::Com_Open() {
       open = 0;
       int s = kelvo::new_socket(AF_INET, SOCK_DGRAM, 0);
       if (s < 0) {
-        tracef("socket failed with error: %ld\n", static_cast<int>(errno));
+        tracef("socket failed with error: %ld\n", static_cast<long>(errno));
         return 1;
       }
       if (!kelvo::ipv4_address(pbox_own.ip_adrs, pbox_own.port, &pbox_own.addr) ||
@@ -254,7 +273,7 @@ int sAny_Port::Com_Open() {
         return 1;
       }
       if (kelvo::set_non_blocking(s) != 0) {
-        tracef("ioctlsocket failed with error: %ld\n", static_cast<int>(errno));
+        tracef("ioctlsocket failed with error: %ld\n", static_cast<long>(errno));
         kelvo::close_socket(s);
         return 1;
       }
@@ -339,7 +358,7 @@ int sAny_Port::Com_Open() {
       int s = kelvo::new_socket(server_addrs->ai_family, server_addrs->ai_socktype,
                                 server_addrs->ai_protocol);
       if (s < 0 || kelvo::set_non_blocking(s) != 0) {
-        tracef("ioctlsocket failed with error: %ld\n", static_cast<int>(errno));
+        tracef("ioctlsocket failed with error: %ld\n", static_cast<long>(errno));
         kelvo::close_socket(s);
         return -3;
       }
@@ -395,8 +414,17 @@ int sAny_Port::Com_Close() {
   return 0;
 }
 
-// The connection is gone: its socket is closed at once so that nothing leaks
-// and the next Com_Open starts clean.
+// The peer is gone (connection_lost): the port's status says so and the
+// connection's socket is closed at once, so that nothing leaks and the next
+// Com_Open (or the next client) starts clean.
+void sAny_Port::peer_gone(int channel) {
+  status = PORT_STATUS_CLOSED;
+  if (type == PORT_TCP_SERVER)
+    tcp_server_close_client(channel);
+  else
+    drop_client_link();
+}
+
 void sAny_Port::drop_client_link() {
   kelvo::close_socket(pbox_far.sock);
   rx_count = 0;
@@ -458,7 +486,9 @@ int sAny_Port::tcp_server_close_client(int channel) {
 
 int sAny_Port::tcp_server_send_data(int channel, const void* bytes, int count) {
   if (channel < 0 || channel >= PORT_CHANNELS || count < 0) return -1;
-  return static_cast<int>(kelvo::send_bytes(channels[channel].sock, bytes, count));
+  ssize_t n = kelvo::send_bytes(channels[channel].sock, bytes, count);
+  if (n < 0 && channels[channel].state != 0 && connection_lost(errno)) peer_gone(channel);
+  return static_cast<int>(n);
 }
 
 int sAny_Port::tcp_server_port_read_data(int channel, void* buffer, int size, double timeout_ms,
@@ -471,16 +501,8 @@ int sAny_Port::tcp_server_port_read_data(int channel, void* buffer, int size, do
   int r = gather_stream(ch.sock, channel_rx[channel].data, channel_rx_count[channel], buffer, size,
                         timeout_ms, no_wait, &error);
   if (r == size) return size;
-  if (r == GATHER_CLOSED) {
-    status = PORT_STATUS_CLOSED;
-    tcp_server_close_client(channel);
-  } else if (r == GATHER_FAILED) {
-    tracef("%s:%d:%d", "Last Error on Channel", channel, error);
-    if (error == ECONNRESET || error == ENOTCONN || error == EPIPE || error == ETIMEDOUT) {
-      status = PORT_STATUS_CLOSED;
-      tcp_server_close_client(channel);
-    }
-  }
+  if (r == GATHER_FAILED) tracef("%s:%d:%d", "Last Error on Channel", channel, error);
+  if (r == GATHER_CLOSED || r == GATHER_FAILED) peer_gone(channel);
   return 0;
 }
 
@@ -511,17 +533,14 @@ int sAny_Port::Send_data(const void* bytes, int count) {
       ssize_t n = sendto(pbox_own.sock, bytes, count, MSG_NOSIGNAL,
                          reinterpret_cast<sockaddr*>(&pbox_far.addr), sizeof pbox_far.addr);
       if (n < 0) {
-        tracef("socket failed with error: %ld\n", static_cast<int>(errno));
+        tracef("socket failed with error: %ld\n", static_cast<long>(errno));
         return 0;
       }
       return static_cast<int>(n);
     }
     case PORT_TCP_CLIENT: {
       ssize_t n = kelvo::send_bytes(pbox_far.sock, bytes, count);
-      if (n < 0 && (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)) {
-        status = PORT_STATUS_CLOSED;
-        drop_client_link();
-      }
+      if (n < 0 && connection_lost(errno)) peer_gone(0);
       return static_cast<int>(n);
     }
     case PORT_TCP_SERVER:
@@ -585,7 +604,10 @@ int sAny_Port::serial_read(void* buffer, int size, double timeout_ms, int no_wai
     }
     double left = timeout_ms - (sys_time_ms() - start);
     if (no_wait || left <= 0) break;
-    comm->WaitForData(left);
+    if (!serial_wait(comm, left)) {
+      if (trace) dll_trace_int("Line Hung Up", serial_port);
+      break;
+    }
   }
   if (trace) {
     dll_trace_int("last_got", static_cast<int>(last_got));
@@ -627,15 +649,13 @@ int sAny_Port::tcp_client_read(void* buffer, int size, double timeout_ms, int no
   int r = gather_stream(pbox_far.sock, rx.data, rx_count, buffer, size, timeout_ms, no_wait, &error);
   if (r == size) return size;
   if (r == GATHER_CLOSED) {
-    status = PORT_STATUS_CLOSED;
-    drop_client_link();
+    peer_gone(0);
     return 0;
   }
   if (r == GATHER_FAILED) {
     kelvo::trace("Socket Data  Error");
     dll_trace_int("Com Err", error);
-    status = PORT_STATUS_CLOSED;
-    drop_client_link();
+    peer_gone(0);
     return -1;
   }
   return 0;  // nothing (more) waiting: the link is fine, the data is late
@@ -656,20 +676,21 @@ int sAny_Port::Get_One_Byte(unsigned char* out) {
       return 1;
     }
     case PORT_TCP_CLIENT: {
-      if (pbox_far.sock < 0) return -1;
+      if (pbox_far.sock < 0) {  // the link was lost earlier
+        status = PORT_STATUS_CLOSED;
+        return -1;
+      }
       ssize_t n = recv(pbox_far.sock, out, 1, 0);
       if (n == 1) return 1;
       if (n == 0) {
         kelvo::trace("Socket Closed");
-        status = PORT_STATUS_CLOSED;
-        drop_client_link();
+        peer_gone(0);
         return 0;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+      if (!connection_lost(errno)) return 0;
       kelvo::trace("Socket String Error");
       dll_trace_int("Com Err", errno);
-      status = PORT_STATUS_CLOSED;
-      drop_client_link();
+      peer_gone(0);
       return -1;
     }
     case PORT_TCP_SERVER: {
@@ -693,10 +714,8 @@ int sAny_Port::Flush_Incoming() {
       for (;;) {
         ssize_t n = recv(pbox_far.sock, sink, sizeof sink, 0);
         if (n > 0) continue;
-        if (n == 0) {
-          status = PORT_STATUS_CLOSED;
-          drop_client_link();
-        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || connection_lost(errno)) peer_gone(0);
         break;
       }
       rx_count = 0;
@@ -797,10 +816,9 @@ int sAny_Port::Serial_GetString_Waiting(char* buffer, int size, double timeout_m
       continue;
     }
     double left = timeout_ms - (sys_time_ms() - start);
-    if (left <= 0) {
+    if (left <= 0 || !comm || !serial_wait(comm, left)) {
       buffer[count] = 0;
       return -2;
     }
-    if (comm) comm->WaitForData(left);
   }
 }

@@ -158,6 +158,7 @@ struct KELVO_API sAny_Port {
   int tcp_client_read(void* buffer, int size, double timeout_ms, int no_wait);
   int udp_read(void* buffer, int size);
   int serial_read(void* buffer, int size, double timeout_ms, int no_wait);
+  void peer_gone(int channel);
   void drop_client_link();
   void clear_keeping_buffers();
 

@@ -4,6 +4,7 @@
 // dll_trace_int.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "shared/host_callbacks.h"
@@ -16,10 +17,14 @@ inline void trace(const char* text) {
   if (dll_trace_on()) ongo_dll_add(text);
 }
 
-template <typename... Args>
-inline void tracef(const char* format, Args... args) {
+// The library's one "trace on? format, hand it on": the line is cut to the
+// shared scratch text's size.
+__attribute__((format(printf, 1, 2))) inline void tracef(const char* format, ...) {
   if (!dll_trace_on()) return;
-  std::snprintf(guse, TEXT_SIZE, format, args...);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(guse, TEXT_SIZE, format, args);
+  va_end(args);
   ongo_dll_add(guse);
 }
 

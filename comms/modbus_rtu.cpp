@@ -45,7 +45,9 @@ int cMod_Port::begin_request(int unit, int function, int request_bytes, int repl
 
 // Sends the request with its CRC and reads the reply: first the shortest
 // frame (an exception reply is complete there), then the rest. The reply's
-// CRC is checked and an exception reply is an error.
+// CRC is checked, the reply must come from the request's unit with the
+// request's function, and an exception reply (the function with its top bit
+// set) is an error.
 int cMod_Port::exchange(int reply_length) {
   unsigned crc = crc_chk(send_frame.data, send_frame.len);
   send_frame.data[send_frame.len++] = static_cast<unsigned char>(crc & 0xFF);
@@ -75,27 +77,44 @@ int cMod_Port::exchange(int reply_length) {
     tracef("%s:%d:%d", "Bad CRC", static_cast<int>(received), static_cast<int>(expected));
     return RTU_BAD_CRC;
   }
-  if (exception) {
+  if (int r = mod_test_incoming()) return r;
+  if (reply_frame.data[1] & 0x80) {
     dll_trace_int("MODBUS exception response", reply_frame.data[2]);
     return RTU_EXCEPTION;
   }
-  return mod_test_incoming();
+  return 0;
 }
 
+// Only the unit that was asked answers, and only with the function asked (or
+// its exception): a reply of another unit or function is a stray or late
+// frame, never the answer.
 int cMod_Port::mod_test_incoming() {
   if (reply_frame.len < 2) {
     dll_trace_int("Invalid Icoming", reply_frame.len);
     return RTU_SHORT;
   }
-  if (reply_frame.data[0] < send_frame.data[0]) {
+  if (reply_frame.data[0] != send_frame.data[0]) {
     dll_trace_int("Invalid Resp Addr", 0);
     return RTU_BAD_ADDRESS;
   }
-  if (reply_frame.data[1] < send_frame.data[1]) {
+  int function = send_frame.data[1];
+  if (reply_frame.data[1] != function && reply_frame.data[1] != (function | 0x80)) {
     dll_trace_int("Invalid Resp Code", 1);
     return RTU_BAD_FUNCTION;
   }
   return 0;
+}
+
+// A write's reply echoes the request's unit, function and its first four data
+// bytes (first number and count, or register and value), CRC after them.
+int cMod_Port::write_echo(int r) {
+  if (r || disabled) return r;
+  bool same = reply_frame.len == 8;
+  for (int i = 2; same && i < 6; i++) same = reply_frame.data[i] == send_frame.data[i];
+  if (same) return 0;
+  rejected_frames++;
+  dll_trace_int("Write Echo Invalid", reply_frame.len);
+  return RTU_BAD_BYTE_COUNT;
 }
 
 int cMod_Port::mod_ask_coils(cRoom* room, int unit, int first, int count) {
@@ -169,7 +188,7 @@ int cMod_Port::mod_write_coils(cRoom* room, int unit, int first, int count) {
     }
     send_frame.data[send_frame.len++] = static_cast<unsigned char>(packed);
   }
-  return exchange(8);
+  return write_echo(exchange(8));
 }
 
 int cMod_Port::mod_write_regs(cRoom* room, int unit, int first, int count) {
@@ -187,12 +206,12 @@ int cMod_Port::mod_write_regs(cRoom* room, int unit, int first, int count) {
       dll_trace_int("No Source Byte ", i);
     put16(send_frame, word);
   }
-  return exchange(8);
+  return write_echo(exchange(8));
 }
 
 int cMod_Port::mod_write_one_reg(int unit, int reg, int value) {
   if (begin_request(unit, 6, 6, 8) != 0) return -1;
   put16(send_frame, reg);
   put16(send_frame, value);
-  return exchange(8);
+  return write_echo(exchange(8));
 }

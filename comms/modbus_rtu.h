@@ -10,9 +10,9 @@
 
 enum Mod_RTU_Result {
   RTU_SHORT = -1,          // "Invalid Icoming": fewer than 2 bytes
-  RTU_BAD_ADDRESS = -2,    // "Invalid Resp Addr"
-  RTU_BAD_FUNCTION = -3,   // "Invalid Resp Code"
-  RTU_BAD_BYTE_COUNT = -4, // "Bytes Return Invalid"
+  RTU_BAD_ADDRESS = -2,    // "Invalid Resp Addr": not the unit asked
+  RTU_BAD_FUNCTION = -3,   // "Invalid Resp Code": not the function asked
+  RTU_BAD_BYTE_COUNT = -4, // "Bytes Return Invalid"; a write's echo differs
   RTU_BAD_CRC = -5,        // the reply's checksum does not match
   RTU_EXCEPTION = -6,      // the device answered with an exception
 };
@@ -30,5 +30,6 @@ struct KELVO_API cMod_Port : sAny_Port {
  private:
   int begin_request(int unit, int function, int request_bytes, int reply_length);
   int exchange(int reply_length);
+  int write_echo(int r);
   void frame_trace(const char* label, const cRoom& frame);
 };

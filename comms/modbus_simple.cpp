@@ -51,7 +51,7 @@ int get_nn_mod_bytes(sAny_Port* port, int count, unsigned char* out, double time
       got++;
       continue;
     }
-    if (port->status) break;  // the link is gone
+    if (r < 0 || port->status) break;  // the link is gone: nothing to wait for
     double left = timeout_ms - (sys_time_ms() - start);
     if (left <= 0) break;
     port->Wait_Incoming(left);
@@ -93,7 +93,7 @@ int read_regs(sAny_Port* port, int unit, int first, int count) {
       if (got >= 6 && got == 6 + ((reply[4] << 8) | reply[5])) break;
       continue;
     }
-    if (port->status) break;
+    if (r < 0 || port->status) break;
     double left = 30 - (sys_time_ms() - start);
     if (left <= 0) break;
     port->Wait_Incoming(left);

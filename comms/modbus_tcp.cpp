@@ -14,9 +14,21 @@ namespace {
 constexpr int FRAME_BYTES = 256;
 constexpr int HEADER_BYTES = 7;  // transaction, protocol, length, unit
 
+constexpr int STALE_IDS = 16;    // replies this many requests old are late ones
+
 // Register numbers above 40000 hexadecimal stand for 4xxxx addresses.
 int plain_register(int number) { return number > 0x40000 ? number - 0x40001 : number; }
 int low_level_register(int number) { return number >= 0x40001 ? number - 0x40001 : number; }
+
+// A block of registers or coils must lie inside the 16-bit address space once
+// converted: a number that is neither a plain address nor of the 4xxxx
+// numbering is refused, never cut to 16 bits (which would read or write
+// other registers).
+bool addressable(int first, int count, const char* name) {
+  if (first >= 0 && count >= 0 && first <= 0xFFFF && first + count <= 0x10000) return true;
+  tracef("%s:%s:%d:%d", "Register Number Invalid", name, first, count);
+  return false;
+}
 
 void put16(cRoom& f, int value) {
   f.data[f.len++] = static_cast<unsigned char>(value >> 8);
@@ -48,11 +60,22 @@ int cMod_TCP_Port::begin_request(int unit, int function, int length, int reply_l
     return -1;
   unit_id = unit;
   put16(send_frame, transaction_id);
+  transaction_id++;  // every request its own id, so that a late reply is known
   put16(send_frame, 0);
   put16(send_frame, length);
   send_frame.data[send_frame.len++] = static_cast<unsigned char>(unit);
   send_frame.data[send_frame.len++] = static_cast<unsigned char>(function);
   return 0;
+}
+
+// A reply to one of the last requests before this one: it came after its
+// request had timed out.
+bool cMod_TCP_Port::late_reply() const {
+  if (reply_frame.data[2] != 0 || reply_frame.data[3] != 0) return false;
+  int sent = (send_frame.data[0] << 8) | send_frame.data[1];
+  int got = (reply_frame.data[0] << 8) | reply_frame.data[1];
+  int age = (sent - got) & 0xFFFF;
+  return age >= 1 && age <= STALE_IDS;
 }
 
 int cMod_TCP_Port::echo_check(const char* name) {
@@ -70,8 +93,11 @@ int cMod_TCP_Port::echo_check(const char* name) {
 
 // Sends the request and takes the reply: first its header, whose length field
 // says how much follows, then the rest, all within the port's timeout. Stale
-// bytes of an earlier, late reply are thrown away before the request goes out.
-// 0 with the whole reply in the reply frame; a disabled port gives 0 at once.
+// bytes of an earlier, late reply are thrown away before the request goes out;
+// a late reply that arrives while this one is awaited (the device answers in
+// order) is known by its older transaction id, dropped whole, and the wait
+// goes on. 0 with the whole reply in the reply frame; a disabled port gives 0
+// at once.
 int cMod_TCP_Port::exchange(int function, int reply_length, const char* send_label,
                             const char* name, double* elapsed) {
   Flush_Incoming();
@@ -81,12 +107,29 @@ int cMod_TCP_Port::exchange(int function, int reply_length, const char* send_lab
   if (send_label) frame_trace(send_label, send_frame);
   if (disabled) return 0;
   double wait = timeout;
-  int got = Read_Data(reply_frame.data, HEADER_BYTES, wait, 0);
-  if (got != HEADER_BYTES) {
-    *elapsed = sys_time_ms() - start;
-    if (rx_count > 0) rejected_frames++;
-    reply_frame.len = rx_count > 0 ? rx_count : 0;
-    return MOD_BAD_RESPONSE;
+  int got = 0;
+  for (;;) {
+    double left = wait - (sys_time_ms() - start);
+    got = Read_Data(reply_frame.data, HEADER_BYTES, left > 0 ? left : 0, 0);
+    if (got != HEADER_BYTES) {
+      *elapsed = sys_time_ms() - start;
+      if (rx_count > 0) rejected_frames++;
+      reply_frame.len = rx_count > 0 ? rx_count : 0;
+      return MOD_BAD_RESPONSE;
+    }
+    reply_frame.len = HEADER_BYTES;
+    if (!late_reply()) break;
+    int rest = reply_frame.get_word(4) - 1;
+    rejected_frames++;
+    tracef("%s:%d:%d", "Late Reply Dropped", reply_frame.get_word(0), send_frame.get_word(0));
+    left = wait - (sys_time_ms() - start);
+    if (rest < 0 || HEADER_BYTES + rest > reply_frame.allocated ||
+        Read_Data(reply_frame.data + HEADER_BYTES, rest, left > 0 ? left : 0, 0) != rest) {
+      Flush_Incoming();
+      *elapsed = sys_time_ms() - start;
+      reply_frame.len = 0;
+      return MOD_BAD_RESPONSE;
+    }
   }
   reply_frame.len = HEADER_BYTES;
   if (int r = echo_check(name)) {
@@ -147,12 +190,14 @@ int cMod_TCP_Port::Open_Port(const char* address) {
 
 int cMod_TCP_Port::ask_regs(int unit, int first, int count) {
   first = plain_register(first);
+  if (!addressable(first, count, "ask_regs")) return MOD_BAD_REGISTER;
   if (regs.nwords < first + count && regs.allocz_words(first + count) != 0) return -1;
   return mod_ask_regs(&regs, unit, first, count);
 }
 
 int cMod_TCP_Port::write_regs(int unit, int first, int count) {
   first = plain_register(first);
+  if (!addressable(first, count, "write_regs")) return MOD_BAD_REGISTER;
   if (regs.nwords < first + count && regs.allocz_words(first + count) != 0) return -1;
   return mod_write_regs(&regs, unit, first, count);
 }
@@ -161,6 +206,7 @@ int cMod_TCP_Port::mod_ask_regs(cRoom* image, int unit, int first, int count) {
   int expected = 2 * count + 9;
   if (begin_request(unit, 3, 6, expected) != 0) return -1;
   first = low_level_register(first);
+  if (!addressable(first, count, "mod_ask_regs")) return MOD_BAD_REGISTER;
   if (!image || count < 0 || first < 0 || image->nwords < count + first) {
     kelvo::trace("Ask Regs - Insufficient space");
     return MOD_NO_SPACE;
@@ -210,6 +256,7 @@ int cMod_TCP_Port::mod_write_regs(cRoom* image, int unit, int first, int count) 
   if (count < 0) count = 0;
   if (begin_request(unit, 16, 2 * count + 7, 12) != 0) return -1;
   first = low_level_register(first);
+  if (!addressable(first, count, "mod_write_regs")) return MOD_BAD_REGISTER;
   if (!image || first < 0 || image->nwords < count + first) {
     kelvo::trace("Ask Regs - Insufficient space");
     return MOD_NO_SPACE;
@@ -232,6 +279,7 @@ int cMod_TCP_Port::mod_write_regs(cRoom* image, int unit, int first, int count) 
 int cMod_TCP_Port::mod_write_coils(cRoom* image, int unit, int first, int count) {
   if (count < 0) count = 0;
   int bytes = (count + 7) / 8;
+  if (!addressable(first, count, "Write_coils")) return MOD_BAD_REGISTER;
   if (begin_request(unit, 15, bytes + 7, 12) != 0) return -1;
   put16(send_frame, first);
   put16(send_frame, count);
@@ -247,6 +295,7 @@ int cMod_TCP_Port::mod_write_coils(cRoom* image, int unit, int first, int count)
 
 int cMod_TCP_Port::mod_read_coils(cRoom* image, int unit, int first, int count) {
   int bytes = (count + 7) / 8;
+  if (!addressable(first, count, "Read_coils")) return MOD_BAD_REGISTER;
   if (begin_request(unit, 1, 6, bytes + 9) != 0) return -1;
   // Coil k goes to image word k: an image smaller than the count is refused
   // before anything is sent.

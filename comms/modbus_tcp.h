@@ -19,10 +19,11 @@ enum Mod_TCP_Result {
   MOD_BAD_FUNCTION = -5,    // exception reply, or a reply of another function
   MOD_BAD_RESPONSE = -6,    // no reply, short reply, wrong length
   MOD_NO_SPACE = -7,        // the image cannot hold what is asked
+  MOD_BAD_REGISTER = -8,    // "Register Number Invalid": outside the 16-bit addresses
 };
 
 struct KELVO_API cMod_TCP_Port : sAny_Port {
-  uint16_t transaction_id = 0;  // sent in every request; never changed here
+  uint16_t transaction_id = 0;  // the id of the next request; each request steps it
   int unit_id = 0;
   cRoom regs;  // the word image
 
@@ -41,6 +42,7 @@ struct KELVO_API cMod_TCP_Port : sAny_Port {
   int exchange(int function, int reply_length, const char* send_label, const char* name,
                double* elapsed);
   int echo_check(const char* name);
+  bool late_reply() const;
   int send_write(int function, const char* name);
   void frame_trace(const char* label, const cRoom& frame);
 };

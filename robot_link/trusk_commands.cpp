@@ -35,19 +35,9 @@ int job_read_position = 0;
 // had ends the process with exit code 1 and no message.
 void fatal_exit(const char*, const char*) { std::exit(1); }
 
-void command_failure(const char* text, const char* what) {
-  if (!trusk_tracing()) return;
-  char line[2 * TEXT_BYTES];
-  snprintf(line, sizeof line, "%s %s", text, what);
-  trusk_link.host.log_fn(4, line);
-}
+void command_failure(const char* text, const char* what) { trusk_tracef(4, "%s %s", text, what); }
 
-void banner(const char* text) {
-  if (!trusk_tracing()) return;
-  char line[100];
-  snprintf(line, sizeof line, "%s ", text);
-  trusk_link.host.log_fn(1, line);
-}
+void banner(const char* text) { trusk_tracef(1, "%s ", text); }
 
 bool robot_in_range(int r) { return r >= 0 && r < MAX_ROBOTS; }
 
@@ -216,7 +206,7 @@ int write_many(int r, int type, int first, int count, const int* ints, const dou
       format_value(one, sizeof one, type, value(done + n));
       const int add = lengthstr(one) + (n ? 1 : 0);
       if (length + add > COMMAND_ROOM - 40) break;
-      length += snprintf(data + length, sizeof data - length, "%s%s", n ? "," : "", one);
+      length += trusk_format(data + length, sizeof data - length, "%s%s", n ? "," : "", one);
       n++;
     }
     int result;
@@ -471,11 +461,15 @@ int trusk_upload_job_to_dir(int r, const char* folder, const char* job) {
   err = trusk_send_ack(r);
   if (err) return fail("send ack  - failed", err);
   {
-    // A first block that is not the job's heading carries the controller's
-    // refusal (no such job); the line is handed back after it.
+    // The first block opens the job, whatever its header (controllers open
+    // with "90,001" or with the job's own "02,001"); it is not written to the
+    // file. Only a first block that is also the last one brings no job: it
+    // carries the controller's refusal (no such job), and the line is handed
+    // back after it.
     trusk_channel_record& rec = trusk_link.rec[6];
-    if (!strings_compare(trusk_header_text(&rec), "90,001")) {
-      int refusal = trusk_leading_number(trusk_data_text(&rec));
+    const char* text = trusk_data_text(&rec);
+    if (rec.last_block) {
+      int refusal = trusk_leading_number(text);
       if (refusal == 0) refusal = ROBOT_UNEXPECTED;
       trusk_expect_eot(r);
       return fail("Upload refused", refusal);
@@ -591,11 +585,7 @@ int trusk_write_r_vars(int r, int first, int count, double* v) { return write_ma
 
 int trusk_write_user_frame(int r, int frame, sMatrix origin, int distance_mm) {
   double distance = distance_mm;
-  if (trusk_tracing()) {
-    char line[100];
-    snprintf(line, sizeof line, "%s =%6.8f", "Calculate 3 using", distance);
-    trusk_link.host.log_fn(4, line);
-  }
+  trusk_tracef(4, "%s =%6.8f", "Calculate 3 using", distance);
   if (distance < 20) distance = 50;
   const sMatrix xx = matrix_make_transform_from_coords("XX", distance, 0, 0, 0, 0, 0);
   const sMatrix yy = matrix_make_transform_from_coords("YY", 0, distance, 0, 0, 0, 0);
@@ -603,20 +593,16 @@ int trusk_write_user_frame(int r, int frame, sMatrix origin, int distance_mm) {
                        matrix_operate("YY Y", &origin, &yy)};
   static const char* labels[3] = {"Frame 0", "Frame X", "Frame XY"};
   char command[TEXT_BYTES];
-  int n = snprintf(command, sizeof command, "WUFRAME %d,", frame + 1);
+  int n = trusk_format(command, sizeof command, "WUFRAME %d,", frame + 1);
   for (int i = 0; i < 3; i++) {
     matrix_calculate_and_fill_Rotations(&points[i]);
     const auto& e = points[i].elements;
-    if (trusk_tracing()) {
-      char line[200];
-      snprintf(line, sizeof line, "%s =X,Y,Z  %5.0f:%5.0f:%5.0f ROTS %5.0f:%5.0f:%5.0f", labels[i],
-               e[0][3], e[1][3], e[2][3], e[0][4], e[1][4], e[2][4]);
-      trusk_link.host.log_fn(4, line);
-    }
-    n += snprintf(command + n, sizeof command - n, "%8.2f,%8.2f,%8.2f,%8.2f,%8.2f,%8.2f,%d,",
+    trusk_tracef(4, "%s =X,Y,Z  %5.0f:%5.0f:%5.0f ROTS %5.0f:%5.0f:%5.0f", labels[i], e[0][3],
+                 e[1][3], e[2][3], e[0][4], e[1][4], e[2][4]);
+    n += trusk_format(command + n, sizeof command - n, "%8.2f,%8.2f,%8.2f,%8.2f,%8.2f,%8.2f,%d,",
                   e[0][3], e[1][3], e[2][3], e[0][4], e[1][4], e[2][4], origin.config);
   }
-  snprintf(command + n, sizeof command - n, "0,0,0,0,0,0,0");
+  trusk_format(command + n, sizeof command - n, "0,0,0,0,0,0,0");
   const int result = trusk_command(r, "01,000", command, "90,000", true);
   if (result) trusk_trace_failure("WUFRAME Failed", frame);
   return result;
@@ -645,8 +631,8 @@ int trusk_write_io(int r, int address, int count, unsigned short* values) {
   for (int i = 0; i < count; i++)
     if (values[i]) set[(low + i) / 8] |= static_cast<unsigned char>(1 << ((low + i) % 8));
   char command[TEXT_BYTES];
-  int n = snprintf(command, sizeof command, "%d,%d", address, count);
-  for (int b = 0; b < bytes; b++) n += snprintf(command + n, sizeof command - n, ",%d", set[b]);
+  int n = trusk_format(command, sizeof command, "%d,%d", address, count);
+  for (int b = 0; b < bytes; b++) n += trusk_format(command + n, sizeof command - n, ",%d", set[b]);
   const int result = trusk_command(r, "04,001", command, "90,000", true);
   if (result) command_failure("Write IO Failed", command);
   return result;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,16 @@ const unsigned char* payload_of(const trusk_channel_record* rec, int* length) {
   return rec->raw + h;
 }
 
+// True when the frame just received is what an earlier, failed exchange still
+// sent (a block, or the EOT that hands the line back) while this bid awaits
+// its acknowledgement: it is dropped, and the wait goes on.
+bool late_frame() {
+  if (!trusk_link.late_answer) return false;
+  int n;
+  const unsigned char* p = payload_of(&trusk_link.rec[6], &n);
+  return n >= 1 && (p[0] == SOH || p[0] == STX || p[0] == EOT);
+}
+
 // Index of the first byte b among the payload bytes before the last two, or -1.
 int find_before_sum(const unsigned char* p, int n, unsigned char b) {
   for (int i = 0; i < n - 2; i++)
@@ -165,17 +176,31 @@ bool trusk_tracing() {
          trusk_link.host.log_fn;
 }
 
-void trusk_trace(const char* text) {
-  if (!trusk_tracing()) return;
-  snprintf(trace_text, sizeof trace_text, "%s ", text);
-  trusk_link.host.log_fn(4, trace_text);
+int trusk_format(char* out, int size, const char* format, ...) {
+  if (!out || size <= 0) return 0;
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(out, static_cast<size_t>(size), format, args);
+  va_end(args);
+  if (n < 0) {
+    out[0] = 0;
+    return 0;
+  }
+  return n < size ? n : size - 1;
 }
 
-void trusk_trace_failure(const char* text, int n) {
+void trusk_tracef(int kind, const char* format, ...) {
   if (!trusk_tracing()) return;
-  snprintf(trace_text, sizeof trace_text, "%s =%d", text, n);
-  trusk_link.host.log_fn(4, trace_text);
+  va_list args;
+  va_start(args, format);
+  vsnprintf(trace_text, sizeof trace_text, format, args);
+  va_end(args);
+  trusk_link.host.log_fn(kind, trace_text);
 }
+
+void trusk_trace(const char* text) { trusk_tracef(4, "%s ", text); }
+
+void trusk_trace_failure(const char* text, int n) { trusk_tracef(4, "%s =%d", text, n); }
 
 void trusk_feedback(const char* text) {
   if (trusk_link.host.feedback_fn) trusk_link.host.feedback_fn(0, text);
@@ -488,6 +513,7 @@ int trusk_request_line(int robot) {
   // Frames left over from an earlier, failed exchange (a late or repeated
   // reply) would otherwise be taken as answers to this bid.
   trusk_link.current_robot = robot;
+  trusk_link.late_answer = trusk_link.line_dirty;
   drain_channel(6);
   const int err = trusk_send_enq(robot);
   if (err) trusk_trace_failure("Send ENQ_5 failed", err);
@@ -497,8 +523,15 @@ int trusk_request_line(int robot) {
 int trusk_expect_ack(int robot) {
   (void)robot;
   const unsigned char ack[2] = {DLE, static_cast<unsigned char>(trusk_link.expected_digit)};
-  const int err = trusk_expect_frame(6, ack, 2);
+  int err = trusk_expect_frame(6, ack, 2);
+  for (int dropped = 0; err == ROBOT_UNEXPECTED && dropped < MAX_RECOVERIES && late_frame();
+       dropped++) {
+    trusk_trace("Late answer dropped");
+    trusk_link.tx.error_bits &= ~ROBOT_UNEXPECTED;
+    err = trusk_expect_frame(6, ack, 2);
+  }
   if (err == 0) {
+    trusk_link.late_answer = false;
     trusk_link.expected_digit = trusk_link.expected_digit == '0' ? '1' : '0';
     return 0;
   }
@@ -634,7 +667,11 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
         err = trusk_classify_reply();
         if (err) break;
         if (tx.kind == REPLY_ACK) {
+          if (tx.state == 1) trusk_link.late_answer = false;
           tx.state++;
+        } else if (tx.state == 1 && late_frame()) {
+          trusk_trace("Late answer dropped");
+          if (++tx.recoveries > MAX_RECOVERIES) err = ROBOT_UNEXPECTED;
         } else {
           trusk_trace("NOT Acq OK");
           err = recover(robot);

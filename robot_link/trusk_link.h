@@ -70,12 +70,22 @@ struct trusk_link_state {
   char expected_digit;  // digit of the controller's next acknowledgement
   char own_digit;       // digit of our next acknowledgement
   bool line_dirty;      // an exchange went wrong: late frames may still come
+  bool late_answer;     // this bid follows such an exchange: until its
+                        // acknowledgement, a block or EOT is that exchange's
   trusk_host_fields host;
 };
 
 extern trusk_link_state trusk_link;
 
 bool trusk_tracing();
+// The library's bounded formatter: writes at most size - 1 characters and
+// gives how many it wrote (never more than fit), so that appending with
+// n += trusk_format(out + n, size - n, ...) can never run past the end.
+__attribute__((format(printf, 3, 4))) int trusk_format(char* out, int size, const char* format,
+                                                       ...);
+// Its one "trace on? format, hand it on": the line goes to the host's log
+// callback with the kind given (1 banner, 4 failure), only while tracing.
+__attribute__((format(printf, 2, 3))) void trusk_tracef(int kind, const char* format, ...);
 void trusk_trace(const char* text);                 // "%s "
 void trusk_trace_failure(const char* text, int n);  // "%s =%d"
 void trusk_feedback(const char* text);

@@ -335,8 +335,10 @@ int toconic(const double* p0, const double* p1, const double* p2, const double* 
   if (lead < 0) return 0;
   double* out[6] = {a, b, c, d, e, f};
   const double scale = coef[lead];
+  // A coefficient within rounding of zero is zero: the same test that picks
+  // the leading one, so no -1e-16 stands before the normalised 1.
   for (int j = 0; j < 6; j++)
-    if (out[j]) *out[j] = j == lead ? 1 : coef[j] / scale;
+    if (out[j]) *out[j] = j == lead ? 1 : std::fabs(coef[j]) <= negligible ? 0 : coef[j] / scale;
   return 1;
 }
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -45,7 +47,9 @@ const char* words_problem(std::string_view text) {
   return nullptr;
 }
 
-const char* cell_text_problem(std::string_view text) {
+// starts_line: no earlier cell of the row holds a word, so this cell's first
+// word is the row line's first word (the cell separators are no words).
+const char* cell_text_problem(std::string_view text, bool starts_line) {
   if (text.find('|') != std::string_view::npos) return "cell separator |";
   const size_t start = text.find_first_not_of(" \t");
   if (start != std::string_view::npos) {
@@ -56,12 +60,15 @@ const char* cell_text_problem(std::string_view text) {
   for (char c : text)
     if (c == '\'') apostrophes++;
   if (apostrophes % 2) return "unpaired apostrophe";
-  // Behind empty cells the cell's first word starts the row line.
+  // Only the row line's first word can make it read as a key or a heading.
+  if (!starts_line) return nullptr;
   const auto words = split_words(text, 'w');
   if (!words.empty() && (ends_with(words[0], ':') || ends_with(words[0], ';')))
     return "row read as a key or a heading";
   return nullptr;
 }
+
+bool has_words(std::string_view text) { return !split_words(text, 'w').empty(); }
 
 // The file's text, built before anything is written, with the first text
 // that would not read back as it stands.
@@ -101,9 +108,11 @@ struct ItemText {
     for (int r = 0; r < view.count; r++) {
       const sBLine* row = static_cast<sBLine*>(position_in_buffer(&view, r));
       std::string text;
+      bool words_before = false;
       for (int c = 0; c < count; c++) {
         const char* cell = bline_cell(row, c);
-        if (const char* p = cell_text_problem(cell)) refuse(p, name);
+        if (const char* p = cell_text_problem(cell, !words_before)) refuse(p, name);
+        words_before = words_before || has_words(cell);
         text += cell;
         text += " | ";
       }
@@ -188,23 +197,93 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// Writes the text to a hidden temporary file in the folder and renames it
-// to the path. 1 written, 0 the temporary file cannot be created, -1 a write
-// failed (the temporary file is removed and the old file stays).
+bool write_and_close(int fd, const std::string& text) {
+  const bool ok = write_all(fd, text) && fsync(fd) == 0;
+  return (close(fd) == 0) && ok;
+}
+
+// Writes the text to a temporary file beside the file and renames it over
+// the file, so that a crash leaves the old file or the new one, never half of
+// either. The file that is replaced is the one the path leads to: a symbolic
+// link stays and its target gets the text. An existing file keeps its mode
+// (and, where allowed, its owner); a read-only file is not replaced. Where no
+// temporary file can be made beside it (a folder not writable, a file that
+// is), the file is rewritten in place.
+// 1 written, 0 the folder does not exist, -1 refused or failed (the old file
+// stays as it was).
 int replace_file(const std::string& folder, const std::string& path, const std::string& text) {
   static unsigned counter = 0;
-  const std::string temporary =
-      folder + "/.save-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  std::string target = path;
+  struct stat old {};
+  const bool exists = stat(path.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return -1;
+    if (access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) return -1;  // read-only
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      target = real;
+      free(real);
+    }
+  }
+  const size_t slash = target.rfind('/');
+  const std::string beside = slash == std::string::npos ? folder : target.substr(0, slash);
+  const std::string temporary = beside + "/" + ITEM_TEMPORARY_PREFIX + std::to_string(getpid()) +
+                                "-" + std::to_string(++counter) + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  bool ok = write_all(fd, text) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return 1;
+  if (fd < 0) {
+    if (errno == ENOENT && !exists) return 0;
+    if (!exists) return -1;
+    const int in_place = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return in_place >= 0 && write_and_close(in_place, text) ? 1 : -1;
+  }
+  if (exists) {
+    // Only a privileged user may give a file to its old owner; for anyone
+    // else the new file stays the saver's, with the old mode.
+    const int given = fchown(fd, old.st_uid, old.st_gid);
+    (void)given;
+    fchmod(fd, old.st_mode & 07777);
+  }
+  if (write_and_close(fd, text) && rename(temporary.c_str(), target.c_str()) == 0) return 1;
   unlink(temporary.c_str());
   return -1;
 }
 
+std::set<std::string>& broken_files() {
+  static std::set<std::string> files;
+  return files;
+}
+
+Broken_Item_Question_FN broken_item_question = nullptr;
+
+// One spelling per file: the path the links lead to, where it exists.
+std::string file_key(const char* path) {
+  if (char* real = realpath(path, nullptr)) {
+    std::string key(real);
+    free(real);
+    return key;
+  }
+  return path;
+}
+
 }  // namespace
+
+void note_item_file_read(const char* path, bool broken) {
+  if (path == nullptr) return;
+  if (broken)
+    broken_files().insert(file_key(path));
+  else
+    broken_files().erase(file_key(path));
+}
+
+bool item_file_noted_broken(const char* path) {
+  return path != nullptr && !broken_files().empty() && broken_files().count(file_key(path)) > 0;
+}
+
+void set_broken_item_question(Broken_Item_Question_FN ask) { broken_item_question = ask; }
+
+bool is_item_temporary_name(const char* name) {
+  return name != nullptr &&
+         std::strncmp(name, ITEM_TEMPORARY_PREFIX, std::strlen(ITEM_TEMPORARY_PREFIX)) == 0;
+}
 
 const char* item_text_problem(const char* text, int kind) {
   if (text == nullptr) return nullptr;
@@ -217,7 +296,7 @@ const char* item_text_problem(const char* text, int kind) {
     const std::string line = "X " + std::string(t);
     if (const char* p = line_problem(line)) return p;
   }
-  return kind == ITEM_TEXT_CELL ? cell_text_problem(t) : words_problem(t);
+  return kind == ITEM_TEXT_CELL ? cell_text_problem(t, true) : words_problem(t);
 }
 
 int outblit(FILE* file, const char* key, S0buffer* rows, const sTitles* columns, int count) {
@@ -297,11 +376,18 @@ int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* ite
     dll_warn("Couldnt Write File", (path + " (" + text.problem + ")").c_str());
     return -1;
   }
+  if (item_file_noted_broken(path.c_str())) {
+    if (broken_item_question == nullptr || broken_item_question(path.c_str()) == 0) {
+      dll_warn("Couldnt Write File", (path + " (read from a broken file, kept)").c_str());
+      return -1;
+    }
+  }
   int written = replace_file(folder, path, text.out);
   if (written == 0 && mkdir(base.c_str(), 0777) == 0) written = replace_file(folder, path, text.out);
   if (written != 1) {
     dll_warn("Couldnt Write File", path.c_str());
     return -1;
   }
+  note_item_file_read(path.c_str(), false);  // whole again
   return 0;
 }

@@ -6,7 +6,8 @@
 // The format has no escaping, so the writer refuses an item holding a text
 // that would not read back as it stands (see item_text_problem); the file is
 // written to a temporary file and renamed over the old one, so a failed
-// save leaves the old file as it was.
+// save leaves the old file as it was. A read-only file is not saved over; a
+// symbolic link's target is; an existing file keeps its mode.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +27,23 @@ ONDARA_API int outblit(FILE* file, const char* key, S0buffer* rows, const sTitle
 // The sub-table sections of one table slot into an open file.
 ONDARA_API int save_sub_blits(FILE* file, const char* key, s1P* slot, const sTitles* columns,
                               int count);
+
+// Items read from a broken file (truncated, a section not closed, texts cut):
+// the loader notes each file it reads, and a save over a file noted broken
+// is made only when the program's question (registered at start-up) answers
+// non-zero; without a question it is refused ("Couldnt Write File", -1).
+// Saving what was loaded would otherwise replace the complete file with the
+// part that could be read.
+ONDARA_API void note_item_file_read(const char* path, bool broken);
+ONDARA_API bool item_file_noted_broken(const char* path);
+using Broken_Item_Question_FN = int (*)(const char* path);
+ONDARA_API void set_broken_item_question(Broken_Item_Question_FN ask);
+
+// The writer's temporary files begin with this (and end in ".tmp"); a
+// folder listing passes over them, and only them: item names may begin with
+// "." like any other character.
+inline constexpr char ITEM_TEMPORARY_PREFIX[] = ".~item-save-";
+ONDARA_API bool is_item_temporary_name(const char* name);
 
 // Kinds of texts for item_text_problem.
 constexpr int ITEM_TEXT_VALUE = 0;  // a header or slot value, a name, an ID

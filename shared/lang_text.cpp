@@ -28,15 +28,33 @@ char empty_text[1] = "";
 
 bool table_ready() { return textp != nullptr && htextp != nullptr; }
 
-// The key of a head: at most 34 characters are kept, so lookups compare
-// only that much; otherwise a longer tag would never be found again and
-// would be added anew at every lookup.
+// The key of a head: at most 34 characters are kept. A group is compared by
+// its key; a longer tag keeps its whole text in the pool, so two tags that
+// share their first 34 characters are two heads with two texts.
 void head_key(char* out, const char* text) { str_set(out, text ? text : "", LANG_KEY_SIZE); }
 
 bool keys_equal(const char* stored, const char* wanted) {
   char key[LANG_KEY_SIZE];
   head_key(key, wanted);
   return strings_compare(stored, key) != 0;
+}
+
+bool longer_than_key(const char* tag) {
+  return tag != nullptr && strnlen(tag, LANG_KEY_SIZE) > static_cast<size_t>(LANG_KEY_SIZE - 1);
+}
+
+// The head's whole tag: its key, or the pool line that ends where its text
+// begins.
+const char* whole_tag(const sLangHead* h) {
+  if (!h->long_tag || h->text <= 0 || h->text >= LANG_POOL_SIZE) return h->tag;
+  int start = h->text - 1;  // the tag's closing zero
+  while (start > 0 && textp[start - 1] != 0) start--;
+  return textp + start;
+}
+
+bool tags_equal(const sLangHead* h, const char* wanted) {
+  if (h->long_tag != (longer_than_key(wanted) ? 1 : 0)) return false;
+  return h->long_tag ? strings_compare(whole_tag(h), wanted) != 0 : keys_equal(h->tag, wanted);
 }
 
 // The part of a text before its first ':'.
@@ -54,7 +72,7 @@ bool empty(const char* text) { return text == nullptr || text[0] == 0; }
 sLangHead* find_head(const char* group, const char* tag, bool any_group) {
   for (int i = 0; i < lang_heads_used; i++) {
     sLangHead* h = &htextp[i];
-    if (!keys_equal(h->tag, tag)) continue;
+    if (!tags_equal(h, tag)) continue;
     if (any_group || keys_equal(h->group, group)) return h;
   }
   return nullptr;
@@ -118,6 +136,11 @@ int lang_add_text(const char* group, const char* tag, const char* text, const ch
   head_key(h->tag, tag);
   h->used = used ? 1 : 0;
   const int pool_before = lang_pool_used;
+  h->long_tag = longer_than_key(tag) ? 1 : 0;
+  if (h->long_tag && lang_add_line(tag) < 0) {
+    lang_pool_used = pool_before;
+    return -1;
+  }
   h->text = lang_add_line(text);
   h->hint = lang_add_line(hint);
   h->description = lang_add_line(description);
@@ -255,7 +278,7 @@ int save_texts() {
     if (!h.used) continue;
     fputs("-{X---------------------------------------------------T\n", f);
     fprintf(f, "Group:  %s\n", h.group);
-    fprintf(f, "Tag:  %s\n", h.tag);
+    fprintf(f, "Tag:  %s\n", whole_tag(&h));
     fprintf(f, "Text:  %s\n", pool_text(h.text));
     fprintf(f, "Hint:  %s\n", pool_text(h.hint));
     write_description(f, pool_text(h.description));
@@ -285,7 +308,7 @@ double sort_TXH_compare_fn(void* a, void* b) {
   const sLangHead* x = static_cast<const sLangHead*>(a);
   const sLangHead* y = static_cast<const sLangHead*>(b);
   int c = strncasecmp(x->group, y->group, LANG_KEY_SIZE);
-  if (c == 0) c = strncasecmp(x->tag, y->tag, LANG_KEY_SIZE);
+  if (c == 0) c = strcasecmp(whole_tag(x), whole_tag(y));
   return -static_cast<double>(c);
 }
 

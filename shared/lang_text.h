@@ -23,6 +23,8 @@ struct sLangHead {
   char group[LANG_KEY_SIZE];
   char tag[LANG_KEY_SIZE];
   unsigned char used;  // looked up or added in this run
+  unsigned char long_tag;  // the tag is longer than the key: the whole tag is
+                           // the pool text just before the head's text
   int text;            // pool offsets
   int hint;
   int description;

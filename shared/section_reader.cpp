@@ -82,6 +82,7 @@ std::string open_key;
 std::string open_value;
 bool value_cut = false;
 int cells_dropped = 0;
+bool section_whole = true;  // the last section ended at its mark, nothing cut
 
 ReaderStore* store() { return Vorder ? static_cast<ReaderStore*>(Vorder->pool) : nullptr; }
 
@@ -330,6 +331,8 @@ std::string squash(const char* value) {
   return out;
 }
 
+}  // namespace
+
 void add_ifs() {
   ReaderStore* s = store();
   auto apply = [](char* text) {
@@ -343,6 +346,8 @@ void add_ifs() {
   for (Table& table : s->tables)
     for (char* cell : table.cells) apply(cell);
 }
+
+namespace {
 
 // "@nam": the first 20 characters of this section's "Name:" with the second
 // character made "A" + a counter that goes up once per line.
@@ -380,7 +385,11 @@ void empty_section(ReaderStore* s) {
   Vorder->shoot_count = Vorder->table_count = Vorder->pool_used = 0;
 }
 
+}  // namespace
+
 void make_mem_reps() { rep_count = 0; }
+
+namespace {
 
 const Table* find_table(const char* name, bool exact) {
   ReaderStore* s = store();
@@ -499,6 +508,7 @@ void do_fn_heder(FILE* file) {
   close_open_shoot();
   add_ifs();
 
+  section_whole = ended && !value_cut && cells_dropped == 0 && !s->full;
   if (!ended) trace_text("Order Section Not Closed", getshoot("Name:") ? getshoot("Name:") : "");
   if (value_cut) trace_number("Order Value Cut", static_cast<long>(MAX_VALUE_LENGTH));
   if (cells_dropped) trace_number("Order Cells Dropped", cells_dropped);
@@ -507,6 +517,8 @@ void do_fn_heder(FILE* file) {
     dll_warn(guse, "");
   }
 }
+
+int order_section_whole() { return section_whole ? 1 : 0; }
 
 char* getshoot(const char* key) {
   ReaderStore* s = store();
@@ -754,4 +766,28 @@ void test_onof(char* line) {
     }
   }
   std::memcpy(line, out.c_str(), out.size() + 1);  // never longer than the line
+}
+
+// ---- the steps of do_fn_heder, exported for readers of their own ----
+
+void settype(const char* line) { settype(std::string(line ? line : "")); }
+void do_shoot(const char* line) { do_shoot(std::string(line ? line : "")); }
+void do_hed(const char* line) { do_hed(std::string(line ? line : "")); }
+void do_info(const char* line) { do_info(std::string(line ? line : "")); }
+
+void add_shoot(const char* key, const char* value) {
+  if (store() == nullptr) return;
+  add_shoot(std::string_view(key ? key : ""), std::string_view(value ? value : ""));
+}
+
+int check_stat(const char* word) { return check_stat(std::string_view(word ? word : "")) ? 1 : 0; }
+
+int anif(const char* condition) {
+  return anif(split_words(condition ? condition : "", 'w')) ? 1 : 0;
+}
+
+int squash(char* value, int size) {
+  if (value == nullptr || size <= 0) return 0;
+  str_set(value, squash(static_cast<const char*>(value)).c_str(), size);
+  return static_cast<int>(std::strlen(value));
 }

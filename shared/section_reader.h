@@ -47,6 +47,10 @@ ONDARA_API int order_file_line(FILE* file);
 
 // Reads one section; the caller has just read its first line into line.
 ONDARA_API void do_fn_heder(FILE* file);
+// 1 when the section do_fn_heder read last was whole: it ended at its end
+// mark ("-}-") and no value, cell or text of it was cut or dropped; 0 for a
+// truncated or broken one (what was read of it is still there).
+ONDARA_API int order_section_whole();
 
 // Lookups in the current section; the texts stay valid until the next one.
 ONDARA_API char* getshoot(const char* key);
@@ -81,3 +85,21 @@ ONDARA_API void order_out_string(const char* label, const char* text, int right_
 // Line conditions: the state that lets lines through, and the filter.
 ONDARA_API void onof(int on);
 ONDARA_API void test_onof(char* line);
+
+// The steps of do_fn_heder, on the current reader: settype sets modenow for
+// a content line, which then goes to do_shoot (header line), do_hed (table
+// heading) or do_info (row line); add_shoot stores one header value;
+// add_ifs applies the value conditions to every value and cell of the
+// section (squash to one value, in place; check_stat and anif judge a
+// condition word or a condition of words); make_mem_reps empties the
+// replacement table.
+ONDARA_API void settype(const char* line);
+ONDARA_API void do_shoot(const char* line);
+ONDARA_API void do_hed(const char* line);
+ONDARA_API void do_info(const char* line);
+ONDARA_API void add_shoot(const char* key, const char* value);
+ONDARA_API void add_ifs();
+ONDARA_API int squash(char* value, int size);
+ONDARA_API int check_stat(const char* word);
+ONDARA_API int anif(const char* condition);
+ONDARA_API void make_mem_reps();

@@ -12,11 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/shell/dialogs.h"
+#include "app/shell/event_log.h"
+#include "app/shell/message_line.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
+#include "shared/item_file.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -56,7 +60,7 @@ sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
 }
 
 bool is_item_file_name(const char* name) {
-  return name[0] != '.' && strcasestr(name, ".txt") != nullptr;
+  return !is_item_temporary_name(name) && strcasestr(name, ".txt") != nullptr;
 }
 
 // The number of slots a field's repeat rule gives, and whether they are
@@ -147,6 +151,10 @@ sTitles* sub_table_column(const sTitles* def) {
   return last;
 }
 
+// Whether the item file read last was broken: a section of it ended before
+// its end mark (a truncated file) or lost texts.
+bool item_file_broken = false;
+
 // The "-{B" sections behind the item section: sub-tables of table slots.
 void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
   static char id[ITEM_TEXT_SIZE];
@@ -154,6 +162,7 @@ void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
   while (read_item_line(file)) {
     if (std::strncmp(item_line(), "-{B", 3) != 0) continue;
     do_fn_heder(file);
+    if (!order_section_whole()) item_file_broken = true;
     const char* id_value = getshoot("ID:");
     const char* branch_value = getshoot("Branch:");
     if (branch_value == nullptr) continue;
@@ -215,7 +224,11 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
   if (dir == nullptr) return;
   std::vector<std::string> files, folders;
   while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    // "." and "..", and the item writer's temporary files; any other name
+    // beginning with "." is an item like the rest.
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..") ||
+        is_item_temporary_name(e->d_name))
+      continue;
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
     // A plain file needs no further look; links and folders are examined.
@@ -263,6 +276,7 @@ void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* ent
              t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
   }
   do_fn_heder(file);
+  if (!order_section_whole()) item_file_broken = true;
   str_set(item->file_name, entry->file_name, ITEM_TEXT_SIZE);
   item_name_from_file(item->Name, entry->file_name);
   if (const char* v = getshoot("Notes:")) str_set(item->Notes, v, ITEM_NOTES_SIZE);
@@ -288,6 +302,24 @@ void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* ent
   }
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
 }
+
+namespace {
+
+// A broken item file is told to the person, not only traced: the message
+// line shows it and the event log keeps it. What could be read is loaded;
+// saving it over the file asks first (ask_to_save_over_broken_file).
+void report_broken_item_file(const char* path) {
+  format_text(guse, TEXT_SIZE, "Item File Broken - Partly Loaded: %s", path);
+  flash_message(guse);
+  log_software_error("Item File Broken - Partly Loaded", path);
+}
+
+int ask_to_save_over_broken_file(const char* path) {
+  format_text(guse, TEXT_SIZE, "%s was loaded from a broken file. Save it over that file?", path);
+  return ask_yes_no(guse) ? 1 : 0;
+}
+
+}  // namespace
 
 // Item rings are large (an item is about 670 KB) and mostly untouched: an
 // item's file fills its header and the slots it uses. Rings are kept in
@@ -368,6 +400,7 @@ class Replaced_Items {
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
   keep_large_blocks_in_fresh_pages();
+  set_broken_item_question(ask_to_save_over_broken_file);
   order_set(&item_reader);
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
@@ -406,8 +439,11 @@ int load_group_items(sAny_Group* group, int number) {
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
     replaced.keep_rows_of(entry);
+    item_file_broken = false;
     load_item_from_file(group, number, &entry, file);
     fclose(file);
+    note_item_file_read(path, item_file_broken);
+    if (item_file_broken) report_broken_item_file(path);
   }
   replaced.finish();
   repair_identifiers(group);

@@ -12,9 +12,6 @@
 #include "shared/names.h"
 #include "shared/text_utils.h"
 
-sUser Plint_Setup;
-sUser Plint_Setup_Application;
-
 #define OPTION(t) {t, t, nullptr, nullptr, 0, {}}
 sLangText Types_Yes_No[2] = {OPTION("No"), OPTION("Yes")};
 sLangText Types_On_Off[2] = {OPTION("Off"), OPTION("On")};

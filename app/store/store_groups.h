@@ -2,6 +2,7 @@
 // start-up step that gives every group its folder and loads it.
 #pragma once
 
+#include "shared/setup_items.h"
 #include "shared/store_item.h"
 
 constexpr int NUM_STORE_GROUPS = 58;
@@ -29,10 +30,6 @@ constexpr int GRP_GENERICS = 56;
 
 extern sAny_Group* Any_Groups[NUM_STORE_GROUPS];
 
-// The current set-up item (group 5) and the current application item
-// (group 4), whole copies made when their groups load.
-extern sUser Plint_Setup;
-extern sUser Plint_Setup_Application;
 
 // Option lists of yes/no, on/off and rotation fields: "No", "Yes"; "Off",
 // "On"; "Off", "On", "Simulate"; "0", "90", "180", "270".

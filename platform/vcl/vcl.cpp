@@ -979,7 +979,8 @@ namespace {
 // gives.
 class CellColourDelegate : public QStyledItemDelegate {
  public:
-  explicit CellColourDelegate(TAdvStringGrid* g) : grid_(g) {}
+  // Owned by the grid's table widget, which deletes it with itself.
+  CellColourDelegate(TAdvStringGrid* g, QObject* owner) : QStyledItemDelegate(owner), grid_(g) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     if (!grid_->OnGetCellColor) {
@@ -1040,7 +1041,7 @@ class CellColourDelegate : public QStyledItemDelegate {
 
 TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
   auto* t = static_cast<QTableWidget*>(w_);
-  t->setItemDelegate(new CellColourDelegate(this));
+  t->setItemDelegate(new CellColourDelegate(this, t));
   ShowSelection.store(true);
   Editing.bind([t](const bool& v) {
     t->setEditTriggers(v ? (QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |

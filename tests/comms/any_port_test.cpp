@@ -190,6 +190,72 @@ TEST_F(TcpServer, APeerThatClosesFreesItsChannel) {
   EXPECT_EQ(server.channels[0].state, 0);
 }
 
+// A peer that resets its connection (a crashed program's system does) is gone
+// for every operation alike, on a server's channel as on a client: the read,
+// the send and the single-byte read each report it and free the connection.
+enum class Touch { read, send, one_byte, flush };
+
+class PeerGone : public ::testing::TestWithParam<Touch> {};
+class PeerGoneOnAChannel : public ::testing::TestWithParam<Touch> {};  // a server flushes nothing
+
+void reset_connection(int s) {
+  linger hard{1, 0};
+  setsockopt(s, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  close(s);
+  sys_delay_ms(30);
+}
+
+void touch(sAny_Port& port, Touch how) {
+  char buf[4];
+  unsigned char byte;
+  switch (how) {
+    case Touch::read: port.Read_Data(buf, 4, 200, 0); break;
+    case Touch::send: port.Send_data("abcd", 4); break;
+    case Touch::one_byte: port.Get_One_Byte(&byte); break;
+    case Touch::flush: port.Flush_Incoming(); break;
+  }
+}
+
+TEST_P(PeerGoneOnAChannel, OfATcpServer) {
+  Owned<sAny_Port> server;
+  server.fillin_as_tcp_server("127.0.0.1", 0, 1);
+  ASSERT_EQ(server.Com_Open(), 0);
+  int peer = dial(server.pbox_own.port);
+  accept_until(server, 1);
+  ASSERT_EQ(server.channels[0].state, 2);
+  reset_connection(peer);
+  touch(server, GetParam());
+  EXPECT_EQ(server.status, PORT_STATUS_CLOSED);
+  EXPECT_EQ(server.channels[0].state, 0);
+  EXPECT_EQ(server.channels[0].sock, -1);
+  server.Com_Close();
+}
+
+TEST_P(PeerGone, OnATcpClient) {
+  int port = 0;
+  int l = listener(&port);
+  Owned<sAny_Port> client;
+  client.fillin_as_tcp_client("127.0.0.1", port);
+  ASSERT_EQ(client.Com_Open(), 0);
+  int peer = accept(l, nullptr, nullptr);
+  reset_connection(peer);
+  touch(client, GetParam());
+  EXPECT_EQ(client.status, PORT_STATUS_CLOSED);
+  EXPECT_EQ(client.open, 0);
+  EXPECT_EQ(client.pbox_far.sock, -1);
+  // Once gone, it stays gone without waiting.
+  unsigned char byte;
+  EXPECT_EQ(client.Get_One_Byte(&byte), -1);
+  EXPECT_EQ(client.status, PORT_STATUS_CLOSED);
+  close(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PeerGone,
+                         ::testing::Values(Touch::read, Touch::send, Touch::one_byte,
+                                           Touch::flush));
+INSTANTIATE_TEST_SUITE_P(Operations, PeerGoneOnAChannel,
+                         ::testing::Values(Touch::read, Touch::send, Touch::one_byte));
+
 TEST_F(TcpServer, ClosingTheServerLeavesConnectedChannelsOpen) {
   int s = client();
   accept_until(server, 1);

@@ -2,6 +2,8 @@
 // the far end of a socat pseudo-terminal pair.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <modbus.h>
 
 #include <vector>
@@ -171,18 +173,72 @@ INSTANTIATE_TEST_SUITE_P(
         RtuBadReply{"corrupted", {1, 3, 4, 0, 1, 0, 2, 0x12, 0x34}, false, RTU_BAD_CRC},
         RtuBadReply{"from address 0", {0, 3, 4, 0, 1, 0, 2}, true, RTU_BAD_ADDRESS},
         RtuBadReply{"lower function", {1, 2, 4, 0, 1, 0, 2}, true, RTU_BAD_FUNCTION},
+        RtuBadReply{"from a higher address", {2, 3, 4, 0, 1, 0, 2}, true, RTU_BAD_ADDRESS},
+        RtuBadReply{"higher function", {1, 4, 4, 0, 1, 0, 2}, true, RTU_BAD_FUNCTION},
+        RtuBadReply{"exception of another function", {1, 0x84, 2}, true, RTU_BAD_FUNCTION},
+        RtuBadReply{"exception from another unit", {2, 0x83, 2}, true, RTU_BAD_ADDRESS},
         RtuBadReply{"wrong byte count", {1, 3, 3, 0, 1, 0, 2}, true, RTU_BAD_BYTE_COUNT},
         RtuBadReply{"one byte", {1}, false, RTU_SHORT},
         RtuBadReply{"garbage", std::vector<unsigned char>(600, 0xA5), false, RTU_BAD_CRC}));
 
-TEST_F(ModbusRtu, AReplyFromAHigherAddressPasses) {
-  std::vector<unsigned char> bytes = {2, 3, 4, 0, 1, 0, 2};
-  unsigned crc = crc_chk(bytes.data(), 7);
+// Write replies echo the request; any other frame, even one with a good CRC,
+// is no success. Registers 100 to 104 written: the echo is 01 10 00 64 00 05.
+struct RtuBadWriteReply {
+  const char* what;
+  std::vector<unsigned char> bytes;  // without CRC
+  int result;
+};
+
+class ModbusRtuBadWriteReplies : public ModbusRtu,
+                                 public ::testing::WithParamInterface<RtuBadWriteReply> {};
+
+TEST_P(ModbusRtuBadWriteReplies, AreFailures) {
+  const RtuBadWriteReply& c = GetParam();
+  std::vector<unsigned char> bytes = c.bytes;
+  unsigned crc = crc_chk(bytes.data(), static_cast<int>(bytes.size()));
   bytes.push_back(static_cast<unsigned char>(crc & 0xFF));
   bytes.push_back(static_cast<unsigned char>(crc >> 8));
   device.set_canned(bytes);
-  EXPECT_EQ(master.mod_ask_holding_regs(&room, 1, 0, 2), 0);
-  EXPECT_EQ(room.words[1], 2);
+  master.timeout = 300;
+  ASSERT_EQ(room.allocz_words(5), 0);
+  EXPECT_EQ(master.mod_write_regs(&room, 1, 100, 5), c.result) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ModbusRtuBadWriteReplies,
+    ::testing::Values(
+        RtuBadWriteReply{"other first register", {1, 16, 0, 0x65, 0, 5}, RTU_BAD_BYTE_COUNT},
+        RtuBadWriteReply{"other count", {1, 16, 0, 0x64, 0, 4}, RTU_BAD_BYTE_COUNT},
+        RtuBadWriteReply{"too short", {1, 16, 0}, RTU_BAD_BYTE_COUNT},
+        RtuBadWriteReply{"exception", {1, 0x90, 2}, RTU_EXCEPTION},
+        RtuBadWriteReply{"from another unit", {7, 16, 0, 0x64, 0, 5}, RTU_BAD_ADDRESS},
+        RtuBadWriteReply{"another function's echo", {1, 6, 0, 0x64, 0, 5}, RTU_BAD_FUNCTION}));
+
+TEST_F(ModbusRtu, AGoodWriteEchoStillPasses) {
+  ASSERT_EQ(room.allocz_words(2), 0);
+  EXPECT_EQ(master.mod_write_regs(&room, 1, 0, 2), 0);
+  EXPECT_EQ(master.mod_write_one_reg(1, 3, 77), 0);
+  EXPECT_EQ(device.shared->holding[3], 77);
+}
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// A line whose other end vanished can deliver nothing: the read gives up at
+// once instead of polling the hung-up terminal for its whole timeout.
+TEST_F(ModbusRtu, AReadAfterTheLineVanishedDoesNotSpin) {
+  master.timeout = 500;
+  device.stop();
+  line.cut();
+  sys_delay_ms(50);
+  double cpu = thread_cpu_ms();
+  EXPECT_NE(master.mod_ask_holding_regs(&room, 1, 0, 2), 0);
+  char text[20];
+  EXPECT_EQ(master.Serial_GetString_Waiting(text, sizeof text, 500), -2);
+  EXPECT_LT(thread_cpu_ms() - cpu, 60);
 }
 
 TEST_F(ModbusRtu, ASilentDeviceTimesOut) {

@@ -1,6 +1,7 @@
 // The Modbus TCP master against a libmodbus device on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ TEST_F(ModbusTcp, WritesCoilsTheDeviceThenHolds) {
     return 0;
   };
   ASSERT_EQ(port.mod_write_coils(&image, 1, 30, 10), 0);
-  EXPECT_EQ(sent, "{0,0,9,1}[F][0][1E][0][A][2][AA][2]");
+  EXPECT_EQ(sent, "{1,0,9,1}[F][0][1E][0][A][2][AA][2]");  // the second request: id 1
   image.release();
 }
 
@@ -132,6 +133,50 @@ TEST_F(ModbusTcp, ALateReplyIsNeverTakenForTheNextOne) {
   EXPECT_EQ(port.regs.words[50], 1050);
   EXPECT_EQ(port.regs.words[52], 1052);
 }
+
+// The device answers in order but late: its reply to the timed-out read
+// arrives while the next read waits. It carries the older transaction id and
+// is dropped; the next read gets its own registers.
+TEST_F(ModbusTcp, AReplyAfterTheTimeoutIsNeverTheAnswerToTheNextRequest) {
+  connect(1000);
+  device.shared->delay_ms = 1500;
+  ASSERT_EQ(port.regs.allocz_words(110), 0);
+  EXPECT_EQ(port.ask_regs(1, 0, 4), MOD_BAD_RESPONSE);
+  device.shared->delay_ms = 0;
+  ASSERT_EQ(port.ask_regs(1, 100, 4), 0);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(port.regs.words[100 + i], 1100 + i) << i;
+  EXPECT_GE(port.rejected_frames, 1);
+  // Each request has an id of its own.
+  EXPECT_EQ(port.transaction_id, 2);
+}
+
+struct OutOfRange {
+  int first;
+  int count;
+};
+
+class ModbusTcpRegisterNumbers : public ModbusTcp, public ::testing::WithParamInterface<OutOfRange> {};
+
+TEST_P(ModbusTcpRegisterNumbers, OutsideTheAddressesAreRefusedNotCut) {
+  TraceCapture traces;
+  const OutOfRange c = GetParam();
+  ASSERT_EQ(port.regs.allocz_words(6000), 0);
+  for (int i = 0; i < 6000; i++) port.regs.words[i] = 7;
+  int before = device.shared->requests;
+  EXPECT_EQ(port.ask_regs(1, c.first, c.count), MOD_BAD_REGISTER) << c.first;
+  EXPECT_EQ(port.write_regs(1, c.first, c.count), MOD_BAD_REGISTER) << c.first;
+  EXPECT_EQ(port.mod_ask_regs(&port.regs, 1, c.first, c.count), MOD_BAD_REGISTER) << c.first;
+  EXPECT_EQ(port.mod_read_coils(&port.regs, 1, c.first, c.count), MOD_BAD_REGISTER) << c.first;
+  sys_delay_ms(20);
+  EXPECT_EQ(device.shared->requests, before);
+  for (int i = 0; i < 6000; i++) ASSERT_EQ(port.regs.words[i], 7) << i;
+  EXPECT_TRUE(traces.has("Register Number Invalid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ModbusTcpRegisterNumbers,
+                         ::testing::Values(OutOfRange{70000, 2}, OutOfRange{0x40000, 1},
+                                           OutOfRange{65535, 2}, OutOfRange{0x50001, 1},
+                                           OutOfRange{-1, 1}));
 
 TEST_F(ModbusTcp, DeviceKilledDuringAPollIsReportedAndTheLinkComesBack) {
   int device_port = device.port();
@@ -288,6 +333,28 @@ TEST_F(ModbusTcp, SmallMasterReportsADeviceThatDoesNotAnswer) {
   unsigned char ins[1];
   EXPECT_EQ(read_ins(&port, 0, 6, ins, 0), 1);
   EXPECT_LT(sys_time_ms() - start, 2500);
+}
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// A dead link has nothing to wait for: the small master gives up at once
+// instead of polling a closed socket for its whole time.
+TEST_F(ModbusTcp, SmallMasterOnADeadLinkDoesNotSpin) {
+  device.stop();
+  sys_delay_ms(50);
+  double cpu = thread_cpu_ms();
+  double start = sys_time_ms();
+  EXPECT_EQ(write_mod_os(&port, 1, 0), 1);
+  EXPECT_EQ(write_mod_os(&port, 1, 0), 1);
+  unsigned char ins[1];
+  EXPECT_EQ(read_ins(&port, 0, 6, ins, 0), 1);
+  EXPECT_LT(thread_cpu_ms() - cpu, 60);
+  EXPECT_LT(sys_time_ms() - start, 1600);
+  EXPECT_EQ(port.status, PORT_STATUS_CLOSED);
 }
 
 TEST(ModbusTcpOpen, OpenPortAimsAtTheModbusPort) {

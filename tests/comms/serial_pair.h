@@ -51,6 +51,14 @@ class SerialPair {
   SerialPair& operator=(const SerialPair&) = delete;
 
   bool ready() const { return ready_; }
+  // Pulls the cable: socat ends and both terminals hang up.
+  void cut() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
   const char* a() const { return a_.c_str(); }
   const char* b() const { return b_.c_str(); }
 

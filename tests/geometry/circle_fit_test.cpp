@@ -284,6 +284,23 @@ TEST_F(CircleFit, ConicThroughFivePointsMatchesEigen) {
   EXPECT_LT((ours - kernel).cwiseAbs().maxCoeff(), 1e-9);
   EXPECT_LT((M * ours).cwiseAbs().maxCoeff(), 1e-9);
 
+  // The parabola y^2 = x w: the coefficients that are zero come back as
+  // exact zeros, also those before the normalised 1.
+  const double xs[5] = {0.3, 1.7, -2.9, 0.45, 5.3};
+  double r[5][3];
+  for (int i = 0; i < 5; i++) {
+    r[i][0] = xs[i] * xs[i];
+    r[i][1] = xs[i];
+    r[i][2] = 1;
+  }
+  ASSERT_EQ(toconic(r[0], r[1], r[2], r[3], r[4], &a, &b, &c, &d, &e, &f), 1);
+  EXPECT_EQ(a, 0.0);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(c, 1.0);
+  EXPECT_NEAR(d, -1.0, 1e-12);
+  EXPECT_EQ(e, 0.0);
+  EXPECT_EQ(f, 0.0);
+
   // Three equal points fix no conic; nothing is written.
   double untouched = 42;
   EXPECT_EQ(toconic(q[0], q[0], q[0], q[3], q[4], &untouched, &b, &c, &d, &e, &f), 0);

@@ -95,6 +95,35 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"EotRepeated", "repeat:eot:1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The controller answers a read after the read has timed out: its late reply
+// arrives while the next read bids for the line. It is dropped there, and the
+// next read completes at its first try.
+TEST(LateAnswers, AreDrainedByTheNextTransactionAndNeverFailIt) {
+  Link link(Transport::udp);
+  link.preset("VAR 1 5 1234\nVAR 1 6 77\n");
+  ASSERT_TRUE(link.start({"--fault", "delay:data:1", "--delay-ms", "5400"}));
+  ASSERT_EQ(link.connect(), 0);
+  int v = -1;
+  EXPECT_NE(link.table.read_i_var(0, 5, &v) & 2, 0);
+  EXPECT_EQ(v, -1);
+  v = -1;
+  EXPECT_EQ(link.table.read_i_var(0, 6, &v), 0);
+  EXPECT_EQ(v, 77);
+}
+
+TEST(JobTransferFaults, AnUploadTakesTheFirstBlockWhateverItsHeader) {
+  Link link(Transport::udp);
+  const std::string job = job_text("OPEN2", 40);
+  mkdir((link.prepare(), link.root + "/robot/JOBS").c_str(), 0755);
+  write_file(link.root + "/robot/JOBS/OPEN2.JBI", job);
+  ASSERT_TRUE(link.start({"--upload-header", "02,001"}));
+  ASSERT_EQ(link.connect(), 0);
+  ASSERT_EQ(link.table.upload_job(0, "OPEN2"), 0);
+  EXPECT_EQ(read_file(link.root + "/MUP/OPEN2.JBI"), job);
+  // A refusal is still one: a first block that is also the last.
+  EXPECT_GE(link.table.upload_job(0, "NOSUCH"), 1000);
+}
+
 TEST(JobTransferFaults, BrokenDownloadReportsAndTheNextOneSucceeds) {
   Link link(Transport::udp);
   ASSERT_TRUE(link.start({"--fault", "drop:ack:5"}));

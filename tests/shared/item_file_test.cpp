@@ -1,6 +1,7 @@
 #include "shared/item_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +35,18 @@ sTitles field(const char* key, int type = 0, void* options = nullptr, int count 
 }
 
 std::unique_ptr<sUser> new_item() { return std::make_unique<sUser>(); }
+
+// Frees the rows and sub-tables a test gave an item (the store keeps them for
+// the process's life; a test's own items are given up at its end).
+void release_rows(sUser* item) {
+  for (int i = 0; i < item->params.count; i++) {
+    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+    for (int b = 0; slot->roots.data && b < slot->roots.count; b++)
+      release_buffer(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, b))->rows);
+    release_buffer(&slot->roots);
+    release_buffer(&slot->blines);
+  }
+}
 
 sBLine row_of(const std::vector<std::string>& cells) {
   sBLine row;
@@ -216,6 +229,8 @@ TEST_F(ItemRoundTrip, FixtureItemReadsBackWhole) {
       for (int r = 0; r < ra->rows.count; r++) EXPECT_EQ(cells_of(ra->rows, r, 2), cells_of(rb->rows, r, 2));
     }
   }
+  release_rows(item.get());
+  release_rows(back.get());
 }
 
 TEST_F(ItemRoundTrip, LargestItemReadsBackWhole) {
@@ -271,6 +286,8 @@ TEST_F(ItemRoundTrip, LargestItemReadsBackWhole) {
     for (int r = 0; r < 1000; r += 111)
       ASSERT_EQ(cells_of(back->param_slots[k].blines, r, 50), cells_of(item->param_slots[k].blines, r, 50));
   }
+  release_rows(item.get());
+  release_rows(back.get());
 }
 
 struct RefusedCase {
@@ -311,6 +328,139 @@ TEST_F(ItemFile, TextsThatWouldNotReadBackAreRefusedAndTheOldFileStays) {
   }
   EXPECT_EQ(item_text_problem("plain words, 12.5 mm", ITEM_TEXT_VALUE), nullptr);
   EXPECT_EQ(item_text_problem("O'Brien's", ITEM_TEXT_CELL), nullptr);
+}
+
+// Only the row line's first word can make it read as a key or a heading:
+// such a word in a later cell reads back as it stands.
+TEST_F(ItemRoundTrip, CellsEndingInAColonAfterTheFirstWordReadBack) {
+  auto item = new_item();
+  fillin_empty_obj(&group_, 6, item.get(), "Totals");
+  s1P* layers = &item->param_slots[3];
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "Total: 5", "p"}, {"Left", "Right;", "Up:"}, {"2", "", "x:"}};
+  for (const auto& cells : rows) {
+    sBLine row = row_of(cells);
+    add_bline(layers, &row);
+  }
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  auto back = new_item();
+  ASSERT_EQ(read_item_back(&group_, 6, file("Totals").c_str(), back.get()), 0);
+  const s1P* read = nullptr;
+  for (int i = 0; i < back->params.count; i++) {
+    const s1P* slot = static_cast<s1P*>(position_in_buffer(&back->params, i));
+    if (std::strcmp(slot->key, "Layers:") == 0) read = slot;
+  }
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->blines.count, 3);
+  for (int r = 0; r < 3; r++) EXPECT_EQ(cells_of(read->blines, r, 3), rows[r]) << r;
+
+  // Behind empty cells, the first cell with a word starts the line.
+  for (const std::vector<std::string>& starts : {std::vector<std::string>{"Time:", "1", "p"},
+                                                 std::vector<std::string>{"", "Time:", "p"},
+                                                 std::vector<std::string>{"", " ", "Heading;"}}) {
+    warnings.clear();
+    sBLine* stored = static_cast<sBLine*>(position_in_buffer(&layers->blines, 0));
+    *stored = row_of(starts);
+    EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1) << starts[0] << starts[1] << starts[2];
+    EXPECT_EQ(warnings.size(), 1u);
+  }
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  lstat(p.c_str(), &st);
+  return st.st_mode;
+}
+
+TEST_F(ItemFile, AReadOnlyFileIsNotSavedOver) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), "Locked");
+  std::strcpy(item->param_slots[0].value, "old");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  const std::string before = slurp(file("Locked"));
+  fs::permissions(file("Locked"), fs::perms::owner_read | fs::perms::group_read);
+  std::strcpy(item->param_slots[0].value, "new");
+  warnings.clear();
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Couldnt Write File"), std::string::npos);
+  EXPECT_EQ(slurp(file("Locked")), before);
+  EXPECT_EQ(mode_of(file("Locked")) & 07777, 0440u);
+}
+
+TEST_F(ItemFile, ASaveKeepsTheFilesModeAndWritesThroughALink) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), "Shared");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  fs::permissions(file("Shared"), fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read);
+  std::strcpy(item->param_slots[0].value, "second");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_EQ(mode_of(file("Shared")) & 07777, 0640u);
+  EXPECT_NE(slurp(file("Shared")).find("A: second\n"), std::string::npos);
+
+  // An item file that is a link to a file kept elsewhere.
+  const fs::path elsewhere = dir_ / "central" / "Linked.txt";
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy_file(file("Shared"), elsewhere);
+  fs::create_symlink(elsewhere, file("Linked"));
+  fillin_empty_obj(&group_, 1, item.get(), "Linked");
+  std::strcpy(item->param_slots[0].value, "through the link");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_TRUE(fs::is_symlink(file("Linked")));
+  EXPECT_NE(slurp(elsewhere).find("A: through the link\n"), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(elsewhere.parent_path()))
+    EXPECT_EQ(entry.path().filename(), "Linked.txt");  // no temporary file left
+}
+
+TEST_F(ItemFile, ANameBeginningWithADotIsAnOrdinaryFile) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), ".75 L bottles");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_TRUE(fs::exists(file(".75 L bottles")));
+  EXPECT_FALSE(is_item_temporary_name(".75 L bottles.txt"));
+  for (const auto& entry : fs::directory_iterator(group_.folder))
+    EXPECT_FALSE(is_item_temporary_name(entry.path().filename().c_str()));
+}
+
+int asked = 0;
+int answer = 0;
+int broken_question(const char*) {
+  asked++;
+  return answer;
+}
+
+// An item read from a broken file replaces that file only when the program's
+// question says so.
+TEST_F(ItemFile, AFileReadBrokenIsSavedOverOnlyWhenTheQuestionAgrees) {
+  use_fields({field("A:")});
+  auto item = new_item();
+  fillin_empty_obj(&group_, 1, item.get(), "Partial");
+  ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  const std::string whole = slurp(file("Partial"));
+  std::strcpy(item->param_slots[0].value, "what could be read");
+  note_item_file_read(file("Partial").c_str(), true);
+
+  set_broken_item_question(nullptr);
+  warnings.clear();
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1);
+  EXPECT_EQ(warnings.size(), 1u);
+  set_broken_item_question(broken_question);
+  asked = 0;
+  answer = 0;
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), -1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(slurp(file("Partial")), whole);
+  answer = 1;
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_NE(slurp(file("Partial")).find("what could be read"), std::string::npos);
+  EXPECT_FALSE(item_file_noted_broken(file("Partial").c_str()));
+  EXPECT_EQ(Save_Any_Item(&group_, item.get()), 0);
+  EXPECT_EQ(asked, 2) << "asked once: the file is whole again";
+  set_broken_item_question(nullptr);
 }
 
 TEST_F(ItemFile, SavesThatCannotBeWrittenReportFailure) {

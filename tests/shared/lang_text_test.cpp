@@ -157,6 +157,24 @@ TEST_F(LangTexts, LongTagsAreFoundAgain) {
   EXPECT_EQ(strlen(htextp[0].tag), 34u);
 }
 
+// Two tags longer than the head key that share its first 34 characters are
+// two texts, found, collected and written whole.
+TEST_F(LangTexts, LongTagsAreComparedWhole) {
+  const std::string pick = "Robot gripper vacuum sensor failed at pick";
+  const std::string place = "Robot gripper vacuum sensor failed at place";
+  ASSERT_EQ(lang_add_text("Alarms", pick.c_str(), "Vakuum beim Greifen", "", "", false), 0);
+  EXPECT_STREQ(toto("Alarms", pick.c_str()).text, "Vakuum beim Greifen");
+  EXPECT_STREQ(toto("Alarms", place.c_str()).text, place.c_str()) << "collected, not shared";
+  EXPECT_EQ(lang_heads_used, 2);
+  EXPECT_STREQ(toto("Alarms", pick.substr(0, 34).c_str()).text, pick.substr(0, 34).c_str())
+      << "a tag that is only the key is a third one";
+  EXPECT_EQ(lang_heads_used, 3);
+  ASSERT_EQ(save_texts(), 0);
+  const std::string saved = read_file(Lang_File);
+  EXPECT_NE(saved.find("Tag:  " + pick + "\n"), std::string::npos);
+  EXPECT_NE(saved.find("Tag:  " + place + "\n"), std::string::npos);
+}
+
 TEST_F(LangTexts, WithoutATableTheTagIsShownAndNothingCollected) {
   std::free(textp);
   std::free(htextp);
@@ -279,6 +297,18 @@ TEST_F(LangTexts, SavedTextsReadBackThroughTheSectionReader) {
   EXPECT_STREQ(toto("Other", "~Cancel").text, "Cancel");
   EXPECT_EQ(lang_heads_used, 4) << "everything was found";
   EXPECT_EQ(htextp[0].group, std::string("Setup")) << "the file was written sorted";
+}
+
+TEST_F(LangTexts, LongTagsReadBackWhole) {
+  const std::string pick = "Robot gripper vacuum sensor failed at pick";
+  const std::string place = "Robot gripper vacuum sensor failed at place";
+  ASSERT_EQ(lang_add_text("Alarms", pick.c_str(), "Greifen", "", "", true), 0);
+  ASSERT_EQ(lang_add_text("Alarms", place.c_str(), "Ablegen", "", "", true), 0);
+  ASSERT_EQ(save_texts(), 0);
+  ASSERT_EQ(load_texts_file(Lang_File), 1);
+  EXPECT_STREQ(toto("Alarms", pick.c_str()).text, "Greifen");
+  EXPECT_STREQ(toto("Alarms", place.c_str()).text, "Ablegen");
+  EXPECT_EQ(lang_heads_used, 2);
 }
 
 TEST_F(LangTexts, LongSortedTablesAreSortedWhole) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/tokenizer.h"
 
 namespace {
 
@@ -65,6 +68,51 @@ class SectionReader : public ::testing::Test {
 std::string shoot(const char* key) {
   const char* v = getshoot(key);
   return v ? v : "<null>";
+}
+
+TEST_F(SectionReader, ASectionIsWholeOnlyWhenItReachesItsEndMark) {
+  read("-{----\nName: Box\n-}----\n");
+  EXPECT_EQ(order_section_whole(), 1);
+  read("-{----\nName: Box\nSides: 2\n");  // the file ends inside the section
+  EXPECT_EQ(order_section_whole(), 0);
+  EXPECT_EQ(shoot("Sides:"), "2") << "what was read is kept";
+  read("-{----\nName: Box\n-}----\n");
+  EXPECT_EQ(order_section_whole(), 1);
+}
+
+TEST_F(SectionReader, TheStepsWorkOnTheCurrentReader) {
+  read("-{----\n-}----\n");
+  settype("Speed: 5");
+  EXPECT_EQ(modenow, 1);
+  do_shoot("Speed: 5 mm");
+  settype("Layers; A. B.");
+  EXPECT_EQ(modenow, 2);
+  do_hed("Layers; A. B.");
+  settype("1 | 2 |");
+  EXPECT_EQ(modenow, 3);
+  do_info("1 | 2 |");
+  add_shoot("Extra:", "x");
+  EXPECT_EQ(get_branch_num_twigs("Layers;"), 1);
+  EXPECT_STREQ(getleaf("Layers;", 0, "B."), "2");
+  EXPECT_EQ(shoot("Extra:"), "x");
+  EXPECT_EQ(check_stat("ANY"), 1);
+  EXPECT_EQ(anif("(A B)"), 1);
+}
+
+// What the library exports for other subsystems, looked up in the loaded
+// libondara.so itself.
+TEST(SectionReaderExports, StepsAndSetUpItemsAreExported) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&do_fn_heder), &info), 0);
+  void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << info.dli_fname;
+  for (const char* name : {"Plint_Setup", "Plint_Setup_Application", "Plint_Lang", "_Z7settypePKc",
+                           "_Z8do_shootPKc", "_Z6do_hedPKc", "_Z7do_infoPKc", "_Z9add_shootPKcS0_",
+                           "_Z7add_ifsv", "_Z6squashPci", "_Z10check_statPKc", "_Z4anifPKc",
+                           "_Z13make_mem_repsv", "_Z4onofi", "_Z9test_onofPc", "_Z9init_parsv",
+                           "_Z9breakparsPKci"})
+    EXPECT_NE(dlsym(library, name), nullptr) << name;
+  dlclose(library);
 }
 
 TEST_F(SectionReader, HeaderValuesAreSplitAndJoined) {

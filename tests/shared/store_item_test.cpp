@@ -185,11 +185,14 @@ TEST(TableRows, SlotBuffersAreMadeOrEmptied) {
   for (int i = 0; i < 200; i++) add_bline(&slot, &row);  // grows past 151
   EXPECT_EQ(num_in_buffer(&slot.blines), 200);
   char* kept = slot.blines.data;
+  S0buffer grown = slot.blines;
+  S0buffer grown_roots = slot.roots;
   re_init_s1p_buffers(&slot);
   EXPECT_EQ(slot.blines.data, kept);
   EXPECT_EQ(num_in_buffer(&slot.blines), 0);
   init_s1p_buffers(&slot);
   EXPECT_NE(slot.blines.data, kept);
+  for (S0buffer* own : {&grown, &grown_roots, &slot.blines, &slot.roots}) release_buffer(own);
 }
 
 struct TrimCase {
@@ -233,6 +236,7 @@ TEST(StoreGroups, IdentifiersAndPaths) {
   std::strcpy(item->folder, "Old");
   make_full_item_path(path, &group, item.get());
   EXPECT_STREQ(path, "/store/Robots/Old");
+  release_buffer(&group.items);
 }
 
 std::vector<std::string> traced;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/message_line.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
@@ -305,17 +307,63 @@ TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
   EXPECT_EQ(item_at(n - 1)->Obj_ID, n);
 }
 
+// A truncated item file is told to the person (message line and event log,
+// tracing or not); what could be read is loaded, and it is not saved over the
+// whole file unless the engineer agrees (here nobody can be asked).
+TEST_F(GroupLoader, ABrokenItemFileIsReportedAndNotSavedOverUnasked) {
+  fs::create_directories(folder / "bin");
+  fs::create_directories(folder / "logs");
+  enter_working_folder(folder / "bin");
+  fs::create_directories(folder / "items");
+  str_set(fixture_group.folder, (folder / "items").c_str(), sizeof fixture_group.folder);
+  write_file(folder / "items" / "whole.txt", "-{--\nMode: Full\n-}--\n");
+  const std::string cut = "-{--\nMode: Full\nSides: 2\nSide[1]: s1\n";
+  write_file(folder / "items" / "cut.txt", cut);
+  msg_line_active = 0;
+  traces.clear();
+  int tracing_off = 0;
+  cKey_Base quiet = vKey_Base;
+  quiet.trace_switch = &tracing_off;
+  store_zero_functions(quiet);
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+  EXPECT_STREQ(item_at(0)->Name, "cut");
+  EXPECT_EQ(msg_line_active, 'Y');
+  std::ifstream log(folder / "logs" / "log.txt");
+  std::string line, logged;
+  int lines = 0;
+  while (std::getline(log, line)) {
+    logged += line;
+    lines++;
+  }
+  EXPECT_EQ(lines, 1) << logged;
+  EXPECT_NE(logged.find("Item File Broken"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("cut.txt"), std::string::npos) << logged;
+
+  warnings.clear();
+  EXPECT_EQ(Save_Any_Item(&fixture_group, item_at(0)), -1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Couldnt Write File"), std::string::npos);
+  std::ifstream kept(folder / "items" / "cut.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), cut);
+  EXPECT_EQ(Save_Any_Item(&fixture_group, item_at(1)), 0) << "a whole file saves as before";
+}
+
 TEST_F(GroupLoader, OnlyItemFilesAreListedAndNamesAreCutAtTheLastDot) {
   write_file(folder / "Robot 1.txt.bak", "-{--\nMode: a\n-}--\n");
   write_file(folder / "picture.jpg", "-{--\nMode: a\n-}--\n");
-  write_file(folder / ".hidden.txt", "-{--\nMode: a\n-}--\n");
+  // A name may begin with "."; only the item writer's temporary files are
+  // passed over.
+  write_file(folder / ".75 L bottles.txt", "-{--\nMode: a\n-}--\n");
+  write_file(folder / (std::string(ITEM_TEMPORARY_PREFIX) + "1-1.tmp.txt"), "-{--\nMode: a\n-}--\n");
   write_file(folder / "UPPER.TXT", "-{--\nMode: a\n-}--\n");
   fs::create_directories(folder / "sub");
   write_file(folder / "sub" / "inner.txt", "-{--\nMode: a\n-}--\n");
   load_group_items(&fixture_group, 60);
-  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
-  EXPECT_STREQ(item_at(0)->Name, "Robot 1.txt");
-  EXPECT_STREQ(item_at(1)->Name, "UPPER");
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 3);
+  EXPECT_STREQ(item_at(0)->Name, ".75 L bottles");
+  EXPECT_STREQ(item_at(1)->Name, "Robot 1.txt");
+  EXPECT_STREQ(item_at(2)->Name, "UPPER");
 
   struct Case {
     const char* file;

@@ -87,9 +87,3 @@ void enter_working_folder(const fs::path& working) {
 }
 
 }  // namespace store_test
-
-// Table rows and sub-tables of items are never freed: whole copies of an
-// item share them, so a group reload leaves the old rows behind on purpose.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:init_s1p_buffers\nleak:fill_item_branch\nleak:fill_root_branch\n";
-}

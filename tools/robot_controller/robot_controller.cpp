@@ -11,6 +11,8 @@
 //   robot_controller --serial DEVICE   talk on a serial device; prints "READY"
 //   --folder DIR        keep the memory in DIR (JOBS/<name>.JBI, state.txt)
 //   --block N           text bytes per block of directories and uploads (255)
+//   --upload-header H   header of an upload's first block ("90,001"; some
+//                       controllers open with "02,001")
 //   --fault ACTION:KIND[:NTH[:COUNT]]  ACTION drop|delay|corrupt|repeat,
 //                       KIND any|ack|enq|eot|nak|data|link; the NTH frame of
 //                       that kind (1 = first) and COUNT frames from it
@@ -67,6 +69,7 @@ struct Options {
   std::string serial;
   std::string folder;
   int block = 255;
+  std::string upload_header = "90,001";
   int delay_ms = 6000;
   bool verbose = false;
   std::vector<Fault> faults;
@@ -290,7 +293,7 @@ void job_directory() {
 void upload(const std::string& name) {
   auto it = mem.jobs.find(name);
   if (it == mem.jobs.end()) return reply_number(ERR_NO_SUCH_JOB);
-  outgoing.push_back(heading("90,001", name + "\r", false));
+  outgoing.push_back(heading(opt.upload_header, name + "\r", false));
   const std::string& t = it->second;
   const size_t b = static_cast<size_t>(opt.block);
   size_t at = 0;
@@ -635,6 +638,7 @@ int main(int argc, char** argv) {
     else if (a == "--serial") opt.serial = next();
     else if (a == "--folder") opt.folder = next();
     else if (a == "--block") opt.block = std::atoi(next().c_str());
+    else if (a == "--upload-header") opt.upload_header = next();
     else if (a == "--delay-ms") opt.delay_ms = std::atoi(next().c_str());
     else if (a == "--verbose") opt.verbose = true;
     else if (a == "--fault") {
