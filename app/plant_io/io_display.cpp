@@ -66,9 +66,16 @@ const bit_link* first_link_on(int ring, int bit) {
   return nullptr;
 }
 
-void prepare_grid(TAdvStringGrid* grid, const io_image* image, int ring) {
+// The column headers in the current language; a language change writes
+// them again.
+void write_ring_headers(TAdvStringGrid* grid) {
   if (!grid) return;
   toto_list("Rings", Rings_Texts, 3);
+  for (int c = 0; c < 3; c++) grid->Cells[c][0] = Rings_Texts[c].text ? Rings_Texts[c].text : "";
+}
+
+void prepare_grid(TAdvStringGrid* grid, const io_image* image, int ring) {
+  if (!grid) return;
   grid->Font.Size = 12;
   grid->Font.Color = clGreen;
   grid->FixedCols = 0;
@@ -81,8 +88,8 @@ void prepare_grid(TAdvStringGrid* grid, const io_image* image, int ring) {
   const int percents[3] = {5, 40, 5};
   for (int c = 0; c < 3; c++) {
     grid->ColWidths[c] = width * percents[c] / 100;
-    grid->Cells[c][0] = Rings_Texts[c].text ? Rings_Texts[c].text : "";
   }
+  write_ring_headers(grid);
   for (int i = 0; i < image->bit_count; i++) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", i + 1);
@@ -133,6 +140,9 @@ void open_show_io_tab() {
       TControl** row = show_io_panels[0].row_controls[1];
       for (int g = 0; g < 2; g++) grids[g] = row ? dynamic_cast<TAdvStringGrid*>(row[g]) : nullptr;
     }
+    add_fresh_text_fn("show_io headers", [] {
+      for (TAdvStringGrid* grid : grids) write_ring_headers(grid);
+    });
   }
   prepare_grid(grids[0], &io_inputs, 0);
   prepare_grid(grids[1], &io_outputs, 1);

@@ -361,9 +361,17 @@ bool mod_tab_built = false;
 int mod_refreshes = 0;
 TAdvStringGrid* mod_grid = nullptr;
 
-void prepare_mod_grid(TAdvStringGrid* grid) {
+// The column headers in the current language; a language change writes
+// them again.
+void write_mod_headers(TAdvStringGrid* grid) {
   if (!grid) return;
   toto_list("Rings", Mod_Rings_Texts, 5);
+  for (int c = 0; c < 5; c++)
+    grid->Cells[c][0] = Mod_Rings_Texts[c].text ? Mod_Rings_Texts[c].text : "";
+}
+
+void prepare_mod_grid(TAdvStringGrid* grid) {
+  if (!grid) return;
   grid->Font.Size = 12;
   grid->Font.Color = clGreen;
   grid->FixedCols = 0;
@@ -375,8 +383,8 @@ void prepare_mod_grid(TAdvStringGrid* grid) {
   const int percents[5] = {5, 5, 40, 5, 5};
   for (int c = 0; c < 5; c++) {
     grid->ColWidths[c] = width * percents[c] / 100;
-    grid->Cells[c][0] = Mod_Rings_Texts[c].text ? Mod_Rings_Texts[c].text : "";
   }
+  write_mod_headers(grid);
 }
 
 }  // namespace
@@ -395,6 +403,7 @@ void open_show_mod_tab() {
       TControl** row = show_mod_panels[0].row_controls[1];
       mod_grid = row ? dynamic_cast<TAdvStringGrid*>(row[0]) : nullptr;
     }
+    add_fresh_text_fn("Show_mod headers", [] { write_mod_headers(mod_grid); });
   }
   prepare_mod_grid(mod_grid);
   prs task{};

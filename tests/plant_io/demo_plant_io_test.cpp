@@ -11,7 +11,9 @@
 #include "app/plant_io/io_display.h"
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
+#include "app/shell/lang_choice.h"
 #include "platform/daqnavi/daqnavi.h"
+#include "shared/lang_text.h"
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
@@ -82,6 +84,26 @@ TEST(DemoPlantIo, StartsWithoutAWarningAndItsNamedIoFollowsTheBoard) {
   EXPECT_EQ(inputs->Colors[2][2], static_cast<TColor>(IO_BIT_ON_COLOUR));
   EXPECT_EQ(inputs->Colors[2][1], static_cast<TColor>(IO_BIT_OFF_COLOUR));
   EXPECT_EQ(show_io_grid(1)->Colors[2][9], static_cast<TColor>(IO_BIT_ON_COLOUR));
+}
+
+TEST(DemoPlantIo, GridHeadersFollowTheLanguage) {
+  daq_sim_reset();
+  PlantDemo demo;
+  demo.start(true);
+  ASSERT_NE(show_io_grid(0), nullptr);
+  ASSERT_NE(show_mod_grid(), nullptr);
+  struct Case {
+    const char* language;
+    const char* io_name;
+    const char* register_name;
+  };
+  const Case cases[] = {{"Hebrew", "שם", "אוגר"}, {"English", "Name", "Register"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    while (std::string(Plint_Lang.Name) != c.language) next_language();
+    for (int g = 0; g < 2; g++) EXPECT_EQ(to_text(show_io_grid(g)->Cells[1][0]), std::string(c.io_name));
+    EXPECT_EQ(to_text(show_mod_grid()->Cells[2][0]), std::string(c.register_name));
+  }
 }
 
 TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
