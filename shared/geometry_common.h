@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "shared/host_callbacks.h"
+#include "shared/library_trace.h"
 #include "shared/points_lines.h"
 #include "shared/text_utils.h"
 
@@ -33,24 +34,12 @@ inline double point_distance(sPoint a, sPoint b) {
   return std::sqrt(dy * dy + dx * dx);
 }
 
-// The trace lines "label =value" of the geometry code, formatted only while
-// the host's trace switch is on.
-inline void trace_value(const char* label, double value) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%6.8f", label, value);
-  ongo_dll_add(guse);
-}
+// The trace lines of the geometry code, through the library's trace family
+// (formatted only while the host's trace switch is on).
+inline void trace_value(const char* label, double value) { dll_tracef("%s =%6.8f", label, value); }
 
-inline void trace_count(const char* label, int n) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s =%d", label, n);
-  ongo_dll_add(guse);
-}
+inline void trace_count(const char* label, int n) { dll_trace_int(label, n); }
 
-inline void trace_text(const char* text) {
-  if (!dll_trace_on()) return;
-  str_set(guse, text, sizeof guse);
-  ongo_dll_add(guse);
-}
+inline void trace_text(const char* text) { dll_tracef("%s", text ? text : ""); }
 
 }  // namespace geometry_common

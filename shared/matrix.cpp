@@ -543,11 +543,7 @@ void store_angle_set(sMatrix* T, int k, double first, double second, double thir
   T->elements[2][k] = no_negative_zero(third);
 }
 
-void trace_pole(const char* label) {
-  if (!dll_trace_on()) return;
-  snprintf(guse, sizeof guse, "%s ", label);
-  ongo_dll_add(guse);
-}
+void trace_pole(const char* label) { dll_tracef("%s ", label); }
 
 }  // namespace
 
