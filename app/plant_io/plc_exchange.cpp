@@ -38,6 +38,27 @@ int plant_line_number(int line, int robots) {
   return p;
 }
 
+int decode_plc_barcode(const uint16_t regs[PLC_BARCODE_REGISTERS], char out[PLC_BARCODE_SIZE]) {
+  int n = 0;
+  for (int r = 0; r < PLC_BARCODE_REGISTERS; r++) {
+    const char pair[2] = {static_cast<char>(regs[r] >> 8), static_cast<char>(regs[r] & 0xFF)};
+    for (char c : pair) {
+      if (c == 0) {
+        out[n] = 0;
+        return n;
+      }
+      if (n == PLC_BARCODE_SIZE - 1) {
+        trace_label("Barcode Too Long");
+        out[0] = 0;
+        return -1;
+      }
+      out[n++] = c;
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
 void write_plc_status_registers(int index) {
   if (index < 0 || index >= num_modbus_links) return;
   modbus_link& link = modbus_links[index];

@@ -5,6 +5,8 @@
 // the map has room for plant lines 1 to 15.
 #pragma once
 
+#include <cstdint>
+
 constexpr int PLC_MIN_REGISTERS = 300;
 constexpr int PLC_PLANT_LINES = 15;
 constexpr int PLC_OK_TO_RUN = 0;
@@ -18,6 +20,14 @@ constexpr int PLC_FEED_ECHO = 270;    // + 2 x (plant line - 1)
 // robots; -1 (traced) when it falls outside plant lines 1..15, where its
 // registers would land on another block of the map.
 int plant_line_number(int line, int robots);
+constexpr int PLC_BARCODE_REGISTERS = 12;
+constexpr int PLC_BARCODE_SIZE = 24;  // at most 23 characters and a terminator
+// The barcode an entry's twelve registers carry, two characters a register,
+// the high byte first, up to the first zero byte; an odd length keeps its
+// last character. The length, or -1 (traced, out empty) when all 24 bytes
+// are taken, a barcode longer than its field, which is never cut.
+int decode_plc_barcode(const uint16_t regs[PLC_BARCODE_REGISTERS], char out[PLC_BARCODE_SIZE]);
+
 // The writes of one poll of the PLC device.
 void write_plc_status_registers(int link);
 // A register block of the PLC device read without error.

@@ -3,6 +3,8 @@
 // of the map for the cell's robot count.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
@@ -55,6 +57,28 @@ TEST(PlcExchange, StatusWritesFollowTheRobotCount) {
     pall_lines_hooks = sPall_Lines_Hooks{};
     set_application_robots(nullptr, nullptr);
     reset_modbus_links();
+  }
+}
+
+TEST(PlcExchange, BarcodesFromRegistersKeepEveryCharacter) {
+  struct Case {
+    std::string text;
+    int length;
+    std::string barcode;
+  } cases[] = {{"ABCD", 4, "ABCD"},
+               {"ABC", 3, "ABC"},  // odd length: the last character stays
+               {"", 0, ""},
+               {std::string(23, 'X'), 23, std::string(23, 'X')},
+               {std::string(24, 'X'), -1, ""}};  // longer than the field: refused
+  for (const Case& c : cases) {
+    uint16_t regs[PLC_BARCODE_REGISTERS] = {};
+    for (size_t i = 0; i < c.text.size(); i++) {
+      const uint16_t byte = static_cast<unsigned char>(c.text[i]);
+      regs[i / 2] |= i % 2 == 0 ? static_cast<uint16_t>(byte << 8) : byte;
+    }
+    char out[PLC_BARCODE_SIZE];
+    EXPECT_EQ(decode_plc_barcode(regs, out), c.length) << c.text;
+    EXPECT_EQ(std::string(out), c.barcode) << c.text;
   }
 }
 
