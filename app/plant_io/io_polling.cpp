@@ -182,6 +182,8 @@ void set_application_robots(const sUser* items, const int* count) {
   robot_count = count;
 }
 
+int application_robot_count() { return robot_count ? *robot_count : 0; }
+
 int find_item_by_name(const char* name) {
   if (!robots || !robot_count || !name) return -1;
   for (int i = 0; i < *robot_count; i++)

@@ -38,6 +38,8 @@ extern sPall_Lines_Hooks pall_lines_hooks;
 
 // The robot items of the application, registered by the robot set-up.
 void set_application_robots(const sUser* items, const int* count);
+// The number of the application's robots (0 before the set-up gave them).
+int application_robot_count();
 
 void wake_up_io_bord();
 void poll_io_Initiate();

@@ -162,6 +162,31 @@ void check_modbus_link(modbus_link* link) {
   link->was_connected = connected;
 }
 
+namespace {
+
+// A read block longer than one request may carry (the reply's byte count is
+// one byte) is read in parts of at most MODBUS_MAX_READ registers; the block
+// counts as read only when every part was.
+int read_register_block(modbus_link* link, int from, int length) {
+  for (int done = 0; done < length; done += MODBUS_MAX_READ) {
+    const int part = length - done < MODBUS_MAX_READ ? length - done : MODBUS_MAX_READ;
+    const int r = link->port.ask_regs(UNIT, from + done, part);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int write_register_block(modbus_link* link, int from, int length) {
+  for (int done = 0; done < length; done += MODBUS_MAX_WRITE) {
+    const int part = length - done < MODBUS_MAX_WRITE ? length - done : MODBUS_MAX_WRITE;
+    const int r = link->port.write_regs(UNIT, from + done, part);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int update_modbus_links() {
   modbus_cycle++;
   for (int i = 0; i < num_modbus_links; i++) {
@@ -184,11 +209,11 @@ int update_modbus_links() {
       if (cell_int(row, REG_RW) == 0) {
         int frequency = cell_int(row, REG_READ_FREQUENCY);
         if (frequency != 0 && modbus_cycle % frequency != 0) continue;
-        if (link->port.ask_regs(UNIT, from, length) == 0 && is_plant_plc(link) &&
+        if (read_register_block(link, from, length) == 0 && is_plant_plc(link) &&
             modbus_plc_hooks.registers_read)
           modbus_plc_hooks.registers_read(i, bline_cell(row, REG_BLOCK_ID), from, length);
       } else if (modbus_range_changed(link, from, length)) {
-        link->port.write_regs(UNIT, from, length);
+        write_register_block(link, from, length);
       }
     }
     link->pending_write = 0;
@@ -206,7 +231,7 @@ int write_modbus_write_blocks(modbus_link* link) {
   for (int r = 0; r < n; r++) {
     const sBLine* row = row_at(rows, r);
     if (cell_int(row, REG_RW) == 1)
-      link->port.write_regs(UNIT, cell_int(row, REG_FROM), cell_int(row, REG_LENGTH));
+      write_register_block(link, cell_int(row, REG_FROM), cell_int(row, REG_LENGTH));
   }
   link->pending_write = 0;
   return n;

@@ -16,6 +16,10 @@ constexpr int MAX_MODBUS_LINKS = 10;
 constexpr int MODBUS_NAME_WIDTH = 100;
 constexpr int MODBUS_POLL_MS = 2000;
 constexpr int MODBUS_REOPEN_MS = 30000;
+// Registers one request may carry: a read reply holds at most 250 data
+// bytes, a write request at most 246.
+constexpr int MODBUS_MAX_READ = 125;
+constexpr int MODBUS_MAX_WRITE = 123;
 
 // Fields of a "Modbus" item.
 enum {

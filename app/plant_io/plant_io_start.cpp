@@ -1,5 +1,7 @@
 #include "app/plant_io/plant_io_start.h"
 
+#include "app/plant_io/plc_exchange.h"
+
 #include "app/shell/development_menus.h"
 #include "app/store/store_groups.h"
 
@@ -13,6 +15,7 @@ sLangText show_ios_buttons[2][1] = {{{"Show_Ios:", "Show_Ios:", nullptr, nullptr
 }  // namespace
 
 void register_plant_io_groups() {
+  register_plc_exchange();
   const struct {
     int number;
     Group_Gui_FN callback;

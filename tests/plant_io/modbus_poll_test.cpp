@@ -23,7 +23,8 @@ const std::vector<std::string> REGISTER_COLUMNS = {"Group.", "Block_ID.", "Read_
 
 class ModbusPolling : public ::testing::Test {
  protected:
-  void start(const std::string& read_frequency = "0") {
+  void start(const std::string& read_frequency = "0", const std::string& registers = "20",
+             const std::string& read_length = "4") {
     ASSERT_TRUE(device.start_tcp());
     demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
                                              .field("Ethernet_IP:", "127.0.0.1")
@@ -32,13 +33,13 @@ class ModbusPolling : public ::testing::Test {
     demo.write("Modbus/Plant_PLC.txt",
                Item("Plant_PLC")
                    .field("Ethernet:", "PLC_Link")
-                   .field("Num_Registers:", "20")
+                   .field("Num_Registers:", registers)
                    .field("Active:", "Yes")
                    .field("Verbose:", "No")
                    .field("Poll_ms:", "500")
                    .field("Application:", "")
                    .table("Registers", REGISTER_COLUMNS,
-                          {{"Status", "PLC_Status", read_frequency, "0", "4", "0, Read"},
+                          {{"Status", "PLC_Status", read_frequency, "0", read_length, "0, Read"},
                            {"Commands", "Cell_Commands", "0", "10", "2", "1, Write"}})
                    .done());
     demo.start();
@@ -81,6 +82,16 @@ TEST_F(ModbusPolling, ReadBlocksLandInTheImageAndAChangedWriteBlockIsWrittenOnce
   EXPECT_EQ(link->pending_write, 0);
   update_modbus_links();
   EXPECT_EQ(requests(), 1);  // unchanged: not written again
+}
+
+TEST_F(ModbusPolling, ReadBlocksLongerThanOneRequestAreReadInParts) {
+  for (int i = 0; i < 200; i++) device.shared->holding[i] = static_cast<uint16_t>(3000 + i);
+  start("0", "300", "200");
+  ASSERT_TRUE(link->port.open);
+  requests();
+  update_modbus_links();
+  EXPECT_EQ(requests(), 3);  // 125 and 75 registers, and the write block the read changed
+  for (int i = 0; i < 200; i++) ASSERT_EQ(link->port.regs.words[i], 3000 + i) << i;
 }
 
 TEST_F(ModbusPolling, ReadFrequencyThinsOutTheReads) {

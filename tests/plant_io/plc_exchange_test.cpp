@@ -1,0 +1,96 @@
+// The plant PLC register exchange on a register image: plant line numbers
+// checked against the map, and the status writes landing on the registers
+// of the map for the cell's robot count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/plant_io/io_polling.h"
+#include "app/plant_io/modbus_links.h"
+#include "app/plant_io/plc_exchange.h"
+#include "shared/variables.h"
+
+namespace {
+
+int two_lines() { return 2; }
+
+TEST(PlcExchange, PlantLineNumbersStayInsideTheMap) {
+  struct Case {
+    int line, robots, plant_line;
+  } cases[] = {{0, 5, 1}, {0, 4, 4}, {1, 4, 5}, {14, 5, 15}, {15, 5, -1},
+               {0, 6, -1}, {0, 0, -1}, {-1, 5, -1}, {9, 2, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(plant_line_number(c.line, c.robots), c.plant_line) << c.line << " " << c.robots;
+}
+
+TEST(PlcExchange, StatusWritesFollowTheRobotCount) {
+  struct Case {
+    int robots;
+    int flags_register;  // -1: no line lands in the map
+  } cases[] = {{5, 35}, {4, 38}, {6, -1}};
+  for (const Case& c : cases) {
+    reset_modbus_links();
+    reset_plc_exchange();
+    num_modbus_links = 1;
+    modbus_link& link = modbus_links[0];
+    ASSERT_EQ(link.port.regs.allocz_words(300), 0);
+    const int robots = c.robots;
+    set_application_robots(nullptr, &robots);
+    pall_lines_hooks.line_count = two_lines;
+    make_variable("Line_Flags", 0, 7);
+    make_variable("Line_Flags", 1, 9);
+    write_plc_status_registers(0);
+    EXPECT_EQ(link.port.regs.words[PLC_OK_TO_RUN], 1);
+    EXPECT_EQ(link.port.regs.words[PLC_LIVE_SIGNAL], 1);
+    int written = 0;
+    for (int r = PLC_LINE_FLAGS; r < PLC_LINE_FLAGS + PLC_PLANT_LINES; r++)
+      if (link.port.regs.words[r] != 0) written++;
+    if (c.flags_register < 0) {
+      EXPECT_EQ(written, 0) << c.robots;
+    } else {
+      EXPECT_EQ(written, 2) << c.robots;
+      EXPECT_EQ(link.port.regs.words[c.flags_register], 7);
+      EXPECT_EQ(link.port.regs.words[c.flags_register + 1], 9);
+    }
+    set_plc_ok_to_run(0);
+    EXPECT_EQ(link.port.regs.words[PLC_OK_TO_RUN], 0);
+    pall_lines_hooks = sPall_Lines_Hooks{};
+    set_application_robots(nullptr, nullptr);
+    reset_modbus_links();
+  }
+}
+
+TEST(PlcExchange, BarcodesFromRegistersKeepEveryCharacter) {
+  struct Case {
+    std::string text;
+    int length;
+    std::string barcode;
+  } cases[] = {{"ABCD", 4, "ABCD"},
+               {"ABC", 3, "ABC"},  // odd length: the last character stays
+               {"", 0, ""},
+               {std::string(23, 'X'), 23, std::string(23, 'X')},
+               {std::string(24, 'X'), -1, ""}};  // longer than the field: refused
+  for (const Case& c : cases) {
+    uint16_t regs[PLC_BARCODE_REGISTERS] = {};
+    for (size_t i = 0; i < c.text.size(); i++) {
+      const uint16_t byte = static_cast<unsigned char>(c.text[i]);
+      regs[i / 2] |= i % 2 == 0 ? static_cast<uint16_t>(byte << 8) : byte;
+    }
+    char out[PLC_BARCODE_SIZE];
+    EXPECT_EQ(decode_plc_barcode(regs, out), c.length) << c.text;
+    EXPECT_EQ(std::string(out), c.barcode) << c.text;
+  }
+}
+
+TEST(PlcExchange, TooFewRegistersGetNoWrites) {
+  reset_modbus_links();
+  reset_plc_exchange();
+  num_modbus_links = 1;
+  modbus_link& link = modbus_links[0];
+  ASSERT_EQ(link.port.regs.allocz_words(250), 0);
+  write_plc_status_registers(0);
+  EXPECT_EQ(link.port.regs.words[PLC_OK_TO_RUN], 0);
+  reset_modbus_links();
+}
+
+}  // namespace
