@@ -506,6 +506,8 @@ int arrange_group_rows(int flags, sScreen* screen, int g, TWinControl* area, int
         trace_label("!$$$$ HORIZ Alignment");
         gp->Height = area->Height;
         gp->Width = trunc_int(r.width_percent * scale);
+        // Right to left the groups stand side by side from the right edge.
+        if (language_bidi_mode() == bdRightToLeft) gp->Left = area->Width - x - gp->Width;
         x += gp->Width;
       }
       r.group_height = gp->Height;

@@ -2,6 +2,7 @@
 #include "app/shell/front.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/robot/robot_start.h"
@@ -243,11 +244,33 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* s) { FormResize(s); };
 }
 
+// Where the program last put the trace window's client area; a window still
+// near it (a window manager adds its frame) has not been moved by the user.
+static TPoint trace_window_placed{0, 0};
+static bool trace_window_was_placed = false;
+static const int TRACE_WINDOW_FRAME_SLACK = 40;
+
+void place_trace_window() {
+  if (!Win_Ongo || !front || !front->Visible) return;
+  if (trace_window_was_placed && Win_Ongo->Visible) {
+    const TPoint now = Win_Ongo->ClientOrigin();
+    if (std::abs(now.X - trace_window_placed.X) > TRACE_WINDOW_FRAME_SLACK ||
+        std::abs(now.Y - trace_window_placed.Y) > TRACE_WINDOW_FRAME_SLACK)
+      return;
+  }
+  const TPoint at = front->pan_wloop->ClientOrigin();
+  Win_Ongo->Left = at.X;
+  Win_Ongo->Top = at.Y;
+  trace_window_placed = Win_Ongo->ClientOrigin();
+  trace_window_was_placed = true;
+}
+
 // The pages were placed for the size they had: a window made larger or
 // smaller, maximised or restored, places them again.
 void Tfront::FormResize(TObject*) {
   static int arranged_width = 0, arranged_height = 0;
   if (!start_up_done) return;
+  place_trace_window();
   if (Atabs->Width == arranged_width && Atabs->Height == arranged_height) return;
   arranged_width = Atabs->Width;
   arranged_height = Atabs->Height;
@@ -277,6 +300,7 @@ void Tfront::ApplicationEvents1Message(TMsg& Msg, bool&) {
 
 void Tfront::ToolButton3Click(TObject*) {
   if (!Win_Ongo) return;
+  if (!Win_Ongo->Visible) place_trace_window();
   Win_Ongo->Visible = !Win_Ongo->Visible;
   ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
 }

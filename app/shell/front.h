@@ -26,6 +26,10 @@ extern char startup_operator_name[900];
 extern int start_up_done;
 extern int splash_ticks;
 extern int keyboard_shown;
+// Puts the trace window at the top left of the work area, below the header,
+// unless the user has moved it; called when it is shown and after every
+// change of the main window's size.
+void place_trace_window();
 
 struct sChart_Mouse {
   double X, Y;

@@ -143,11 +143,7 @@ void run_start_up_steps() {
   if (Win_Ongo) {
     // The trace window starts over the work area, below the main window's
     // header, so that the alarms and messages stay readable.
-    if (front && front->Visible) {
-      const TPoint at = front->pan_wloop->ClientOrigin();
-      Win_Ongo->Left = at.X;
-      Win_Ongo->Top = at.Y;
-    }
+    place_trace_window();
     Win_Ongo->Visible = trace_window_at_start != 0;
     ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
   }

@@ -127,6 +127,10 @@ class LayerFilter : public QObject {
         if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
         if (form && ev->type() == QEvent::Resize) form->handle_resize();
         break;
+      case QEvent::LayoutDirectionChange:
+        // Aligned children change sides with the direction.
+        if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
+        break;
       case QEvent::Close:
         if (form && !form->handle_close()) {
           ev->ignore();
@@ -326,9 +330,19 @@ void TWinControl::realign() {
     c->widget()->setGeometry(x, y, std::max(0, w), std::max(0, h));
   };
   int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
+  // Right to left, as in the window library, a left-aligned child stands at
+  // the right edge and a right-aligned one at the left. Qt mirrors only its
+  // own layouts, not the geometry we give the children, so the swap is ours.
+  // The direction is the window's (the language sets it there): a control
+  // keeps the direction it was made with, which may be the other language's.
+  const bool mirrored = client_widget()->window()->layoutDirection() == Qt::RightToLeft;
+  auto side = [mirrored](TAlign a) {
+    if (!mirrored) return a;
+    return a == alLeft ? alRight : a == alRight ? alLeft : a;
+  };
   for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
     for (TControl* c : controls_) {
-      if (c->Align != pass || !c->Visible) continue;
+      if (side(c->Align) != pass || !c->Visible) continue;
       switch (pass) {
         case alTop: place(c, left, top, right - left, c->Height); top += c->Height; break;
         case alBottom:

@@ -98,6 +98,41 @@ TEST_F(MainWindow, DialogsOpenOverTheMiddleOfTheMainWindowAndTheTraceBelowTheHea
   EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), work.Y);
 }
 
+// The header's lower edge in screen coordinates.
+int header_bottom() {
+  return front->pan_hed->ClientOrigin().Y + front->pan_hed->widget()->height();
+}
+
+TEST_F(MainWindow, TheTraceWindowStaysBelowTheHeaderWhenTheMainWindowChangesSize) {
+  if (Win_Ongo->Visible) front->ToolButton3Click(nullptr);
+  front->ToolButton3Click(nullptr);
+  ASSERT_TRUE(Win_Ongo->Visible);
+  run_for(50);
+  EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), header_bottom());
+  for (const QRect r : {QRect(80, 160, 1000, 650), QRect(20, 300, 1100, 560)}) {
+    front->WindowState = wsNormal;
+    front->SetBounds(r.x(), r.y(), r.width(), r.height());
+    run_for(100);
+    EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), header_bottom()) << r.y();
+    EXPECT_LE(Win_Ongo->widget()->frameGeometry().top(), header_bottom() + 10) << r.y();
+  }
+  front->WindowState = wsMaximized;
+  run_for(100);
+  EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), header_bottom());
+  // Once the user has put it elsewhere, it stays there.
+  Win_Ongo->Left = 700;
+  Win_Ongo->Top = 600;
+  run_for(50);
+  front->WindowState = wsNormal;
+  front->SetBounds(0, 0, 1000, 650);
+  run_for(100);
+  EXPECT_EQ(Win_Ongo->widget()->frameGeometry().topLeft(), QPoint(700, 600));
+  front->WindowState = wsMaximized;
+  run_for(100);
+  front->ToolButton3Click(nullptr);
+  EXPECT_FALSE(Win_Ongo->Visible);
+}
+
 TEST_F(MainWindow, LinkIconsShowAPictureForEachState) {
   EXPECT_EQ(front->CommImageList->Count(), NUM_COMM_PICTURES);
   for (int i = 0; i < NUM_COMM_PICTURES; i++)

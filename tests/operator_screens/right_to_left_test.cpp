@@ -1,5 +1,5 @@
-// Right to left: the store browser keeps its two grids in Hebrew, mirrored,
-// nothing clipped or overlapped.
+// Right to left: the store browser and the object tab keep their layout in
+// Hebrew, mirrored, nothing clipped or overlapped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/trace.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_browser.h"
+#include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
@@ -58,6 +60,72 @@ TEST(RightToLeft, TheStoreBrowserKeepsItsTwoGridsMirrored) {
   // Back in English the grids stand where they stood.
   next_language();
   EXPECT_EQ(rectangles(page, controls), english);
+}
+
+// One shown control below the page: its rectangle in its parent, and its
+// parent's width.
+struct Placed {
+  std::string path;
+  QRect rect;
+  int parent_width;
+};
+
+void collect(TWinControl* parent, const std::string& path, std::vector<Placed>& out) {
+  for (int i = 0; i < parent->ControlCount(); i++) {
+    TControl* c = parent->Controls(i);
+    if (!c->widget()->isVisible()) continue;
+    const std::string at = path + "/" + std::to_string(i);
+    out.push_back({at, c->widget()->geometry(), parent->client_widget()->width()});
+    // A page control's sheets are placed by the page control itself.
+    if (dynamic_cast<TPageControl*>(c)) continue;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) collect(w, at, out);
+  }
+}
+
+std::vector<Placed> object_tab_controls() {
+  TTabSheet* page = object_tab_page();
+  front->Atabs->ActivePageIndex = page->PageIndex();
+  run_for(100);
+  std::vector<Placed> out;
+  collect(page, "", out);
+  return out;
+}
+
+TEST(RightToLeft, TheObjectTabIsTheMirrorOfItsEnglishLayout) {
+  start_demo_cell();
+  open_group_from_chart(GRP_ETHERNET);
+  select_tree_item("Robot_1_Link");
+  ASSERT_NE(object_tab_page(), nullptr);
+  const std::vector<Placed> english = object_tab_controls();
+  ASSERT_GE(english.size(), 3u);
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  const std::vector<Placed> hebrew = object_tab_controls();
+  save_grab(front->widget(), "object_tab_mirrored");
+  ASSERT_EQ(hebrew.size(), english.size());
+  for (size_t i = 0; i < english.size(); i++) {
+    const Placed& e = english[i];
+    const Placed& h = hebrew[i];
+    SCOPED_TRACE(e.path);
+    ASSERT_EQ(h.path, e.path);
+    EXPECT_NEAR(h.rect.left(), e.parent_width - e.rect.left() - e.rect.width(), 3);
+    EXPECT_NEAR(h.rect.width(), e.rect.width(), 2);
+    EXPECT_EQ(h.rect.top(), e.rect.top());
+    EXPECT_EQ(h.rect.height(), e.rect.height());
+  }
+  // Controls of one parent overlap in Hebrew exactly where they overlap in
+  // English (the tree's right edge lies under the chart in both).
+  for (size_t i = 0; i < english.size(); i++)
+    for (size_t j = i + 1; j < english.size(); j++) {
+      const std::string& a = english[i].path;
+      const std::string& b = english[j].path;
+      if (a.substr(0, a.rfind('/')) != b.substr(0, b.rfind('/'))) continue;
+      EXPECT_EQ(hebrew[i].rect.intersects(hebrew[j].rect),
+                english[i].rect.intersects(english[j].rect))
+          << a << " and " << b;
+    }
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "English");
 }
 
 }  // namespace
