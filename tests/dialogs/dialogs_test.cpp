@@ -290,13 +290,9 @@ TEST_F(Dialogs, TextWindowOpensAFileKeepsTheFolderAndSavesBack) {
   if (!form_texts) new Tform_texts(Application);
   form_texts->Show();
 
-  QTimer::singleShot(20, [&] {
-    ASSERT_TRUE(run_until([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
-    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    d->selectFile(QString::fromStdString((dir / "texts" / "note.txt").string()));
-    QMetaObject::invokeMethod(d, "accept");
-  });
+  answer_file_dialog((dir / "texts" / "note.txt").string());
   click(form_texts->BitBtn2);
+  ++answer_generation;
   EXPECT_EQ(std::string(texts_file_name), (dir / "texts" / "note.txt").string());
   ASSERT_EQ(form_texts->Memo1->Lines->Count(), 2);
   EXPECT_EQ(to_text(form_texts->Memo1->Lines->Strings(1)), std::string("line two"));
@@ -311,11 +307,9 @@ TEST_F(Dialogs, TextWindowOpensAFileKeepsTheFolderAndSavesBack) {
 
   // Cancelled: the memo and the file name stay.
   form_texts->Show();
-  QTimer::singleShot(20, [] {
-    ASSERT_TRUE(run_until([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
-    qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject();
-  });
+  answer_file_dialog("");
   click(form_texts->BitBtn2);
+  ++answer_generation;
   EXPECT_EQ(form_texts->Memo1->Lines->Count(), 3);
   click(form_texts->BitBtn1);
   EXPECT_FALSE(form_texts->Visible);

@@ -29,34 +29,6 @@ void write_image(const fs::path& p, const char* format, Qt::GlobalColor colour, 
   ASSERT_TRUE(image.save(QString::fromStdString(p.string()), format)) << p;
 }
 
-// Each answer belongs to one import; a newer one ends the older.
-int answer_generation = 0;
-
-// Answers the next file dialog that opens: picks the file, or cancels when
-// the path is empty. Tries again while the dialog stays open.
-void answer_file_dialog(const std::string& pick) {
-  const int generation = ++answer_generation;
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [pick, generation, weak = std::weak_ptr<std::function<void()>>(attempt)] {
-    if (generation != answer_generation) return;
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog != nullptr) {
-      if (pick.empty()) {
-        dialog->reject();
-      } else {
-        // The name typed in full, as an engineer would.
-        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
-          edit->setText(QString::fromStdString(pick));
-        else
-          dialog->selectFile(QString::fromStdString(pick));
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-    }
-    if (auto again = weak.lock()) QTimer::singleShot(30, [again] { (*again)(); });
-  };
-  QTimer::singleShot(20, [attempt] { (*attempt)(); });
-}
-
 class ItemPictures : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/vcl.h"
@@ -91,4 +94,33 @@ inline std::string save_grab(QWidget* w, const char* name) {
   QString file = dir + "/" + name + ".png";
   w->grab().save(file);
   return file.toStdString();
+}
+
+// Each answer belongs to one dialog; a newer one, or a step of
+// answer_generation once the dialog is done, ends the older.
+inline int answer_generation = 0;
+
+// Answers the next file dialog that opens: picks the file, or cancels when
+// the path is empty. Tries again while the dialog stays open.
+inline void answer_file_dialog(const std::string& pick) {
+  const int generation = ++answer_generation;
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [pick, generation, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+    if (generation != answer_generation) return;
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog != nullptr) {
+      if (pick.empty()) {
+        dialog->reject();
+      } else {
+        // The name typed in full, as an engineer would.
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+          edit->setText(QString::fromStdString(pick));
+        else
+          dialog->selectFile(QString::fromStdString(pick));
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    }
+    if (auto again = weak.lock()) QTimer::singleShot(30, [again] { (*again)(); });
+  };
+  QTimer::singleShot(20, [attempt] { (*attempt)(); });
 }
