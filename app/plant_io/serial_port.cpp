@@ -17,11 +17,6 @@ sUser robot_serial_items[MAX_SERIAL_ROBOTS];
 
 namespace {
 
-constexpr int SERIAL_FIELD_PORT = 0;
-constexpr int SERIAL_FIELD_BAUD = 1;
-constexpr int SERIAL_FIELD_DATA_BITS = 2;
-constexpr int SERIAL_FIELD_STOP_BITS = 3;
-constexpr int SERIAL_FIELD_PARITY = 4;
 constexpr int REPLY_TOO_LONG = 78;
 
 void fill_numbers(sUser* item, serial_port_rec* rec) {

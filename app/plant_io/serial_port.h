@@ -30,6 +30,14 @@ extern serial_port_rec robot_serial_ports[MAX_SERIAL_ROBOTS];
 // set-up.
 extern sUser robot_serial_items[MAX_SERIAL_ROBOTS];
 
+// The fields of a "Serial" item: "Serial_Port:", "Serial_Baud:",
+// "Serial_Data_Bits:", "Serial_Stop_Bits:", "Serial_Parity:".
+constexpr int SERIAL_FIELD_PORT = 0;
+constexpr int SERIAL_FIELD_BAUD = 1;
+constexpr int SERIAL_FIELD_DATA_BITS = 2;
+constexpr int SERIAL_FIELD_STOP_BITS = 3;
+constexpr int SERIAL_FIELD_PARITY = 4;
+
 // 0 when COM port `port` exists or port is 0, 1 when it is missing; the result
 // is also made the value of the status variable (its name and index).
 int serial_port_check(int port, const sVar* status);

@@ -28,11 +28,6 @@ constexpr int ROBOT_FIELD_CONTROLLER = 3;
 constexpr int ROBOT_FIELD_COM_TYPE = 4;
 constexpr int ROBOT_FIELD_DELAY_COMM = 10;
 constexpr int ROBOT_FIELD_ETHERNET_IP = 16;
-constexpr int SERIAL_FIELD_PORT = 0;
-constexpr int SERIAL_FIELD_BAUD = 1;
-constexpr int SERIAL_FIELD_DATA_BITS = 2;
-constexpr int SERIAL_FIELD_STOP_BITS = 3;
-constexpr int SERIAL_FIELD_PARITY = 4;
 
 // A field of robot r's item by number; empty for a robot index outside 0 to 9.
 const char* robot_field(int r, int field);
