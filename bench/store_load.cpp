@@ -9,7 +9,9 @@
 //   the alarm group's folder, loaded by load_group_items.
 //
 // Each BM_Load... has a BM_Read... of the same layout and size: the files
-// the load took, read whole with read(2) in the load's order. All figures
+// the load took, read whole with read(2) in the load's order. A load is a
+// reload, as when a group is saved; BM_LoadOneGroupFresh is the same load
+// into fresh storage, as at start-up. All figures
 // are wall time per load; per_item is the time per item, so the figures
 // for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
@@ -21,6 +23,7 @@
 // memory of one store: the stores of earlier cases stay in the process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +57,13 @@ double status_mb(const char* key) {
 }
 
 double rss_mb() { return status_mb("VmRSS:"); }
+
+// The process's page faults so far (first writes into fresh pages).
+long page_faults() {
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
 
 std::string folder_of(int g) { return std::string(Any_Groups[g]->folder_template + 5); }
 
@@ -147,8 +157,10 @@ benchmark::Counter per_item(double items) {
                                               benchmark::Counter::kInvert);
 }
 
-void report(benchmark::State& state, int items, double rss_after_first) {
+void report(benchmark::State& state, int items, double rss_after_first, long faults) {
   state.counters["items"] = items;
+  state.counters["faults_per_item"] =
+      static_cast<double>(faults) / static_cast<double>(state.iterations()) / items;
   state.counters["per_item"] = per_item(items);
   state.counters["rss_MB"] = rss_mb();
   state.counters["rss_growth_MB"] = rss_mb() - rss_after_first;
@@ -165,8 +177,9 @@ void BM_LoadSpread(benchmark::State& state) {
   enter_store(build_spread_store(static_cast<int>(state.range(0))));
   assemble_groups();
   const double rss_after_first = rss_mb();
+  const long faults = page_faults();
   for (auto _ : state) assemble_groups();
-  report(state, items_in_store(), rss_after_first);
+  report(state, items_in_store(), rss_after_first, page_faults() - faults);
 }
 
 void BM_ReadSpread(benchmark::State& state) {
@@ -199,8 +212,28 @@ void BM_LoadOneGroup(benchmark::State& state) {
   sAny_Group* group = one_group_store(static_cast<int>(state.range(0)));
   load_group_items(group, GRP_ALARM);
   const double rss_after_first = rss_mb();
+  const long faults = page_faults();
   for (auto _ : state) load_group_items(group, GRP_ALARM);
-  report(state, num_in_buffer(&group->items), rss_after_first);
+  report(state, num_in_buffer(&group->items), rss_after_first, page_faults() - faults);
+}
+
+// The same load into fresh storage, as a group's first load at start-up:
+// before each load (outside the time) the ring is given up, its items' rows
+// kept for reuse as a reload keeps them.
+void BM_LoadOneGroupFresh(benchmark::State& state) {
+  sAny_Group* group = one_group_store(static_cast<int>(state.range(0)));
+  load_group_items(group, GRP_ALARM);
+  const double rss_after_first = rss_mb();
+  const long faults = page_faults();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < num_in_buffer(&group->items); i++)
+      keep_rows_for_reuse(static_cast<sUser*>(position_in_buffer(&group->items, i)), 0);
+    release_buffer(&group->items);
+    state.ResumeTiming();
+    load_group_items(group, GRP_ALARM);
+  }
+  report(state, num_in_buffer(&group->items), rss_after_first, page_faults() - faults);
 }
 
 void BM_ReadOneGroup(benchmark::State& state) {
@@ -214,6 +247,7 @@ void BM_ReadOneGroup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOneGroupFresh)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -268,6 +268,8 @@ std::string file_key(const char* path) {
 
 void note_item_file_read(const char* path, bool broken) {
   if (path == nullptr) return;
+  // Nothing to forget: a load of whole files costs no path resolution.
+  if (!broken && broken_files().empty()) return;
   if (broken)
     broken_files().insert(file_key(path));
   else

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "shared/host_callbacks.h"
@@ -38,6 +38,58 @@ constexpr long MAX_POOL = 64L * 1024 * 1024;
 struct Shoot {
   char* key;
   char* value;
+  std::string_view name;  // the key as getshoot compares it (trimmed)
+};
+
+// The first shoot of each name, for getshoot: open addressing in a table the
+// reader keeps from section to section. An entry belongs to the section whose
+// number it carries, so emptying the index for the next section is one
+// increment, and no section allocates once the table is large enough.
+class Shoot_Index {
+ public:
+  void clear() {
+    live_ = 0;
+    if (++section_ == 0) {  // the numbers went round: forget every entry
+      std::fill(entries_.begin(), entries_.end(), Entry{});
+      section_ = 1;
+    }
+  }
+  int find(const std::vector<Shoot>& shoots, std::string_view name) const {
+    if (entries_.empty()) return -1;
+    for (size_t at = hash(name) & mask();; at = (at + 1) & mask()) {
+      const Entry& e = entries_[at];
+      if (e.section != section_) return -1;
+      if (shoots[e.shoot].name == name) return e.shoot;
+    }
+  }
+  // Adds the last of the shoots unless an earlier one has its name.
+  void add_last(const std::vector<Shoot>& shoots) {
+    if (static_cast<size_t>(live_ + 1) * 2 > entries_.size()) {
+      entries_.assign(std::max<size_t>(64, entries_.size() * 2), Entry{});
+      live_ = 0;
+      for (size_t i = 0; i + 1 < shoots.size(); i++) insert(shoots, static_cast<int>(i));
+    }
+    insert(shoots, static_cast<int>(shoots.size()) - 1);
+  }
+
+ private:
+  struct Entry {
+    unsigned section = 0;
+    int shoot = -1;
+  };
+  static size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  size_t mask() const { return entries_.size() - 1; }
+  void insert(const std::vector<Shoot>& shoots, int shoot) {
+    const std::string_view name = shoots[shoot].name;
+    size_t at = hash(name) & mask();
+    for (; entries_[at].section == section_; at = (at + 1) & mask())
+      if (shoots[entries_[at].shoot].name == name) return;
+    entries_[at] = {section_, shoot};
+    live_++;
+  }
+  std::vector<Entry> entries_;  // a power of two in size, at most half used
+  unsigned section_ = 1;
+  int live_ = 0;
 };
 
 struct Table {
@@ -62,8 +114,11 @@ struct ReaderStore {
   bool full = false;    // something was not stored
   char* last = nullptr;  // text stored last
   std::vector<Shoot> shoots;
-  std::unordered_map<std::string_view, int> first_shoot;
+  Shoot_Index first_shoot;
+  // The section's tables are the first table_count; the ones behind them
+  // are kept from earlier sections for their vectors' storage.
   std::vector<Table> tables;
+  size_t table_count = 0;
 };
 
 struct Replacement {
@@ -141,19 +196,20 @@ char* pool_room(ReaderStore* s, long n) {
 char* store_text(std::string_view text) {
   ReaderStore* s = store();
   if (s == nullptr) return nullptr;
-  std::string source(text);
-  std::string replaced;
-  const char* from = source.c_str();
+  // A text ends at a 0 inside it, as a C string does.
+  text = text.substr(0, text.find('\0'));
   if (rep_count > 0) {
+    static std::string source, replaced;
+    source.assign(text);
     replaced.resize(source.size() + 200 * 20 + 1);
-    const int n = perform_reps(replaced.data(), static_cast<int>(replaced.size()), from);
-    replaced.resize(n);
-    from = replaced.c_str();
+    const int n = perform_reps(replaced.data(), static_cast<int>(replaced.size()), source.c_str());
+    text = std::string_view(replaced.data(), static_cast<size_t>(n));
   }
-  const long length = static_cast<long>(std::strlen(from));
+  const long length = static_cast<long>(text.size());
   char* at = pool_room(s, length + 1);
   if (at == nullptr) return nullptr;
-  std::memcpy(at, from, length + 1);
+  std::memcpy(at, text.data(), static_cast<size_t>(length));
+  at[length] = 0;
   s->last = at;
   return at;
 }
@@ -176,8 +232,8 @@ void add_shoot(std::string_view key, std::string_view value) {
   char* k = store_text(key);
   char* v = store_text(value);
   if (k == nullptr || v == nullptr) return;
-  s->shoots.push_back({k, v});
-  s->first_shoot.emplace(trimmed(k), static_cast<int>(s->shoots.size()) - 1);
+  s->shoots.push_back({k, v, trimmed(k)});
+  s->first_shoot.add_last(s->shoots);
   Vorder->shoot_count = static_cast<int>(s->shoots.size());
 }
 
@@ -209,8 +265,12 @@ void append_word(std::string_view word) {
   open_value += word;
 }
 
-void do_shoot(const std::string& line) {
-  for (std::string_view word : split_words(line, 'w')) {
+// The words of the line being read ('w'), and the cells of a row line.
+std::vector<std::string_view> line_words;
+std::vector<std::string_view> row_cells;
+
+void do_shoot(const std::vector<std::string_view>& words) {
+  for (std::string_view word : words) {
     if (word.find("-}-") != std::string_view::npos) break;
     if (ends_with(word, ':')) {
       close_open_shoot();
@@ -220,7 +280,7 @@ void do_shoot(const std::string& line) {
         word = "Type:";
       else if (word == "N:")
         word = "Name:";
-      open_key = std::string(cut(stripped(word), name_limit()));
+      open_key.assign(cut(stripped(word), name_limit()));
       hebflag = open_key.compare(0, 2, "H_") == 0;
       continue;
     }
@@ -228,29 +288,40 @@ void do_shoot(const std::string& line) {
   }
 }
 
-void do_hed(const std::string& line) {
+// The next table of the section, made empty; it counts once it has a name.
+Table* new_table(ReaderStore* s) {
+  if (s->table_count == s->tables.size()) s->tables.emplace_back();
+  Table* table = &s->tables[s->table_count];
+  table->name = nullptr;
+  table->columns.clear();
+  table->cells.clear();
+  table->row_start.clear();
+  return table;
+}
+
+void do_hed(const std::vector<std::string_view>& words) {
   ReaderStore* s = store();
-  const auto words = split_words(line, 'w');
   if (words.empty()) return;
-  Table table;
-  table.name = store_text(cut(stripped(words[0]), name_limit()));
-  if (table.name == nullptr) {
+  Table* table = new_table(s);
+  table->name = store_text(cut(stripped(words[0]), name_limit()));
+  if (table->name == nullptr) {
     modenow = 0;
     return;
   }
-  for (size_t i = 1; i < words.size() && table.columns.size() < MAX_COLUMNS; i++) {
+  for (size_t i = 1; i < words.size() && table->columns.size() < MAX_COLUMNS; i++) {
     char* column = store_text(cut(stripped(words[i]), name_limit()));
-    if (column) table.columns.push_back(column);
+    if (column) table->columns.push_back(column);
   }
-  s->tables.push_back(std::move(table));
-  Vorder->table_count = static_cast<int>(s->tables.size());
+  s->table_count++;
+  Vorder->table_count = static_cast<int>(s->table_count);
 }
 
-void do_info(const std::string& line) {
+void do_info(std::string_view line) {
   ReaderStore* s = store();
-  if (s->tables.empty()) return;
-  Table& table = s->tables.back();
-  const auto pieces = split_words(line, '|');
+  if (s->table_count == 0) return;
+  Table& table = s->tables[s->table_count - 1];
+  split_words_into(line, '|', &row_cells);
+  const std::vector<std::string_view>& pieces = row_cells;
   table.row_start.push_back(table.cells.size());
   for (size_t i = 0; i < pieces.size(); i++) {
     if (i >= MAX_CELLS) {
@@ -266,17 +337,50 @@ void do_info(const std::string& line) {
   }
 }
 
-void settype(const std::string& line) {
-  if (modenow == 2) {
-    modenow = 3;
-    return;
-  }
-  const auto words = split_words(line, 'w');
+// A line's first word ending in ":" begins header lines, one ending in ";"
+// is a table heading; the line after a heading is its first row.
+void settype(const std::vector<std::string_view>& words) {
   if (words.empty()) return;
   if (ends_with(words[0], ':'))
     modenow = 1;
   else if (ends_with(words[0], ';'))
     modenow = 2;
+}
+
+// One content line of a section, by the kind settype gives it.
+void read_content_line(std::string_view line) {
+  if (modenow == 2) {
+    modenow = 3;
+  } else {
+    split_words_into(line, 'w', &line_words);
+    settype(line_words);
+  }
+  if (modenow == 1)
+    do_shoot(line_words);
+  else if (modenow == 2)
+    do_hed(line_words);
+  else if (modenow == 3)
+    do_info(line);
+}
+
+// A content line: not empty, not a rule line, not a decoration of the old
+// code page.
+bool is_content(std::string_view line) {
+  const unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+  // Bytes 174..223 at the start mark decoration lines of the old code page;
+  // followed by a continuation byte they are the first letter of a UTF-8 text.
+  const unsigned char second = line.size() > 1 ? static_cast<unsigned char>(line[1]) : 0;
+  const bool utf8_letter = first >= 0xC2 && second >= 0x80 && second <= 0xBF;
+  if (first >= 174 && first <= 223 && !utf8_letter) return false;
+  bool content = false;
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) > 32) {
+      content = true;
+      break;
+    }
+  if (!content) return false;
+  return line.find("-----") == std::string_view::npos &&
+         line.find("-\t-\t-\t-") == std::string_view::npos;
 }
 
 bool check_stat(std::string_view word) {
@@ -343,8 +447,8 @@ void add_ifs() {
     std::memcpy(text, kept.c_str(), kept.size() + 1);  // never longer
   };
   for (Shoot& shoot : s->shoots) apply(shoot.value);
-  for (Table& table : s->tables)
-    for (char* cell : table.cells) apply(cell);
+  for (size_t t = 0; t < s->table_count; t++)
+    for (char* cell : s->tables[t].cells) apply(cell);
 }
 
 namespace {
@@ -381,7 +485,7 @@ void empty_section(ReaderStore* s) {
   s->last = nullptr;
   s->shoots.clear();
   s->first_shoot.clear();
-  s->tables.clear();
+  s->table_count = 0;
   Vorder->shoot_count = Vorder->table_count = Vorder->pool_used = 0;
 }
 
@@ -395,8 +499,10 @@ const Table* find_table(const char* name, bool exact) {
   ReaderStore* s = store();
   if (s == nullptr || name == nullptr) return nullptr;
   const std::string_view wanted = exact ? std::string_view(name) : trimmed(name);
-  for (const Table& t : s->tables)
+  for (size_t i = 0; i < s->table_count; i++) {
+    const Table& t = s->tables[i];
     if ((exact ? std::string_view(t.name) : trimmed(t.name)) == wanted) return &t;
+  }
   return nullptr;
 }
 
@@ -473,8 +579,10 @@ void do_fn_heder(FILE* file) {
   value_cut = false;
   cells_dropped = 0;
 
-  // The marker word of the first line is not content.
-  std::string line(first);
+  // The marker word of the first line is not content. The line's storage is
+  // kept from section to section.
+  static std::string line;
+  line.assign(first);
   for (size_t i = 0; i < line.size() && i < TEXT_SIZE && !is_blank_or_tab(line[i]); i++)
     line[i] = ' ';
 
@@ -487,23 +595,15 @@ void do_fn_heder(FILE* file) {
       // Only what stands before an end mark is content: the end line itself
       // never becomes a row or a value.
       const size_t end_mark = line.find("-}-");
-      const std::string content = line.substr(0, end_mark);
-      if (is_gen_string(content.c_str())) {
-        settype(content);
-        if (modenow == 1)
-          do_shoot(content);
-        else if (modenow == 2)
-          do_hed(content);
-        else if (modenow == 3)
-          do_info(content);
-      }
+      const std::string_view content = std::string_view(line).substr(0, end_mark);
+      if (is_content(content)) read_content_line(content);
       if (end_mark != std::string::npos) {
         ended = true;
         break;
       }
     }
     if (Vorder->read_line == nullptr || Vorder->read_line(file) == 0) break;
-    line = Vorder->line ? Vorder->line : "";
+    line.assign(Vorder->line ? Vorder->line : "");
   }
   close_open_shoot();
   add_ifs();
@@ -523,8 +623,8 @@ int order_section_whole() { return section_whole ? 1 : 0; }
 char* getshoot(const char* key) {
   ReaderStore* s = store();
   if (s == nullptr || key == nullptr) return nullptr;
-  const auto found = s->first_shoot.find(trimmed(key));
-  return found == s->first_shoot.end() ? nullptr : s->shoots[found->second].value;
+  const int found = s->first_shoot.find(s->shoots, trimmed(key));
+  return found < 0 ? nullptr : s->shoots[found].value;
 }
 
 char* getleaf(const char* table, int row, const char* column) {
@@ -631,22 +731,7 @@ void add_to_last(const char* text, int limit) {
 }
 
 int is_gen_string(const char* line) {
-  if (line == nullptr) return 0;
-  const unsigned char first = static_cast<unsigned char>(line[0]);
-  // Bytes 174..223 at the start mark decoration lines of the old code page;
-  // followed by a continuation byte they are the first letter of a UTF-8 text.
-  const unsigned char second = static_cast<unsigned char>(line[first ? 1 : 0]);
-  const bool utf8_letter = first >= 0xC2 && second >= 0x80 && second <= 0xBF;
-  if (first >= 174 && first <= 223 && !utf8_letter) return 0;
-  bool content = false;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; p++)
-    if (*p > 32) {
-      content = true;
-      break;
-    }
-  if (!content) return 0;
-  if (std::strstr(line, "-----") || std::strstr(line, "-\t-\t-\t-")) return 0;
-  return 1;
+  return line != nullptr && is_content(std::string_view(line)) ? 1 : 0;
 }
 
 int cmpstrn(const char* a, const char* b, int n) {
@@ -770,10 +855,23 @@ void test_onof(char* line) {
 
 // ---- the steps of do_fn_heder, exported for readers of their own ----
 
-void settype(const char* line) { settype(std::string(line ? line : "")); }
-void do_shoot(const char* line) { do_shoot(std::string(line ? line : "")); }
-void do_hed(const char* line) { do_hed(std::string(line ? line : "")); }
-void do_info(const char* line) { do_info(std::string(line ? line : "")); }
+void settype(const char* line) {
+  if (modenow == 2) {
+    modenow = 3;
+    return;
+  }
+  split_words_into(line ? line : "", 'w', &line_words);
+  settype(line_words);
+}
+void do_shoot(const char* line) {
+  split_words_into(line ? line : "", 'w', &line_words);
+  do_shoot(line_words);
+}
+void do_hed(const char* line) {
+  split_words_into(line ? line : "", 'w', &line_words);
+  do_hed(line_words);
+}
+void do_info(const char* line) { do_info(std::string_view(line ? line : "")); }
 
 void add_shoot(const char* key, const char* value) {
   if (store() == nullptr) return;

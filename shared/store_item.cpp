@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/item_rows.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
 
@@ -191,6 +192,25 @@ int copy_blines(sAny_Group* group, sUser* destination, sUser* source) {
   return count;
 }
 
+namespace {
+
+// slot_buffers: each table slot's rows and sub-tables, in slot order. The
+// sub-tables' own rows follow all of them, as a load asks for them.
+void keep_slot_buffers(const std::vector<S0buffer*>& slot_buffers, int for_next) {
+  std::vector<S0buffer*> buffers = slot_buffers;
+  for (size_t i = 1; i < slot_buffers.size(); i += 2) {
+    S0buffer* roots = slot_buffers[i];
+    for (int r = 0; r < num_in_buffer(roots); r++)
+      buffers.push_back(&static_cast<sRoot_Branch*>(position_in_buffer(roots, r))->rows);
+  }
+  if (for_next)
+    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) keep_storage_for_next_reuse(*b);
+  else
+    for (S0buffer* b : buffers) keep_storage_for_reuse(b);
+}
+
+}  // namespace
+
 void keep_rows_for_reuse(sUser* item, int for_next) {
   if (item == nullptr || item->params.kind != 'F') return;
   buf_check(&item->params);
@@ -201,15 +221,37 @@ void keep_rows_for_reuse(sUser* item, int for_next) {
     buffers.push_back(&slot->blines);
     buffers.push_back(&slot->roots);
   }
-  for (int i = 0; i < slots; i++) {
-    s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
-    for (int r = 0; r < num_in_buffer(&slot->roots); r++)
-      buffers.push_back(&static_cast<sRoot_Branch*>(position_in_buffer(&slot->roots, r))->rows);
+  keep_slot_buffers(buffers, for_next);
+}
+
+void item_rows(const sUser* item, sItem_Rows* rows) {
+  if (rows == nullptr) return;
+  rows->buffers.clear();
+  if (item == nullptr || item->params.kind != 'F') return;
+  // Read in place, as position_in_buffer would; a damaged header gives nothing.
+  const S0buffer& params = item->params;
+  if (params.capacity <= 0 || params.capacity > ITEM_MAX_SLOTS ||
+      params.record_length != static_cast<int>(sizeof(s1P)) || params.count < 0 ||
+      params.count > params.capacity || params.write_index < 0 ||
+      params.write_index >= params.capacity)
+    return;
+  for (int i = 0; i < params.count; i++) {
+    int at = params.write_index - params.count + i;
+    if (at < 0) at += params.capacity;
+    const s1P* slot = &item->param_slots[at];
+    // Slots without storage give nothing up.
+    if (slot->blines.data == nullptr && slot->roots.data == nullptr) continue;
+    rows->buffers.push_back(slot->blines);
+    rows->buffers.push_back(slot->roots);
   }
-  if (for_next)
-    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) keep_storage_for_next_reuse(*b);
-  else
-    for (S0buffer* b : buffers) keep_storage_for_reuse(b);
+}
+
+void keep_item_rows_for_reuse(sItem_Rows* rows, int for_next) {
+  if (rows == nullptr) return;
+  std::vector<S0buffer*> buffers;
+  for (S0buffer& b : rows->buffers) buffers.push_back(&b);
+  keep_slot_buffers(buffers, for_next);
+  rows->buffers.clear();
 }
 
 int make_full_item_path(char* output, sAny_Group* group, const sUser* item) {

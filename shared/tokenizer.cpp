@@ -113,16 +113,40 @@ struct Scanner {
   // True when c separates words. An apostrophe switches a quoted state in
   // every mode; inside it (the opening apostrophe included) all characters
   // belong to the word, and the closing one is classified by the mode.
-  bool separator(unsigned char c) {
+  // by_class, when given, is the mode's own classification (for a mode
+  // without a state of its own), so that it can be inlined.
+  template <class By_Class>
+  bool separator(unsigned char c, By_Class by_class) {
     if (c == '\'' && !quoted) {
       quoted = true;
       return false;
     }
     if (quoted && c != '\'') return false;
     if (c == '\'') quoted = false;
-    return by_mode(c);
+    return by_class(c);
+  }
+  bool separator(unsigned char c) {
+    return separator(c, [this](unsigned char k) { return by_mode(k); });
   }
 };
+
+template <class Is_Separator>
+void collect_words(std::string_view text, Is_Separator is_separator,
+                   std::vector<std::string_view>* words) {
+  size_t start = 0;
+  bool in_word = false;
+  size_t i = 0;
+  for (; i < text.size() && text[i] != 0; i++) {
+    if (is_separator(static_cast<unsigned char>(text[i]))) {
+      if (in_word) words->push_back(text.substr(start, i - start));
+      in_word = false;
+    } else if (!in_word) {
+      start = i;
+      in_word = true;
+    }
+  }
+  if (in_word) words->push_back(text.substr(start, i - start));
+}
 
 // The word and the run being collected. They are kept apart from the stored
 // arrays so that words beyond the 60th are collected and dropped safely.
@@ -224,19 +248,21 @@ void breakpars(const char* text, int mode) {
 
 std::vector<std::string_view> split_words(std::string_view text, int mode) {
   std::vector<std::string_view> words;
-  Scanner scan{mode};
-  size_t start = 0;
-  bool in_word = false;
-  size_t i = 0;
-  for (; i < text.size() && text[i] != 0; i++) {
-    if (scan.separator(static_cast<unsigned char>(text[i]))) {
-      if (in_word) words.push_back(text.substr(start, i - start));
-      in_word = false;
-    } else if (!in_word) {
-      start = i;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(text.substr(start, i - start));
+  split_words_into(text, mode, &words);
   return words;
+}
+
+void split_words_into(std::string_view text, int mode, std::vector<std::string_view>* words) {
+  words->clear();
+  Scanner scan{mode};
+  // The modes every line of an item file is split by, with their
+  // classification inlined.
+  if (mode == 'w')
+    collect_words(
+        text, [&](unsigned char c) { return scan.separator(c, stand_white); }, words);
+  else if (mode == '|')
+    collect_words(
+        text, [&](unsigned char c) { return scan.separator(c, standsens); }, words);
+  else
+    collect_words(text, [&](unsigned char c) { return scan.separator(c); }, words);
 }

@@ -38,3 +38,7 @@ ONDARA_API void init_pars();
 // splitting of long words); separator runs are not kept, so no empty words.
 // The views point into the text.
 ONDARA_API std::vector<std::string_view> split_words(std::string_view text, int mode);
+// The same into a vector the caller keeps, emptied first: a reader that
+// splits every line of a file allocates only while the vector grows.
+ONDARA_API void split_words_into(std::string_view text, int mode,
+                                 std::vector<std::string_view>* words);

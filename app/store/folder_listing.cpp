@@ -1,6 +1,7 @@
 #include "app/store/folder_listing.h"
 
 #include <cstring>
+#include <vector>
 
 #include "shared/sorting.h"
 #include "shared/text_utils.h"
@@ -9,16 +10,23 @@ S0buffer folder_listing = heap_buffer("Names", sizeof(sFolder_Entry), LISTING_ST
 
 namespace {
 
-void read_entry(long i, void* out) { get_listing_entry(static_cast<int>(i), out); }
-void write_entry(long i, void* in) { put_listing_entry(static_cast<int>(i), in); }
-double compare_entries(void* a, void* b) {
-  return compare_listing_entries(static_cast<const sFolder_Entry*>(a),
-                                 static_cast<const sFolder_Entry*>(b));
+// The sort moves the entries' positions, not the entries (1.8 KB each): the
+// same steps on the positions give the same order, ties included, and each
+// entry then moves once.
+std::vector<int> sort_order;
+std::vector<const sFolder_Entry*> sort_entries;
+
+void read_position(long i, void* out) { std::memcpy(out, &sort_order[i], sizeof(int)); }
+void write_position(long i, void* in) { std::memcpy(&sort_order[i], in, sizeof(int)); }
+double compare_positions(void* a, void* b) {
+  int pa, pb;
+  std::memcpy(&pa, a, sizeof pa);
+  std::memcpy(&pb, b, sizeof pb);
+  return compare_listing_entries(sort_entries[pa], sort_entries[pb]);
 }
 
-S0_quick_sort listing_sort = {"SVa",        sizeof(sFolder_Entry), read_entry, write_entry,
-                              compare_entries, 39,                 nullptr,    0,
-                              0};
+S0_quick_sort position_sort = {"SVa", sizeof(int), read_position, write_position,
+                               compare_positions, 39, nullptr, 0, 0};
 
 // Letters folded to upper case, so that the backslash of a sub-path sorts
 // after the letters and before the underscore. Sub-paths are kept with "/",
@@ -64,8 +72,33 @@ double compare_listing_entries(const sFolder_Entry* a, const sFolder_Entry* b) {
 void sort_file_list() {
   const int n = num_in_buffer(&folder_listing);
   if (n < 2) return;
-  set_quick_sort(&listing_sort);
+  sort_order.resize(n);
+  sort_entries.resize(n);
+  for (int i = 0; i < n; i++) {
+    sort_order[i] = i;
+    sort_entries[i] = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
+  }
+  set_quick_sort(&position_sort);
   quick_sort(0, n - 1);
+  // Position k takes the entry that was at sort_order[k], one cycle of the
+  // permutation at a time; a position is marked done by making it its own.
+  static sFolder_Entry moving;
+  for (int start = 0; start < n; start++) {
+    if (sort_order[start] == start) continue;
+    std::memcpy(&moving, sort_entries[start], sizeof moving);
+    int k = start;
+    for (;;) {
+      const int from = sort_order[k];
+      sort_order[k] = k;
+      sFolder_Entry* to = const_cast<sFolder_Entry*>(sort_entries[k]);
+      if (from == start) {
+        std::memcpy(to, &moving, sizeof moving);
+        break;
+      }
+      std::memcpy(to, sort_entries[from], sizeof *to);
+      k = from;
+    }
+  }
 }
 
 void reset_folder_listing() { quick_allocate_buffer(&folder_listing); }

@@ -1,10 +1,18 @@
 #include "app/store/group_loader.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +29,7 @@
 #include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
+#include "shared/item_rows.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -39,6 +48,99 @@ void clear_scratch() {
   scratch_slots_dirty = 0;
 }
 
+// The storage of a group's ring used again by the next load of the group.
+// The first write into a page of a fresh ring costs a page fault (several
+// microseconds here, more than reading an item's file), so a reload writes
+// its items into the pages of the items it replaces. A ring must read as a
+// fresh one does, all zero outside the header and the slots of each item:
+// before the load, mincore tells which pages of the block are in memory
+// (any other page reads as zero); each record written gets its header and
+// slots, and the rest of it is cleared where a page in memory holds
+// anything; the records the load does not use are cleared the same way.
+// Only where no memory is swapped out (a page on swap is not in memory and
+// not zero either).
+class Ring_Reuse {
+ public:
+  // pages: where the pages' state is noted; its storage serves later loads.
+  explicit Ring_Reuse(std::vector<unsigned char>* pages) : in_memory_(*pages) {}
+
+  // The block of a replaced ring for a ring of capacity records; false when
+  // it is too small, far too large, or its pages cannot be told.
+  bool take(char* block, int capacity, size_t record_length) {
+    block_ = nullptr;
+    if (block == nullptr || capacity <= 0) return false;
+    const size_t usable = malloc_usable_size(block);
+    const size_t needed = static_cast<size_t>(capacity) * record_length;
+    if (usable < needed || usable / 4 > needed + 64 * record_length) return false;
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0 || info.totalswap != 0) return false;
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    base_ = page_floor(block);
+    const size_t pages = (block + usable - base_ + page_ - 1) / page_;
+    in_memory_.resize(pages);
+    if (mincore(base_, pages * page_, in_memory_.data()) != 0) return false;
+    block_ = block;
+    usable_ = usable;
+    return true;
+  }
+
+  bool active_for(const S0buffer* ring) const { return block_ != nullptr && ring->data == block_; }
+
+  // Clears [from, to) of the block where a page in memory holds anything.
+  void clear(char* from, char* to) const {
+    while (from < to) {
+      char* const page = page_floor(from);
+      char* const end = std::min(to, page + page_);
+      if ((in_memory_[static_cast<size_t>(page - base_) / page_] & 1) && !all_zero(from, end))
+        std::memset(from, 0, static_cast<size_t>(end - from));
+      from = end;
+    }
+  }
+
+  // After the load: the ring's records it left unused are cleared, and the
+  // pages of the block behind the ring are given back.
+  void finish(S0buffer* ring) {
+    if (!active_for(ring)) {
+      block_ = nullptr;
+      return;
+    }
+    const size_t length = static_cast<size_t>(ring->record_length);
+    if (ring->count == ring->write_index)
+      clear(block_ + static_cast<size_t>(ring->write_index) * length,
+            block_ + static_cast<size_t>(ring->capacity) * length);
+    char* const behind = page_floor(block_ + static_cast<size_t>(ring->capacity) * length + page_ - 1);
+    char* const end = page_floor(block_ + usable_);
+    if (behind < end) madvise(behind, static_cast<size_t>(end - behind), MADV_DONTNEED);
+    block_ = nullptr;
+  }
+
+ private:
+  char* page_floor(char* at) const {
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(page_ - 1));
+  }
+  static bool all_zero(const char* from, const char* to) {
+    // Byte by byte to a word boundary, then a word at a time.
+    for (; from < to && (reinterpret_cast<uintptr_t>(from) & 7) != 0; from++)
+      if (*from) return false;
+    for (; to - from >= 8; from += 8) {
+      uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      if (word != 0) return false;
+    }
+    for (; from < to; from++)
+      if (*from) return false;
+    return true;
+  }
+  char* block_ = nullptr;
+  size_t usable_ = 0;
+  size_t page_ = 4096;
+  char* base_ = nullptr;
+  std::vector<unsigned char>& in_memory_;  // one entry per page of the block
+};
+// The reuse of the load in progress (a load started from a group callback
+// during another has its own).
+Ring_Reuse* ring_reuse = nullptr;
+
 // The next free record of a ring that was just allocated (all zero).
 sUser* claim_item_record(S0buffer* ring) {
   if (ring->data == nullptr || ring->count >= ring->capacity) return nullptr;
@@ -53,8 +155,10 @@ sUser* claim_item_record(S0buffer* ring) {
 sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
   sUser* record = claim_item_record(&group->items);
   if (record == nullptr) return nullptr;
-  std::memcpy(static_cast<void*>(record), item,
-              offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P));
+  const size_t used = offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P);
+  std::memcpy(static_cast<void*>(record), item, used);
+  if (ring_reuse != nullptr && ring_reuse->active_for(&group->items))
+    ring_reuse->clear(reinterpret_cast<char*>(record) + used, reinterpret_cast<char*>(record + 1));
   buf_check(&record->params);
   return record;
 }
@@ -261,7 +365,12 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
   }
 }
 
-void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file) {
+namespace {
+
+// The item of an opened item file; file_status is the file's (null: taken
+// from the stream).
+void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file,
+               const struct stat* file_status) {
   while (std::strncmp(item_line(), "-{", 2) != 0)
     if (!read_item_line(file)) return;
   clear_scratch();
@@ -269,9 +378,10 @@ void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* ent
   str_set(item->folder, entry->folder, ITEM_TEXT_SIZE);
   init_fixed_buffer(&item->params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
   struct stat st {};
-  if (fstat(fileno(file), &st) == 0) {
+  if (file_status != nullptr || fstat(fileno(file), &st) == 0) {
+    const time_t written = file_status != nullptr ? file_status->st_mtime : st.st_mtime;
     struct tm t {};
-    localtime_r(&st.st_mtime, &t);
+    localtime_r(&written, &t);
     format_text(item->file_date, ITEM_TEXT_SIZE, "%u/%u/%02u  %u:%02u", t.tm_mday, t.tm_mon + 1,
              t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
   }
@@ -301,6 +411,38 @@ void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* ent
     return;
   }
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
+}
+
+// The bytes of an item file, read whole with one read where the system
+// allows (the size is known from its status), so that a load costs the
+// system calls of reading the file and no more. False when it cannot be
+// opened; a read that fails keeps what came before, as a stream would.
+bool read_whole_file(const char* path, std::string* text, struct stat* st) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t have = 0;
+  if (fstat(fd, st) == 0) {
+    size_t want = static_cast<size_t>(std::max<off_t>(st->st_size, 0)) + 1;
+    for (;;) {
+      if (text->size() < have + want) text->resize(have + want);
+      const ssize_t n = read(fd, text->data() + have, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+      // A plain file that gives less than asked is at its end.
+      if (S_ISREG(st->st_mode) && static_cast<size_t>(n) < want) break;
+      want = 64 * 1024;
+    }
+  }
+  close(fd);
+  text->resize(have);
+  return true;
+}
+
+}  // namespace
+
+void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file) {
+  load_item(group, number, entry, file, nullptr);
 }
 
 namespace {
@@ -335,26 +477,52 @@ void keep_large_blocks_in_fresh_pages() {
 
 namespace {
 
-// The items a load replaces. Their ring stays until the load is done, so
-// that each item read again first takes back the rows storage it had (a
-// byte copy of it made before, sharing its rows, then sees its rows as read
-// again); the rows of items that are gone serve the new ones.
+// The items a load replaces. Each item read again first takes back the rows
+// storage it had (a byte copy of it made before, sharing its rows, then sees
+// its rows as read again); the rows of items that are gone serve the new
+// ones. Their rows are noted when the load begins, as their ring's storage
+// may then serve the new items.
 class Replaced_Items {
  public:
-  // Takes the ring's storage; the ring is then allocated afresh.
+  // Takes the ring's storage; the ring then gets storage of its own.
   explicit Replaced_Items(S0buffer* ring) : ring_(*ring) {
     ring->data = nullptr;
-    for (int i = 0; i < num_in_buffer(&ring_); i++) {
+    const int n = num_in_buffer(&ring_);
+    rows_.reserve(static_cast<size_t>(n));
+    by_name_.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
       sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
-      if (item->is_folder || !by_name_.emplace(key(item->folder, item->Name), item).second)
+      if (item->is_folder || !by_name_.emplace(key(item->folder, item->Name), rows_.size()).second) {
         keep_rows_for_reuse(item, 0);
+        continue;
+      }
+      rows_.emplace_back();
+      item_rows(item, &rows_.back());
     }
   }
   ~Replaced_Items() { finish(); }
 
+  // Storage for the new ring: the replaced ring's block where it serves,
+  // else a fresh block with room for some more records than the ring holds,
+  // so that the next load may use it though the group grew a little.
+  void give_storage(S0buffer* ring, Ring_Reuse* reuse) {
+    if (reuse->take(ring_.data, ring->capacity, static_cast<size_t>(ring->record_length))) {
+      ring->data = ring_.data;
+      ring_.data = nullptr;
+    } else {
+      void* storage = nullptr;
+      if (check_jelly(ring->name, &storage, ring->capacity + ring->capacity / 8 + 8,
+                      ring->record_length) != 0)
+        storage = nullptr;
+      ring->data = static_cast<char*>(storage);
+    }
+    ring->count = 0;
+    ring->write_index = 0;
+  }
+
   // Items the sorted listing's first entries no longer name.
   void keep_rows_of_items_gone(int entries) {
-    std::unordered_map<std::string, sUser*> listed;
+    std::unordered_map<std::string, size_t> listed;
     static sFolder_Entry entry;
     for (int i = 0; i < entries && !by_name_.empty(); i++) {
       get_listing_entry(i, &entry);
@@ -363,7 +531,7 @@ class Replaced_Items {
       listed.insert(*found);
       by_name_.erase(found);
     }
-    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    for (auto& [name, item] : by_name_) keep_item_rows_for_reuse(&rows_[item], 0);
     by_name_ = std::move(listed);
   }
 
@@ -372,13 +540,14 @@ class Replaced_Items {
     if (by_name_.empty()) return;
     auto found = by_name_.find(entry_key(entry));
     if (found == by_name_.end()) return;
-    keep_rows_for_reuse(found->second, 1);
+    keep_item_rows_for_reuse(&rows_[found->second], 1);
     by_name_.erase(found);
   }
 
   void finish() {
-    for (auto& [name, item] : by_name_) keep_rows_for_reuse(item, 0);
+    for (auto& [name, item] : by_name_) keep_item_rows_for_reuse(&rows_[item], 0);
     by_name_.clear();
+    rows_.clear();
     release_buffer(&ring_);
   }
 
@@ -392,7 +561,8 @@ class Replaced_Items {
     return key(entry.folder, name);
   }
   S0buffer ring_;
-  std::unordered_map<std::string, sUser*> by_name_;
+  std::vector<sItem_Rows> rows_;                    // of the items listed by name
+  std::unordered_map<std::string, size_t> by_name_;  // index in rows_
 };
 
 }  // namespace
@@ -405,12 +575,19 @@ int load_group_items(sAny_Group* group, int number) {
   reset_folder_listing();
   list_group_files(group, group->folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
+  static int loads_running = 0;
+  static std::vector<unsigned char> outer_pages;
+  std::vector<unsigned char> inner_pages;
+  Ring_Reuse reuse(loads_running == 0 ? &outer_pages : &inner_pages);
+  Ring_Reuse* const outer_reuse = ring_reuse;
+  ring_reuse = &reuse;
+  loads_running++;
   Replaced_Items replaced(&group->items);
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);
   group->items.capacity = entries + 10;
-  allocate_buffer(&group->items);
+  replaced.give_storage(&group->items, &reuse);
   sort_file_list();
   replaced.keep_rows_of_items_gone(entries);
   char found[2 * ITEM_TEXT_SIZE];
@@ -418,6 +595,7 @@ int load_group_items(sAny_Group* group, int number) {
   const std::string folder = found;
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
+  static std::string text;  // the file being read; its storage serves the next
   for (int i = 0; i < entries; i++) {
     get_listing_entry(i, &entry);
     if (entry.folder[0])
@@ -431,7 +609,12 @@ int load_group_items(sAny_Group* group, int number) {
       store_item(group, &scratch_item, 0);
       continue;
     }
-    FILE* file = fopen(path, "r");
+    struct stat st {};
+    if (!read_whole_file(path, &text, &st)) {
+      dll_tracef("Couldnt Open File %s", path);
+      continue;
+    }
+    FILE* file = fmemopen(text.data(), text.size(), "r");
     if (file == nullptr) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
@@ -440,12 +623,15 @@ int load_group_items(sAny_Group* group, int number) {
     item_reader.line = nullptr;
     replaced.keep_rows_of(entry);
     item_file_broken = false;
-    load_item_from_file(group, number, &entry, file);
+    load_item(group, number, &entry, file, &st);
     fclose(file);
     note_item_file_read(path, item_file_broken);
     if (item_file_broken) report_broken_item_file(path);
   }
   replaced.finish();
+  reuse.finish(&group->items);
+  ring_reuse = outer_reuse;
+  loads_running--;
   repair_identifiers(group);
   if (group->flags & GROUP_SUB_FOLDERS) {
     dll_trace_text("XXXXX FOO", "");

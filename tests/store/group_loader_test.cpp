@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -255,6 +256,79 @@ TEST_F(GroupLoader, AReloadedItemGetsItsOwnRowsStorageBack) {
   EXPECT_NE(layer_rows(item_at(0))->data, copied_rows->data);
   EXPECT_EQ(cells(copied_rows), (std::vector<std::string>{"3|x||", "4|y||"}));
   EXPECT_EQ(cells(layer_rows(item_at(0))), (std::vector<std::string>{"7|x||", "8|y||"}));
+}
+
+// What a record of the ring holds: its header fields and slots.
+struct Loaded_Item {
+  std::string name;
+  std::string file_date;
+  int id;
+  std::vector<Slot> slots;
+  std::vector<std::string> rows;
+  bool operator==(const Loaded_Item&) const = default;
+};
+
+bool operator==(const Slot& a, const Slot& b) {
+  return a.key == b.key && a.value == b.value && a.nth == b.nth && a.repeated == b.repeated;
+}
+
+std::vector<Loaded_Item> loaded_items() {
+  std::vector<Loaded_Item> out;
+  for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+    sUser* item = item_at(i);
+    S0buffer* rows = layer_rows(item);
+    out.push_back({item->Name, item->file_date, item->Obj_ID, slots_of(item),
+                   rows ? cells(rows) : std::vector<std::string>{}});
+  }
+  return out;
+}
+
+bool all_zero(const char* from, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (from[i] != 0) return false;
+  return true;
+}
+
+// A reload writes its items into the storage of the ring it replaces, and
+// that ring then reads as a fresh one: every byte of a record behind the
+// slots its item uses is zero, as are the records no item uses, whatever
+// the replaced items or other code left there.
+TEST_F(GroupLoader, AReloadedRingReadsAsAFreshOne) {
+  write_file(folder / "b.txt",
+             "-{--\nObj_ID: 11\nMode: Full\nSides: 40\nSide[7]: seven\nNotes: long\n-}--\n");
+  write_file(folder / "c.txt", item_with_layers("5", "6"));
+  write_file(folder / "d.txt", "-{--\nObj_ID: 13\nMode: m\nSides: 2\n-}--\n");
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 3);
+  char* const block = fixture_group.items.data;
+  const size_t length = sizeof(sUser);
+  // Left behind by other code: beyond the first item's slots and in a
+  // record the ring does not use.
+  std::memset(item_at(0)->param_slots[300].value, 'x', 10);
+  std::memset(block + 5 * length + 4000, 'y', 10);
+  const std::vector<Loaded_Item> before = loaded_items();
+
+  // The first record now gets an item with fewer slots, a table moves up.
+  fs::remove(folder / "d.txt");
+  write_file(folder / "a.txt", "-{--\nObj_ID: 14\nMode: m\nSides: 1\n-}--\n");
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(fixture_group.items.data, block) << "the reload uses the replaced ring's storage";
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 3);
+  for (int i = 0; i < 3; i++) {
+    const sUser* item = item_at(i);
+    const size_t used = offsetof(sUser, param_slots) + item->params.count * sizeof(s1P);
+    EXPECT_TRUE(all_zero(reinterpret_cast<const char*>(item) + used, length - used))
+        << item->Name;
+  }
+  for (int r = 3; r < fixture_group.items.capacity; r++)
+    EXPECT_TRUE(all_zero(block + r * length, length)) << "unused record " << r;
+  const std::vector<Loaded_Item> reloaded = loaded_items();
+  EXPECT_EQ(reloaded[1], before[0]) << "b is read again the same";
+
+  // A load into fresh storage gives the same items.
+  release_buffer(&fixture_group.items);
+  load_group_items(&fixture_group, 60);
+  EXPECT_EQ(loaded_items(), reloaded);
 }
 
 TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
