@@ -477,6 +477,15 @@ void replace_nam(std::string& line) {
   line = out;
 }
 
+// Where "-}-" first stands in the line; looked for by its "}", as rule
+// lines are made of "-".
+size_t end_mark_in(std::string_view line) {
+  for (size_t at = line.find('}', 1); at != std::string_view::npos && at + 1 < line.size();
+       at = line.find('}', at + 1))
+    if (line[at - 1] == '-' && line[at + 1] == '-') return at - 1;
+  return std::string_view::npos;
+}
+
 void empty_section(ReaderStore* s) {
   s->chunk = 0;
   s->chunk_used = 0;
@@ -588,13 +597,16 @@ void do_fn_heder(FILE* file) {
 
   bool ended = false;
   for (;;) {
-    test_onof(line.data());
-    line.resize(std::strlen(line.c_str()));
+    // A line without a condition marker passes as it is while lines are on.
+    if (!line_state || std::memchr(line.data(), MARK, line.size()) != nullptr) {
+      test_onof(line.data());
+      line.resize(std::strlen(line.c_str()));
+    }
     if (!line.empty()) {
       replace_nam(line);
       // Only what stands before an end mark is content: the end line itself
       // never becomes a row or a value.
-      const size_t end_mark = line.find("-}-");
+      const size_t end_mark = end_mark_in(line);
       const std::string_view content = std::string_view(line).substr(0, end_mark);
       if (is_content(content)) read_content_line(content);
       if (end_mark != std::string::npos) {

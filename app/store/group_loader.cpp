@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -76,9 +77,12 @@ class Ring_Reuse {
     if (sysinfo(&info) != 0 || info.totalswap != 0) return false;
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     base_ = page_floor(block);
-    const size_t pages = (block + usable - base_ + page_ - 1) / page_;
+    // Only the records of the ring are cleared; the pages behind them are
+    // given back whole.
+    const size_t pages = (block + needed - base_ + page_ - 1) / page_;
     in_memory_.resize(pages);
     if (mincore(base_, pages * page_, in_memory_.data()) != 0) return false;
+    for (unsigned char& state : in_memory_) state &= 1;  // the other bits say nothing
     block_ = block;
     usable_ = usable;
     return true;
@@ -88,12 +92,14 @@ class Ring_Reuse {
 
   // Clears [from, to) of the block where a page in memory holds anything.
   void clear(char* from, char* to) const {
-    while (from < to) {
-      char* const page = page_floor(from);
-      char* const end = std::min(to, page + page_);
-      if ((in_memory_[static_cast<size_t>(page - base_) / page_] & 1) && !all_zero(from, end))
-        std::memset(from, 0, static_cast<size_t>(end - from));
-      from = end;
+    if (from >= to) return;
+    const size_t end = static_cast<size_t>(page_floor(to - 1) - base_) / page_ + 1;
+    for (size_t p = next_in_memory(static_cast<size_t>(page_floor(from) - base_) / page_, end);
+         p < end; p = next_in_memory(p + 1, end)) {
+      char* const page = base_ + p * page_;
+      char* const begin = std::max(from, page);
+      char* const stop = std::min(to, page + page_);
+      if (!all_zero(begin, stop)) std::memset(begin, 0, static_cast<size_t>(stop - begin));
     }
   }
 
@@ -117,6 +123,20 @@ class Ring_Reuse {
  private:
   char* page_floor(char* at) const {
     return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(page_ - 1));
+  }
+  // The first page from p on (before end) that is in memory; end when none.
+  size_t next_in_memory(size_t p, size_t end) const {
+    const unsigned char* const state = in_memory_.data();
+    for (; p < end && (p & 7) != 0; p++)
+      if (state[p]) return p;
+    for (; p + 8 <= end; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, state + p, sizeof word);
+      if (word != 0) break;
+    }
+    for (; p < end; p++)
+      if (state[p]) return p;
+    return end;
   }
   static bool all_zero(const char* from, const char* to) {
     // Byte by byte to a word boundary, then a word at a time.
@@ -367,6 +387,23 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
 
 namespace {
 
+// "%u/%u/%02u  %u:%02u" of the local time; the files of a store are mostly
+// written in the same few seconds, whose text is kept.
+void file_date_text(time_t written, char* text) {
+  static bool kept_any = false;
+  static time_t kept_time = 0;
+  static char kept[64];
+  if (!kept_any || written != kept_time) {
+    struct tm t {};
+    localtime_r(&written, &t);
+    format_text(kept, sizeof kept, "%u/%u/%02u  %u:%02u", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
+    kept_any = true;
+    kept_time = written;
+  }
+  str_set(text, kept, ITEM_TEXT_SIZE);
+}
+
 // The item of an opened item file; file_status is the file's (null: taken
 // from the stream).
 void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file,
@@ -378,13 +415,8 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   str_set(item->folder, entry->folder, ITEM_TEXT_SIZE);
   init_fixed_buffer(&item->params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
   struct stat st {};
-  if (file_status != nullptr || fstat(fileno(file), &st) == 0) {
-    const time_t written = file_status != nullptr ? file_status->st_mtime : st.st_mtime;
-    struct tm t {};
-    localtime_r(&written, &t);
-    format_text(item->file_date, ITEM_TEXT_SIZE, "%u/%u/%02u  %u:%02u", t.tm_mday, t.tm_mon + 1,
-             t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
-  }
+  if (file_status != nullptr || fstat(fileno(file), &st) == 0)
+    file_date_text(file_status != nullptr ? file_status->st_mtime : st.st_mtime, item->file_date);
   do_fn_heder(file);
   if (!order_section_whole()) item_file_broken = true;
   str_set(item->file_name, entry->file_name, ITEM_TEXT_SIZE);
@@ -477,6 +509,15 @@ void keep_large_blocks_in_fresh_pages() {
 
 namespace {
 
+// The texts of the listing's entry i (not its whole 1.8 KB record).
+void listed_entry(int i, sFolder_Entry* entry) {
+  const auto* listed = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
+  if (listed == nullptr) return;
+  entry->is_folder = listed->is_folder;
+  str_set(entry->folder, listed->folder, LISTING_TEXT_SIZE);
+  str_set(entry->file_name, listed->file_name, LISTING_TEXT_SIZE);
+}
+
 // The items a load replaces. Each item read again first takes back the rows
 // storage it had (a byte copy of it made before, sharing its rows, then sees
 // its rows as read again); the rows of items that are gone serve the new
@@ -525,7 +566,7 @@ class Replaced_Items {
     std::unordered_map<std::string, size_t> listed;
     static sFolder_Entry entry;
     for (int i = 0; i < entries && !by_name_.empty(); i++) {
-      get_listing_entry(i, &entry);
+      listed_entry(i, &entry);
       auto found = by_name_.find(entry_key(entry));
       if (found == by_name_.end()) continue;
       listed.insert(*found);
@@ -597,7 +638,7 @@ int load_group_items(sAny_Group* group, int number) {
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
   static std::string text;  // the file being read; its storage serves the next
   for (int i = 0; i < entries; i++) {
-    get_listing_entry(i, &entry);
+    listed_entry(i, &entry);
     if (entry.folder[0])
       format_text(path, sizeof path, "%s/%s/%s", folder.c_str(), entry.folder, entry.file_name);
     else
@@ -619,6 +660,7 @@ int load_group_items(sAny_Group* group, int number) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
     }
+    __fsetlocking(file, FSETLOCKING_BYCALLER);  // read by this thread alone
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
     replaced.keep_rows_of(entry);
