@@ -202,3 +202,29 @@ TEST_F(Migrations, PalletisingApplicationsBefore2_515And1_4422) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetUpValues, KeysAndValuesCutTheOldestKeyAnswersAndAFullListDrops) {
+  setup_values.count = 0;
+  setup_values.write_index = 0;
+  const std::string long_key(60, 'k'), long_value(250, 'v');
+  EXPECT_EQ(add_setup_value("Vision:", "V1"), 0);
+  EXPECT_EQ(add_setup_value("Vision:", "V2"), 0);
+  EXPECT_EQ(add_setup_value(long_key.c_str(), long_value.c_str()), 0);
+  EXPECT_STREQ(get_setup_value("Vision:"), "V1") << "the oldest record of a key";
+  EXPECT_STREQ(get_setup_value("Vision:  "), "V1") << "trailing blanks are ignored";
+  EXPECT_EQ(get_setup_value("vision:"), nullptr) << "letter case counts";
+  EXPECT_EQ(get_setup_value(nullptr), nullptr);
+  const char* cut = get_setup_value(std::string(49, 'k').c_str());
+  ASSERT_NE(cut, nullptr) << "the key is cut to 49 characters";
+  EXPECT_EQ(std::string(cut), std::string(199, 'v'));
+  for (int i = 3; i < MAX_SETUP_VALUES; i++) add_setup_value(("K" + std::to_string(i) + ":").c_str(), "x");
+  EXPECT_EQ(num_in_buffer(&setup_values), MAX_SETUP_VALUES);
+  EXPECT_NE(add_setup_value("Late:", "y"), 0);
+  EXPECT_EQ(num_in_buffer(&setup_values), MAX_SETUP_VALUES);
+  EXPECT_EQ(get_setup_value("Late:"), nullptr);
+  EXPECT_STREQ(get_setup_value("Vision:"), "V1") << "nothing was overwritten";
+}
+
+}  // namespace
