@@ -639,6 +639,14 @@ char* getshoot(const char* key) {
   return found < 0 ? nullptr : s->shoots[found].value;
 }
 
+int get_nth_shoot(int n, const char** key, const char** value) {
+  ReaderStore* s = store();
+  if (s == nullptr || n < 0 || n >= static_cast<int>(s->shoots.size())) return 0;
+  if (key) *key = s->shoots[n].key;
+  if (value) *value = s->shoots[n].value;
+  return 1;
+}
+
 char* getleaf(const char* table, int row, const char* column) {
   const Table* t = find_table(table, true);
   return cell_of(t, row, find_column(t, column, true));

@@ -54,6 +54,9 @@ ONDARA_API int order_section_whole();
 
 // Lookups in the current section; the texts stay valid until the next one.
 ONDARA_API char* getshoot(const char* key);
+// Header line n of the current section (0 the first, in the file's order):
+// 1 with its key and value, 0 when the section has fewer lines.
+ONDARA_API int get_nth_shoot(int n, const char** key, const char** value);
 ONDARA_API char* getleaf(const char* table, int row, const char* column);
 ONDARA_API char* getbreeze(const char* table, const char* row_name, const char* column);
 ONDARA_API int get_branch_num_twigs(const char* table);

@@ -4,9 +4,6 @@
 #include "app/shell/service_hooks.h"
 #include "shared/text_utils.h"
 
-sUser robot_items[MAX_ROBOTS];
-int num_robot_items = 0;
-
 namespace {
 
 // The robots as the shell's services reach them: their count for the

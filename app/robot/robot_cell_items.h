@@ -1,8 +1,7 @@
 // The copies of the set-up and of the application's robots that the robot
 // operations read. The set-up item `Plint_Setup` belongs to the store; the
-// robot items belong to the cell set-up, which fills them at start-up; until
-// that is built they are defined here (robot_cell_items.cpp) and move with
-// their owner then.
+// robot items belong to the cell set-up, which defines them and fills them
+// at start-up (app/cell/app_setup.cpp).
 #pragma once
 
 #include "app/plant_io/io_polling.h"   // find_item_by_name

@@ -8,6 +8,8 @@
 
 #include "app/cell/cell_start.h"
 #include "app/palletising/pall_start.h"
+#include "app/palletising/pall_work.h"
+#include "app/pick_place/pp_start.h"
 #include "app/plant_io/plant_io_start.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_start.h"
@@ -126,6 +128,9 @@ void run_start_up_steps() {
   run_named("screens_init", screens_init);
   run_named("reset_picb", reset_picb);
   register_plant_io_groups();
+  register_app_setup_groups();
+  register_pall_groups();
+  register_pick_place_apps();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

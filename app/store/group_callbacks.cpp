@@ -11,30 +11,6 @@
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 
-// The application named by the set-up becomes the current application when
-// its item is loaded (or handed over with any other event), and its language
-// folder the current one: the application's own texts when it has them, else
-// the installation's.
-long Applications_Gui_FN(const char*, long, sUser* item) {
-  if (item == nullptr) return 0;
-  static char current[ITEM_TEXT_SIZE];
-  str_set(current, item_field_value(&Plint_Setup, 4), ITEM_TEXT_SIZE);
-  rtrail(current);
-  if (current[0] == 0 || strcasecmp(item->Name, current) != 0) return 0;
-  if (item != &Plint_Setup_Application) {
-    std::memcpy(static_cast<void*>(&Plint_Setup_Application), item, sizeof(sUser));
-    repoint_item(&Plint_Setup_Application);
-  }
-  static char texts[ITEM_TEXT_SIZE];
-  format_text(texts, ITEM_TEXT_SIZE, "%s/%s/Texts", APP_DIRECTORY,
-           item_field_value(&Plint_Setup_Application, 3));
-  if (dir_exist_qn(texts))
-    str_set(LANG_DIRECTORY, texts, ITEM_TEXT_SIZE);
-  else
-    format_text(LANG_DIRECTORY, ITEM_TEXT_SIZE, "%s/Langs", BASE_DIRECTORY);
-  return 0;
-}
-
 // Callbacks of groups whose behaviour comes with their own subsystem: until
 // it is built each answers every event with 0 (the defaults) and traces once
 // that it is not available.
@@ -45,7 +21,6 @@ long Applications_Gui_FN(const char*, long, sUser* item) {
   }
 
 NOT_BUILT_CALLBACK(Layouts_Gui_FN)
-NOT_BUILT_CALLBACK(Setups_Gui_FN)
 NOT_BUILT_CALLBACK(Status_Lists_Gui_FN)
 NOT_BUILT_CALLBACK(Work_Areas_Gui_FN)
 NOT_BUILT_CALLBACK(Robots_Gui_FN)
@@ -54,7 +29,6 @@ NOT_BUILT_CALLBACK(Assorted_Locations_Gui_FN)
 NOT_BUILT_CALLBACK(Loc_Cycle_Gui_FN)
 NOT_BUILT_CALLBACK(Loc_List_Gui_FN)
 NOT_BUILT_CALLBACK(Tools_Gui_FN)
-NOT_BUILT_CALLBACK(Aligns_Gui_FN)
 NOT_BUILT_CALLBACK(lightings_Gui_FN)
 NOT_BUILT_CALLBACK(fixed_points_Gui_FN)
 NOT_BUILT_CALLBACK(frames_Gui_FN)
@@ -63,16 +37,10 @@ NOT_BUILT_CALLBACK(trays_Gui_FN)
 NOT_BUILT_CALLBACK(Locations_Gui_FN)
 NOT_BUILT_CALLBACK(paths_Gui_FN)
 NOT_BUILT_CALLBACK(parts_Gui_FN)
-NOT_BUILT_CALLBACK(PP_To_Tray_App_Details_Gui_FN)
 NOT_BUILT_CALLBACK(Batch_Gui_FN)
 NOT_BUILT_CALLBACK(Product_Gui_FN)
-NOT_BUILT_CALLBACK(One_Pall_App_Gui_FN)
 NOT_BUILT_CALLBACK(One_Pall_Graphics_Gui_FN)
-NOT_BUILT_CALLBACK(Pall_Locations_Gui_FN)
-NOT_BUILT_CALLBACK(One_Pall_Line_Gui_FN)
 NOT_BUILT_CALLBACK(Pall_Base_Gui_FN)
-NOT_BUILT_CALLBACK(Pall_Cats_Gui_FN)
-NOT_BUILT_CALLBACK(Pall_Optimise_Gui_FN)
 NOT_BUILT_CALLBACK(Pall_Switch_Gui_FN)
 NOT_BUILT_CALLBACK(Pall_Speeds_Gui_FN)
 NOT_BUILT_CALLBACK(Pallette_Gui_FN)

@@ -1,0 +1,79 @@
+// The palletising configuration groups: the field lists of products, the
+// palletising application, its graphics, locations, lines, categories,
+// generator options, line switching and robot speeds; the callbacks of the
+// groups that have no behaviour elsewhere; the yes/no option lists; and the
+// look-ups of a line's pattern and product.
+#pragma once
+
+#include "shared/store_item.h"
+
+constexpr int MAX_PALL_LINES = 30;
+
+constexpr int GRP_PRODUCT = 31;
+constexpr int GRP_ONE_PALL_APP = 32;
+constexpr int GRP_ONE_PALL_GRAPHICS = 33;
+constexpr int GRP_PALL_LOCATIONS = 34;
+constexpr int GRP_ONE_PALL_LINE = 35;
+constexpr int GRP_PALL_BASE = 36;
+constexpr int GRP_PALL_CATS = 37;
+constexpr int GRP_PALL_OPTIMISE = 38;
+constexpr int GRP_PALL_SWITCH = 39;
+constexpr int GRP_PALL_SPEEDS = 40;
+constexpr int GRP_PALLETTE = 41;
+constexpr int GRP_EXTERNAL_SELECTIONS = 53;
+constexpr int GRP_HISTORYS = 54;
+
+// Fields of the palletising application item read by their numbers.
+constexpr int PALL_APP_FIELD_GRAPHICS = 0;
+constexpr int PALL_APP_FIELD_DIVERSION = 1;
+constexpr int PALL_APP_FIELD_EXTERNAL_SELECTION = 2;
+constexpr int PALL_APP_FIELD_LINES = 3;
+constexpr int PALL_APP_FIELD_ADJUST_MAX_XY = 11;
+constexpr int PALL_APP_FIELD_ADJUST_MAX_Z = 12;
+constexpr int PALL_APP_FIELD_FRAMES = 33;
+// Columns of its "Frames:" table.
+constexpr int FRAMES_COLUMN_NAME = 0;
+constexpr int FRAMES_COLUMN_HANDLING = 1;
+constexpr int FRAMES_COLUMN_STAGE = 2;
+constexpr int FRAMES_COLUMN_INDEX = 3;
+// Fields of a line item.
+constexpr int PALL_LINE_FIELD_ROBOT = 3;
+constexpr int PALL_LINE_FIELD_CONVEYORS = 9;
+
+// Per line the record of its watchdog, with the product and pattern the
+// operator chose (the line's run time owns the rest of it).
+struct sPall_Line_Dog {
+  char product_name[900];
+  char pattern_name[900];
+};
+extern sPall_Line_Dog pall_line_dogs[MAX_PALL_LINES];
+
+// Per line its adjusted copy of the pattern (the Adjust Layers window).
+extern sUser pall_line_copies[MAX_PALL_LINES];
+
+// Gives the groups 31 to 35 and 37 to 40 their fields (and the product
+// group its button), then links the yes/no option lists.
+void register_pall_groups();
+// Sets Types_Yes_No on every yes/no field of the palletising groups and of
+// the pallet base and history groups that have their fields; changes
+// nothing on a group without them. Returns the list.
+sLangText* set_pall_yes_no_options();
+
+long One_Pall_App_Gui_FN(const char* text, long code, sUser* item);
+long One_Pall_Line_Gui_FN(const char* text, long code, sUser* item);
+long Pall_Locations_Gui_FN(const char* text, long code, sUser* item);
+long Pall_Cats_Gui_FN(const char* text, long code, sUser* item);
+long Pall_Optimise_Gui_FN(const char* text, long code, sUser* item);
+
+// The pattern of line (0..29): the stored pattern named by the line's
+// pattern_name, or the line's adjusted copy while that copy has the same
+// name and file date. Null when there is none.
+sUser* get_line_pallette(int line);
+// The stored pattern alone, never the adjusted copy.
+sUser* get_line_pallette_item(int line);
+// The line's product while the application selects by products, else null.
+sUser* get_line_product(int line);
+// The text after the first comma and the blanks and tabs behind it, looking
+// at most 20 characters; without a comma among them, the text after those
+// 20 characters (or its end).
+const char* skip_number_prefix(const char* text);

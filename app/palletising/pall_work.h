@@ -1,0 +1,76 @@
+// The palletising module's working data: the run-time block of the robots
+// and lines, the copies of the palletising application and the items it
+// names, the line-to-robot table, and the module's start.
+#pragma once
+
+#include <cstdint>
+
+#include "app/palletising/pall_groups.h"
+#include "robot_link/pass_to_dll.h"  // MAX_ROBOTS
+#include "shared/store_item.h"
+
+constexpr int MAX_LINES_PER_ROBOT = 5;
+constexpr int ROBOT_NET_INPUTS = 400;
+constexpr int ROBOT_NET_BYTES = 50;
+
+// Per robot, what the robot watchdog last read and wants to write.
+struct sRobot_Status {
+  int32_t b16_alarm;
+  int32_t b17;
+  int32_t run_mode;
+  double requested_speed;  // fraction 0..1
+  double speed;            // fraction 0..1
+  uint8_t net_inputs[ROBOT_NET_INPUTS];
+  uint8_t net_bytes[ROBOT_NET_BYTES];
+  uint8_t net_image[ROBOT_NET_BYTES][8];
+};
+
+// Per line, what its watchdog and the robot report of it.
+struct sLine_Work {
+  int32_t line_active;  // 0: line off
+  int32_t robot_line_state;
+  int32_t layers_done;
+  int32_t places_done;
+  int32_t pallets_done;
+  int32_t units_done;
+  double extra_gripper_opening;  // percent
+  double line_speed;
+  int32_t drop_error_code;
+};
+
+struct sPall_Work {
+  sRobot_Status robots[MAX_ROBOTS];
+  sLine_Work lines[MAX_PALL_LINES];
+};
+// Allocated and zero-filled once, at the module's first start; null before.
+extern sPall_Work* pall_work;
+
+// Copies of the palletising application (the first item of its group) and
+// of the external selection, graphics and line-switching items it names.
+extern sUser pall_app_item;
+extern sUser pall_external_selection_item;
+extern sUser pall_graphics_item;
+extern sUser pall_switch_item;
+
+// The line-to-robot table: per line its robot and its place among that
+// robot's lines (-1 for a line beyond a robot's 5); per robot its lines.
+extern int line_robot[MAX_PALL_LINES];
+extern int line_robot_slot[MAX_PALL_LINES];
+extern int robot_lines[MAX_ROBOTS][MAX_LINES_PER_ROBOT];
+extern int robot_line_count[MAX_ROBOTS];
+
+// The number of palletising lines, "Lines:" of the application (at most 30).
+int pall_line_count();
+// The line item of line n (0-based), or null outside 0.."Lines:"-1 or when
+// the application's "Line[n+1]:" names no item.
+sUser* get_pall_line(int n);
+// Rebuilds the table from the application's lines: 0.
+int build_line_robot_table();
+// Rebuilds the table, then the robot of the line (0 when its item or robot
+// is missing or the line is outside the table).
+int get_line_robot(int line);
+
+// The module's start: the work block and the application's items.
+void init_durovazod_module();
+// Makes init_durovazod_module the application set-up's palletising module.
+void register_pall_module();

@@ -1,0 +1,31 @@
+// What the application set-up tests share: item files written from their
+// lines, and a small installation (working folder "bin" beside the
+// application data "APP_DATA") whose stores the tests fill.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app_setup_test {
+
+namespace fs = std::filesystem;
+
+// The text of an item file: its header, then the lines as they stand.
+std::string item_file(const std::string& name, const std::string& version,
+                      const std::vector<std::string>& lines);
+// Writes the item file of a common group ("Setups", "Applications") or, with
+// an application, of a group folder of that application.
+void write_item(const fs::path& root, const std::string& folder, const std::string& name,
+                const std::string& version, const std::vector<std::string>& lines);
+// The whole text of a file.
+std::string read_file(const fs::path& path);
+// A fresh installation under the build folder named after the test: the
+// working folder with its zuv.ini, APP_DATA and the logs folder; its root.
+fs::path fresh_installation();
+// Makes the installation's working folder current and loads its stores as
+// the start-up does, with the palletising and set-up groups' fields and a
+// recording host (store_test's traces and warnings).
+void load_stores(const fs::path& root, const char* setup = "Default");
+
+}  // namespace app_setup_test
