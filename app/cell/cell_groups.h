@@ -1,0 +1,34 @@
+// The cell's store groups: robots, conveyors, frames, work areas and the
+// small groups of the cell get their field definitions, buttons and event
+// callbacks here, at start-up, before the store loads them.
+#pragma once
+
+#include "shared/store_item.h"
+
+// Group numbers of the cell's groups that the store table has no name for.
+constexpr int GRP_ASSORTED_IOS = 15;
+constexpr int GRP_ASSORTED_LOCATIONS = 16;
+constexpr int GRP_LIGHTINGS = 21;
+constexpr int GRP_CONVEYORS = 24;
+constexpr int GRP_PARTS = 28;
+constexpr int GRP_BATCH = 30;
+constexpr int GRP_PALL_SPEEDS = 40;
+
+// Gives every cell group its definitions and callback. Runs before the store
+// loads the groups, so that the items keep the values of these fields.
+void register_cell_groups();
+
+// One field definition or table column of the cell's groups.
+constexpr sTitles cell_field(const char* key, int type = 0, void* options = nullptr,
+                             int count = 0, const char* caption = nullptr,
+                             const char* hint = nullptr) {
+  return sTitles{key, caption ? caption : key, hint, nullptr, type, 0, options, count};
+}
+constexpr sTitles cell_link(const char* key, int group, const char* caption = nullptr,
+                            const char* hint = nullptr) {
+  return cell_field(key, TYPE_LINK, nullptr, group, caption, hint);
+}
+
+// Puts the definitions, callback and buttons into the group's record.
+void set_cell_group(int number, sTitles* fields, int field_count, Group_Gui_FN callback,
+                    sLangText* buttons = nullptr, int button_count = 0);
