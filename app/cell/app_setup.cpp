@@ -42,8 +42,6 @@ sApp_Modules app_modules;
 
 namespace {
 
-constexpr int GRP_HISTORYS = 54;
-constexpr int GRP_PC_CARDS = 13;
 
 // A value read from an item is "set" when it is not empty.
 bool is_set(const char* value) { return value != nullptr && value[0] != 0; }
@@ -338,9 +336,6 @@ namespace {
 
 using namespace field_definitions;
 
-constexpr int GRP_ASSORTED_IOS = 15;
-constexpr int GRP_ASSORTED_LOCATIONS = 16;
-constexpr int GRP_CONVEYORS = 24;
 constexpr int GRP_CAMERAS = 51;
 
 sTitles Aligns_Fields[] = {
@@ -369,8 +364,6 @@ sTitles PP_To_Tray_App_Details_Fields[] = {
     repeated(link("Camera:", GRP_CAMERAS), &cameras_rule),
 };
 
-constexpr int GRP_ALIGNS = 20;
-constexpr int GRP_PP_TO_TRAY_APP_DETAILS = 29;
 
 }  // namespace
 

@@ -26,8 +26,6 @@ namespace {
 using namespace field_definitions;
 
 constexpr int GRP_NAMES_LIST = 6;
-constexpr int GRP_LOC_CYCLE = 17;
-constexpr int GRP_CONVEYORS = 24;
 
 // ------------------------------------------------------------ option lists
 

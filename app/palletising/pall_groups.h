@@ -5,23 +5,11 @@
 // look-ups of a line's pattern and product.
 #pragma once
 
+#include "app/store/store_groups.h"
 #include "shared/store_item.h"
 
 constexpr int MAX_PALL_LINES = 30;
 
-constexpr int GRP_PRODUCT = 31;
-constexpr int GRP_ONE_PALL_APP = 32;
-constexpr int GRP_ONE_PALL_GRAPHICS = 33;
-constexpr int GRP_PALL_LOCATIONS = 34;
-constexpr int GRP_ONE_PALL_LINE = 35;
-constexpr int GRP_PALL_BASE = 36;
-constexpr int GRP_PALL_CATS = 37;
-constexpr int GRP_PALL_OPTIMISE = 38;
-constexpr int GRP_PALL_SWITCH = 39;
-constexpr int GRP_PALL_SPEEDS = 40;
-constexpr int GRP_PALLETTE = 41;
-constexpr int GRP_EXTERNAL_SELECTIONS = 53;
-constexpr int GRP_HISTORYS = 54;
 
 // Fields of the palletising application item read by their numbers.
 constexpr int PALL_APP_FIELD_GRAPHICS = 0;

@@ -31,7 +31,6 @@ daq_board_slot daq_board_slots[DAQ_BOARD_SLOTS];
 
 namespace {
 
-constexpr int GRP_PC_CARDS = 13;
 constexpr int APPLICATION_FIELD_DEVICE_IO = 4;
 constexpr int MODULE_REPLY_MS = 100;
 constexpr ErrorCode DAQ_FAILURE = 0xE0000000;

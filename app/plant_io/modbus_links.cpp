@@ -32,7 +32,6 @@ sModbus_Plc_Hooks modbus_plc_hooks;
 
 namespace {
 
-constexpr int GRP_MODBUS = 14;
 constexpr int APPLICATION_FIELD_MODBUS = 17;
 constexpr int MODBUS_COL_NAME = 1;
 constexpr int ETHERNET_IP = 0;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int GRP_PC_CARDS = 13;
-constexpr int GRP_MODBUS = 14;
 sLangText show_ios_buttons[2][1] = {{{"Show_Ios:", "Show_Ios:", nullptr, nullptr, 0, {}}},
                                     {{"Show_Ios:", "Show_Ios:", nullptr, nullptr, 0, {}}}};
 

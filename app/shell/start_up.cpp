@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cstring>
 
+#include "app/cell/cell_groups.h"
 #include "app/cell/cell_start.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
@@ -131,6 +132,7 @@ void run_start_up_steps() {
   register_app_setup_groups();
   register_pall_groups();
   register_pick_place_apps();
+  register_cell_groups();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

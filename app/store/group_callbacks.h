@@ -7,29 +7,20 @@
 #include "app/store/users.h"
 #include "shared/store_item.h"
 
-long Layouts_Gui_FN(const char* text, long code, sUser* item);
 long Applications_Gui_FN(const char* text, long code, sUser* item);
 long Setups_Gui_FN(const char* text, long code, sUser* item);
 long ALARM_Gui_FN(const char* text, long code, sUser* item);
 long Status_Lists_Gui_FN(const char* text, long code, sUser* item);
-long Work_Areas_Gui_FN(const char* text, long code, sUser* item);
-long Robots_Gui_FN(const char* text, long code, sUser* item);
-long Assorted_ios_Gui_FN(const char* text, long code, sUser* item);
-long Assorted_Locations_Gui_FN(const char* text, long code, sUser* item);
 long Loc_Cycle_Gui_FN(const char* text, long code, sUser* item);
 long Loc_List_Gui_FN(const char* text, long code, sUser* item);
 long Tools_Gui_FN(const char* text, long code, sUser* item);
 long Aligns_Gui_FN(const char* text, long code, sUser* item);
-long lightings_Gui_FN(const char* text, long code, sUser* item);
 long fixed_points_Gui_FN(const char* text, long code, sUser* item);
-long frames_Gui_FN(const char* text, long code, sUser* item);
-long conveyors_Gui_FN(const char* text, long code, sUser* item);
 long trays_Gui_FN(const char* text, long code, sUser* item);
 long Locations_Gui_FN(const char* text, long code, sUser* item);
 long paths_Gui_FN(const char* text, long code, sUser* item);
 long parts_Gui_FN(const char* text, long code, sUser* item);
 long PP_To_Tray_App_Details_Gui_FN(const char* text, long code, sUser* item);
-long Batch_Gui_FN(const char* text, long code, sUser* item);
 long Product_Gui_FN(const char* text, long code, sUser* item);
 long One_Pall_App_Gui_FN(const char* text, long code, sUser* item);
 long One_Pall_Graphics_Gui_FN(const char* text, long code, sUser* item);

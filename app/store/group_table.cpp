@@ -231,31 +231,31 @@ sTitles Assorted_ios_Fields[] = {
 
 STORE_GROUP(vOperators_B, "Operators", "Operators", "STUB\\Users", Operators_Gui_FN, Operators_Fields, 2, 0);
 STORE_GROUP(vAuths_B, "Auths", "Auths", "STUB\\Auths", Auths_Gui_FN, Auths_Fields, 4, 0);
-STORE_GROUP(vLayouts_B, "Layouts", "Layouts", "STUB\\Layouts", Layouts_Gui_FN, Layouts_Fields, 4, 0);
+STORE_GROUP(vLayouts_B, "Layouts", "Layouts", "STUB\\Layouts", nullptr, Layouts_Fields, 4, 0);
 STORE_GROUP(vApplications_B, "Applications", "Applications", "STUB\\Applications", Applications_Gui_FN, Applications_Fields, 20, 0);
 STORE_GROUP(vSetups_B, "Setups", "Setups", "STUB\\Setups", Setups_Gui_FN, Setups_Fields, 10, 0);
 STORE_GROUP(vALARM_B, "ALARM", "ALARM", "STUB\\ALARM", ALARM_Gui_FN, ALARM_Fields, 3, 0);
 STORE_GROUP(vStatus_Lists_B, "Status Lists", "Status Lists", "STUB\\Status Lists", Status_Lists_Gui_FN, Status_Lists_Fields, 1, 0);
-STORE_GROUP(vWork_Areas_B, "Work_Areas", "Work_Areas", "STUB\\Work_Areas", Work_Areas_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vRobots_B, "Robots", "Robots", "STUB\\Robots", Robots_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vWork_Areas_B, "Work_Areas", "Work_Areas", "STUB\\Work_Areas", nullptr, nullptr, 0, 0);
+STORE_GROUP(vRobots_B, "Robots", "Robots", "STUB\\Robots", nullptr, nullptr, 0, 0);
 STORE_GROUP(vPC_Cards_B, "PC Cards", "PC Cards", "STUB\\Devices", nullptr, PC_Cards_Fields, 15, 0);
 STORE_GROUP(vModbus_B, "Modbus", "Modbus", "STUB\\Modbus", nullptr, Modbus_Fields, 7, 0);
-STORE_GROUP(vAssorted_ios_B, "Assorted_ios", "Assorted IO", "STUB\\General IO", Assorted_ios_Gui_FN, Assorted_ios_Fields, 6, 0);
-STORE_GROUP(vAssorted_Locations_B, "Assorted_Locations", "Assorted Locations", "STUB\\Assorted Locations", Assorted_Locations_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vAssorted_ios_B, "Assorted_ios", "Assorted IO", "STUB\\General IO", nullptr, Assorted_ios_Fields, 6, 0);
+STORE_GROUP(vAssorted_Locations_B, "Assorted_Locations", "Assorted Locations", "STUB\\Assorted Locations", nullptr, nullptr, 0, 0);
 STORE_GROUP(vLoc_Cycle_B, "Loc_Cycle", "Loc Cycles", "STUB\\Cycle", Loc_Cycle_Gui_FN, nullptr, 0, 2);
 STORE_GROUP(vLoc_List_B, "Loc_List", "Loc_List", "STUB\\Loc_List", Loc_List_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vTools_B, "Tools", "Tools", "STUB\\grippers", Tools_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vAligns_B, "Aligns", "Aligns", "STUB\\Align", Aligns_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vlightings_B, "lightings", "Lighting Setups", "STUB\\lightings", lightings_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vlightings_B, "lightings", "Lighting Setups", "STUB\\lightings", nullptr, nullptr, 0, 0);
 STORE_GROUP(vfixed_points_B, "fixed_points", "Locations - Absolute", "STUB\\fixed points", fixed_points_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vframes_B, "frames", "Frames", "STUB\\frames", frames_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vconveyors_B, "conveyors", "Conveyors", "STUB\\conveyors", conveyors_Gui_FN, nullptr, 0, 2);
+STORE_GROUP(vframes_B, "frames", "Frames", "STUB\\frames", nullptr, nullptr, 0, 0);
+STORE_GROUP(vconveyors_B, "conveyors", "Conveyors", "STUB\\conveyors", nullptr, nullptr, 0, 2);
 STORE_GROUP(vtrays_B, "trays", "Trays", "STUB\\trays", trays_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vLocations_B, "Locations", "Locations", "STUB\\locations", Locations_Gui_FN, Locations_Fields, 6, 0);
 STORE_GROUP(vpaths_B, "paths", "Paths", "STUB\\paths", paths_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vparts_B, "parts", "Parts", "STUB\\parts", parts_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vPP_To_Tray_App_Details_B, "PP_To_Tray_App_Details", "Pick & Place Details", "STUB\\Apps", PP_To_Tray_App_Details_Gui_FN, nullptr, 0, 0);
-STORE_GROUP(vBatch_B, "Batch", "Batch", "STUB\\Batchs", Batch_Gui_FN, nullptr, 0, 0);
+STORE_GROUP(vBatch_B, "Batch", "Batch", "STUB\\Batchs", nullptr, nullptr, 0, 0);
 STORE_GROUP(vProduct_B, "Product", "Product", "STUB\\Products", Product_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vOne_Pall_App_B, "One_Pall_App", "Palletising Applications", "STUB\\One_Pall_Apps", One_Pall_App_Gui_FN, nullptr, 0, 0);
 STORE_GROUP(vOne_Pall_Graphics_B, "One_Pall_Graphics", "Palletising Graphics", "STUB\\One_Pall_Graphics", One_Pall_Graphics_Gui_FN, nullptr, 0, 0);
@@ -367,11 +367,6 @@ struct Option_Link {
 
 const Option_Link option_links[] = {
     {28, "OverLapping:", nullptr, Types_Yes_No, 2},
-    {GRP_ROBOTS, "Simulate:", nullptr, Types_Yes_No, 2},
-    {GRP_ROBOTS, "Hold_Write:", nullptr, Types_Yes_No, 2},
-    {GRP_ROBOTS, "Hold_Jobs_Write:", nullptr, Types_Yes_No, 2},
-    {GRP_ROBOTS, "Jobs_Write_On_Teach:", nullptr, Types_Yes_No, 2},
-    {GRP_ROBOTS, "DCI:", nullptr, Types_Yes_No, 2},
     {13, "dev_jet_in_list:", "Bit_Any.", Types_Yes_No, 2},
     {13, "dev_jet_in_list:", "Invert.", Types_Yes_No, 2},
     {13, "Config_Ports:", nullptr, Types_On_Off, 2},

@@ -29,7 +29,6 @@ constexpr int GROUP_LIST_ROWS = NUM_STORE_GROUPS + 1;
 constexpr int BROWSER_FONT_SIZE = 12;
 constexpr int BROWSER_ROW_HEIGHT = 30;
 constexpr int RESET_COLUMNS = 8;
-constexpr int GRP_PALLETTE = 41;
 constexpr int NO_USAGE = -1;
 
 // One caption entry per control of the grid row: the engine reads the entry
