@@ -11,9 +11,6 @@
 #include "shared/store_item.h"
 
 // Set-up item fields.
-constexpr int SETUP_FIELD_SOUND = 0;
-constexpr int SETUP_FIELD_ONGO = 1;
-constexpr int SETUP_FIELD_AUTHORIZATION = 2;
 constexpr int SETUP_FIELD_APPLICATION = 4;
 constexpr int SETUP_FIELD_DEF_USER = 8;
 // Application item fields.
@@ -22,7 +19,6 @@ constexpr int APPLICATION_FIELD_DEVICE_IO = 4;
 constexpr int APPLICATION_FIELD_ALARM_MECHANISM = 7;
 constexpr int APPLICATION_FIELD_SHOW_HISTORY = 10;
 constexpr int APPLICATION_FIELD_USE_PRODUCTS_SELECTION = 11;
-constexpr int APPLICATION_FIELD_USE_VISION = 12;
 constexpr int APPLICATION_FIELD_VISION = 13;
 constexpr int APPLICATION_FIELD_CONVEYORS = 15;
 constexpr int APPLICATION_FIELD_AREAS = 16;
@@ -33,7 +29,6 @@ constexpr int AREAS_COLUMN_WORK_AREA = 1;
 constexpr int AREAS_COLUMN_ROBOT1 = 2;
 constexpr int AREA_ROBOT_COLUMNS = 3;
 // Robot item fields read here (the robots group defines them).
-constexpr int ROBOT_FIELD_ROB_TYPE = 2;
 constexpr int ROBOT_FIELD_SERIAL = 15;
 
 // The tables of the working data hold this much; rows and robots beyond are

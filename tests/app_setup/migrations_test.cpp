@@ -228,3 +228,31 @@ TEST(SetUpValues, KeysAndValuesCutTheOldestKeyAnswersAndAFullListDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppSetupGroups, AlignsAndTrayDetailsLoadTheirFieldsAndAnswerNothing) {
+  const fs::path root = fresh_installation();
+  write_item(root, "Setups", "Default", "3.3484", {"Application: Cell"});
+  write_item(root, "Applications", "Cell", "3.3484", {"Type_App: Pick And Place On a Tray"});
+  write_item(root, "Applications/Cell/Align", "Turned", "3.3484",
+             {"Sub_Line: 2", "Boxs_Rotation: 90", "Pick_Path: P", "Add_Teeth: 1.5"});
+  write_item(root, "Applications/Cell/Apps", "Tray", "3.3484",
+             {"Supply: In", "Removal: Out", "Cameras: 2", "Camera[1]: Top", "Camera[2]: Side"});
+  load_stores(root);
+  EXPECT_STREQ(field(20, "Turned", "Boxs_Rotation:"), "90");
+  EXPECT_STREQ(field(20, "Turned", "Add_Teeth:"), "1.5");
+  const sTitles* rotation = &Any_Groups[20]->fields[1];
+  EXPECT_EQ(rotation->options, Types_Rotation);
+  EXPECT_EQ(rotation->count, 4);
+  EXPECT_STREQ(Any_Groups[20]->fields[4].caption, "Path:");
+  EXPECT_STREQ(field(29, "Tray", "Camera[2]:"), "Side") << "one camera per \"Cameras:\"";
+  EXPECT_STREQ(field(29, "Tray", "Removal:"), "Out");
+  sUser* tray = get_item_by_name(29, "Tray");
+  for (long code : {GUI_LOADED, GUI_TEACH, GUI_MENU_QUERY, GUI_BUTTON}) {
+    EXPECT_EQ(Aligns_Gui_FN("", code, tray), 0);
+    EXPECT_EQ(PP_To_Tray_App_Details_Gui_FN("", code, tray), 0);
+  }
+}
+
+}  // namespace
