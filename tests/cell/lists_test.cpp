@@ -1,6 +1,7 @@
 // The choice lists the cell's groups answer, the batch events and the field
 // definitions the store loads the cell's items with.
 #include "app/cell/robot_groups.h"
+#include "app/robot/robot_cell_items.h"
 #include "app/cell/work_area_groups.h"
 #include "app/screens/screens.h"
 #include "shared/variables.h"
@@ -127,6 +128,18 @@ TEST_F(CellStore, TheCellsItemsKeepEveryFieldOfTheirGroup) {
       EXPECT_STREQ(get_item_field_value(it, c.first, 0), "one") << g->name;
     }
   }
+  // The robot layer reads these fields by number.
+  const struct {
+    int field;
+    const char* key;
+  } read_by_number[] = {{ROBOT_FIELD_SIMULATE, "Simulate:"},
+                        {ROBOT_FIELD_CONTROLLER, "Controller:"},
+                        {ROBOT_FIELD_COM_TYPE, "Com_Type:"},
+                        {ROBOT_FIELD_DELAY_COMM, "Delay_Comm:"},
+                        {ROBOT_FIELD_ETHERNET_IP, "Ethernet_IP:"},
+                        {ROBOT_FIELD_ROB_TYPE, "rob_Type:"}};
+  for (const auto& r : read_by_number)
+    EXPECT_STREQ(store_group(GRP_ROBOTS)->fields[r.field].key, r.key);
   // The robot's yes/no fields offer "No" and "Yes".
   const sAny_Group* robots = store_group(GRP_ROBOTS);
   for (int k : {1, 7, 8, 9, 17}) {

@@ -24,7 +24,8 @@ class RobotPage : public DriverCell {
     }
     start(Driver::host_control);
     mkdir((link.root + "/right").c_str(), 0755);
-    ASSERT_TRUE(right.start({ROBOT_CONTROLLER, "--folder", link.root + "/right", "--udp-port", "0"}));
+    ASSERT_TRUE(
+        right.start({ROBOT_CONTROLLER, "--folder", link.root + "/right", "--udp-port", "0"}));
     const std::string ready = right.first_line();
     ASSERT_EQ(ready.rfind("PORT ", 0), 0u) << ready;
     set_field(robot_items[1], ROBOT_FIELD_ETHERNET_IP, ("127.0.0.1:" + ready.substr(5)).c_str());
