@@ -71,22 +71,32 @@ long teach_process_step(sDog* d) {
   return 0;
 }
 
-long read_loc_step(sDog* d) {
-  auto* m = static_cast<sRead_Loc_Machine*>(reinterpret_cast<sRobot_Machine*>(d));
+// "Read Loc" and "Stop Robot" are one shape: a preparation, one command,
+// the awaited reply, then END; a reply that does not come leads to "error".
+struct sAsk_Robot {
+  void (*plan)();
+  int command;
+  const char* reply;
+  void (*answered)();
+  void (*failed)();
+};
+
+long ask_robot_step(sDog* d, const sAsk_Robot& ask) {
+  auto* m = reinterpret_cast<sRobot_Machine*>(d);
   while (robot_machine_state(m)) {
     switch (d->step) {
       case RL_PLAN:
-        reset_robot_serial_link();
+        ask.plan();
         d->step = RL_ASK;
         break;
       case RL_ASK:
-        send_robot_command_plain(ROBOT_CMD_HERE);
+        send_robot_command_plain(ask.command);
         d->step = RL_WAIT;
         break;
       case RL_WAIT: {
-        const int got = await_robot_reply(m, "HERE", robot_reply_timeout_ms);
+        const int got = await_robot_reply(m, ask.reply, robot_reply_timeout_ms);
         if (got == 0) return 0;
-        if (got > 0) location_read_done(reply_to_position());
+        if (got > 0) ask.answered();
         d->step = got > 0 ? RL_END : RL_ERROR;
         break;
       }
@@ -94,10 +104,9 @@ long read_loc_step(sDog* d) {
         d->active = 0;
         return 0;
       case RL_ERROR:
-        // The robot never reported its position.
         d->error = -1;
         robot_trace("ERROR");
-        show_teach_message(clRed, "No Position From Robot");
+        if (ask.failed) ask.failed();
         d->step = RL_END;
         break;
     }
@@ -105,45 +114,26 @@ long read_loc_step(sDog* d) {
   return 0;
 }
 
-long stop_robot_step(sDog* d) {
-  auto* m = reinterpret_cast<sRobot_Machine*>(d);
-  while (robot_machine_state(m)) {
-    switch (d->step) {
-      case RL_PLAN:
-        stop_robot_and_wait();
-        d->step = RL_ASK;
-        break;
-      case RL_ASK:
-        send_robot_command_plain(ROBOT_CMD_TEACH_RUN);
-        d->step = RL_WAIT;
-        break;
-      case RL_WAIT: {
-        const int got = await_robot_reply(m, "OK", robot_reply_timeout_ms);
-        if (got == 0) return 0;
-        if (got > 0) {
-          const int n = atol_text(reply_word(3));
-          robot_trace("RECE STATE ", n);
-          if (form_tmik) {
-            form_tmik->but_teach->Caption = n ? "Set Robot Run Mode" : "Set Robot Teach Mode";
-            form_tmik->but_teach->Repaint();
-          }
-          robot_trace("STOP FINITO ok");
-        }
-        d->step = got > 0 ? RL_END : RL_ERROR;
-        break;
+const sAsk_Robot read_location_ask = {
+    [] { reset_robot_serial_link(); }, ROBOT_CMD_HERE, "HERE",
+    [] { location_read_done(reply_to_position()); },
+    [] { show_teach_message(clRed, "No Position From Robot"); }};
+
+const sAsk_Robot switch_mode_ask = {
+    stop_robot_and_wait, ROBOT_CMD_TEACH_RUN, "OK",
+    [] {
+      const int n = atol_text(reply_word(3));
+      robot_trace("RECE STATE ", n);
+      if (form_tmik) {
+        form_tmik->but_teach->Caption = n ? "Set Robot Run Mode" : "Set Robot Teach Mode";
+        form_tmik->but_teach->Repaint();
       }
-      case RL_END:
-        d->active = 0;
-        return 0;
-      case RL_ERROR:
-        d->error = -1;
-        robot_trace("ERROR");
-        d->step = RL_END;
-        break;
-    }
-  }
-  return 0;
-}
+      robot_trace("STOP FINITO ok");
+    },
+    nullptr};
+
+long read_loc_step(sDog* d) { return ask_robot_step(d, read_location_ask); }
+long stop_robot_step(sDog* d) { return ask_robot_step(d, switch_mode_ask); }
 
 void show_location_row(int row, const char* label, const char* name, sMatrix m) {
   if (!form_tmik) return;

@@ -195,3 +195,20 @@ TEST_F(DdeLink, OnlyTheConfiguredVisionClientMayPoke) {
   EXPECT_EQ(run({"--topic", "Other", "request", "DdeServerItem1"}).code, 1);
   EXPECT_EQ(run({"request", "NoSuchItem"}).code, 1);
 }
+
+TEST_F(DdeLink, TheDdeWindowShowsBothDirectionsWhileItIsOpen) {
+  if (!form_show_dde) form_show_dde = new Tform_show_dde(nullptr);
+  form_show_dde->Show();
+  form_show_dde->send_dde->Lines->Add("old");
+  dde_output_text("[Model:Box3]");
+  ASSERT_EQ(form_show_dde->send_dde->Lines->Count(), 1);
+  EXPECT_EQ(form_show_dde->send_dde->Lines->Strings(0).utf8(), front->DdeServerItem1->Text.utf8());
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Box3 at 12,40"}).code, 0);
+  poll_dde_input();
+  ASSERT_EQ(form_show_dde->rec_dde->Lines->Count(), 1);
+  EXPECT_EQ(form_show_dde->rec_dde->Lines->Strings(0).utf8(), "Box3 at 12,40");
+  // Hidden, the window is left as it is.
+  form_show_dde->Hide();
+  dde_output_text("[Model:Box4]");
+  EXPECT_NE(form_show_dde->send_dde->Lines->Strings(0).utf8(), front->DdeServerItem1->Text.utf8());
+}

@@ -192,3 +192,19 @@ TEST_F(TeachWindow, OkHandsTheShownLocationToTheEditor) {
   EXPECT_FALSE(form_tmik->Visible);
   EXPECT_EQ(editor_texts.size(), 1u);
 }
+
+TEST_F(TeachWindow, AMotomanReadGoesThroughTheDriverWithoutSerialTraffic) {
+  make_robot("Motoman");
+  robot_connected[0] = 1;
+  robot_driver_table = sPass_To_Dll{};
+  robot_driver_table.read_position = [](int, sMatrix* out) {
+    *out = matrix_make_transform_from_coords("Robot Pos", 400, 50, 600, 180, 0, 90);
+    return 0;
+  };
+  teach_read_location(0, sMatrix{}, sMatrix{});
+  expect_near(teach_data.current, matrix_make_transform_from_coords("E", 400, 50, 600, 180, 0, 90));
+  EXPECT_TRUE(traced("Read Mo "));
+  EXPECT_EQ(read_loc_machine.dog.active, 0);
+  EXPECT_EQ(robot.line(100), "");
+  robot_driver_table = sPass_To_Dll{};
+}
