@@ -166,11 +166,13 @@ void draw_location(TRChart* chart, sMatrix m) {
   chart->ClearGraf();
   if (m.valid) {
     const double x = m.elements[0][3], y = m.elements[1][3];
+    // Equal scales on both axes, so the drawing is not distorted.
     const double span = 100;
+    const double aspect = chart->Width > 0 ? static_cast<double>(chart->Height) / chart->Width : 1;
     chart->Scale1X.RangeLow = x - 3 * span;
     chart->Scale1X.RangeHigh = x + 3 * span;
-    chart->Scale1Y.RangeLow = y - 3 * span;
-    chart->Scale1Y.RangeHigh = y + 3 * span;
+    chart->Scale1Y.RangeLow = y - 3 * span * aspect;
+    chart->Scale1Y.RangeHigh = y + 3 * span * aspect;
     chart->Ellipse(x - span / 4, y - span / 4, x + span / 4, y + span / 4);
     chart->Line(x, y, x + span * m.elements[0][0], y + span * m.elements[1][0]);
     chart->Text(x + span / 4, y - span / 4, String(teach_data.location_name));
@@ -223,19 +225,21 @@ Tform_tmik::Tform_tmik(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 755, 557);
   pan_loc_top_left = make_control<TPanel>(this, this, "pan_loc_top_left");
   pan_loc_top_left->SetBounds(0, 0, 755, TOP_AREA_HEIGHT);
-  pan_graphics = make_control<TPanel>(this, pan_loc_top_left, "pan_graphics");
-  pan_graphics->SetBounds(0, 0, 250, TOP_AREA_HEIGHT);
-  RChart1 = make_control<TRChart>(this, pan_graphics, "RChart1");
-  RChart1->Visible = false;
+  // The grid spans the top so that its numbers fit; the chart and the
+  // message share the rest of the top area.
   gridloc = make_control<TAdvStringGrid>(this, pan_loc_top_left, "gridloc");
-  gridloc->SetBounds(255, 10, 495, 110);
+  gridloc->SetBounds(5, 5, 745, 105);
   gridloc->ColCount = GRID_COLUMNS;
   gridloc->RowCount = 4;
   gridloc->FixedRows = 1;
   const char* heads[GRID_COLUMNS] = {"", "Name", "X", "Y", "Z", "RX", "RY", "RZ"};
   for (int c = 0; c < GRID_COLUMNS; c++) gridloc->Cells[c][0] = String(heads[c]);
+  pan_graphics = make_control<TPanel>(this, pan_loc_top_left, "pan_graphics");
+  pan_graphics->SetBounds(5, 115, 250, TOP_AREA_HEIGHT - 120);
+  RChart1 = make_control<TRChart>(this, pan_graphics, "RChart1");
+  RChart1->Visible = false;
   Message = make_control<TPanel>(this, pan_loc_top_left, "Message");
-  Message->SetBounds(255, 140, 495, 60);
+  Message->SetBounds(265, 140, 485, 60);
   Message->Caption = "Location Read OK";
   Message->Color = clLime;
   Message->Font.Size = 18;

@@ -71,6 +71,8 @@ TEST_F(TeachWindow, OpensOnTheNextTickAndShowsItsRows) {
   update_dog_fn();
   EXPECT_TRUE(form_tmik->Visible);
   EXPECT_TRUE(form_tmik->but_teach->Visible);
+  ::run_until([] { return form_tmik->widget()->isVisible(); }, 2000);
+  EXPECT_FALSE(save_grab(form_tmik->widget(), "teach_window").empty());
   make_robot("Motoman");
   open_teach_process();
   EXPECT_FALSE(form_tmik->but_teach->Visible);
