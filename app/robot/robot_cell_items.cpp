@@ -1,6 +1,6 @@
 #include "app/robot/robot_cell_items.h"
 
-#include "app/robot/robot_alarm_modes.h"
+#include "app/robot/robot_sequences.h"
 #include "app/shell/service_hooks.h"
 #include "shared/text_utils.h"
 

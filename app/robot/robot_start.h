@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
-// Empties the pick buffer.
+// The start-up step that empties the list of received pictures (with the
+// DDE link to the vision program).
 void reset_picb();
 void add_robot_development_menus();

@@ -175,10 +175,13 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   Timer1->Interval = START_INTERVAL_MS;
   Timer1->Enabled = false;
   DdeServerConv1 = new TDdeServerConv(this);
+  DdeServerConv1->Name = "DdeServerConv1";
   DdeServerItem1 = new TDdeServerItem(this);
+  DdeServerItem1->Name = "DdeServerItem1";
   DdeServerItem1->ServerConv = DdeServerConv1;
   DdeServerItem1->Text = "BEE";
   DdeServerItem2 = new TDdeServerItem(this);
+  DdeServerItem2->Name = "DdeServerItem2";
   DdeServerItem2->ServerConv = DdeServerConv1;
   ApplicationEvents1 = new TApplicationEvents(this);
   auto comm = [this](const char* name) {

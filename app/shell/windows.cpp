@@ -9,7 +9,6 @@
     Caption = #var;                                     \
   }
 
-DUROVAZOD_EMPTY_FORM_BODY(Tform_tmik, form_tmik)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_mez, form_mez)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)

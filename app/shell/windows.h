@@ -12,7 +12,6 @@
   };                                   \
   extern cls* var;
 
-DUROVAZOD_EMPTY_FORM(Tform_tmik, form_tmik)
 DUROVAZOD_EMPTY_FORM(Tform_mez, form_mez)
 DUROVAZOD_EMPTY_FORM(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)

@@ -1,6 +1,7 @@
 // The location being taught and the start of a location teach from the
-// object editor. The teach window itself comes with the robot teaching;
-// until then a teach only takes the field's location into the record.
+// object editor. The teach window belongs to the robot layer, which sets
+// teach_window_hook when it is linked; without it a teach only takes the
+// field's location into the record.
 #pragma once
 
 #include "shared/matrix.h"
@@ -19,6 +20,9 @@ struct sTeach_Data {
   sMatrix current;
 };
 extern sTeach_Data teach_data;
+
+// Shows the location of the item's slot in the teach window and opens it.
+extern int (*teach_window_hook)(sAny_Group* group, sUser* item, s1P* slot);
 
 // Starts teaching the location of the item's slot: the slot's location text
 // becomes the current location of the record. 0.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/robot/robot_alarm_modes.h"
+#include "app/robot/robot_serial_link.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
@@ -344,9 +344,9 @@ TEST_F(Alarms, TheHornFollowsItsMode) {
   // The horn on a robot's I/O is its alarm mode 2.
   str_set(mode->value, "Horn Via Robot IO", SLOT_VALUE_SIZE);
   set_horn_mode(1);
-  EXPECT_EQ(robot_alarm_modes[2], 1);
+  EXPECT_EQ(robot_mode_values[2], 1);
   set_horn_mode(0);
-  EXPECT_EQ(robot_alarm_modes[2], 0);
+  EXPECT_EQ(robot_mode_values[2], 0);
 }
 
 TEST_F(Alarms, StartUpMakesTheTaskTheMenuAndTheVariableNamesAreOffered) {

@@ -7,6 +7,7 @@
 
 #include "app/plant_io/io_display.h"
 #include "app/robot/robot_test_window.h"
+#include "app/robot/teach_window.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"

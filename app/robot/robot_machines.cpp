@@ -1,0 +1,56 @@
+#include "app/robot/robot_machines.h"
+
+#include "app/robot/robot_driver_table.h"
+#include "app/robot/robot_serial_link.h"
+#include "shared/library_trace.h"
+#include "shared/stopwatch.h"
+#include "shared/text_utils.h"
+#include "shared/tokenizer.h"
+
+int robot_reply_timeout_ms = 5000;
+int robot_move_timeout_ms = 60000;
+
+namespace {
+
+// The words of the reply taken last. The tokenizer's own words do not
+// last: reading an item's field by its key splits texts too.
+char taken_words[PARS_MAX][PARS_WORD_SIZE];
+int taken_count = 0;
+
+}  // namespace
+
+int start_robot_machine(sRobot_Machine* m, const char* name, dog_step_fn step,
+                        sLangText* state_names, int state_count) {
+  m->state_since = sys_time_ms();
+  return add_active_dog(DOG_REUSE, name, &m->dog, step, state_names, state_count);
+}
+
+bool robot_machine_state(sRobot_Machine* m) {
+  sDog* d = &m->dog;
+  if (d->step < 0 || d->step >= d->state_count) return false;
+  if (d->step != d->previous_step) {
+    dll_tracef("%s %d %s ", d->name, d->step, dog_state_name(d));
+    d->previous_step = d->step;
+    m->state_since = sys_time_ms();
+  }
+  return true;
+}
+
+double robot_machine_waited(const sRobot_Machine* m) { return sys_time_ms() - m->state_since; }
+
+bool take_robot_reply(const char* name) {
+  robot_reply* r = find_robot_reply(name);
+  if (!r) return false;
+  taken_count = npari;
+  for (int i = 0; i < npari; i++) str_set(taken_words[i], pars[i], PARS_WORD_SIZE);
+  robot_trace("RECE ", r->text);
+  r->text[0] = 0;
+  return true;
+}
+
+int await_robot_reply(const sRobot_Machine* m, const char* name, double ms) {
+  if (take_robot_reply(name)) return 1;
+  return robot_machine_waited(m) > ms ? -1 : 0;
+}
+
+const char* reply_word(int n) { return n >= 0 && n < taken_count ? taken_words[n] : ""; }

@@ -1,0 +1,38 @@
+// What the step machines of the serial robots share: registering a machine
+// record, tracing its state changes, the time spent in the current state,
+// and taking a named reply of the robot. Every wait of these machines has a
+// limit; a machine that runs out of it goes to its error state.
+#pragma once
+
+#include "shared/watchdog.h"
+
+// How long a machine waits for a robot's reply, and for the end of a move.
+extern int robot_reply_timeout_ms;
+extern int robot_move_timeout_ms;
+
+// A machine record: the watchdog fields, then the time its state began.
+struct sRobot_Machine {
+  sDog dog;
+  double state_since;
+};
+
+// Registers the record (cleared by the caller when a start asks for it)
+// and makes it start in state 0. Reuses the record's slot when it is
+// registered already, so a restart never takes a second slot. 1 when it
+// runs, 0 when the watchdog table is full.
+int start_robot_machine(sRobot_Machine* m, const char* name, dog_step_fn step,
+                        sLangText* state_names, int state_count);
+// At the top of each pass of a step function: false when the state lies
+// outside the machine's states; traces "%s %d %s " on a change of state and
+// restarts the state's clock.
+bool robot_machine_state(sRobot_Machine* m);
+// Milliseconds the machine has been in its current state.
+double robot_machine_waited(const sRobot_Machine* m);
+// Finds the reply of that name, keeps its words, traces "RECE " with it and
+// empties it. false when none is stored.
+bool take_robot_reply(const char* name);
+// A state that waits for the named reply: 1 when it was taken, -1 when the
+// machine has been in the state longer than ms, 0 while it goes on waiting.
+int await_robot_reply(const sRobot_Machine* m, const char* name, double ms);
+// Word n of the reply taken last, "" when it has fewer.
+const char* reply_word(int n);

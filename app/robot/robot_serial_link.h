@@ -1,0 +1,67 @@
+// The serial message link of robots of the makes "Toshiba", "Adept" and
+// "Staubli_V2": numbered, summed command lines of comma-separated integers
+// to robot 0's serial port, the robot's confirmations ("REC"), ready reports
+// ("R"), echoes ("MIRROR"), comments ("*...") and mode reports ("Mode"), and
+// a store of its other lines that the robot's users search by name. The
+// link never waits for the robot; waiting and giving up belong to its users.
+#pragma once
+
+#include "shared/matrix.h"
+
+constexpr int ROBOT_LINE_SIZE = 900;     // a command line or reply, with its zero
+constexpr int ROBOT_RECEIVE_MAX = 898;   // characters kept of one received line
+constexpr int ROBOT_REPLY_SLOTS = 100;
+constexpr int ROBOT_MODE_VALUES = 10;
+constexpr int ROBOT_SEQUENCE_MAX = 998;  // the sequence number after 998 is 1
+constexpr int ROBOT_COMMAND_VALUES = 6;  // values of a command line (4 for "Toshiba")
+constexpr int ROBOT_DEFAULT_SAFE_HEIGHT = 200;
+
+// Robot 0's set-up fields the link reads (by key, else by these numbers).
+constexpr int ROBOT_FIELD_ROB_TYPE = 2;
+constexpr int ROBOT_FIELD_SAFE_HITE = 12;
+constexpr int ROBOT_FIELD_COM_READY_DELAY = 14;
+// The set-up's "polling_ms:", the period of the service task.
+constexpr int SETUP_FIELD_POLLING = 6;
+
+// One stored line of the robot; a slot whose text is empty is free.
+struct robot_reply {
+  char text[ROBOT_LINE_SIZE];
+  double time;  // high-resolution milliseconds when it arrived
+};
+
+extern int robot_command_sequence;
+extern char robot_in_flight[ROBOT_LINE_SIZE];
+extern int robot_link_free;
+extern robot_reply robot_replies[ROBOT_REPLY_SLOTS];
+extern int robot_mode_values[ROBOT_MODE_VALUES];
+
+// Robot 0's make and the questions every serial request asks of it.
+const char* robot0_type();
+bool robot0_is(const char* make);
+bool robot0_is_serial_make();  // "Toshiba", "Adept" or "Staubli_V2"
+// Values per command line: 4 for "Toshiba", else 6.
+int robot_values_per_command();
+// robot 0's "Com_Ready_Delay:" in milliseconds.
+int robot_ready_delay_ms();
+// The set-up's "Online:" is "On" (or "Simulate" for the second).
+bool setup_online();
+bool setup_online_or_simulate();
+
+void send_robot_command(int command, const int values[ROBOT_COMMAND_VALUES], int last);
+void send_robot_command_plain(int command);
+void send_robot_command_with(int command, int last);
+void send_robot_position(int command, sMatrix position);
+void robot_serial_send_direct(const char* text);
+
+// The first stored reply, in slot order, whose word 0 or word 1 is the name;
+// the tokenizer's words then hold its words. Null when none matches.
+robot_reply* find_robot_reply(const char* name);
+// Empties every stored reply whose word 0 is the name; all with null or "".
+void remove_robot_replies(const char* name);
+
+void open_robot_serial_link();
+void reset_robot_serial_link();
+int service_robot_serial_link();
+// One received line, classified as the link does it (the receiving path
+// ends here; exposed so the rules can be exercised line by line).
+void classify_robot_line(const char* line);

@@ -1,0 +1,214 @@
+// The DDE link with the client tool playing the vision program on the
+// conversation's local socket: publishing requests with their counter,
+// taking replies (a repeated reply to a new request too), and the checks of
+// who may talk and poke.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/robot/dde_link.h"
+#include "app/shell/front.h"
+#include "app/shell/trace.h"
+#include "shared/folders.h"
+#include "shared/host_callbacks.h"
+#include "shared/stopwatch.h"
+#include "shared/text_utils.h"
+#include "tests/vcl/main_window.h"
+
+namespace {
+
+std::vector<std::pair<int, std::string>> lines;
+int trace_switch = 1;
+
+struct Tool {
+  int code;
+  std::string out;
+};
+
+class DdeLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    show_main_window();
+    char folder[] = "/tmp/dde_linkXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root = folder;
+    std::filesystem::create_directories(root + "/work");
+    std::filesystem::create_directories(root + "/logs");
+    str_set(WORKING_DIRECTORY, (root + "/work").c_str(), TEXT_SIZE);
+    lines.clear();
+    cKey_Base keys{};
+    keys.trace_switch = &trace_switch;
+    keys.trace_line = [](int kind, const char* text) { lines.push_back({kind, text}); };
+    store_zero_functions(keys);
+    ongo_trace_on = 1;
+    conv()->Close();
+    conv()->SocketPath = root + "/vision.sock";
+    conv()->PokeClient = "dde_client";
+  }
+  void TearDown() override {
+    conv()->Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  static TDdeServerConv* conv() { return front->DdeServerConv1; }
+  // Runs the client tool while the program polls its input, as the
+  // service task does between the tool's messages.
+  Tool run(std::vector<std::string> args, const std::function<void()>& each_poll = {}) {
+    // Options given by the test come before the tool's own defaults win.
+    std::vector<std::string> all = {DDE_CLIENT};
+    while (!args.empty() && args[0].rfind("--", 0) == 0) {
+      all.insert(all.end(), args.begin(), args.begin() + 2);
+      args.erase(args.begin(), args.begin() + 2);
+    }
+    for (const char* o : {"--socket", "--service", "--topic", "--timeout"}) {
+      bool given = false;
+      for (const std::string& a : all) given |= a == o;
+      if (given) continue;
+      all.push_back(o);
+      all.push_back(std::string(o) == "--socket"    ? conv()->SocketPath
+                    : std::string(o) == "--service" ? std::string(program_invocation_short_name)
+                    : std::string(o) == "--topic"   ? conv()->Topic()
+                                                    : std::string("2000"));
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    int out[2];
+    if (pipe(out) != 0) return {-1, ""};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(out[1], 1);
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    Tool t{-1, ""};
+    const double until = sys_time_ms() + 5000;
+    int status = 0;
+    while (sys_time_ms() < until) {
+      poll_dde_input();
+      if (each_poll) each_poll();
+      char buffer[256];
+      ssize_t n;
+      while ((n = read(out[0], buffer, sizeof buffer)) > 0) t.out.append(buffer, n);
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) t.out.append(buffer, n);
+        t.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      usleep(1000);
+    }
+    close(out[0]);
+    if (!t.out.empty() && t.out.back() == '\n') t.out.pop_back();
+    return t;
+  }
+  static int count(int kind, const std::string& head) {
+    int n = 0;
+    for (const auto& [k, text] : lines) n += k == kind && text.rfind(head, 0) == 0;
+    return n;
+  }
+  std::string root;
+};
+
+}  // namespace
+
+TEST_F(DdeLink, RequestsArePublishedWithTheirCounterAndReadByTheVisionProgram) {
+  clear_dde_item_text();
+  add_dde_item_text("Model", "Box1");
+  add_dde_item_text("Cam", "2");
+  const long first = dde_output_counter;
+  dde_output_text(dde_pending_text);
+  const std::string expected = "[Model:Box1][Cam:2][" + std::to_string(first) + "]";
+  EXPECT_EQ(front->DdeServerItem1->Text.utf8(), expected);
+  EXPECT_EQ(front->icon_viz_connect->Hint.get().utf8(), "~ Viz Requested Picture  ~");
+  EXPECT_EQ(count(ONGO_DDE, "DDE-OT " + expected), 1);
+  Tool t = run({"request", "DdeServerItem1"});
+  EXPECT_EQ(t.code, 0);
+  EXPECT_EQ(t.out, expected);
+
+  dde_output_text("[Model:Box2]");
+  EXPECT_EQ(front->DdeServerItem1->Text.utf8(), "[Model:Box2][" + std::to_string(first + 1) + "]");
+}
+
+TEST_F(DdeLink, RepliesAreTakenOnceAndARepeatedReplyAnswersANewRequest) {
+  dde_output_text("[Model:Box1]");
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Found 3"}).code, 0);
+  for (int i = 0; i < 5; i++) poll_dde_input();
+  EXPECT_STREQ(dde_input_text, "Found 3");
+  EXPECT_EQ(front->icon_viz_connect->Hint.get().utf8(), "~ Picture Done  ~");
+  EXPECT_EQ(count(ONGO_DDE, "DDE-IN Found 3"), 1) << "the input kept its text over the polls";
+
+  // Publishing empties the reply; the same answer to the new request counts.
+  dde_output_text("[Model:Box1]");
+  EXPECT_STREQ(dde_input_text, "");
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Found 3"}).code, 0);
+  poll_dde_input();
+  EXPECT_STREQ(dde_input_text, "Found 3");
+
+  // Poked again with no new request: not a second reply.
+  dde_input_text[0] = 0;
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Found 3"}).code, 0);
+  poll_dde_input();
+  EXPECT_STREQ(dde_input_text, "");
+  EXPECT_EQ(count(ONGO_DDE, "DDE-IN Found 3"), 2);
+}
+
+TEST_F(DdeLink, TheVisionProgramAnswersEachRequest) {
+  // The tool waits for the next request; it is published once the tool has
+  // asked to be told of the output item's changes.
+  bool published = false;
+  std::string request;
+  Tool t = run({"answer", "DdeServerItem1", "DdeServerItem2", "seen %r"}, [&] {
+    if (published || conv()->AdviseCount() == 0) return;
+    dde_output_text("[Model:Box7]");
+    request = front->DdeServerItem1->Text.utf8();
+    published = true;
+  });
+  EXPECT_EQ(t.code, 0);
+  EXPECT_EQ(t.out, request);
+  poll_dde_input();
+  EXPECT_EQ(std::string(dde_input_text), "seen " + request);
+}
+
+TEST_F(DdeLink, OnlyTheConfiguredVisionClientMayPoke) {
+  conv()->PokeClient = "vision_program";
+  front->DdeServerItem2->Text = "";
+  dde_output_text("[Model:Box1]");
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Forged"}).code, 1);
+  poll_dde_input();
+  EXPECT_STREQ(dde_input_text, "");
+  EXPECT_EQ(front->DdeServerItem2->Text.utf8(), "");
+  // Reading stays open to the user's programs.
+  EXPECT_EQ(run({"request", "DdeServerItem1"}).code, 0);
+  // Another service or topic, or an unknown item, is refused.
+  EXPECT_EQ(run({"--topic", "Other", "request", "DdeServerItem1"}).code, 1);
+  EXPECT_EQ(run({"request", "NoSuchItem"}).code, 1);
+}
+
+TEST_F(DdeLink, TheDdeWindowShowsBothDirectionsWhileItIsOpen) {
+  if (!form_show_dde) form_show_dde = new Tform_show_dde(nullptr);
+  form_show_dde->Show();
+  form_show_dde->send_dde->Lines->Add("old");
+  dde_output_text("[Model:Box3]");
+  ASSERT_EQ(form_show_dde->send_dde->Lines->Count(), 1);
+  EXPECT_EQ(form_show_dde->send_dde->Lines->Strings(0).utf8(), front->DdeServerItem1->Text.utf8());
+  EXPECT_EQ(run({"poke", "DdeServerItem2", "Box3 at 12,40"}).code, 0);
+  poll_dde_input();
+  ASSERT_EQ(form_show_dde->rec_dde->Lines->Count(), 1);
+  EXPECT_EQ(form_show_dde->rec_dde->Lines->Strings(0).utf8(), "Box3 at 12,40");
+  // Hidden, the window is left as it is.
+  form_show_dde->Hide();
+  dde_output_text("[Model:Box4]");
+  EXPECT_NE(form_show_dde->send_dde->Lines->Strings(0).utf8(), front->DdeServerItem1->Text.utf8());
+}

@@ -1,0 +1,217 @@
+// The serial message link with the test as the robot: the command lines
+// with their sequence numbers and sums, the position line, sending offline,
+// and the classification, storing, finding and removing of the robot's
+// lines.
+#include "tests/robot_serial/serial_fixture.h"
+
+#include "shared/tokenizer.h"
+
+using namespace serial_test;
+
+namespace {
+
+class SerialLink : public SerialCell {
+ protected:
+  PtyPeer robot{pair.b()};
+  void feed(const std::string& bytes) {
+    robot.send(bytes);
+    // The line has crossed the pair once the port holds its last byte.
+    const double until = sys_time_ms() + 2000;
+    while (sys_time_ms() < until && serial_port_bytes_waiting(&robot_serial_ports[0]) <
+                                        static_cast<int>(bytes.size()))
+      usleep(1000);
+    service_robot_serial_link();
+  }
+};
+
+}  // namespace
+
+TEST_F(SerialLink, CommandLinesCarryTheirSequenceAndSum) {
+  struct Case {
+    const char* make;
+    int start_sequence;
+    int command, last;
+    const char* line;
+  } cases[] = {
+      {"Toshiba", 1, 1061, 0, "1061,2,63,0,0,0,0,0"},
+      {"Adept", 1, 1061, 0, "1061,2,63,0,0,0,0,0,0,0"},
+      {"Staubli_V2", 1, 1061, 0, "1061,2,63,0,0,0,0,0,0,0"},
+      // After 998 comes 1: 1068 + 1 + 6 - 1000.
+      {"Adept", 998, 1068, 6, "1068,1,75,0,0,0,0,0,0,6"},
+      {"Toshiba", 997, 1068, 6, "1068,998,1072,0,0,0,0,6"},
+      // Motoman robots still get lines of six values.
+      {"Motoman", 1, 1062, 0, "1062,2,64,0,0,0,0,0,0,0"},
+  };
+  for (const Case& c : cases) {
+    make_robot(c.make);
+    robot_command_sequence = c.start_sequence;
+    if (c.last) send_robot_command_with(c.command, c.last);
+    else send_robot_command_plain(c.command);
+    EXPECT_EQ(robot.line(), c.line) << c.make;
+    EXPECT_STREQ(robot_in_flight, c.line);
+    EXPECT_EQ(robot_link_free, 0);
+  }
+  // Values: sum = command + sequence - 1000 + values + last, in 32 bits.
+  make_robot("Toshiba");
+  robot_command_sequence = 1;
+  const int values[6] = {5, -7, 2147483647, 1, 99, 99};
+  send_robot_command(1063, values, 6001);
+  EXPECT_EQ(robot.line(), "1063,2,-2147477584,5,-7,2147483647,1,6001");
+}
+
+TEST_F(SerialLink, PositionLinesByMake) {
+  const sMatrix p = matrix_make_transform_from_coords("P", 100.005, -20.5, 0.009, 0, 0, 0);
+  make_robot("Toshiba");
+  send_robot_position(1069, p);
+  // X, Y, Z truncated toward zero, the world RZ, then the extra 200.
+  EXPECT_EQ(robot.line(), "1069,2,8221,10000,-2050,0,0,200");
+  EXPECT_TRUE(traced("$$ Tosh Rot =0"));
+
+  make_robot("Adept");
+  set_robot("Safe_Hite:", "350");
+  const sMatrix q = matrix_make_Euler_ZYZ_transform_from_coords("Q", 10, 20, 30, 40, 50, 60);
+  send_robot_position(1077, q);
+  const std::string line = robot.line();
+  std::vector<std::string_view> f = split_words(line, ',');
+  ASSERT_EQ(f.size(), 10u) << line;
+  EXPECT_EQ(f[0], "1077");
+  EXPECT_EQ(f[1], "3");
+  EXPECT_EQ(f[3], "1000");
+  EXPECT_EQ(f[4], "2000");
+  EXPECT_EQ(f[5], "3000");
+  EXPECT_EQ(f[9], "350");
+  long sum = 1077 + 3 - 1000;
+  for (size_t i = 3; i < f.size(); i++) sum += std::atol(std::string(f[i]).c_str());
+  EXPECT_EQ(std::to_string(sum), f[2]);
+  for (int i = 6; i < 9; i++) {
+    const double angle = std::atol(std::string(f[i]).c_str()) / 100.0;
+    EXPECT_NEAR(angle, 40 + 10 * (i - 6), 0.011) << line;
+  }
+
+  make_robot("Motoman");
+  send_robot_position(1069, p);
+  EXPECT_EQ(robot.line(200), "") << "no position line for a Motoman robot";
+}
+
+TEST_F(SerialLink, OfflineLinesAreTracedAndDropped) {
+  set_setup(SETUP_FIELD_ONLINE, "Simulate");
+  send_robot_command_plain(1061);
+  EXPECT_EQ(robot.line(200), "");
+  EXPECT_STREQ(robot_in_flight, "");
+  EXPECT_EQ(robot_link_free, 1);
+  EXPECT_TRUE(traced("Send Direct 1061,2,63,0,0,0,0,0,0,0"));
+}
+
+TEST_F(SerialLink, ConfirmationReadyAndModeReports) {
+  send_robot_command_plain(1061);
+  ASSERT_EQ(robot.line(), "1061,2,63,0,0,0,0,0,0,0");
+  feed("7 REC\r");
+  EXPECT_STREQ(robot_in_flight, "");
+  EXPECT_EQ(robot_link_free, 0);
+  traces.clear();
+  send_robot_command_plain(1061);
+  robot.line();
+  EXPECT_FALSE(traced("Confirmation Missing"));
+  EXPECT_TRUE(traced("CANNOT SND"));
+
+  // The ready rule comes before the comment rule; with no delay the link is
+  // free at the end of the same pass.
+  feed("* R start\r");
+  EXPECT_EQ(robot_link_free, 1);
+
+  feed("Mode 9 SET 4 77\r");
+  feed("Mode 9 SET 10 5\r");
+  EXPECT_EQ(robot_mode_values[4], 77);
+  for (int i = 0; i < ROBOT_MODE_VALUES; i++) EXPECT_EQ(robot_mode_values[i], i == 4 ? 77 : 0) << i;
+  feed("MIRROR 1061,2\r* a comment\r");
+  EXPECT_EQ(find_robot_reply("MIRROR"), nullptr);
+  EXPECT_EQ(find_robot_reply("*"), nullptr);
+  EXPECT_EQ(find_robot_reply("Mode"), nullptr);
+}
+
+TEST_F(SerialLink, AReadyReportAgesForTheReadyDelay) {
+  set_robot("Com_Ready_Delay:", "300");
+  send_robot_command_plain(1061);
+  robot.line();
+  const double start = sys_time_ms();
+  feed("R\r");
+  EXPECT_EQ(robot_link_free, 0);
+  ASSERT_TRUE(run_until([] { return robot_link_free == 1; }, 2000));
+  EXPECT_GE(sys_time_ms() - start, 300);
+}
+
+TEST_F(SerialLink, ARefusedLineIsSentAgainAfterTheReadyDelay) {
+  set_robot("Com_Ready_Delay:", "200");
+  send_robot_command_plain(1061);
+  ASSERT_EQ(robot.line(), "1061,2,63,0,0,0,0,0,0,0");
+  const double start = sys_time_ms();
+  feed("REC 2 ERR\r");
+  EXPECT_GE(sys_time_ms() - start, 200);
+  EXPECT_EQ(robot.line(), "1061,2,63,0,0,0,0,0,0,0");
+  bool retry = false;
+  for (const auto& [kind, text] : trace_kinds)
+    retry |= kind == 1 && text == "RETRY 1061,2,63,0,0,0,0,0,0,0";
+  EXPECT_TRUE(retry);
+}
+
+TEST_F(SerialLink, RepliesAreStoredFoundInSlotOrderAndRemovedByWordZero) {
+  feed("HERE 100 200 300\r");
+  robot_reply* here = find_robot_reply("HERE");
+  ASSERT_NE(here, nullptr);
+  EXPECT_STREQ(pars[1], "100");
+  here->text[0] = 0;
+
+  feed("OK 1 first\r9 OK second\r");
+  robot_reply* first = find_robot_reply("OK");
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->text, "OK 1 first");
+  first->text[0] = 0;
+  robot_reply* second = find_robot_reply("OK");
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->text, "9 OK second");
+
+  feed("OK 1 again\r");
+  remove_robot_replies("OK");
+  EXPECT_TRUE(traced("GARBAGE REMOVED OK 1 again"));
+  ASSERT_NE(find_robot_reply("OK"), nullptr) << "word 1 \"OK\" is not removed";
+  remove_robot_replies(nullptr);
+  EXPECT_EQ(find_robot_reply("OK"), nullptr);
+
+  // A line ended by a line feed only is never complete.
+  feed("VAL 3 OK\n");
+  EXPECT_EQ(find_robot_reply("VAL"), nullptr);
+  // The tail of an over-long line is dropped; the rest is kept.
+  feed("\r");
+  remove_robot_replies(nullptr);
+  feed("LONG " + std::string(1000, 'x') + "\r");
+  robot_reply* long_line = find_robot_reply("LONG");
+  ASSERT_NE(long_line, nullptr);
+  EXPECT_EQ(std::strlen(long_line->text), static_cast<size_t>(ROBOT_RECEIVE_MAX));
+}
+
+TEST_F(SerialLink, AFullReplyStoreDropsNewLines) {
+  for (int i = 0; i < ROBOT_REPLY_SLOTS; i++) feed("KEEP " + std::to_string(i) + "\r");
+  feed("LOST 1\r");
+  EXPECT_EQ(find_robot_reply("LOST"), nullptr);
+  robot_reply* k = find_robot_reply("KEEP");
+  ASSERT_NE(k, nullptr);
+  EXPECT_STREQ(k->text, "KEEP 0");
+}
+
+TEST_F(SerialLink, OpeningRegistersTheServiceTask) {
+  set_setup(SETUP_FIELD_POLLING, "25");
+  robot_replies[3].text[0] = 'x';
+  robot_link_free = 0;
+  open_robot_serial_link();
+  EXPECT_EQ(robot_link_free, 1);
+  EXPECT_EQ(robot_replies[3].text[0], 0);
+  bool found = false;
+  for (int i = 0; i < SYS_prance.capacity; i++) {
+    const prs& e = SYS_prance.entries[i];
+    if (std::strcmp(e.name, "Get rs232") != 0) continue;
+    found = true;
+    EXPECT_EQ(e.period, 25);
+    EXPECT_EQ(e.fn, service_robot_serial_link);
+  }
+  EXPECT_TRUE(found);
+}
