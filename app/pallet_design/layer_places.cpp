@@ -1,6 +1,7 @@
 #include "app/pallet_design/layer_places.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,13 +142,24 @@ void place_group(sPall_Layer* layer, sPall_Place* place, double box_dx, double b
   }
 }
 
+// Places of the scratch record that the last layer wrote; the others are
+// still all zero, so only these need clearing for the next layer.
+int scratch_places_used = PALL_MAX_PLACES;
+
 void finish_layer(sPall_Layer* out) {
   scratch_layer.width_x = scratch_layer.max_x - scratch_layer.min_x;
   scratch_layer.width_y = scratch_layer.max_y - scratch_layer.min_y;
+  scratch_places_used = scratch_layer.place_count;
   std::memcpy(static_cast<void*>(out), &scratch_layer, sizeof scratch_layer);
 }
 
-void clear_scratch_layer() { std::memset(static_cast<void*>(&scratch_layer), 0, sizeof scratch_layer); }
+void clear_scratch_layer() {
+  char* record = reinterpret_cast<char*>(&scratch_layer);
+  const size_t places = offsetof(sPall_Layer, places), frames = offsetof(sPall_Layer, pallet_frames);
+  std::memset(record, 0, places);
+  std::memset(record + places, 0, static_cast<size_t>(scratch_places_used) * sizeof(sPall_Place));
+  std::memset(record + frames, 0, sizeof scratch_layer - frames);
+}
 
 // Part k (0-based) of a text split at '~', at most WORK_TEXT_SIZE - 1 characters.
 void tilde_part(char* out, const char* text, int k) {

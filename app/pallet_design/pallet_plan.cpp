@@ -14,9 +14,6 @@ namespace {
 
 constexpr int PRODUCT_FIELD_LAYERS = 5;
 
-// Each definition is built here and copied whole into the plan.
-sPall_Layer scratch_definition;
-
 // Messages are formatted here, not in the shared scratch text, which the
 // trace and the message line they go to use for their own lines.
 char message[TEXT_SIZE];
@@ -119,10 +116,9 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
   const int definitions = n + m < PALL_MAX_DEFINITIONS ? n + m : PALL_MAX_DEFINITIONS;
   for (int l = 0; l < definitions; l++) {
-    compute_layer_places(&scratch_definition, pattern, pattern_layout_table(pattern, l + 1), l,
+    // Built in the layer computation's scratch record and copied whole into the plan.
+    compute_layer_places(&plan->definitions[l], pattern, pattern_layout_table(pattern, l + 1), l,
                          robot);
-    std::memcpy(static_cast<void*>(&plan->definitions[l]), &scratch_definition,
-                sizeof scratch_definition);
   }
   float h = 0;
   for (int k = 0; k < plan->layer_count; k++) {
