@@ -125,9 +125,11 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
     const sBLine* row = table_row(rows, k);
     int d = row ? atol_text(bline_cell(row, LAYERS_COL_SAME_AS)) - 1 : 0;
     if (d < 0) d = 0;
-    if (d >= PALL_MAX_DEFINITIONS) {
+    // A layout the pattern does not have leaves the layer empty (one above
+    // the plan's ten is never looked up), and the engineer is told.
+    if (d >= definitions) {
       format_text(message, TEXT_SIZE, "Pattern %s Layer %d: Same_As %d Beyond %d Layouts, Layer Empty",
-                  pattern->Name, k + 1, d + 1, PALL_MAX_DEFINITIONS);
+                  pattern->Name, k + 1, d + 1, definitions);
       trace_text(message);
       flash_message(message);
     }

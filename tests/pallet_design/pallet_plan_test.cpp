@@ -208,10 +208,11 @@ TEST_F(PallPlan, SameAsEmptyOrZeroUsesTheFirstLayoutAndBeyondTenIsRefused) {
   EXPECT_DOUBLE_EQ(plan->extra_z[1], 7);
   // 11 names no definition of the ten: the layer stays empty, and says so.
   EXPECT_EQ(plan->layers[2].place_count, 0);
-  EXPECT_TRUE(told("Same_As 11 Beyond 10"));
+  EXPECT_TRUE(told("Layer 3: Same_As 11 Beyond 2 Layouts"));
   // 5 is within the ten but beyond the two layouts: an empty definition.
   EXPECT_EQ(plan->definition_index[3], 4);
   EXPECT_EQ(plan->layers[3].place_count, 0);
+  EXPECT_TRUE(told("Layer 4: Same_As 5 Beyond 2 Layouts"));
   EXPECT_NEAR(plan->layers[3].z_base, 300, EPS);
 }
 
