@@ -69,6 +69,7 @@ struct sUser {
   int group_index;
   int event_index;  // screen engine's event item only
   int event_panel;  // screen engine's event item only
+  int layer_count;  // patterns: rows of the "Layers:" table (lowered in adjusted copies)
   S0buffer params;  // "B HED", fixed: its slots follow at once
   s1P param_slots[ITEM_MAX_SLOTS];
 

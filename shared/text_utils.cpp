@@ -441,9 +441,16 @@ int get_types(const char* text) {
 
 namespace {
 
+// The groups and fields the last split wrote into; every field outside them
+// is already empty, so a split clears only these (the whole table is
+// 2.5 MB, and most texts fill a few fields).
+int broke_used_groups = BROKE_GROUPS;
+int broke_used_fields = BROKE_FIELDS;
+
 int break_into_groups(const char* text, bool strict) {
-  for (int g = 0; g < BROKE_GROUPS; g++)
-    for (int f = 0; f < BROKE_FIELDS; f++) broke[g][f][0] = 0;
+  for (int g = 0; g < broke_used_groups; g++)
+    for (int f = 0; f < broke_used_fields; f++) broke[g][f][0] = 0;
+  broke_used_groups = broke_used_fields = 0;
   broke_rr = 0;
   if (text == nullptr) return 0;
   const int length = static_cast<int>(std::strlen(text));
@@ -475,6 +482,8 @@ int break_into_groups(const char* text, bool strict) {
     }
     if (broke_rr >= BROKE_GROUPS || f >= BROKE_FIELDS || used >= BROKE_FIELD_SIZE - 1) continue;
     char* field = broke[broke_rr][f];
+    if (broke_rr >= broke_used_groups) broke_used_groups = broke_rr + 1;
+    if (f >= broke_used_fields) broke_used_fields = f + 1;
     field[used++] = c;
     field[used] = 0;
   }

@@ -100,6 +100,12 @@ TControl* row_control(int panel, int row, int i) {
   return controls ? controls[i] : nullptr;
 }
 
+}  // namespace
+
+TRChart* object_tab_chart() { return dynamic_cast<TRChart*>(row_control(0, ROW_CHART, 0)); }
+
+namespace {
+
 // The group title: "Title:" in the group's own block.
 const char* group_title(sAny_Group* group) {
   if (!group) return "";

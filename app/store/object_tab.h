@@ -48,6 +48,9 @@ void object_history_back();
 // Shows the current entry's group: caption, tree, cleared details, hidden
 // table pages and group buttons; then its item when it has one.
 void refresh_object_tab();
+// The chart on the object tab's first panel, on which group callbacks draw
+// the item shown (they make it visible first); null before the tab is built.
+TRChart* object_tab_chart();
 // Rebuilds the tree from the group's items (after every reload).
 void refresh_object_tree(sAny_Group* group);
 inline void rebuild_object_tree(sAny_Group* group) { refresh_object_tree(group); }

@@ -147,6 +147,33 @@ void TPlannerDatePicker::SetDate(double date) {
 
 // ---------------------------------------------------------------- chart
 
+namespace {
+
+void paint_arrow(QPainter* p, int x1, int y1, int x2, int y2, int head) {
+  p->drawLine(x1, y1, x2, y2);
+  const double angle = std::atan2(static_cast<double>(y2 - y1), static_cast<double>(x2 - x1));
+  for (double side : {-0.45, 0.45}) {
+    const double a = angle + M_PI + side;
+    p->drawLine(x2, y2, x2 + static_cast<int>(std::lround(head * std::cos(a))),
+                y2 + static_cast<int>(std::lround(head * std::sin(a))));
+  }
+}
+
+void paint_bar3d(QPainter* p, const QRect& front, int depth, int angle) {
+  const double a = angle * M_PI / 180;
+  const int dx = static_cast<int>(std::lround(depth * std::cos(a)));
+  const int dy = -static_cast<int>(std::lround(depth * std::sin(a)));
+  const QPoint top[4] = {front.topLeft(), front.topRight(), front.topRight() + QPoint(dx, dy),
+                         front.topLeft() + QPoint(dx, dy)};
+  const QPoint side[4] = {front.topRight(), front.bottomRight(),
+                          front.bottomRight() + QPoint(dx, dy), front.topRight() + QPoint(dx, dy)};
+  p->drawRect(front);
+  p->drawPolygon(top, 4);
+  p->drawPolygon(side, 4);
+}
+
+}  // namespace
+
 TRChart::TRChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
   SetBounds(0, 0, 300, 200);
   auto* w = static_cast<PaintedWidget*>(w_);
@@ -195,19 +222,52 @@ void TRChart::ClearGraf() {
 void TRChart::ShowGraf() { w_->update(); }
 
 void TRChart::Line(double x1, double y1, double x2, double y2) {
-  items_.push_back({0, x1, y1, x2, y2, DataCol, FillCol, {}});
+  add_item({0, x1, y1, x2, y2, DataCol, FillCol, {}});
 }
 
 void TRChart::Rectangle(double x1, double y1, double x2, double y2) {
-  items_.push_back({1, x1, y1, x2, y2, DataCol, FillCol, {}});
+  add_item({1, x1, y1, x2, y2, DataCol, FillCol, {}});
 }
 
 void TRChart::Ellipse(double x1, double y1, double x2, double y2) {
-  items_.push_back({2, x1, y1, x2, y2, DataCol, FillCol, {}});
+  add_item({2, x1, y1, x2, y2, DataCol, FillCol, {}});
 }
 
 void TRChart::Text(double x, double y, const String& text) {
-  items_.push_back({3, x, y, x, y, DataCol, FillCol, text.wide()});
+  add_item({3, x, y, x, y, DataCol, FillCol, text.wide()});
+}
+
+void TRChart::add_item(Item item) {
+  item.filled = !TransparentItems;
+  item.width = LineWidth;
+  item.text_size = TextSize;
+  items_.push_back(std::move(item));
+}
+
+void TRChart::Arrow(double x1, double y1, double x2, double y2, int head) {
+  Item item{4, x1, y1, x2, y2, DataCol, FillCol, {}};
+  item.head = head;
+  add_item(item);
+}
+
+void TRChart::Bar3D(double x1, double y1, double x2, double y2, int depth, int angle) {
+  Item item{5, x1, y1, x2, y2, DataCol, FillCol, {}};
+  item.depth = depth;
+  item.angle = angle;
+  add_item(item);
+}
+
+void TRChart::CrossHairSetup(int n, TColor color, int mode, int style, int width) {
+  if (n < 1 || n > 2) return;
+  CrossHair[n - 1] = {color, mode, style, width};
+  w_->update();
+}
+
+TRChart::TDrawn TRChart::ItemAt(int i) const {
+  if (i < 0 || i >= ItemCount()) return {-1, 0, 0, 0, 0, 0, 0, false, 0, 0, {}};
+  const Item& it = items_[static_cast<size_t>(i)];
+  return {it.kind, it.x1, it.y1, it.x2, it.y2, it.data, it.fill, it.filled, it.width,
+          it.text_size, it.text};
 }
 
 void TRChart::paint(QPainter* p) {
@@ -222,14 +282,23 @@ void TRChart::paint(QPainter* p) {
     int x1, y1, x2, y2;
     to_pixels(it.x1, it.y1, &x1, &y1);
     to_pixels(it.x2, it.y2, &x2, &y2);
-    p->setPen(qcolor(it.data));
-    p->setBrush(it.kind == 0 || it.kind == 3 ? QBrush(Qt::NoBrush) : QBrush(qcolor(it.fill)));
+    p->setPen(QPen(qcolor(it.data), it.width > 0 ? it.width : 1));
+    const bool open = it.kind == 0 || it.kind == 3 || it.kind == 4 || !it.filled;
+    p->setBrush(open ? QBrush(Qt::NoBrush) : QBrush(qcolor(it.fill)));
     QRect r = QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized();
     switch (it.kind) {
       case 0: p->drawLine(x1, y1, x2, y2); break;
       case 1: p->drawRect(r); break;
       case 2: p->drawEllipse(r); break;
-      default: p->drawText(QPoint(x1, y1), QString::fromStdWString(it.text)); break;
+      case 4: paint_arrow(p, x1, y1, x2, y2, it.head); break;
+      case 5: paint_bar3d(p, r, it.depth, it.angle); break;
+      default: {
+        QFont font = p->font();
+        if (it.text_size > 0) font.setPointSize(it.text_size);
+        p->setFont(font);
+        p->drawText(QPoint(x1, y1), QString::fromStdWString(it.text));
+        break;
+      }
     }
   }
 }

@@ -104,6 +104,32 @@ class TRChart : public TWinControl {
   void Rectangle(double x1, double y1, double x2, double y2);
   void Ellipse(double x1, double y1, double x2, double y2);
   void Text(double x, double y, const String& text);
+  // An arrow from the first point to the second, its head of that size in pixels.
+  void Arrow(double x1, double y1, double x2, double y2, int head);
+  // A bar with a 3-D side of depth pixels, seen from the angle in degrees.
+  void Bar3D(double x1, double y1, double x2, double y2, int depth, int angle);
+  // Cross-hair n (1 or 2): colour, mode (0 off, 1 both lines), pen style, width.
+  void CrossHairSetup(int n, TColor color, int mode, int style, int width);
+  struct TCrossHair {
+    TColor color = clBlack;
+    int mode = 0, style = 0, width = 1;
+  };
+  TCrossHair CrossHair[2];
+  // Pen width in pixels and text size in points (0: the widget's font) of
+  // the items drawn from now on; transparent items are drawn unfilled.
+  int LineWidth = 1;
+  int TextSize = 0;
+  bool TransparentItems = false;
+  // What was drawn: kind 0 line, 1 rectangle, 2 ellipse, 3 text, 4 arrow, 5 3-D bar.
+  struct TDrawn {
+    int kind;
+    double x1, y1, x2, y2;
+    TColor data, fill;
+    bool filled;
+    int width, text_size;
+    std::wstring text;
+  };
+  TDrawn ItemAt(int i) const;
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // Window pixels of an axis position, and back.
   void to_pixels(double x, double y, int* px, int* py) const;
@@ -117,8 +143,11 @@ class TRChart : public TWinControl {
     double x1, y1, x2, y2;
     TColor data, fill;
     std::wstring text;
+    bool filled = true;
+    int width = 1, text_size = 0, head = 0, depth = 0, angle = 0;
   };
   std::vector<Item> items_;
+  void add_item(Item item);
 };
 
 // A number shown between a left and a right text, in its own box.
