@@ -7,7 +7,7 @@
 
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/pall_work_hooks.h"
-#include "app/plant_io/box_tracking.h"
+#include "app/plant_io/telegram_link.h"
 #include "app/shell/basics.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
@@ -137,12 +137,7 @@ void open_external_selection_link() {
       if (serial_port_check(port, &status) == 0) {
         serial_port_fill_from_item(serial, &X.port, front ? front->External_VaComm1 : nullptr);
         if (serial_port_open(&X.port) == 0 && X.port.open) add_exit_fn(close_port);
-        prs task{};
-        str_set(task.name, "prance_ext_fn", sizeof task.name);
-        task.clock_type = CLOCK_TIME_MS;
-        task.period = 1000;
-        task.fn = prance_ext_fn;
-        add_any_prance(&SYS_prance, task);
+        register_plant_task("prance_ext_fn", 1000, prance_ext_fn);
       }
     } else {
       trace_pair("External Selection Serial Not Found", item_field_value(X.item, EXT_FIELD_SERIAL));

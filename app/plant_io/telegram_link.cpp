@@ -41,9 +41,8 @@ constexpr int TELEGRAM_COL_TEST_CLIENT = 8;
 constexpr int ETHERNET_FIELD_IP = 0;
 constexpr int ETHERNET_FIELD_PORT = 1;
 
-constexpr int CHAT_PLAIN = 4096;
-constexpr int CHAT_TITLE = 2048;
-constexpr int CHAT_OPENING = 512;
+constexpr int CHAT_PLAIN = TELEGRAM_CHAT_PLAIN;
+constexpr int CHAT_OPENING = TELEGRAM_CHAT_OPENING;
 
 void chat(const char* text, int flags = CHAT_PLAIN) {
   str_set(L.chat[L.chat_count % TELEGRAM_CHAT_LINES], text, 160);
@@ -52,18 +51,11 @@ void chat(const char* text, int flags = CHAT_PLAIN) {
   trace_text(text);
 }
 
-// The title, the header and each used slot.
 void chat_telegram(const char* title, const telegram_rec& t) {
-  chat(title, CHAT_TITLE);
-  char header[TELEGRAM_HEADER_SIZE + 1];
-  telegram_copy_header(t, header);
-  telegram_chat.chat_msg(CHAT_PLAIN, header);
-  const int n = telegram_sub_count(t);
-  for (int i = 0; i < n && i < TELEGRAM_SUBS; i++) {
-    char slot[TELEGRAM_SUB_SIZE + 1];
-    telegram_copy_sub(telegram_slot(t, i), slot);
-    telegram_chat.chat_msg(CHAT_PLAIN, slot);
-  }
+  str_set(L.chat[L.chat_count % TELEGRAM_CHAT_LINES], title, 160);
+  L.chat_count++;
+  trace_text(title);
+  chat_telegram_lines(telegram_chat, title, t);
 }
 
 bool channel_connected() { return L.server.channels[0].state == 2; }
@@ -235,18 +227,20 @@ int telegram_task() { return serve_telegram_link(); }
 
 int network_robots_task() { return 0; }
 
-void register_task(const char* name, int period, int (*fn)()) {
+bool started = false;
+
+}  // namespace
+
+void register_plant_task(const char* name, int period_ms, int (*fn)()) {
   prs task{};
   str_set(task.name, name, sizeof task.name);
   task.clock_type = CLOCK_TIME_MS;
-  task.period = period;
+  task.period = period_ms;
   task.fn = fn;
   add_any_prance(&SYS_prance, task);
 }
 
-// The definition's address and port; false when no Ethernet item has the
-// name.
-bool find_ethernet(const char* name, char* address, int* port) {
+bool find_ethernet_definition(const char* name, char* address, int* port) {
   sUser* item = get_item_by_name(GRP_ETHERNET, name);
   if (!item) return false;
   str_set(address, item_field_value(item, ETHERNET_FIELD_IP), PORT_ADDRESS_SIZE);
@@ -254,9 +248,17 @@ bool find_ethernet(const char* name, char* address, int* port) {
   return true;
 }
 
-bool started = false;
-
-}  // namespace
+void chat_telegram_lines(sChat& chat, const char* title, const telegram_rec& t) {
+  chat.chat_msg(TELEGRAM_CHAT_TITLE, title);
+  char header[TELEGRAM_HEADER_SIZE + 1];
+  telegram_copy_header(t, header);
+  chat.chat_msg(TELEGRAM_CHAT_PLAIN, header);
+  for (int i = 0; i < telegram_sub_count(t) && i < TELEGRAM_SUBS; i++) {
+    char slot[TELEGRAM_SUB_SIZE + 1];
+    telegram_copy_sub(telegram_slot(t, i), slot);
+    chat.chat_msg(TELEGRAM_CHAT_PLAIN, slot);
+  }
+}
 
 int telegram_poll_period(double poll_seconds) {
   const int ms = static_cast<int>(poll_seconds * 1000);
@@ -314,7 +316,7 @@ int open_telegram_link(const telegram_settings& settings) {
   set_link_disconnected();
   L.was_waiting = true;
   L.last_waiting_ms = 0;
-  register_task("telegram", telegram_poll_period(settings.poll_seconds), telegram_task);
+  register_plant_task("telegram", telegram_poll_period(settings.poll_seconds), telegram_task);
   return 0;
 }
 
@@ -333,11 +335,11 @@ bool read_telegram_settings(sUser* application, telegram_settings& out) {
   out.confirm_seconds = atoi(cell(TELEGRAM_COL_CONFIRM_SECONDS));
   out.disconnect_idle = atoi(cell(TELEGRAM_COL_IDLE));
   str_set(out.test_client_name, cell(TELEGRAM_COL_TEST_CLIENT), sizeof out.test_client_name);
-  out.server_found = find_ethernet(out.server_name, out.server_address, &out.server_port);
+  out.server_found = find_ethernet_definition(out.server_name, out.server_address, &out.server_port);
   if (out.test_client_name[0]) {
     char address[PORT_ADDRESS_SIZE];
     int port = 0;
-    out.test_client_found = find_ethernet(out.test_client_name, address, &port);
+    out.test_client_found = find_ethernet_definition(out.test_client_name, address, &port);
   }
   return true;
 }
@@ -353,7 +355,7 @@ int open_telegram_link() {
   add_menu_items("Vanto Telegram", {"Open Client"}, open_test_client);
   open_box_tracking();
   open_boxs_in_transit();
-  register_task("Netowrk Robots", 2000, network_robots_task);
+  register_plant_task("Netowrk Robots", 2000, network_robots_task);
   open_telegram_tab();
   return open_telegram_link(settings);
 }

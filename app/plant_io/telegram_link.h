@@ -13,6 +13,10 @@
 #include "shared/store_item.h"
 
 constexpr int TELEGRAM_RING_SIZE = 100;
+// Chat flags of the telegram chats: a plain line, a title, an opening.
+constexpr int TELEGRAM_CHAT_PLAIN = 4096;
+constexpr int TELEGRAM_CHAT_TITLE = 2048;
+constexpr int TELEGRAM_CHAT_OPENING = 512;
 constexpr int TELEGRAM_CHAT_LINES = 64;
 
 struct telegram_settings {
@@ -84,6 +88,15 @@ int open_telegram_link(const telegram_settings& settings);
 // The loopback test client (connects to this very server).
 int open_test_client();
 int close_test_client();
+// The address and port of the Ethernet definition of that name; false when
+// there is none.
+bool find_ethernet_definition(const char* name, char* address, int* port);
+// Registers a periodic task of the plant links (milliseconds of the system
+// time).
+void register_plant_task(const char* name, int period_ms, int (*fn)());
+// The title, the 20-character header and each used slot of a telegram, as
+// chat lines.
+void chat_telegram_lines(sChat& chat, const char* title, const telegram_rec& t);
 // Shows the link's tool button: connected or not.
 void show_telegram_connected(bool connected);
 // Closes the client and the server (program exit, tests).

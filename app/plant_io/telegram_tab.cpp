@@ -65,12 +65,7 @@ void open_telegram_tab() {
       TControl** row = telegram_panels[0].row_controls[0];
       chat_list = row ? dynamic_cast<THTMListBox*>(row[0]) : nullptr;
     }
-    prs task{};
-    str_set(task.name, "pr_Show_Telegrams", sizeof task.name);
-    task.clock_type = CLOCK_TIME_MS;
-    task.period = 1000;
-    task.fn = show_telegrams_task;
-    add_any_prance(&SYS_prance, task);
+    register_plant_task("pr_Show_Telegrams", 1000, show_telegrams_task);
   }
   telegram_chat.viewer = chat_list;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shell/basics.h"
+#include "app/plant_io/telegram_link.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
@@ -19,25 +19,12 @@ namespace {
 
 test_telegram_state& T = test_telegram;
 
-constexpr int CHAT_PLAIN = 4096;
-constexpr int CHAT_TITLE = 2048;
-constexpr int CHAT_OPENING = 512;
-constexpr int ETHERNET_FIELD_IP = 0;
-constexpr int ETHERNET_FIELD_PORT = 1;
 constexpr TColor PANEL_YELLOW = 0x00FFFF;
 
-void chat(const char* text, int flags = CHAT_PLAIN) {
+void chat(const char* text, int flags = TELEGRAM_CHAT_PLAIN) {
   str_set(T.chat_lines[T.chat_count % 64], text, 160);
   T.chat_count++;
   T.chat.chat_msg(flags, text);
-}
-
-bool find(const char* name, char* address, int* port) {
-  sUser* item = get_item_by_name(GRP_ETHERNET, name);
-  if (!item) return false;
-  str_set(address, item_field_value(item, ETHERNET_FIELD_IP), PORT_ADDRESS_SIZE);
-  *port = std::atoi(item_field_value(item, ETHERNET_FIELD_PORT));
-  return true;
 }
 
 void show(TControl* c, bool on) {
@@ -129,12 +116,7 @@ int open_test_telegram_window() {
   WinForm_Test_Telegram->Show();
   T.chat.viewer = WinForm_Test_Telegram->ChatList;
   T.log.create_full_file_name("telegrams");
-  prs task{};
-  str_set(task.name, "devel_telegram", sizeof task.name);
-  task.clock_type = CLOCK_TIME_MS;
-  task.period = 5000;
-  task.fn = devel_telegram_step;
-  add_any_prance(&SYS_prance, task);
+  register_plant_task("devel_telegram", 5000, devel_telegram_step);
   return 0;
 }
 
@@ -143,27 +125,21 @@ bool find_test_telegram_ports(char* server_address, int* server_port, char* clie
   if (!T.telegram) T.telegram = new telegram_rec{};
   if (!T.reply) T.reply = new telegram_rec{};
   if (!T.received) T.received = new telegram_rec{};
-  *client_found = find("Test_Telegram_Client", client_address, client_port);
-  return find("Test_Telegram_Server", server_address, server_port);
+  *client_found = find_ethernet_definition("Test_Telegram_Client", client_address, client_port);
+  return find_ethernet_definition("Test_Telegram_Server", server_address, server_port);
 }
 
 void show_test_telegram(const char* title, const telegram_rec& t) {
-  chat(title, CHAT_TITLE);
-  char header[TELEGRAM_HEADER_SIZE + 1];
-  telegram_copy_header(t, header);
-  chat(header);
-  for (int i = 0; i < telegram_sub_count(t) && i < TELEGRAM_SUBS; i++) {
-    char slot[TELEGRAM_SUB_SIZE + 1];
-    telegram_copy_sub(telegram_slot(t, i), slot);
-    chat(slot);
-  }
+  str_set(T.chat_lines[T.chat_count % 64], title, 160);
+  T.chat_count++;
+  chat_telegram_lines(T.chat, title, t);
   char whole[TELEGRAM_SIZE + 1];
   telegram_copy(t, whole);
   if (T.log.name[0]) T.log.append_to_log(whole);
 }
 
 int open_test_server() {
-  chat("Open Telegram Server", CHAT_OPENING);
+  chat("Open Telegram Server", TELEGRAM_CHAT_OPENING);
   char address[PORT_ADDRESS_SIZE], client_address[PORT_ADDRESS_SIZE];
   int port = 0, client_port = 0;
   bool client_found = false;

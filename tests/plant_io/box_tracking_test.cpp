@@ -22,6 +22,7 @@
 #include "app/plant_io/telegram_logs.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
+#include "tests/plant_io/plc_device.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +56,8 @@ class BoxTracking : public ::testing::Test {
     str_set(WORKING_DIRECTORY, (root / "work").c_str(), TEXT_SIZE);
     telegram_store = telegram_store_state{};
     open_telegram_store();
-    reset_modbus_links();
-    reset_plc_exchange();
     reset_box_tracking();
-    num_modbus_links = 1;
-    modbus_link& link = modbus_links[0];
-    ASSERT_EQ(link.port.regs.allocz_words(300), 0);
-    size_modbus_register_names(&link, 300, MODBUS_NAME_WIDTH);
+    ASSERT_NE(fresh_plc_device(300).port.regs.words, nullptr);
     set_application_robots(nullptr, &robots);
     pall_lines_hooks.line_count = two_lines;
     std::memset(robot_bytes, 0, sizeof robot_bytes);

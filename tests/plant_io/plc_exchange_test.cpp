@@ -10,6 +10,7 @@
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
 #include "shared/variables.h"
+#include "tests/plant_io/plc_device.h"
 
 namespace {
 
@@ -103,12 +104,8 @@ TEST(PlcExchange, ProductTextsPalletTypesAndNamesLandOnThePlantLine) {
     const char* feed_name;  // the name at register 270
   } cases[] = {{5, 180, "Feed [1] Authorise ID"}, {4, 198, "Feed [4] Authorise ID"}};
   for (const Case& c : cases) {
-    reset_modbus_links();
-    reset_plc_exchange();
-    num_modbus_links = 1;
-    modbus_link& link = modbus_links[0];
-    ASSERT_EQ(link.port.regs.allocz_words(300), 0);
-    size_modbus_register_names(&link, 300, MODBUS_NAME_WIDTH);
+    modbus_link& link = fresh_plc_device(300);
+    ASSERT_NE(link.port.regs.words, nullptr);
     const int robots = c.robots;
     set_application_robots(nullptr, &robots);
     pall_lines_hooks.line_count = two_lines;

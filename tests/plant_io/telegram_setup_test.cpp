@@ -20,12 +20,6 @@ using namespace plant_test;
 
 namespace {
 
-const prs* task_named(const char* name) {
-  for (int i = 0; i < SYS_prance.capacity; i++)
-    if (!std::strcmp(SYS_prance.entries[i].name, name)) return &SYS_prance.entries[i];
-  return nullptr;
-}
-
 bool menu_has(const char* category, const char* caption) {
   for (int i = 0; i < num_in_buffer(&buf_Integration_Functions); i++) {
     const auto* item =
@@ -83,10 +77,10 @@ TEST_F(TelegramSetup, TheDemoLinkOpensItsTabAndLogsWhatItSends) {
   // The tab and its chat list.
   THTMListBox* list = telegram_chat_list();
   ASSERT_NE(list, nullptr);
-  bool tab_found = false;
+  int tab = -1;
   for (int i = 0; i < front->Atabs->PageCount(); i++)
-    if (front->Atabs->Pages(i)->Caption.get().utf8() == "תקשורת") tab_found = true;
-  EXPECT_TRUE(tab_found);
+    if (front->Atabs->Pages(i)->Caption.get().utf8() == "תקשורת") tab = i;
+  ASSERT_GE(tab, 0);
   // The test client connects to the server; a stored sub-message goes out.
   for (int i = 0; i < 100 && !telegram_link.link_connected; i++) {
     serve_telegram_link();
@@ -106,6 +100,9 @@ TEST_F(TelegramSetup, TheDemoLinkOpensItsTabAndLogsWhatItSends) {
   for (int i = 0; i < 20 && telegram_link.sent == 0; i++) serve_telegram_link();
   ASSERT_EQ(telegram_link.sent, 1);
   EXPECT_GT(list->Items->Count(), 5);
+  front->Atabs->ActivePageIndex = tab;
+  run_for(100);
+  save_grab(front->widget(), "telegram_tab");
   const std::string telegrams = file_text(demo.root / "logs" / "Telegrams.CSV");
   EXPECT_NE(telegrams.find(",HWOPQDAR0001D WT01  ,"), std::string::npos) << telegrams;
   EXPECT_NE(telegrams.find(",TO_PALL 0102LOGGED1"), std::string::npos) << telegrams;
