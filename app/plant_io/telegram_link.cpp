@@ -382,6 +382,8 @@ void show_telegram_connected(bool connected) { show_telegram_icon(connected ? 1 
 
 void close_telegram_link() {
   started = false;
+  // The chat's list belongs to the tab; a closed link writes to no window.
+  telegram_chat.viewer = nullptr;
   close_test_client();
   L.test_client.Release();
   L.test_client = sAny_Port{};
