@@ -1,6 +1,8 @@
 #include "app/plant_io/plant_io_start.h"
 
+#include "app/plant_io/ext_selection_link.h"
 #include "app/plant_io/plc_exchange.h"
+#include "app/plant_io/telegram_link.h"
 
 #include "app/shell/development_menus.h"
 #include "app/store/store_groups.h"
@@ -14,6 +16,7 @@ sLangText show_ios_buttons[2][1] = {{{"Show_Ios:", "Show_Ios:", nullptr, nullptr
 
 void register_plant_io_groups() {
   register_plc_exchange();
+  register_ext_selection_groups();
   const struct {
     int number;
     Group_Gui_FN callback;
@@ -29,6 +32,15 @@ void register_plant_io_groups() {
 
 void add_io_development_menu() { add_menu_items("MGRP_IO", {}); }
 
-void add_telegram_menu() { add_menu_items("Telegram", {"Open_Debug_Screen"}); }
 
-void add_disk_telegram_menu() { add_menu_items("Disk Telegram", {"Add Subn"}); }
+void add_disk_telegram_menu() {
+  add_menu_items("Disk Telegram", {"Add Subn"}, [] {
+    add_demo_sub_message();
+    return 0;
+  });
+}
+
+void open_plant_links() {
+  open_external_selection_link();
+  open_telegram_link();
+}

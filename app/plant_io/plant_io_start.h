@@ -11,5 +11,9 @@
 // "Show_Ios:" button; runs before the groups load.
 void register_plant_io_groups();
 void add_io_development_menu();
-void add_telegram_menu();
+// add_telegram_menu: telegram_test_window.h
+#include "app/plant_io/telegram_test_window.h"
 void add_disk_telegram_menu();
+// The plant links of a palletising application: the external product
+// selection and the plant telegram link, each started once.
+void open_plant_links();

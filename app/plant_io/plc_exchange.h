@@ -34,6 +34,10 @@ void write_plc_status_registers(int link);
 void plc_registers_read(int link, const char* block_id, int first, int count);
 // Register 0 ("OK to Run") when the PLC device is known.
 void set_plc_ok_to_run(int flag);
+// The remembered PLC device, -1 before its first poll.
+int plc_device();
+// Gives each register of the map its display name.
+void name_plc_registers(int link);
 // Hands both operations to the Modbus polling.
 void register_plc_exchange();
 // Forgets the remembered device and the once-flags (tests).

@@ -9,11 +9,23 @@
 
 #include "app/plant_io/telegram_store.h"
 #include "comms/any_port.h"
+#include "shared/chat_viewer.h"
+#include "shared/store_item.h"
 
 constexpr int TELEGRAM_RING_SIZE = 100;
+// Chat flags of the telegram chats: a plain line, a title, an opening.
+constexpr int TELEGRAM_CHAT_PLAIN = 4096;
+constexpr int TELEGRAM_CHAT_TITLE = 2048;
+constexpr int TELEGRAM_CHAT_OPENING = 512;
 constexpr int TELEGRAM_CHAT_LINES = 64;
 
 struct telegram_settings {
+  // The Ethernet definitions of the server and of the test client, and
+  // whether they were found.
+  char server_name[ITEM_TEXT_SIZE] = {};
+  bool server_found = true;
+  char test_client_name[ITEM_TEXT_SIZE] = {};
+  bool test_client_found = false;
   char server_address[PORT_ADDRESS_SIZE] = {};
   int server_port = 0;
   bool active = false;
@@ -32,6 +44,9 @@ struct telegram_settings {
 struct telegram_link_state {
   telegram_settings settings;
   sAny_Port server;
+  // The loopback client that lets the server take a client without the
+  // plant; nothing reads from it.
+  sAny_Port test_client;
   queued_telegram ring[TELEGRAM_RING_SIZE];
   int ring_first = 0;
   int ring_count = 0;
@@ -55,10 +70,35 @@ struct telegram_link_state {
 };
 
 extern telegram_link_state telegram_link;
+// The chat view of the telegram tab; every chat line is also traced.
+extern sChat telegram_chat;
 
+// Reads the first row of the application's "Telegram:" table and looks its
+// two Ethernet definitions up; false when the table has no row.
+bool read_telegram_settings(sUser* application, telegram_settings& out);
+// The link's whole start from the application set-up: logs, menus, box
+// tracking, the telegram tab, the disk store and, when active, the server.
+// Started once; a later call changes nothing. -3 when the application has
+// no "Telegram:" row (nothing is started), else as below.
+int open_telegram_link();
 // Opens the store and, when active, the server; registers the task
-// "telegram". 0 when the server runs, -2 when it did not open, 1 inactive.
+// "telegram". 0 when the server runs, -1 when its Ethernet definition is
+// missing, -2 when it did not open, 1 inactive.
 int open_telegram_link(const telegram_settings& settings);
+// The loopback test client (connects to this very server).
+int open_test_client();
+int close_test_client();
+// The address and port of the Ethernet definition of that name; false when
+// there is none.
+bool find_ethernet_definition(const char* name, char* address, int* port);
+// Registers a periodic task of the plant links (milliseconds of the system
+// time).
+void register_plant_task(const char* name, int period_ms, int (*fn)());
+// The title, the 20-character header and each used slot of a telegram, as
+// chat lines.
+void chat_telegram_lines(sChat& chat, const char* title, const telegram_rec& t);
+// Shows the link's tool button: connected or not.
+void show_telegram_connected(bool connected);
 // Closes the client and the server (program exit, tests).
 void close_telegram_link();
 // Adds a sub-message to the open telegram (closing it first when it holds

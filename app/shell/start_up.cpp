@@ -147,6 +147,8 @@ void run_start_up_steps() {
   trace_pair("Plint_Setup_Application", Plint_Setup_Application.Name);
   if (application_has_modbus()) run_named("wake_up_modbus", wake_up_modbus);
   run_named("poll_io_Initiate", poll_io_Initiate);
+  // The plant links stand here until the palletising module starts them.
+  run_named(nullptr, open_plant_links);
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
   show_info_line(nullptr);
   if (Win_Ongo) {

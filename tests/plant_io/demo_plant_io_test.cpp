@@ -25,12 +25,6 @@ using namespace plant_test;
 
 namespace {
 
-const prs* task_named(const char* name) {
-  for (int i = 0; i < SYS_prance.capacity; i++)
-    if (!std::strcmp(SYS_prance.entries[i].name, name)) return &SYS_prance.entries[i];
-  return nullptr;
-}
-
 // The median of runs of fn, in milliseconds.
 template <typename Fn>
 double median_ms(Fn fn, int runs = 50) {

@@ -26,12 +26,6 @@ double var(const char* name, int index = 0) {
   return v;
 }
 
-const prs* task_named(const char* name) {
-  for (int i = 0; i < SYS_prance.capacity; i++)
-    if (!std::strcmp(SYS_prance.entries[i].name, name)) return &SYS_prance.entries[i];
-  return nullptr;
-}
-
 // A board of 4 ports with blocks and links of every kind.
 class Polling : public ::testing::Test {
  protected:

@@ -25,6 +25,9 @@ class ModbusPolling : public ::testing::Test {
  protected:
   void start(const std::string& read_frequency = "0", const std::string& registers = "20",
              const std::string& read_length = "4") {
+    // The poll cycle counts from the program's start, also after an earlier
+    // test in the same process.
+    reset_modbus_links();
     ASSERT_TRUE(device.start_tcp());
     demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
                                              .field("Ethernet_IP:", "127.0.0.1")

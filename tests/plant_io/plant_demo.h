@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/store/store_groups.h"
+#include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
@@ -101,6 +103,13 @@ class PlantDemo {
   }
   fs::path root;
 };
+
+// The periodic task of that name, or null.
+inline const prs* task_named(const char* name) {
+  for (int i = 0; i < SYS_prance.capacity; i++)
+    if (!std::strcmp(SYS_prance.entries[i].name, name)) return &SYS_prance.entries[i];
+  return nullptr;
+}
 
 // The trace lines that contain the text.
 inline std::vector<std::string> traced_with(const char* text) {

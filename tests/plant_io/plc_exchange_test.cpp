@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "app/plant_io/box_tracking.h"
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
 #include "shared/variables.h"
+#include "tests/plant_io/plc_device.h"
 
 namespace {
 
@@ -91,6 +93,52 @@ TEST(PlcExchange, TooFewRegistersGetNoWrites) {
   write_plc_status_registers(0);
   EXPECT_EQ(link.port.regs.words[PLC_OK_TO_RUN], 0);
   reset_modbus_links();
+}
+
+std::string product_display;
+
+TEST(PlcExchange, ProductTextsPalletTypesAndNamesLandOnThePlantLine) {
+  struct Case {
+    int robots;
+    int texts_register;  // line 0's six text registers begin here
+    const char* feed_name;  // the name at register 270
+  } cases[] = {{5, 180, "Feed [1] Authorise ID"}, {4, 198, "Feed [4] Authorise ID"}};
+  for (const Case& c : cases) {
+    modbus_link& link = fresh_plc_device(300);
+    ASSERT_NE(link.port.regs.words, nullptr);
+    const int robots = c.robots;
+    set_application_robots(nullptr, &robots);
+    pall_lines_hooks.line_count = two_lines;
+    pall_work_hooks.source_segment = [](int segment, const char** text) {
+      *text = "E1234";
+      return segment == 0;
+    };
+    pall_work_hooks.source_to_pall_line = [](int segment) { return segment; };
+    pall_work_hooks.line_product = [](int line) { return line == 0 ? "AB" : "LONGPRODUCT"; };
+    pall_work_hooks.set_product_display = [](int line, const char* text) {
+      if (line == 0) product_display = text;
+    };
+    pall_work_hooks.line_pallet_type = [](int line) { return line == 0 ? "7" : "12"; };
+    write_plc_status_registers(0);
+    const char* expected = "AB     E1234";
+    for (int r = 0; r < 6; r++) {
+      const int value = static_cast<unsigned char>(expected[2 * r]) +
+                        256 * static_cast<unsigned char>(expected[2 * r + 1]);
+      EXPECT_EQ(link.port.regs.words[c.texts_register + r], value) << c.robots << " " << r;
+    }
+    // Line 1's segment is not in use: blanks.
+    EXPECT_EQ(link.port.regs.words[c.texts_register + 6], ' ' + 256 * ' ');
+    EXPECT_EQ(product_display, "AB     ");
+    EXPECT_EQ(link.port.regs.words[PLC_PALLET_TYPES], 7);
+    EXPECT_EQ(link.port.regs.words[PLC_PALLET_TYPES + 1], 12);
+    EXPECT_STREQ(modbus_register_name(&link, PLC_OK_TO_RUN), "OK to Run");
+    EXPECT_STREQ(modbus_register_name(&link, PLC_FEED_ECHO), c.feed_name);
+    EXPECT_STREQ(modbus_register_name(&link, 63), "Barcode Entry 1 [Previous]");
+    pall_work_hooks = sPall_Work_Hooks{};
+    pall_lines_hooks = sPall_Lines_Hooks{};
+    set_application_robots(nullptr, nullptr);
+    reset_modbus_links();
+  }
 }
 
 }  // namespace

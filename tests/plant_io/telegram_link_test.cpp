@@ -29,8 +29,11 @@ namespace {
 struct Plant {
   int sock = -1;
   std::string pending;
-  bool connect_to(int port) {
+  // receive_buffer: the socket's receive buffer in bytes, 0 the system's.
+  bool connect_to(int port, int receive_buffer = 0) {
     sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0)
+      setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -275,6 +278,44 @@ TEST_F(TelegramLink, WithoutConfirmationsEachTelegramGoesOutOnce) {
   EXPECT_FALSE(receive(t, 300));
   EXPECT_EQ(telegram_poll_period(0.05), 100);
   EXPECT_EQ(telegram_poll_period(2.5), 2500);
+}
+
+TEST_F(TelegramLink, TelegramsCutShortByAFullSocketArriveWholeAndInOrder) {
+  start(false);
+  ASSERT_TRUE(plant.connect_to(port, 1024));
+  steps(100);
+  ASSERT_TRUE(telegram_link.link_connected);
+  const int small = 1024;
+  setsockopt(telegram_link.server.channels[0].sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  for (int i = 0; i < 8; i++) cycle(10);
+  // The plant reads nothing for a while: the socket fills and a telegram
+  // goes out in parts.
+  bool cut = false;
+  for (int i = 0; i < 200 && !cut; i++) {
+    serve_telegram_link();
+    cut = telegram_link.partial_sent > 0;
+  }
+  EXPECT_TRUE(cut);
+  std::vector<std::string> got;
+  std::vector<int> counters;
+  const double until = sys_time_ms() + 5000;
+  while (got.size() < 80 && sys_time_ms() < until) {
+    serve_telegram_link();
+    plant.take();
+    while (plant.pending.size() >= TELEGRAM_SIZE) {
+      telegram_rec t;
+      std::memcpy(t.bytes, plant.pending.data(), TELEGRAM_SIZE);
+      plant.pending.erase(0, TELEGRAM_SIZE);
+      ASSERT_EQ(std::string(t.bytes, 8), "HWOPQDAR");
+      counters.push_back(telegram_counter(t));
+      for (auto& b : barcodes(t)) got.push_back(b);
+    }
+    usleep(2000);
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < 80; i++) expected.push_back("B" + std::to_string(i));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(counters, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -1,0 +1,486 @@
+// Box tracking from the plant PLC's registers to the pallets.
+#include "app/plant_io/box_tracking.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/plant_io/io_polling.h"
+#include "app/plant_io/modbus_links.h"
+#include "app/plant_io/plc_exchange.h"
+#include "app/plant_io/telegram_link.h"
+#include "app/plant_io/telegram_logs.h"
+#include "app/shell/main_loop.h"
+#include "app/shell/trace_format.h"
+#include "shared/folders.h"
+#include "shared/logs.h"
+#include "shared/text_utils.h"
+
+sPall_Work_Hooks pall_work_hooks;
+box_tracking_state box_tracking;
+
+namespace {
+
+box_tracking_state& B = box_tracking;
+sLog plc_log{};
+const char* const UNKNOWN_BARCODE = "?????????????";
+
+int line_count() {
+  const int n = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  return n < 0 ? 0 : n > TRACKED_LINES ? TRACKED_LINES : n;
+}
+
+void make_ring(S0buffer& ring, const char* name, int capacity) {
+  if (!ring.data) ring = heap_buffer(name, sizeof(box_rec), capacity);
+  quick_allocate_buffer(&ring);
+}
+
+box_rec* box_at(S0buffer& ring, int i) { return static_cast<box_rec*>(position_in_buffer(&ring, i)); }
+
+// The oldest box of the ring with that id, its position in n; null when none.
+box_rec* find_box(S0buffer& ring, int id, int* n) {
+  for (int i = 0; i < num_in_buffer(&ring); i++) {
+    box_rec* b = box_at(ring, i);
+    if (b && b->id == id) {
+      *n = i;
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+int reg(modbus_link& link, int i) {
+  return i >= 0 && i < link.port.regs.nwords ? link.port.regs.words[i] : 0;
+}
+
+void put(modbus_link& link, int i, int value) {
+  if (i < 0 || i >= link.port.regs.nwords) {
+    trace_number("Register Out Of Image", i);
+    return;
+  }
+  link.port.regs.words[i] = static_cast<uint16_t>(value);
+}
+
+void queue(const char* type, int line_in, int line_out, const char* barcode, int capacity,
+           int sofar, const char* pall_id, bool pair) {
+  telegram_sub_values v;
+  v.message_type = type;
+  v.line_in = line_in;
+  v.line_out = line_out;
+  v.barcode = barcode;
+  v.pall_capacity = capacity;
+  v.boxs_sofar = sofar;
+  v.pall_id = pall_id;
+  v.with_pair = pair;
+  queue_sub_message(v);
+}
+
+void scan_entry(modbus_link& link, int e) {
+  box_rec box;
+  box.id = reg(link, PLC_SCAN_ID + PLC_SCAN_STRIDE * e);
+  box.destination = reg(link, PLC_DESTINATION + e);
+  box.entry = e + 1;
+  uint16_t regs[PLC_BARCODE_REGISTERS];
+  for (int r = 0; r < PLC_BARCODE_REGISTERS; r++)
+    regs[r] = static_cast<uint16_t>(reg(link, PLC_SCAN_ID + 1 + PLC_SCAN_STRIDE * e + r));
+  // A barcode longer than its field is traced there and kept empty here.
+  decode_plc_barcode(regs, box.barcode);
+  if (box.destination != 0) box_scanned_in(box);
+  put(link, PLC_SEEN_ID + e, box.id);
+  log_plc_event("SCAN_IN", e + 1, box.id, box.barcode, "");
+  const char* remark = "";
+  S0buffer& refs = B.ref_barcodes[e];
+  for (int i = 0; i < num_in_buffer(&refs); i++) {
+    const box_rec* seen = box_at(refs, i);
+    if (seen->id == box.id) remark = "Repeat ID";
+    if (!std::strcmp(seen->barcode, box.barcode)) remark = "Repeat Barcode";
+  }
+  char id[16], destination[16];
+  format_text(id, sizeof id, "%d", box.id);
+  format_text(destination, sizeof destination, "%d", box.destination);
+  const char* row[4] = {id, box.barcode, destination, remark};
+  if (sLog* log = scan_log(e); log && log->name[0]) log->append_to_csv(row, 4);
+  put_to_buffer(&refs, &box);
+}
+
+void line_tip(modbus_link& link, int j) {
+  const int id = reg(link, PLC_LAST_TO_FEED + j);
+  B.last_to_feed_id[j] = id;
+  bool found = false;
+  if (id != 0) {
+    int n = 0;
+    box_rec* b = find_box(B.in_transit, id, &n);
+    if (b) {
+      box_rec box = *b;
+      box.line_tip_time = stored_record_time();
+      put_to_buffer(&B.waiting[j], &box);
+      remove_nth_from_buffer(&B.in_transit, n);
+      log_plc_event("LINE_TIP", j + 1, id, box.barcode, "");
+      found = true;
+    } else {
+      log_plc_event("LINE_TIP", j + 1, id, UNKNOWN_BARCODE, "");
+    }
+  }
+  put(link, PLC_FEED_ECHO + 2 * j, id);
+  put(link, PLC_FEED_ECHO + 2 * j + 1, found ? 1 : 0);
+}
+
+void quality_control_exit(modbus_link& link) {
+  const int id = reg(link, PLC_TO_QC);
+  if (id == 0) return;
+  tracef("%s:%d:%d", "Exiit QC", id, num_in_buffer(&B.in_transit));
+  int n = 0;
+  box_rec* b = find_box(B.in_transit, id, &n);
+  if (!b) {
+    log_plc_event("TO_QC", 1, id, UNKNOWN_BARCODE, "");
+    return;
+  }
+  const box_rec box = *b;
+  queue("TO_QC", box.entry, 0, box.barcode, 0, 0, "", false);
+  log_plc_event("TO_QC", 1, id, box.barcode, "");
+  remove_nth_from_buffer(&B.in_transit, n);
+}
+
+void write_file(const char* name, const char* text) {
+  char path[TEXT_SIZE];
+  box_tracking_file(name, path, sizeof path);
+  FILE* f = std::fopen(path, "w");
+  if (!f) return;
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+// The file's lines split at ':' into fields, empty fields kept, so that an
+// empty barcode does not move the fields after it.
+template <typename Fn>
+int read_file(const char* name, Fn on_line) {
+  char path[TEXT_SIZE];
+  box_tracking_file(name, path, sizeof path);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return -1;
+  char line[TEXT_SIZE];
+  while (std::fgets(line, sizeof line, f)) {
+    rtrail(line);
+    char* fields[8] = {};
+    int n = 0;
+    char* p = line;
+    while (n < 8) {
+      fields[n++] = p;
+      char* colon = std::strchr(p, ':');
+      if (!colon) break;
+      *colon = 0;
+      p = colon + 1;
+    }
+    for (int i = n; i < 8; i++) fields[i] = const_cast<char*>("");
+    on_line(fields, n);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+bool is_key(const char* field, const char* key) { return strings_compare(field, key) == 1; }
+
+// A growing text of a file's lines.
+struct file_text {
+  char* text = nullptr;
+  size_t size = 0, used = 0;
+  void add(const char* line) {
+    const size_t n = std::strlen(line);
+    if (used + n + 1 > size) {
+      size = (used + n + 1) * 2;
+      text = static_cast<char*>(std::realloc(text, size));
+    }
+    std::memcpy(text + used, line, n + 1);
+    used += n;
+  }
+  ~file_text() { std::free(text); }
+};
+
+}  // namespace
+
+void box_tracking_file(const char* name, char* out, int size) {
+  char folder[TEXT_SIZE];
+  format_text(folder, sizeof folder, "%s/Misc_Vars", WORKING_DIRECTORY);
+  struct stat st{};
+  if (stat(folder, &st) != 0) {
+    trace_pair("Making Dir", folder);
+    mkdir(folder, 0755);
+  }
+  format_text(out, size, "%s/%s", folder, name);
+}
+
+void log_plc_event(const char* event, int number, int id, const char* barcode,
+                   const char* remark) {
+  char n[16], i[16];
+  format_text(n, sizeof n, "%d", number);
+  format_text(i, sizeof i, "%d", id);
+  const char* row[5] = {event, n, i, barcode ? barcode : "", remark ? remark : ""};
+  if (plc_log.name[0]) plc_log.append_to_csv(row, 5);
+}
+
+void set_pallet_id_text(char* text, int plant_line, int pallet_number) {
+  format_text(text, 80, "%02d%05d", plant_line, pallet_number);
+  const int line = plant_line + 3 * application_robot_count() - 16;
+  if (line >= 0 && line < line_count() && pall_work_hooks.set_line_pallet_identity)
+    pall_work_hooks.set_line_pallet_identity(line, text);
+}
+
+void box_scanned_in(const box_rec& box) {
+  int n = 0;
+  while (find_box(B.in_transit, box.id, &n)) remove_nth_from_buffer(&B.in_transit, n);
+  box_rec b = box;
+  if (b.line_tip_time == 0) b.scan_time = b.line_tip_time = stored_record_time();
+  put_to_buffer(&B.in_transit, &b);
+  queue("SCAN_IN", b.entry, 0, b.barcode, 0, 0, "", false);
+}
+
+void read_plc_box_events(int index, int first, int count) {
+  if (index < 0 || index >= num_modbus_links) return;
+  modbus_link& link = modbus_links[index];
+  if (link.port.regs.nwords < BOX_EVENTS_MIN_REGISTERS) {
+    trace_label("insufficient registers");
+    return;
+  }
+  if (!modbus_range_changed(&link, first, count)) return;
+  for (int e = 0; e < 3; e++)
+    if (modbus_register_changed(&link, PLC_SCAN_ID + PLC_SCAN_STRIDE * e)) scan_entry(link, e);
+  for (int j = 0; j < PLC_PLANT_LINES; j++)
+    if (modbus_register_changed(&link, PLC_FEED_COUNT + j))
+      B.feed_box_count[j] = reg(link, PLC_FEED_COUNT + j);
+  for (int j = 0; j < PLC_PLANT_LINES; j++)
+    if (modbus_register_changed(&link, PLC_LAST_TO_FEED + j)) line_tip(link, j);
+  if (modbus_register_changed(&link, PLC_TO_QC)) quality_control_exit(link);
+  for (int k = 0; k < 2; k++) {
+    if (!modbus_register_changed(&link, PLC_PRINTER + 2 * k) &&
+        !modbus_register_changed(&link, PLC_PRINTER + 2 * k + 1))
+      continue;
+    char text[80];
+    set_pallet_id_text(text, reg(link, PLC_PRINTER + 2 * k), reg(link, PLC_PRINTER + 2 * k + 1));
+    queue("AT_PRINT", k + 1, 0, "", 0, 0, text, false);
+  }
+}
+
+void trim_boxs_waiting(int ring) {
+  if (ring < 0 || ring >= BOXS_WAITING_RINGS) return;
+  while (num_in_buffer(&B.waiting[ring]) > B.feed_box_count[ring] &&
+         num_in_buffer(&B.waiting[ring]) > 0)
+    get_from_buffer(&B.waiting[ring]);
+}
+
+void send_pallet_number_to_robot(int line) {
+  if (!pall_work_hooks.send_robot_word || !pall_work_hooks.line_robot || line < 0 ||
+      line >= TRACKED_LINES)
+    return;
+  const int k = pall_work_hooks.line_slot ? pall_work_hooks.line_slot(line) : 0;
+  pall_work_hooks.send_robot_word(pall_work_hooks.line_robot(line), 12 + 10 * k,
+                                  B.line_pallet_number[line]);
+}
+
+int count_pallet_boxes() {
+  const sPall_Work_Hooks& h = pall_work_hooks;
+  if (!h.work_exists || !h.work_exists() || !h.line_robot || !h.robot_outputs ||
+      !h.robot_read_counter)
+    return -1;
+  const int lines = line_count();
+  const int robots = application_robot_count();
+  std::memcpy(B.previous_pallet_number, B.line_pallet_number, sizeof B.line_pallet_number);
+  std::memcpy(B.previous_box_count, B.line_box_count, sizeof B.line_box_count);
+  for (int r = 0; r < robots && r < TRACKED_LINES; r++) {
+    const uint8_t* out = h.robot_outputs(r);
+    if (out && h.set_robot_status) h.set_robot_status(r, out[1], out[2]);
+  }
+  bool changed = false;
+  for (int l = 0; l < lines; l++) {
+    const int r = h.line_robot(l);
+    if (r < 0 || r >= TRACKED_LINES || h.robot_read_counter(r) == B.counted_mark[r]) continue;
+    const uint8_t* out = h.robot_outputs(r);
+    if (!out) continue;
+    const int k = h.line_slot ? h.line_slot(l) : 0;
+    B.line_pallet_number[l] = out[10 + 10 * k] | out[11 + 10 * k] << 8;
+    B.line_box_count[l] = out[12 + 10 * k] | out[13 + 10 * k] << 8;
+    if (h.set_line_boxes) h.set_line_boxes(l, B.line_box_count[l]);
+    if (B.line_box_count[l] != B.previous_box_count[l]) {
+      tracef("%s:%d:%d", "New Line Boxs", l, B.line_box_count[l]);
+      changed = true;
+    }
+    if (h.set_line_extras) h.set_line_extras(l, out[14 + 10 * k], out[15 + 10 * k]);
+  }
+  for (int r = 0; r < robots && r < TRACKED_LINES; r++) B.counted_mark[r] = h.robot_read_counter(r);
+  if (!changed) return 0;
+  for (int l = 0; l < lines; l++) {
+    const int capacity = h.line_capacity ? h.line_capacity(l) : 0;
+    const int p = l + 16 - 3 * robots;
+    const int count = B.line_box_count[l];
+    const int previous = B.previous_box_count[l];
+    if (count != previous) {
+      const int n = count > previous ? count - previous : capacity + count - previous;
+      const int ring = p - 1;
+      for (int i = 1; i <= n; i++) {
+        int e = previous + i;
+        if (capacity > 0 && e > capacity) {
+          e -= capacity;
+          set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+        }
+        box_rec box;
+        const bool have = ring >= 0 && ring < BOXS_WAITING_RINGS &&
+                          num_in_buffer(&B.waiting[ring]) > 0;
+        if (have) box = *static_cast<box_rec*>(get_from_buffer(&B.waiting[ring]));
+        if (!have) {
+          log_plc_event("TO_PALL-Unknown", l + 1, 0, "", "");
+        } else if (!box.barcode[0]) {
+          tracef("%s:%d:%d", "Add To Pall", l, count);
+          log_plc_event("TO_PALL-No Barcode", l + 1, 0, "", "");
+        } else {
+          tracef("%s:%d:%d", "Add To Pall", l, count);
+          log_plc_event("TO_PALL", l + 1, box.id, box.barcode, "");
+          queue("TO_PALL", box.entry, l + 1, box.barcode, capacity, e, B.pallet_id_text[l], true);
+        }
+      }
+    }
+    if (h.set_line_pallet) h.set_line_pallet(l, B.line_pallet_number[l]);
+    if (B.line_pallet_number[l] != B.previous_pallet_number[l]) {
+      if (B.previous_pallet_number[l] != 0)
+        queue("PALL_FIN", 0, l + 1, "", capacity, count, B.pallet_id_text[l], true);
+      if (B.line_pallet_number[l] != 0) {
+        set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+        trim_boxs_waiting(p - 1);
+        send_pallet_number_to_robot(l);
+      }
+    }
+    if (B.line_info_restored[l]) {
+      send_pallet_number_to_robot(l);
+      B.line_info_restored[l] = false;
+    }
+  }
+  flush_outgoing_telegram();
+  return 0;
+}
+
+int save_line_info() {
+  file_text out;
+  char line[200];
+  for (int l = 0; l < line_count(); l++) {
+    format_text(line, sizeof line, "Robot_Line_Info:%d:%d:%d\n", l, B.line_pallet_number[l],
+                B.line_box_count[l]);
+    out.add(line);
+    format_text(line, sizeof line, "Vanto_Boxs_On_Incoming_Conveyor:%d:%d\n", l,
+                B.feed_box_count[l]);
+    out.add(line);
+    format_text(line, sizeof line, "Vanto_Last_To_Feed_Conveyor:%d:%d\n", l, B.last_to_feed_id[l]);
+    out.add(line);
+  }
+  write_file("Durovazod_Line_Info.txt", out.text ? out.text : "");
+  return 0;
+}
+
+int load_line_info() {
+  const int robots = application_robot_count();
+  return read_file("Durovazod_Line_Info.txt", [robots](char** f, int) {
+    const int l = std::atoi(f[1]);
+    if (l < 0 || l >= TRACKED_LINES) return;
+    if (is_key(f[0], "Vanto_Last_To_Feed_Conveyor")) B.last_to_feed_id[l] = std::atoi(f[2]);
+    if (is_key(f[0], "Vanto_Boxs_On_Incoming_Conveyor")) B.feed_box_count[l] = std::atoi(f[2]);
+    if (is_key(f[0], "Robot_Line_Info")) {
+      B.line_info_restored[l] = true;
+      B.line_pallet_number[l] = std::atoi(f[2]);
+      B.line_box_count[l] = std::atoi(f[3]);
+      if (B.line_pallet_number[l] != 0)
+        set_pallet_id_text(B.pallet_id_text[l], l + 16 - 3 * robots, B.line_pallet_number[l]);
+    }
+  });
+}
+
+int save_boxs_in_transit() {
+  file_text out;
+  char line[200];
+  for (int i = 0; i < num_in_buffer(&B.in_transit); i++) {
+    const box_rec* b = box_at(B.in_transit, i);
+    format_text(line, sizeof line, "Box:%d:%s:%d:%d\n", b->id, b->barcode, b->entry, b->line);
+    out.add(line);
+  }
+  write_file("Boxs_In_Transit.txt", out.text ? out.text : "");
+  return 0;
+}
+
+int load_boxs_in_transit() {
+  return read_file("Boxs_In_Transit.txt", [](char** f, int) {
+    if (!is_key(f[0], "Box")) return;
+    box_rec b;
+    b.id = std::atoi(f[1]);
+    str_set(b.barcode, f[2], sizeof b.barcode);
+    b.entry = std::atoi(f[3]);
+    b.line = std::atoi(f[4]);
+    b.scan_time = b.line_tip_time = stored_record_time();
+    put_to_buffer(&B.in_transit, &b);
+  });
+}
+
+int save_boxs_on_line_tip() {
+  file_text out;
+  char line[200];
+  const int rings = line_count() < BOXS_WAITING_RINGS ? line_count() : BOXS_WAITING_RINGS;
+  for (int r = 0; r < rings; r++) {
+    for (int i = 0; i < num_in_buffer(&B.waiting[r]); i++) {
+      const box_rec* b = box_at(B.waiting[r], i);
+      format_text(line, sizeof line, "Box:%d:%d:%s\n", r, b->id, b->barcode);
+      out.add(line);
+    }
+  }
+  write_file("Boxs_On_Line_Tip.txt", out.text ? out.text : "");
+  return 0;
+}
+
+int load_boxs_on_line_tip() {
+  const int lines = line_count();
+  return read_file("Boxs_On_Line_Tip.txt", [lines](char** f, int) {
+    if (!is_key(f[0], "Box")) return;
+    const int r = std::atoi(f[1]);
+    if (r < 0 || r >= lines || r >= BOXS_WAITING_RINGS) return;
+    box_rec b;
+    b.id = std::atoi(f[2]);
+    str_set(b.barcode, f[3], sizeof b.barcode);
+    b.line = r;
+    b.line_tip_time = stored_record_time();
+    put_to_buffer(&B.waiting[r], &b);
+  });
+}
+
+void open_box_tracking() {
+  load_line_info();
+  for (int r = 0; r < BOXS_WAITING_RINGS; r++)
+    make_ring(B.waiting[r], "Boxs_Waiting", BOXS_WAITING_SIZE);
+  for (int e = 0; e < 3; e++) make_ring(B.ref_barcodes[e], "Ref_Barcodes", REF_BARCODES_SIZE);
+  load_boxs_on_line_tip();
+  add_exit_fn(close_telegram_links_at_exit);
+}
+
+void open_boxs_in_transit() {
+  make_ring(B.in_transit, "Do Se", BOXS_IN_TRANSIT);
+  load_boxs_in_transit();
+  plc_log.open_log("vanto_plc", LOG_CSV | LOG_NO_OPEN);
+  const char* row[1] = {"Re Opened Coms"};
+  plc_log.append_to_csv(row, 1);
+}
+
+void close_box_tracking() {
+  set_plc_ok_to_run(0);
+  const int plc = plc_device();
+  if (plc >= 0 && plc < num_modbus_links) write_modbus_write_blocks(&modbus_links[plc]);
+  save_line_info();
+  save_boxs_in_transit();
+  save_boxs_on_line_tip();
+  if (plc >= 0 && plc < num_modbus_links) save_modbus_register_list(&modbus_links[plc]);
+}
+
+void close_telegram_links_at_exit() { close_box_tracking(); }
+
+void reset_box_tracking() {
+  for (S0buffer& ring : B.waiting) release_buffer(&ring);
+  for (S0buffer& ring : B.ref_barcodes) release_buffer(&ring);
+  release_buffer(&B.in_transit);
+  B = box_tracking_state{};
+  pall_work_hooks = sPall_Work_Hooks{};
+  plc_log = sLog{};
+}
