@@ -51,7 +51,7 @@ sTitles cond_palls_columns[4] = {
     {.key = "Var.", .caption = "Var."},
     {.key = "Condition.", .caption = "Condition."},
     {.key = "Value.", .caption = "Value."},
-    {.key = "Instead:", .caption = "Instead:", .type_flags = TYPE_LINK, .count = GRP_PALLETTES},
+    {.key = "Instead:", .caption = "Instead:", .type_flags = TYPE_LINK, .count = GRP_PALLETTE},
 };
 sTitles cond_palls_fields[1] = {
     {.key = "Ifs:", .caption = "Ifs:", .type_flags = TYPE_TABLE, .options = cond_palls_columns,
@@ -219,7 +219,7 @@ void take_external_selection(const char* message, int n) {
 }
 
 int validate_product_request(int line, const char* name) {
-  if (!get_item_by_name(GRP_PRODUCTS, name)) return 2;
+  if (!get_item_by_name(GRP_PRODUCT, name)) return 2;
   const char* pattern = H.product_pattern ? H.product_pattern(name, line) : nullptr;
   if (!pattern || !pattern[0]) return 2;
   return validate_pattern_request(line, pattern);
@@ -239,7 +239,7 @@ bool listed(const char* list, int value) {
 }  // namespace
 
 int validate_pattern_request(int line, const char* name) {
-  sUser* pattern = get_item_by_name(GRP_PALLETTES, name);
+  sUser* pattern = get_item_by_name(GRP_PALLETTE, name);
   if (!pattern) return 3;
   const int source = H.source_to_pall_line ? H.source_to_pall_line(line) : -2;
   if (!listed(get_item_field_value(pattern, "On_Lines:", 0), line)) return 4;

@@ -10,13 +10,9 @@
 #include "app/plant_io/ext_selection.h"
 #include "app/plant_io/serial_port.h"
 #include "app/store/group_callbacks.h"
+#include "app/store/store_groups.h"
 #include "shared/store_item.h"
 #include "shared/watchdog.h"
-
-constexpr int GRP_EXTERNAL_SELECTIONS = 53;
-constexpr int GRP_COND_PALLS = 55;
-constexpr int GRP_PRODUCTS = 31;
-constexpr int GRP_PALLETTES = 41;
 
 // Fields of an "external_selections" item.
 enum {
