@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -509,6 +511,20 @@ void keep_large_blocks_in_fresh_pages() {
 
 namespace {
 
+// The parts joined by "/" into path, cut to its size as snprintf cuts.
+void join_path(char* path, size_t size, std::initializer_list<std::string_view> parts) {
+  size_t used = 0;
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first && used + 1 < size) path[used++] = '/';
+    first = false;
+    const size_t n = std::min(part.size(), size - 1 - used);
+    std::memcpy(path + used, part.data(), n);
+    used += n;
+  }
+  path[used] = 0;
+}
+
 // The texts of the listing's entry i (not its whole 1.8 KB record).
 void listed_entry(int i, sFolder_Entry* entry) {
   const auto* listed = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
@@ -640,9 +656,9 @@ int load_group_items(sAny_Group* group, int number) {
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
     if (entry.folder[0])
-      format_text(path, sizeof path, "%s/%s/%s", folder.c_str(), entry.folder, entry.file_name);
+      join_path(path, sizeof path, {folder, entry.folder, entry.file_name});
     else
-      format_text(path, sizeof path, "%s/%s", folder.c_str(), entry.file_name);
+      join_path(path, sizeof path, {folder, entry.file_name});
     if (entry.is_folder) {
       clear_scratch();
       scratch_item.is_folder = 1;
