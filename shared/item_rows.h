@@ -9,12 +9,9 @@
 #include "shared/ring_buffer.h"
 #include "shared/store_item.h"
 
-struct sItem_Rows {
-  std::vector<S0buffer> buffers;  // rows, then sub-tables, of each table slot in order
-};
-
-// Copies of the item's table slots' buffer headers (a few bytes per table
-// slot; the rows stay where they are).
-ONDARA_API void item_rows(const sUser* item, sItem_Rows* rows);
-// Gives them up as keep_rows_for_reuse gives up the item's own, and empties rows.
-ONDARA_API void keep_item_rows_for_reuse(sItem_Rows* rows, int for_next);
+// Appends copies of the item's table slots' buffer headers (the rows, then
+// the sub-tables, of each such slot in order; the rows stay where they are)
+// and returns how many it appended.
+ONDARA_API int add_item_rows(const sUser* item, std::vector<S0buffer>* buffers);
+// Gives count of them up as keep_rows_for_reuse gives up the item's own.
+ONDARA_API void keep_item_rows_for_reuse(S0buffer* buffers, int count, int for_next);

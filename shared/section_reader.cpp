@@ -352,8 +352,10 @@ void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
   } else {
-    split_words_into(line, 'w', &line_words);
+    // The first word tells the kind; a table row needs no more of it.
+    split_words_into(line, 'w', &line_words, 1);
     settype(line_words);
+    if (modenow == 1 || modenow == 2) split_words_into(line, 'w', &line_words);
   }
   if (modenow == 1)
     do_shoot(line_words);

@@ -22,6 +22,14 @@ void fresh_buffer(S0buffer* buf, const S0buffer& from) {
   if (!reuse_kept_storage(buf)) quick_allocate_buffer(buf);
 }
 
+// The text with the mark behind it, as "%s;" would give it, cut to the size.
+void with_mark(char* out, size_t size, const char* text, char mark) {
+  size_t n = strnlen(text, size - 1);
+  std::memcpy(out, text, n);
+  if (n + 1 < size) out[n++] = mark;
+  out[n] = 0;
+}
+
 }  // namespace
 
 void fillin_empty_obj(sAny_Group* group, int group_number, sUser* item, const char* name) {
@@ -117,12 +125,12 @@ sTitles* slot_title(sAny_Group* group, const s1P* slot) {
 void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* rows) {
   if (table == nullptr || slot == nullptr || rows == nullptr) return;
   char name[TEXT_SIZE + 1];
-  snprintf(name, sizeof name, "%s;", trimdots(slot->key));
+  with_mark(name, sizeof name, trimdots(slot->key), ';');
   const sTitles* columns = static_cast<const sTitles*>(table->options);
   const int count = columns ? std::min(table->count, BLINE_MAX_CELLS) : 0;
   char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
   for (int c = 0; c < count; c++)
-    snprintf(column_names[c], sizeof column_names[c], "%s.", trimdots(columns[c].key));
+    with_mark(column_names[c], sizeof column_names[c], trimdots(columns[c].key), '.');
   sBLine row;
   for (int r = 0; r < get_branch_num_twigs(name); r++) {
     zero_bline(&row);
@@ -196,17 +204,24 @@ namespace {
 
 // slot_buffers: each table slot's rows and sub-tables, in slot order. The
 // sub-tables' own rows follow all of them, as a load asks for them.
-void keep_slot_buffers(const std::vector<S0buffer*>& slot_buffers, int for_next) {
-  std::vector<S0buffer*> buffers = slot_buffers;
-  for (size_t i = 1; i < slot_buffers.size(); i += 2) {
-    S0buffer* roots = slot_buffers[i];
+void keep_slot_buffers(std::vector<S0buffer*>* buffers, int for_next) {
+  const size_t slot_buffers = buffers->size();
+  for (size_t i = 1; i < slot_buffers; i += 2) {
+    S0buffer* roots = (*buffers)[i];
     for (int r = 0; r < num_in_buffer(roots); r++)
-      buffers.push_back(&static_cast<sRoot_Branch*>(position_in_buffer(roots, r))->rows);
+      buffers->push_back(&static_cast<sRoot_Branch*>(position_in_buffer(roots, r))->rows);
   }
   if (for_next)
-    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) keep_storage_for_next_reuse(*b);
+    for (auto b = buffers->rbegin(); b != buffers->rend(); ++b) keep_storage_for_next_reuse(*b);
   else
-    for (S0buffer* b : buffers) keep_storage_for_reuse(b);
+    for (S0buffer* b : *buffers) keep_storage_for_reuse(b);
+}
+
+// The list keep_slot_buffers works on; its storage serves every call.
+std::vector<S0buffer*>& buffer_list() {
+  static std::vector<S0buffer*> list;
+  list.clear();
+  return list;
 }
 
 }  // namespace
@@ -215,43 +230,42 @@ void keep_rows_for_reuse(sUser* item, int for_next) {
   if (item == nullptr || item->params.kind != 'F') return;
   buf_check(&item->params);
   const int slots = num_in_buffer(&item->params);
-  std::vector<S0buffer*> buffers;
+  std::vector<S0buffer*>& buffers = buffer_list();
   for (int i = 0; i < slots; i++) {
     s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
     buffers.push_back(&slot->blines);
     buffers.push_back(&slot->roots);
   }
-  keep_slot_buffers(buffers, for_next);
+  keep_slot_buffers(&buffers, for_next);
 }
 
-void item_rows(const sUser* item, sItem_Rows* rows) {
-  if (rows == nullptr) return;
-  rows->buffers.clear();
-  if (item == nullptr || item->params.kind != 'F') return;
+int add_item_rows(const sUser* item, std::vector<S0buffer>* buffers) {
+  if (item == nullptr || buffers == nullptr || item->params.kind != 'F') return 0;
   // Read in place, as position_in_buffer would; a damaged header gives nothing.
   const S0buffer& params = item->params;
   if (params.capacity <= 0 || params.capacity > ITEM_MAX_SLOTS ||
       params.record_length != static_cast<int>(sizeof(s1P)) || params.count < 0 ||
       params.count > params.capacity || params.write_index < 0 ||
       params.write_index >= params.capacity)
-    return;
+    return 0;
+  const size_t before = buffers->size();
   for (int i = 0; i < params.count; i++) {
     int at = params.write_index - params.count + i;
     if (at < 0) at += params.capacity;
     const s1P* slot = &item->param_slots[at];
     // Slots without storage give nothing up.
     if (slot->blines.data == nullptr && slot->roots.data == nullptr) continue;
-    rows->buffers.push_back(slot->blines);
-    rows->buffers.push_back(slot->roots);
+    buffers->push_back(slot->blines);
+    buffers->push_back(slot->roots);
   }
+  return static_cast<int>(buffers->size() - before);
 }
 
-void keep_item_rows_for_reuse(sItem_Rows* rows, int for_next) {
-  if (rows == nullptr) return;
-  std::vector<S0buffer*> buffers;
-  for (S0buffer& b : rows->buffers) buffers.push_back(&b);
-  keep_slot_buffers(buffers, for_next);
-  rows->buffers.clear();
+void keep_item_rows_for_reuse(S0buffer* buffers, int count, int for_next) {
+  if (buffers == nullptr || count <= 0) return;
+  std::vector<S0buffer*>& list = buffer_list();
+  for (int i = 0; i < count; i++) list.push_back(&buffers[i]);
+  keep_slot_buffers(&list, for_next);
 }
 
 int make_full_item_path(char* output, sAny_Group* group, const sUser* item) {

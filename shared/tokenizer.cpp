@@ -130,15 +130,27 @@ struct Scanner {
   }
 };
 
+// A separator class without a state of its own, looked up in a table.
+struct Class_Table {
+  explicit Class_Table(bool (*by_class)(unsigned char)) {
+    for (int c = 0; c < 256; c++) separates[c] = by_class(static_cast<unsigned char>(c));
+  }
+  bool operator()(unsigned char c) const { return separates[c]; }
+  bool separates[256];
+};
+
 template <class Is_Separator>
 void collect_words(std::string_view text, Is_Separator is_separator,
-                   std::vector<std::string_view>* words) {
+                   std::vector<std::string_view>* words, size_t most) {
   size_t start = 0;
   bool in_word = false;
   size_t i = 0;
   for (; i < text.size() && text[i] != 0; i++) {
     if (is_separator(static_cast<unsigned char>(text[i]))) {
-      if (in_word) words->push_back(text.substr(start, i - start));
+      if (in_word) {
+        words->push_back(text.substr(start, i - start));
+        if (words->size() >= most) return;
+      }
       in_word = false;
     } else if (!in_word) {
       start = i;
@@ -146,6 +158,31 @@ void collect_words(std::string_view text, Is_Separator is_separator,
     }
   }
   if (in_word) words->push_back(text.substr(start, i - start));
+}
+
+// collect_words for a class without a state of its own: runs of
+// separators, then a word up to a separator outside apostrophes (an
+// apostrophe belongs to the word and switches the quoted state, as in
+// Scanner::separator).
+void collect_table_words(std::string_view text, const Class_Table& table,
+                         std::vector<std::string_view>* words, size_t most) {
+  const size_t n = text.size();
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  bool quoted = false;
+  for (size_t i = 0; i < n && at(i) != 0;) {
+    while (i < n && at(i) != 0 && at(i) != '\'' && table(at(i))) i++;
+    if (i >= n || at(i) == 0) return;
+    const size_t start = i;
+    for (; i < n && at(i) != 0; i++) {
+      if (at(i) == '\'') {
+        quoted = !quoted;
+        continue;
+      }
+      if (!quoted && table(at(i))) break;
+    }
+    words->push_back(text.substr(start, i - start));
+    if (words->size() >= most) return;
+  }
 }
 
 // The word and the run being collected. They are kept apart from the stored
@@ -252,17 +289,20 @@ std::vector<std::string_view> split_words(std::string_view text, int mode) {
   return words;
 }
 
-void split_words_into(std::string_view text, int mode, std::vector<std::string_view>* words) {
+void split_words_into(std::string_view text, int mode, std::vector<std::string_view>* words,
+                      size_t most) {
   words->clear();
-  Scanner scan{mode};
   // The modes every line of an item file is split by, with their
   // classification inlined.
-  if (mode == 'w')
-    collect_words(
-        text, [&](unsigned char c) { return scan.separator(c, stand_white); }, words);
-  else if (mode == '|')
-    collect_words(
-        text, [&](unsigned char c) { return scan.separator(c, standsens); }, words);
-  else
-    collect_words(text, [&](unsigned char c) { return scan.separator(c); }, words);
+  if (most == 0) return;
+  if (mode == 'w') {
+    static const Class_Table white(stand_white);
+    collect_table_words(text, white, words, most);
+  } else if (mode == '|') {
+    static const Class_Table bars(standsens);
+    collect_table_words(text, bars, words, most);
+  } else {
+    Scanner scan{mode};
+    collect_words(text, [&](unsigned char c) { return scan.separator(c); }, words, most);
+  }
 }

@@ -4,6 +4,8 @@
 // them right after the call, or copy them first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,8 @@ ONDARA_API void init_pars();
 // The views point into the text.
 ONDARA_API std::vector<std::string_view> split_words(std::string_view text, int mode);
 // The same into a vector the caller keeps, emptied first: a reader that
-// splits every line of a file allocates only while the vector grows.
+// splits every line of a file allocates only while the vector grows. With
+// most, the split stops after that many words.
 ONDARA_API void split_words_into(std::string_view text, int mode,
-                                 std::vector<std::string_view>* words);
+                                 std::vector<std::string_view>* words,
+                                 size_t most = SIZE_MAX);

@@ -39,6 +39,10 @@ int folded(unsigned char c) {
 
 int compare_folded(const char* a, const char* b) {
   for (int i = 0; i < LISTING_TEXT_SIZE; i++) {
+    if (a[i] == b[i]) {  // the same character folds the same
+      if (a[i] == 0) return 0;
+      continue;
+    }
     const int ca = folded(static_cast<unsigned char>(a[i]));
     const int cb = folded(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca - cb;

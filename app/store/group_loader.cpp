@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -509,6 +511,20 @@ void keep_large_blocks_in_fresh_pages() {
 
 namespace {
 
+// The parts joined by "/" into path, cut to its size as snprintf cuts.
+void join_path(char* path, size_t size, std::initializer_list<std::string_view> parts) {
+  size_t used = 0;
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first && used + 1 < size) path[used++] = '/';
+    first = false;
+    const size_t n = std::min(part.size(), size - 1 - used);
+    std::memcpy(path + used, part.data(), n);
+    used += n;
+  }
+  path[used] = 0;
+}
+
 // The texts of the listing's entry i (not its whole 1.8 KB record).
 void listed_entry(int i, sFolder_Entry* entry) {
   const auto* listed = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
@@ -529,16 +545,17 @@ class Replaced_Items {
   explicit Replaced_Items(S0buffer* ring) : ring_(*ring) {
     ring->data = nullptr;
     const int n = num_in_buffer(&ring_);
-    rows_.reserve(static_cast<size_t>(n));
+    items_.reserve(static_cast<size_t>(n));
     by_name_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
       sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
-      if (item->is_folder || !by_name_.emplace(key(item->folder, item->Name), rows_.size()).second) {
+      if (item->is_folder ||
+          !by_name_.emplace(key(item->folder, item->Name), static_cast<int>(items_.size())).second) {
         keep_rows_for_reuse(item, 0);
         continue;
       }
-      rows_.emplace_back();
-      item_rows(item, &rows_.back());
+      const size_t first = buffers_.size();
+      items_.push_back({first, add_item_rows(item, &buffers_), false});
     }
   }
   ~Replaced_Items() { finish(); }
@@ -561,38 +578,52 @@ class Replaced_Items {
     ring->write_index = 0;
   }
 
-  // Items the sorted listing's first entries no longer name.
+  // Each of the sorted listing's first entries takes the item of its name
+  // (the first entry of a name only); the items no entry takes are gone.
   void keep_rows_of_items_gone(int entries) {
-    std::unordered_map<std::string, size_t> listed;
+    item_of_entry_.assign(static_cast<size_t>(entries), -1);
+    std::vector<char> listed(items_.size(), 0);
     static sFolder_Entry entry;
-    for (int i = 0; i < entries && !by_name_.empty(); i++) {
+    size_t taken = 0;
+    for (int i = 0; i < entries && taken < items_.size(); i++) {
       listed_entry(i, &entry);
       auto found = by_name_.find(entry_key(entry));
-      if (found == by_name_.end()) continue;
-      listed.insert(*found);
-      by_name_.erase(found);
+      if (found == by_name_.end() || listed[found->second]) continue;
+      listed[found->second] = 1;
+      item_of_entry_[i] = found->second;
+      taken++;
     }
-    for (auto& [name, item] : by_name_) keep_item_rows_for_reuse(&rows_[item], 0);
-    by_name_ = std::move(listed);
+    for (size_t k = 0; k < items_.size(); k++)
+      if (!listed[k]) keep(static_cast<int>(k), 0);
   }
 
-  // Before the entry's file is read.
-  void keep_rows_of(const sFolder_Entry& entry) {
-    if (by_name_.empty()) return;
-    auto found = by_name_.find(entry_key(entry));
-    if (found == by_name_.end()) return;
-    keep_item_rows_for_reuse(&rows_[found->second], 1);
-    by_name_.erase(found);
+  // Before the file of the listing's entry i is read.
+  void keep_rows_of(int i) {
+    if (i >= 0 && static_cast<size_t>(i) < item_of_entry_.size() && item_of_entry_[i] >= 0)
+      keep(item_of_entry_[i], 1);
   }
 
   void finish() {
-    for (auto& [name, item] : by_name_) keep_item_rows_for_reuse(&rows_[item], 0);
+    for (size_t k = 0; k < items_.size(); k++) keep(static_cast<int>(k), 0);
+    items_.clear();
+    buffers_.clear();
     by_name_.clear();
-    rows_.clear();
+    item_of_entry_.clear();
     release_buffer(&ring_);
   }
 
  private:
+  struct Replaced {
+    size_t first;  // its table slots' buffers in buffers_
+    int count;
+    bool kept;
+  };
+  void keep(int k, int for_next) {
+    Replaced& item = items_[static_cast<size_t>(k)];
+    if (item.kept) return;
+    item.kept = true;
+    keep_item_rows_for_reuse(buffers_.data() + item.first, item.count, for_next);
+  }
   static std::string key(const char* folder, const char* name) {
     return std::string(folder) + '\n' + name;
   }
@@ -602,8 +633,10 @@ class Replaced_Items {
     return key(entry.folder, name);
   }
   S0buffer ring_;
-  std::vector<sItem_Rows> rows_;                    // of the items listed by name
-  std::unordered_map<std::string, size_t> by_name_;  // index in rows_
+  std::vector<S0buffer> buffers_;  // of the items listed by name, item after item
+  std::vector<Replaced> items_;
+  std::unordered_map<std::string, int> by_name_;  // index in items_
+  std::vector<int> item_of_entry_;                // per listing entry, -1: a new item
 };
 
 }  // namespace
@@ -640,9 +673,9 @@ int load_group_items(sAny_Group* group, int number) {
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
     if (entry.folder[0])
-      format_text(path, sizeof path, "%s/%s/%s", folder.c_str(), entry.folder, entry.file_name);
+      join_path(path, sizeof path, {folder, entry.folder, entry.file_name});
     else
-      format_text(path, sizeof path, "%s/%s", folder.c_str(), entry.file_name);
+      join_path(path, sizeof path, {folder, entry.file_name});
     if (entry.is_folder) {
       clear_scratch();
       scratch_item.is_folder = 1;
@@ -663,7 +696,7 @@ int load_group_items(sAny_Group* group, int number) {
     __fsetlocking(file, FSETLOCKING_BYCALLER);  // read by this thread alone
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
-    replaced.keep_rows_of(entry);
+    replaced.keep_rows_of(i);
     item_file_broken = false;
     load_item(group, number, &entry, file, &st);
     fclose(file);

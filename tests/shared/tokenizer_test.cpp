@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -56,8 +57,38 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{" a | b |", '|', {" a ", " b "}},
         SplitCase{"a~b", '~', {"a", "b"}},
         SplitCase{"a\tb c", '\t', {"a", "b c"}},
-        SplitCase{"a b", '?', {"a b"}}),
+        SplitCase{"a b", '?', {"a b"}},
+        SplitCase{"'a|b' c|'d", '|', {"'a|b' c", "'d"}},
+        SplitCase{"x\t y\x01z|", 'w', {"x", "y", "z"}},
+        SplitCase{"a 'b c", 'w', {"a", "'b c"}},
+        SplitCase{"it's a 'b'c d", 'w', {"it's a 'b'c d"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::to_string(info.index); });
+
+// split_words has no limits of its own but finds the same words, less the
+// empty ones; the item reader's modes take a path of their own.
+TEST_P(TokenizerSplit, SplitWordsFindsTheSameWords) {
+  const SplitCase& c = GetParam();
+  std::vector<std::string> expected;
+  for (const std::string& w : c.words)
+    if (!w.empty()) expected.push_back(w);
+  std::vector<std::string> got;
+  for (std::string_view w : split_words(c.text, c.mode)) got.emplace_back(w);
+  EXPECT_EQ(got, expected) << "text [" << c.text << "] mode " << c.mode;
+}
+
+TEST(Tokenizer, SplitWordsStopsAfterTheWordsAsked) {
+  std::vector<std::string_view> words;
+  for (int mode : {'w', '|', ','}) {
+    split_words_into("one two|three,four", mode, &words, 1);
+    ASSERT_EQ(words.size(), 1u) << static_cast<char>(mode);
+    split_words_into("one two|three,four", mode, &words);
+    EXPECT_EQ(words[0], split_words("one two|three,four", mode)[0]);
+  }
+  split_words_into("a b c", 'w', &words, 2);
+  EXPECT_EQ(words, (std::vector<std::string_view>{"a", "b"}));
+  split_words_into("a b c", 'w', &words, 0);
+  EXPECT_TRUE(words.empty());
+}
 
 TEST(Tokenizer, CountsRunsAndOrdersEverythingInAnystr) {
   breakpars("  robot   one|two ", 'w');
