@@ -2,6 +2,9 @@
 // Hebrew, mirrored, nothing clipped or overlapped.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,60 @@ std::vector<Placed> object_tab_controls() {
   return out;
 }
 
+// Where the object tab's controls stand apart from their own content: each
+// inside its parent, no two siblings on top of each other.
+void expect_laid_out_apart(const std::vector<Placed>& placed, const char* language) {
+  SCOPED_TRACE(language);
+  for (size_t i = 0; i < placed.size(); i++) {
+    const Placed& c = placed[i];
+    EXPECT_GE(c.rect.left(), -1) << c.path << " cut at the left";
+    EXPECT_LE(c.rect.right(), c.parent_width) << c.path << " cut at the right";
+    for (size_t j = i + 1; j < placed.size(); j++) {
+      const Placed& d = placed[j];
+      if (c.path.substr(0, c.path.rfind('/')) != d.path.substr(0, d.path.rfind('/'))) continue;
+      EXPECT_FALSE(c.rect.intersects(d.rect)) << c.path << " and " << d.path << " overlap";
+    }
+  }
+}
+
+// The tree's columns and the details' columns in full view, the first one
+// where the language begins to read.
+void expect_columns_in_view(bool right_to_left) {
+  auto* tree = static_cast<QTreeWidget*>(object_tree()->widget());
+  const int room = tree->viewport()->width();
+  for (int c = 0; c < tree->columnCount(); c++) {
+    SCOPED_TRACE(c);
+    const int at = tree->header()->sectionViewportPosition(c);
+    EXPECT_GE(at, 0);
+    EXPECT_LE(at + tree->header()->sectionSize(c), room);
+  }
+  const int object_at = tree->header()->sectionViewportPosition(0);
+  const int time_at = tree->header()->sectionViewportPosition(2);
+  EXPECT_EQ(object_at > time_at, right_to_left) << "the \"Object\" column begins the line";
+  auto* grid = static_cast<QTableWidget*>(object_details_grid()->widget());
+  const int field_at = grid->columnViewportPosition(0);
+  EXPECT_GE(field_at, 0) << "the details' first column is cut";
+  EXPECT_LE(field_at + grid->columnWidth(0), grid->viewport()->width());
+}
+
+TEST(RightToLeft, TheObjectTabsControlsAndColumnsStandApartInBothLanguages) {
+  start_demo_cell();
+  open_group_from_chart(GRP_ETHERNET);
+  select_tree_item("Robot_1_Link");
+  ASSERT_NE(object_tab_page(), nullptr);
+  expect_laid_out_apart(object_tab_controls(), "English");
+  expect_columns_in_view(false);
+  save_grab(front->widget(), "object_tab_english");
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  expect_laid_out_apart(object_tab_controls(), "Hebrew");
+  expect_columns_in_view(true);
+  save_grab(front->widget(), "object_tab_hebrew_columns");
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "English");
+  expect_columns_in_view(false);
+}
+
 TEST(RightToLeft, TheObjectTabIsTheMirrorOfItsEnglishLayout) {
   start_demo_cell();
   open_group_from_chart(GRP_ETHERNET);
@@ -114,7 +171,7 @@ TEST(RightToLeft, TheObjectTabIsTheMirrorOfItsEnglishLayout) {
     EXPECT_EQ(h.rect.height(), e.rect.height());
   }
   // Controls of one parent overlap in Hebrew exactly where they overlap in
-  // English (the tree's right edge lies under the chart in both).
+  // English.
   for (size_t i = 0; i < english.size(); i++)
     for (size_t j = i + 1; j < english.size(); j++) {
       const std::string& a = english[i].path;

@@ -19,6 +19,7 @@
 #include "app/store/store_groups.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace plant_test {
@@ -102,14 +103,6 @@ class PlantDemo {
   fs::path root;
 };
 
-// The trace lines that contain the text.
-inline std::vector<std::string> traced_with(const char* text) {
-  std::vector<std::string> found;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++) {
-    const auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
-    if (std::string(line->text).find(text) != std::string::npos) found.push_back(line->text);
-  }
-  return found;
-}
+using ::traced_with;
 
 }  // namespace plant_test
