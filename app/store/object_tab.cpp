@@ -448,6 +448,7 @@ int object_texts_refresh() {
     tree->SetColumn(1, object_text("otc_Operator"), 100);
     tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
   }
+  caption_details_columns();
   // The tree and the details were made in the language of their time: their
   // columns follow the reading direction of the new one.
   for (TControl* c : {static_cast<TControl*>(object_tree()), static_cast<TControl*>(object_details_grid())})
