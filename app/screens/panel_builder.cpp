@@ -1,6 +1,7 @@
 // The panel builder: lays a screen's panels out in its page, gives each its
 // title line, head and row area, lays the rows' controls out and makes them
 // by their kind. Run with pass flags: create, look, place.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -595,9 +596,19 @@ int build_row_controls(int flags, sScreen* screen, TWinControl* parent, int k, i
         static_cast<TPageControl*>(c);
     every_pass(row, c, registration);
     if (row.kind == CTL_TRACK_BAR && (flags & BUILD_LOOK)) apply_look(row, c, k, q, i, cells[i]);
-    if (flags & BUILD_PLACE)
-      c->SetBounds(trunc_int(cells[i].elements[0][1]), trunc_int(cells[i].elements[1][1]),
-                   trunc_int(cells[i].elements[0][2]), trunc_int(cells[i].elements[1][2]));
+    if (flags & BUILD_PLACE) {
+      int x = trunc_int(cells[i].elements[0][1]), y = trunc_int(cells[i].elements[1][1]);
+      int w = trunc_int(cells[i].elements[0][2]), h = trunc_int(cells[i].elements[1][2]);
+      // The arrangement's expansion may overshoot its area by a few pixels;
+      // a control stays whole inside its parent, in either reading direction.
+      if (parent) {
+        w = std::min(w, parent->Width.get());
+        h = std::min(h, parent->Height.get());
+        x = std::clamp(x, 0, std::max(0, parent->Width - w));
+        y = std::clamp(y, 0, std::max(0, parent->Height - h));
+      }
+      c->SetBounds(x, y, w, h);
+    }
     if ((flags & BUILD_LOOK) && row.kind != CTL_TRACK_BAR) apply_look(row, c, k, q, i, cells[i]);
   }
   return 0;

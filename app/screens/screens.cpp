@@ -92,8 +92,15 @@ int add_screen(sScreen* screen) {
   screen->tab_sheet->Visible = true;
   screens[slot] = screen;
   build_screen(BUILD_CREATE | BUILD_LOOK | BUILD_PLACE, screen);
+  const int built_width = screen->tab_sheet->Width, built_height = screen->tab_sheet->Height;
   screen->tab_sheet->TabVisible = true;
   front->Atabs->ActivePageIndex = screen->tab_sheet->PageIndex();
+  // The first tab shown makes room for the tab row, so the page it was built
+  // in is smaller now: its screen is placed again in the page as it is.
+  if (screen->tab_sheet->Width != built_width || screen->tab_sheet->Height != built_height) {
+    build_screen(BUILD_PANELS_ONLY, screen);
+    build_screen(BUILD_PLACE, screen);
+  }
   sfront_fresh_texts();
   return slot;
 }

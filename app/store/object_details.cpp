@@ -128,6 +128,13 @@ bool is_code_slot(const sAny_Group* group, int slot_number) {
 
 int details_slot_rows() { return slot_rows; }
 
+void caption_details_columns() {
+  TAdvStringGrid* grid = object_details_grid();
+  if (!grid || grid->RowCount < 1) return;
+  for (int c = 0; c < DETAILS_COLUMNS && c < grid->ColCount; ++c)
+    grid->Cells[c][0] = object_text(header_tags[c]);
+}
+
 void setup_details_grid() {
   TAdvStringGrid* grid = object_details_grid();
   slot_rows = 0;
@@ -169,7 +176,7 @@ int fill_object_details(sAny_Group* group, sUser* item) {
   grid->DefaultRowHeight = ROW_HEIGHT;
   // One row per shown slot below the caption row, and never fewer than 50.
   grid->RowCount = std::max(DETAILS_MIN_ROWS, slot_rows + 1);
-  for (int c = 0; c < DETAILS_COLUMNS; ++c) grid->Cells[c][0] = object_text(header_tags[c]);
+  caption_details_columns();
   const int button_width = std::max(1, grid->ColWidth(DETAILS_BUTTON_COLUMN) - 5);
   int page = 0;
   const int n = num_in_buffer(&item->params);

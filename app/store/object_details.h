@@ -55,6 +55,8 @@ void set_include_bit(unsigned char* set, int bit);
 // The number of slots the details grid shows a row for (0 before an item
 // was shown).
 int details_slot_rows();
+// The details columns' headings in the current language.
+void caption_details_columns();
 
 // A user's code is shown nowhere: the slot of the Operators' "Code:" shows
 // CODE_MASK in its place while a code is stored.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/screens/control_factory.h"
 #include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
@@ -297,10 +298,12 @@ void refresh_object_tree(sAny_Group* group) {
   if (TPageControl* pages = object_pages(); pages && pages->PageCount() > 0)
     pages->Pages(0)->Caption = toto("Tab", "Dets").text;
   if (tree->ColumnCount() != 3) {
+    tree->ColumnAutoWidth = false;
     tree->SetColumnCount(3);
     tree->SetColumn(0, object_text("otc_tree"), 300);
     tree->SetColumn(1, object_text("otc_Operator"), 100);
     tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
+    tree->ColumnAutoWidth = true;
   }
   tree->OnSelectionChanged = nullptr;
   tree->Clear();
@@ -451,6 +454,11 @@ int object_texts_refresh() {
     tree->SetColumn(1, object_text("otc_Operator"), 100);
     tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
   }
+  caption_details_columns();
+  // The tree and the details were made in the language of their time: their
+  // columns follow the reading direction of the new one.
+  for (TControl* c : {static_cast<TControl*>(object_tree()), static_cast<TControl*>(object_details_grid())})
+    if (c) c->BiDiMode = language_bidi_mode();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/vcl/vcl_qt.h"
 
@@ -380,7 +382,10 @@ TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, int index)
     QTreeWidgetItem* header = t->headerItem();
     if (header) header->setText(Index, qs(c));
   });
-  Width.bind([t, this](const int& w) { t->setColumnWidth(Index, w); });
+  Width.bind([t, list, this](const int& w) {
+    t->setColumnWidth(Index, w);
+    list->fit_columns();
+  });
   Alignment.bind([t, this](const TAlignment& a) {
     Qt::Alignment q = a == taCenter         ? Qt::AlignHCenter
                       : a == taRightJustify ? Qt::AlignRight
@@ -389,15 +394,58 @@ TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, int index)
   });
 }
 
-TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new QTreeWidget) {
+namespace {
+
+// A tree that tells its owner when its view changed size.
+class SizedTree : public QTreeWidget {
+ public:
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QTreeWidget::resizeEvent(e);
+    if (resized) resized();
+  }
+};
+
+}  // namespace
+
+TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new SizedTree) {
   SetBounds(0, 0, 250, 150);
-  auto* t = static_cast<QTreeWidget*>(w_);
+  auto* t = static_cast<SizedTree*>(w_);
   t->setHeaderHidden(true);
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] {
     if (OnSelectionChanged) guarded([&] { OnSelectionChanged(this); });
   });
-  ColumnAutoWidth.bind([t](const bool& on) { t->header()->setStretchLastSection(on); });
+  t->resized = [this] { fit_columns(); };
+  ColumnAutoWidth.bind([this, t](const bool& on) {
+    t->header()->setStretchLastSection(on);
+    // Fitted columns never need the horizontal scroll bar.
+    t->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fit_columns();
+  });
   t->setUniformRowHeights(true);
+}
+
+void TcxTreeList::fit_columns() {
+  auto* t = static_cast<QTreeWidget*>(w_);
+  if (!ColumnAutoWidth || ColumnCount() == 0) return;
+  // As with automatic column width in the window library, the columns share
+  // the view's width in the proportions of their widths.
+  int total = 0;
+  for (TcxTreeListColumn* c : columns_) {
+    if (!c) return;  // a column still being made
+    total += std::max(0, c->Width.get());
+  }
+  const int room = t->viewport()->width();
+  if (total <= 0 || room <= 0) return;
+  int used = 0;
+  for (int i = 0; i < ColumnCount(); i++) {
+    const int w = i + 1 < ColumnCount() ? columns_[i]->Width.get() * room / total : room - used;
+    t->header()->resizeSection(i, std::max(0, w));
+    used += t->header()->sectionSize(i);
+  }
+  t->horizontalScrollBar()->setValue(0);
 }
 
 TcxTreeList::~TcxTreeList() {

@@ -234,8 +234,11 @@ class TcxTreeList : public TWinControl {
   // The parent node's number, or -1 for a top-level node.
   int NodeParent(int node) const;
   void FullExpand();
-  // The last column takes the rest of the width when on.
+  // When on, the columns share the view's width in the proportions of their
+  // widths, as the view's size changes too; nothing scrolls sideways.
   TProperty<bool> ColumnAutoWidth;
+  // Lays the columns out again after a change of widths or size.
+  void fit_columns();
   // Kept for the owner; the Qt tree draws its own lines and row heights.
   bool GridLines = false;
   int DefaultRowHeight = 0;

@@ -340,20 +340,31 @@ void TWinControl::realign() {
     if (!mirrored) return a;
     return a == alLeft ? alRight : a == alRight ? alLeft : a;
   };
-  for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+  // Right-aligned children are placed before left-aligned ones, and a
+  // left-aligned child gets no more than the width they left, so no two
+  // aligned children overlap (in either reading direction).
+  auto side_width = [&left, &right](TControl* c, TAlign pass) {
+    return pass == alLeft ? std::min<int>(c->Width, std::max(0, right - left)) : c->Width.get();
+  };
+  for (TAlign pass : {alTop, alBottom, alRight, alLeft, alClient}) {
     for (TControl* c : controls_) {
-      if (side(c->Align) != pass || !c->Visible) continue;
-      switch (pass) {
+      if (c->Align != pass || !c->Visible) continue;
+      switch (side(pass)) {
         case alTop: place(c, left, top, right - left, c->Height); top += c->Height; break;
         case alBottom:
           place(c, left, bottom - c->Height, right - left, c->Height);
           bottom -= c->Height;
           break;
-        case alLeft: place(c, left, top, c->Width, bottom - top); left += c->Width; break;
-        case alRight:
-          place(c, right - c->Width, top, c->Width, bottom - top);
-          right -= c->Width;
+        case alLeft:
+          place(c, left, top, side_width(c, pass), bottom - top);
+          left += c->Width;
           break;
+        case alRight: {
+          const int w = side_width(c, pass);
+          place(c, right - w, top, w, bottom - top);
+          right -= w;
+          break;
+        }
         default: place(c, left, top, right - left, bottom - top); break;
       }
     }

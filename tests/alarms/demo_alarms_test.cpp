@@ -18,23 +18,10 @@
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The trace lines of the start-up that contain the text.
-std::vector<std::string> traced_with(const char* text) {
-  std::vector<std::string> found;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++) {
-    const auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
-    if (std::string(line->text).find(text) != std::string::npos) found.push_back(line->text);
-  }
-  return found;
-}
-
-}  // namespace
 
 TEST(DemoAlarms, TheDemoStartsWithoutAWarningAndShowsItsDoorAlarm) {
   const fs::path root = fs::path(TEST_BUILD_DIR) / "alarm_runs" / "demo";

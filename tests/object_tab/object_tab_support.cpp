@@ -82,21 +82,34 @@ fs::path fresh_folder() {
   return folder;
 }
 
-fs::path start_demo_cell(bool fresh_installation) {
+fs::path copy_demo(bool fresh_installation) {
   const fs::path root = fresh_folder() / "demo";
   fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
            fs::copy_options::recursive);
   if (fresh_installation) fs::remove_all(root / "APP_DATA");
+  return root;
+}
+
+void start_cell_in(const fs::path& root) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
-  front->Show();
-  add_front_page();
-  start_up_done = 1;  // the test runs the sequence itself
   str_set(startup_setup_name, "Default", sizeof startup_setup_name);
   startup_operator_name[0] = 0;
-  run_start_up_steps();
+  // The first showing of the main window runs the start-up, as in the program.
+  start_up_done = 0;
+  front->Show();
+  add_front_page();
+  if (!start_up_done) {
+    start_up_done = 1;
+    run_start_up_steps();
+  }
+}
+
+fs::path start_demo_cell(bool fresh_installation) {
+  const fs::path root = copy_demo(fresh_installation);
+  start_cell_in(root);
   if (fresh_installation) return root;
   // The engineer logs on (the code was asked where the log-on happens); the
   // operator's refusal of the set-up pages from the start goes from the line.

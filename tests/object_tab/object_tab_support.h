@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 // A fresh installation is the copy without its application data: nobody is
 // logged on at the end.
 fs::path start_demo_cell(bool fresh_installation = false);
+// The copy of the demo installation alone, in a fresh folder.
+fs::path copy_demo(bool fresh_installation);
+// The program's start-up on an installation folder, offscreen, with the
+// main window shown; whoever the set-up names is logged on at the end.
+void start_cell_in(const fs::path& root);
 // A fresh folder under the build folder named after the running test.
 fs::path fresh_folder();
 // The main window without the start-up, for tests on a group of their own.

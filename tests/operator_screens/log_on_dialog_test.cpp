@@ -22,23 +22,7 @@
 namespace {
 
 using namespace object_tab_test;
-
-// Runs act once the code entry is up, without touching it first.
-void when_entry_shown(std::function<void()> act) {
-  auto tries = std::make_shared<int>(500);
-  auto poll = std::make_shared<std::function<void()>>();
-  // The poll holds itself only weakly; each pending timer holds it, so it is
-  // released once it has acted or given up.
-  *poll = [act, tries, weak = std::weak_ptr<std::function<void()>>(poll)] {
-    if (dlog_number && dlog_number->widget()->isVisible() && dlog_number->ModalResult == mrNone) {
-      run_for(50);
-      act();
-      return;
-    }
-    if (auto again = weak.lock(); again && --*tries > 0) QTimer::singleShot(20, [again] { (*again)(); });
-  };
-  QTimer::singleShot(20, [poll] { (*poll)(); });
-}
+using operator_screens_test::when_entry_shown;
 
 QPushButton* touch_key(const char* name) {
   return front->PopKeys->widget()->findChild<QPushButton*>(name);

@@ -21,6 +21,7 @@
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace plant_test {
@@ -111,14 +112,6 @@ inline const prs* task_named(const char* name) {
   return nullptr;
 }
 
-// The trace lines that contain the text.
-inline std::vector<std::string> traced_with(const char* text) {
-  std::vector<std::string> found;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++) {
-    const auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
-    if (std::string(line->text).find(text) != std::string::npos) found.push_back(line->text);
-  }
-  return found;
-}
+using ::traced_with;
 
 }  // namespace plant_test
