@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/cell/cell_start.h"
+#include "app/pallet_design/production_records.h"
 #include "app/palletising/pall_start.h"
 #include "app/plant_io/plant_io_start.h"
 #include "app/robot/robot_cell_items.h"
@@ -126,6 +127,7 @@ void run_start_up_steps() {
   run_named("screens_init", screens_init);
   run_named("reset_picb", reset_picb);
   register_plant_io_groups();
+  register_history_group();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);
