@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,17 +65,21 @@ bool history_switch(const char* key) {
 bool is_line_number(int n) { return n >= 0 && n < MAX_PALL_LINES; }
 
 bool same_record(const sProd_Record* a, const sProd_Record* b) {
-  if (!strings_compare(a->name, b->name)) return false;
   for (int k = 0; k < 4; k++)
     if (a->keys[k] != b->keys[k]) return false;
-  return true;
+  return strings_compare(a->name, b->name) != 0;
 }
 
+// Record i of a list (0 the oldest) lies at (write index - count + i)
+// modulo the capacity; the lists here are searched for every record read.
 sProd_Record* find_record(S0buffer* list, const sProd_Record* record) {
-  const int n = num_in_buffer(list);
+  if (!list->data || list->capacity <= 0 || list->record_length != sizeof(sProd_Record)) return nullptr;
+  const int n = std::min(list->count, list->capacity);
+  int slot = ((list->write_index - n) % list->capacity + list->capacity) % list->capacity;
+  auto* records = reinterpret_cast<sProd_Record*>(list->data);
   for (int i = 0; i < n; i++) {
-    auto* held = static_cast<sProd_Record*>(position_in_buffer(list, i));
-    if (held && same_record(held, record)) return held;
+    if (same_record(&records[slot], record)) return &records[slot];
+    if (++slot == list->capacity) slot = 0;
   }
   return nullptr;
 }
@@ -141,6 +146,15 @@ struct sDay_Line {
   int counts[DAY_GROUPS];
 };
 
+// The characters that mean something in a day-file line (and the end of
+// the line); every other one is skipped at once.
+const std::array<bool, 256> day_separators = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\0', '\n', '(', ')', ',', ':', '<', '[', '>', ']'}) t[c] = true;
+  return t;
+}();
+inline bool is_day_separator(char c) { return day_separators[static_cast<unsigned char>(c)]; }
+
 // Splits a line into its bracket groups and their fields the way every
 // bracketed text of the system is split: a closing "]" or ">" ends a group,
 // "," and ":" outside parentheses end a field, opening brackets are dropped.
@@ -154,8 +168,10 @@ void split_day_line(const char* line, sDay_Line* out) {
       out->counts[g] = f + 1;
     }
   };
-  for (const char* p = line; *p && *p != '\n'; p++) {
+  for (const char* p = line;; p++) {
+    while (!is_day_separator(*p)) p++;
     const char c = *p;
+    if (c == 0 || c == '\n') break;
     if (c == '(') depth++;
     if (c == ')') depth--;
     if ((c == ',' || c == ':') && depth <= 0) {
@@ -180,9 +196,56 @@ sDay_Field day_field(const sDay_Line* line, int g, int f) {
   return line->fields[g][f];
 }
 
+// A decimal number as the day file writes it ("%f", "%10.5f": blanks, a
+// sign, digits, a point, digits): its digits as one whole number divided by
+// the power of ten, which is exactly what strtod gives while the digits fit
+// 15 places. Anything else (an exponent, more digits) goes to strtod.
+double day_real(const char* text, const char** end = nullptr) {
+  static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text;
+  while (*p == ' ') p++;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  int64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (;; p++) {
+    if (*p >= '0' && *p <= '9') {
+      digits = digits * 10 + (*p - '0');
+      count++;
+      if (point) decimals++;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || count > 15 || *p == 'e' || *p == 'E') {
+    char* stop = nullptr;
+    const double value = std::strtod(text, &stop);
+    if (end) *end = stop;
+    return value;
+  }
+  if (end) *end = p;
+  const double value = static_cast<double>(digits) / powers[decimals];
+  return negative ? -value : value;
+}
+
+long day_long(const char* text, const char** end = nullptr) {
+  const char* p = text;
+  while (*p == ' ') p++;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  long value = 0;
+  int count = 0;
+  for (; *p >= '0' && *p <= '9' && count < 18; p++, count++) value = value * 10 + (*p - '0');
+  if (end) *end = count ? p : text;
+  return negative ? -value : value;
+}
+
 // Numbers stop at the field's separator by themselves.
-long field_long(sDay_Field f) { return f.length ? std::strtol(f.text, nullptr, 10) : 0; }
-double field_real(sDay_Field f) { return f.length ? std::strtod(f.text, nullptr) : 0; }
+long field_long(sDay_Field f) { return f.length ? day_long(f.text) : 0; }
+double field_real(sDay_Field f) { return f.length ? day_real(f.text) : 0; }
 
 void merge_stats_record(const sProd_Record* r) {
   sProd_Record* held = find_record(&stats_records, r);
@@ -197,7 +260,66 @@ void merge_stats_record(const sProd_Record* r) {
   if (held->last != held->first) held->rate = held->units / (held->last - held->first);
 }
 
+// The line as the flush writes it, read in one pass: "[stamp,N]" and N
+// records of "[name,category][first,last,units,pallets][k0,...,k9]". False
+// (and nothing merged) for a line of any other shape, which the general
+// split then reads.
+bool read_written_day_line(const char* p) {
+  auto expect = [&p](char c) {
+    if (*p != c) return false;
+    p++;
+    return true;
+  };
+  auto number_end = [&p](const char* end) {
+    if (end == p) return false;
+    p = end;
+    return true;
+  };
+  const char* end = nullptr;
+  if (!expect('[')) return false;
+  day_real(p, &end);
+  if (!number_end(end) || !expect(',')) return false;
+  const long n = day_long(p, &end);
+  if (!number_end(end) || !expect(']') || n < 0 || n > DAY_LINE_RECORDS) return false;
+  sProd_Record records[DAY_LINE_RECORDS];
+  for (long k = 0; k < n; k++) {
+    sProd_Record& r = records[k];
+    r = sProd_Record{};
+    // Names and categories hold no separators: the writer escapes them.
+    const char* texts[2];
+    int lengths[2];
+    if (!expect('[')) return false;
+    for (int t = 0; t < 2; t++) {
+      texts[t] = p;
+      while (!is_day_separator(*p)) p++;
+      lengths[t] = static_cast<int>(p - texts[t]);
+      if (!expect(t == 0 ? ',' : ']')) return false;
+    }
+    decode_day_text(texts[0], lengths[0], r.name, sizeof r.name);
+    decode_day_text(texts[1], lengths[1], r.category, sizeof r.category);
+    if (!expect('[')) return false;
+    r.first = day_real(p, &end);
+    if (!number_end(end) || !expect(',')) return false;
+    r.last = day_real(p, &end);
+    if (!number_end(end) || !expect(',')) return false;
+    r.units = static_cast<int32_t>(day_long(p, &end));
+    if (!number_end(end) || !expect(',')) return false;
+    r.pallets = static_cast<int32_t>(day_long(p, &end));
+    if (!number_end(end) || !expect(']') || !expect('[')) return false;
+    for (int key = 0; key < 4; key++) {
+      r.keys[key] = static_cast<int32_t>(day_long(p, &end));
+      if (!number_end(end) || !expect(',')) return false;
+    }
+    // The six further keys are not read.
+    while ((*p >= '0' && *p <= '9') || *p == ',' || *p == '-' || *p == ' ') p++;
+    if (!expect(']')) return false;
+  }
+  for (long k = 0; k < n; k++) merge_stats_record(&records[k]);
+  return true;
+}
+
 void read_day_line(const char* text) {
+  if (read_written_day_line(text)) return;
   static sDay_Line line;
   split_day_line(text, &line);
   int n = static_cast<int>(field_long(day_field(&line, 0, 1)));
@@ -226,7 +348,7 @@ void read_day_file_window(int day, double t, double step) {
   char* line = nullptr;
   size_t capacity = 0;
   while (getline(&line, &capacity, f) > 0) {
-    const double stamp = line[0] ? std::strtod(line + 1, nullptr) : 0;
+    const double stamp = line[0] ? day_real(line + 1) : 0;
     if (stamp < t) continue;
     if (stamp > t + step) break;
     read_day_line(line);
@@ -299,6 +421,12 @@ void encode_day_text(const char* text, char* out, int size) {
 void decode_day_text(const char* text, int length, char* out, int size) {
   int n = 0;
   if (size <= 0) return;
+  if (!std::memchr(text, '%', static_cast<size_t>(length))) {
+    n = std::min(length, size - 1);
+    std::memcpy(out, text, static_cast<size_t>(n));
+    out[n] = 0;
+    return;
+  }
   for (int i = 0; i < length && n < size - 1; i++) {
     int hi, lo;
     if (text[i] == '%' && i + 2 < length && (hi = hex_digit(text[i + 1])) >= 0 &&

@@ -166,6 +166,29 @@ TEST_F(DayFiles, MergedWindowRecordsGetTheirRate) {
   EXPECT_EQ(a.pallets, 2);
   EXPECT_NEAR(a.rate, 2880, 1e-6) << "1440 units in half a day";
   EXPECT_EQ(windows[0].records[1].rate, 0) << "seen once";
+  EXPECT_EQ(a.first, std::strtod("46005.10000", nullptr)) << "read as exactly as strtod reads it";
+  EXPECT_EQ(a.last, std::strtod("46005.60000", nullptr));
+}
+
+TEST_F(DayFiles, LinesOfOtherShapesAreSplitAsEveryBracketedText) {
+  mkdir(production_folder_path().c_str(), 0755);
+  write_text(day_file(46005),
+             "[46005.300000,1]<A(1,2),C>[  46005.30000, 46005.30000, 4, 1][3,2,1]\n"
+             "[46005.400000,2][B,C][46005.40000,46005.40000,-2,0][0,0,1,0,0,0,0,0,0,0]\n");
+  windows.clear();
+  read_production_windows(46005.0, 46006.0, 1.0, collect_window, 0);
+  ASSERT_EQ(windows.size(), 1u);
+  const std::vector<sProd_Record>& r = windows[0].records;
+  ASSERT_EQ(r.size(), 3u) << "a line that says 2 records and holds 1 gives an empty second";
+  EXPECT_STREQ(r[0].name, "A(1,2)");
+  EXPECT_STREQ(r[0].category, "C");
+  EXPECT_EQ(r[0].units, 4);
+  EXPECT_EQ(r[0].pallets, 1);
+  EXPECT_EQ(r[0].keys[0], 3);
+  EXPECT_EQ(r[0].keys[1], 2);
+  EXPECT_STREQ(r[1].name, "B");
+  EXPECT_EQ(r[1].units, -2);
+  EXPECT_STREQ(r[2].name, "");
 }
 
 TEST_F(DayFiles, WindowCountRoundsHalvesToEven) {

@@ -29,6 +29,7 @@
 #include "shared/periodic_tasks.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
+#include "tests/robot_link/link_fixture.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace production_test {
@@ -37,17 +38,8 @@ namespace production_test {
 // at 02:00 and back on the last Sunday of October at 03:00.
 inline const char* const TIME_ZONE = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-inline std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void write_text(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
+inline std::string read_text(const std::string& path) { return link_test::read_file(path); }
+inline void write_text(const std::string& path, const std::string& text) { link_test::write_file(path, text); }
 
 inline bool path_exists(const std::string& path) {
   struct stat st;
