@@ -208,17 +208,10 @@ double day_real(const char* text, const char** end = nullptr) {
   if (*p == '-' || *p == '+') p++;
   int64_t digits = 0;
   int count = 0, decimals = 0;
-  bool point = false;
-  for (;; p++) {
-    if (*p >= '0' && *p <= '9') {
-      digits = digits * 10 + (*p - '0');
-      count++;
-      if (point) decimals++;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  for (; *p >= '0' && *p <= '9'; p++, count++) digits = digits * 10 + (*p - '0');
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++, decimals++) digits = digits * 10 + (*p - '0');
+    count += decimals;
   }
   if (count == 0 || count > 15 || *p == 'e' || *p == 'E') {
     char* stop = nullptr;
@@ -289,14 +282,23 @@ bool read_written_day_line(const char* p) {
     const char* texts[2];
     int lengths[2];
     if (!expect('[')) return false;
+    bool escaped[2] = {false, false};
     for (int t = 0; t < 2; t++) {
       texts[t] = p;
-      while (!is_day_separator(*p)) p++;
+      for (; !is_day_separator(*p); p++) escaped[t] |= *p == '%';
       lengths[t] = static_cast<int>(p - texts[t]);
       if (!expect(t == 0 ? ',' : ']')) return false;
     }
-    decode_day_text(texts[0], lengths[0], r.name, sizeof r.name);
-    decode_day_text(texts[1], lengths[1], r.category, sizeof r.category);
+    char* outs[2] = {r.name, r.category};
+    for (int t = 0; t < 2; t++) {
+      if (escaped[t]) {
+        decode_day_text(texts[t], lengths[t], outs[t], sizeof r.name);
+      } else {
+        const int n = std::min(lengths[t], static_cast<int>(sizeof r.name) - 1);
+        std::memcpy(outs[t], texts[t], static_cast<size_t>(n));
+        outs[t][n] = 0;
+      }
+    }
     if (!expect('[')) return false;
     r.first = day_real(p, &end);
     if (!number_end(end) || !expect(',')) return false;
