@@ -9,6 +9,7 @@
 #include "app/cell/cell_groups.h"
 #include "app/cell/cell_start.h"
 #include "app/pallet_design/pallet_pattern.h"
+#include "app/pallet_design/production_records.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
 #include "app/pick_place/pp_start.h"
@@ -132,6 +133,7 @@ void run_start_up_steps() {
   register_plant_io_groups();
   register_app_setup_groups();
   register_pallet_design_groups();
+  register_history_group();
   register_pall_groups();
   register_pick_place_apps();
   register_cell_groups();

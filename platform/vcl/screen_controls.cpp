@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -218,7 +219,7 @@ void TRChart::to_axis(int px, int py, double* x, double* y) const {
 
 void TRChart::ClearGraf() {
   items_.clear();
-  w_->update();
+  if (AutoRedraw) w_->update();
 }
 
 void TRChart::ShowGraf() { w_->update(); }
@@ -301,6 +302,43 @@ void TRChart::paint(QPainter* p) {
         p->drawText(QPoint(x1, y1), QString::fromStdWString(it.text));
         break;
       }
+    }
+  }
+  p->setClipping(false);
+  paint_scales(p);
+}
+
+// Five labels along each axis that asks for them, in the rims.
+void TRChart::paint_scales(QPainter* p) {
+  constexpr int ticks = 4;
+  p->setPen(Qt::black);
+  QFont font = w_->font();
+  font.setPointSize(8);
+  p->setFont(font);
+  const QFontMetrics metrics(font);
+  if (Scale1X.DateTimeLabels) {
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    for (int i = 0; i <= ticks; i++) {
+      const double x = Scale1X.RangeLow + (Scale1X.RangeHigh - Scale1X.RangeLow) * i / ticks;
+      const qint64 ms = std::llround(x * 86400000.0);
+      const QString text = zero.addMSecs(ms).toString("dd/MM hh:mm");
+      int px, py;
+      to_pixels(x, Scale1Y.RangeLow, &px, &py);
+      const int w = metrics.horizontalAdvance(text);
+      const int left = std::clamp(px - w / 2, 0, std::max(0, Width - w));
+      p->drawLine(px, py, px, py + 4);
+      p->drawText(left, py + 6 + metrics.ascent(), text);
+    }
+  }
+  if (Scale1Y.DecPlaces >= 0) {
+    for (int i = 0; i <= ticks; i++) {
+      const double y = Scale1Y.RangeLow + (Scale1Y.RangeHigh - Scale1Y.RangeLow) * i / ticks;
+      const QString text = QString::number(y, 'f', Scale1Y.DecPlaces);
+      int px, py;
+      to_pixels(Scale1X.RangeLow, y, &px, &py);
+      const int w = metrics.horizontalAdvance(text);
+      p->drawLine(px - 4, py, px, py);
+      p->drawText(std::max(0, px - 6 - w), py + metrics.ascent() / 2, text);
     }
   }
 }
@@ -396,6 +434,55 @@ TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, int index)
 
 namespace {
 
+// The header of a tree list: with the bands shown, the upper half of every
+// section carries its band's caption, centred over all the band's columns.
+class BandedHeader : public QHeaderView {
+ public:
+  explicit BandedHeader(TcxTreeList* list) : QHeaderView(Qt::Horizontal), list_(list) {}
+  QSize sizeHint() const override {
+    QSize s = QHeaderView::sizeHint();
+    if (banded()) s.setHeight(s.height() * 2);
+    return s;
+  }
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+    if (!banded()) {
+      QHeaderView::paintSection(p, rect, logical);
+      return;
+    }
+    const int half = rect.height() / 2;
+    p->save();
+    QHeaderView::paintSection(p, rect.adjusted(0, half, 0, 0), logical);
+    p->restore();
+    if (logical >= list_->ColumnCount()) return;
+    const int band = list_->Columns(logical)->BandIndex;
+    if (band < 0 || band >= list_->BandCount() || !list_->Bands(band)->Visible) return;
+    int left = INT32_MAX, right = INT32_MIN;
+    for (int c = 0; c < list_->ColumnCount(); c++) {
+      if (list_->Columns(c)->BandIndex != band || isSectionHidden(c)) continue;
+      const int x = sectionViewportPosition(c);
+      left = std::min(left, x);
+      right = std::max(right, x + sectionSize(c));
+    }
+    const QRect band_rect(left, rect.top(), right - left, half);
+    p->save();
+    p->setClipRect(QRect(rect.left(), rect.top(), rect.width(), half));
+    p->fillRect(band_rect, palette().color(QPalette::Button).darker(110));
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawRect(band_rect.adjusted(0, 0, -1, -1));
+    p->setPen(palette().color(QPalette::ButtonText));
+    const TAlignment a = list_->Bands(band)->Alignment;
+    const Qt::Alignment q = a == taCenter ? Qt::AlignHCenter : a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    p->drawText(band_rect.adjusted(4, 0, -4, 0), q | Qt::AlignVCenter, qs(list_->Bands(band)->Caption));
+    p->restore();
+  }
+
+ private:
+  bool banded() const { return list_->ShowBands.get() && list_->BandCount() > 0; }
+  TcxTreeList* list_;
+};
+
 // A tree that tells its owner when its view changed size.
 class SizedTree : public QTreeWidget {
  public:
@@ -410,9 +497,24 @@ class SizedTree : public QTreeWidget {
 
 }  // namespace
 
+TcxTreeListBand* TcxTreeList::CreateBand() {
+  bands_.push_back(new TcxTreeListBand);
+  return bands_.back();
+}
+
 TcxTreeList::TcxTreeList(TComponent* AOwner) : TWinControl(AOwner, new SizedTree) {
   SetBounds(0, 0, 250, 150);
   auto* t = static_cast<SizedTree*>(w_);
+  // The banded header keeps the settings of the tree's own header.
+  t->setHeader(new BandedHeader(this));
+  t->header()->setSectionsMovable(true);
+  t->header()->setStretchLastSection(true);
+  t->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ShowBands.bind([t](const bool&) {
+    t->header()->updateGeometry();
+    QMetaObject::invokeMethod(t, "updateGeometries");
+    t->header()->viewport()->update();
+  });
   t->setHeaderHidden(true);
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] {
     if (OnSelectionChanged) guarded([&] { OnSelectionChanged(this); });
@@ -450,6 +552,7 @@ void TcxTreeList::fit_columns() {
 
 TcxTreeList::~TcxTreeList() {
   for (TcxTreeListColumn* c : columns_) delete c;
+  for (TcxTreeListBand* b : bands_) delete b;
 }
 
 void TcxTreeList::apply_headers() {
@@ -550,8 +653,14 @@ String TcxTreeList::NodeText(int node, int column) const {
 }
 
 void TcxTreeList::SetNodeText(int node, int column, const String& text) {
-  if (node >= 0 && node < NodeCount())
-    static_cast<QTreeWidgetItem*>(nodes_[node].item)->setText(column, qs(text));
+  if (node < 0 || node >= NodeCount()) return;
+  auto* item = static_cast<QTreeWidgetItem*>(nodes_[node].item);
+  item->setText(column, qs(text));
+  // A centred or right-aligned column shows its cells so.
+  if (column > 0 && column < ColumnCount() && columns_[column]->Alignment.get() != taLeftJustify)
+    item->setTextAlignment(column, (columns_[column]->Alignment.get() == taCenter ? Qt::AlignHCenter
+                                                                                : Qt::AlignRight) |
+                                       Qt::AlignVCenter);
 }
 
 void TcxTreeList::FullExpand() { static_cast<QTreeWidget*>(w_)->expandAll(); }

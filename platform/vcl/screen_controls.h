@@ -85,6 +85,11 @@ class TPlannerDatePicker : public TWinControl {
 // at every paint before the items are drawn, with the chart's canvas.
 struct TRChartScale {
   double RangeLow = 0, RangeHigh = 100;
+  // Labels along the axis: positions as date-times (days since 30 December
+  // 1899, shown "dd/MM hh:mm"), or numbers with that many decimals (-1: no
+  // number labels).
+  bool DateTimeLabels = false;
+  int DecPlaces = -1;
 };
 
 class TRChart : public TWinControl {
@@ -136,6 +141,8 @@ class TRChart : public TWinControl {
   void to_axis(int px, int py, double* x, double* y) const;
   // Called by the layer.
   void paint(QPainter* p);
+  // While off, the chart does not repaint; ShowGraf repaints it.
+  bool AutoRedraw = true;
 
  private:
   struct Item {
@@ -148,6 +155,7 @@ class TRChart : public TWinControl {
   };
   std::vector<Item> items_;
   void add_item(Item item);
+  void paint_scales(QPainter* p);
 };
 
 // A number shown between a left and a right text, in its own box.
@@ -187,6 +195,16 @@ class TMeter : public TControl {
 // A tree of text nodes with columns.
 class TcxTreeList;
 
+// A band: a caption over a run of columns (the columns whose BandIndex is
+// the band's index), shown above the column captions when the list shows
+// its bands.
+class TcxTreeListBand : public TObject {
+ public:
+  String Caption;
+  TAlignment Alignment = taLeftJustify;
+  bool Visible = true;
+};
+
 // A column of a tree list. Tag holds what the owner of the list keeps there
 // (a function asked for the column's editor).
 class TcxTreeListColumn : public TObject {
@@ -198,6 +216,10 @@ class TcxTreeListColumn : public TObject {
   TProperty<int> Width;
   TProperty<TAlignment> Alignment;
   intptr_t Tag = 0;
+  // The band the column stands in, and whether a text too long for the cell
+  // ends in "...".
+  int BandIndex = 0;
+  bool EndEllipsis = true;
   // Asked for the editor of the column's cell of each node as the node is
   // added; a button editor given back shows its buttons in the cell.
   std::function<void(TcxTreeListColumn* Sender, int node, TcxEditRepositoryButtonItem*& AProperties)>
@@ -242,8 +264,14 @@ class TcxTreeList : public TWinControl {
   // Kept for the owner; the Qt tree draws its own lines and row heights.
   bool GridLines = false;
   int DefaultRowHeight = 0;
+  int BandCount() const { return static_cast<int>(bands_.size()); }
+  TcxTreeListBand* Bands(int i) const { return bands_[i]; }
+  TcxTreeListBand* CreateBand();
+  // The band captions above the column captions.
+  TProperty<bool> ShowBands;
 
  private:
+  std::vector<TcxTreeListBand*> bands_;
   void apply_headers();
   struct Node {
     void* item;  // the Qt item
