@@ -5,10 +5,10 @@
 // look-ups of a line's pattern and product.
 #pragma once
 
+#include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "app/store/store_groups.h"
 #include "shared/store_item.h"
 
-constexpr int MAX_PALL_LINES = 30;
 
 
 // Fields of the palletising application item read by their numbers.

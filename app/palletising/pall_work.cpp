@@ -1,9 +1,14 @@
 #include "app/palletising/pall_work.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/cell/app_setup.h"
+#include "app/pallet_design/history_tab.h"
+#include "app/pallet_design/pall_line_hooks.h"
+#include "app/pallet_design/production_records.h"
+#include "app/pallet_design/production_stats.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
@@ -93,6 +98,35 @@ int get_line_robot(int line) {
   return line_robot[line];
 }
 
+namespace {
+
+// Production reporting reads the lines through these answers.
+void hook_production_to_lines() {
+  pall_line_hooks.line_count = pall_line_count;
+  pall_line_hooks.line_robot = get_line_robot;
+  pall_line_hooks.line_var_base = [](int line) {
+    const int per_line = std::max(20, atoi(get_item_field_value(&pall_app_item, "Robot_Vars_Per_Line:", 0)));
+    // A line refused a place among its robot's lines has no variable block.
+    return line_robot_slot[line] < 0 ? -1 : per_line * line_robot_slot[line];
+  };
+  pall_line_hooks.line_active = [](int line) {
+    return pall_work != nullptr && line_robot_slot[line] >= 0 && pall_work->lines[line].line_active != 0;
+  };
+  pall_line_hooks.line_product_name = [](int line) -> const char* { return pall_line_dogs[line].product_name; };
+  pall_line_hooks.line_pattern_name = [](int line) -> const char* { return pall_line_dogs[line].pattern_name; };
+  pall_line_hooks.line_title = [](int line) -> const char* {
+    sUser* item = get_pall_line(line);
+    return item ? get_item_field_value(item, "Line_Title:", 0) : nullptr;
+  };
+  pall_line_hooks.robot_counts_read = [](int line, int pallets, int units) {
+    if (pall_work == nullptr) return;
+    pall_work->lines[line].pallets_done = pallets;
+    pall_work->lines[line].units_done = units;
+  };
+}
+
+}  // namespace
+
 void init_durovazod_module() {
   if (pall_work == nullptr) {
     pall_work = static_cast<sPall_Work*>(std::calloc(1, sizeof(sPall_Work)));
@@ -114,6 +148,10 @@ void init_durovazod_module() {
     return;
   }
   copy_named(GRP_PALL_SWITCH, PALL_APP_FIELD_DIVERSION, &pall_switch_item);
+  hook_production_to_lines();
+  register_production_tasks();
+  build_history_tab();
+  stats_time_now(0);
 }
 
 void register_pall_module() { app_modules.durovazod = init_durovazod_module; }
