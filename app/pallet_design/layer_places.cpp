@@ -1,9 +1,12 @@
 #include "app/pallet_design/layer_places.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/shell/basics.h"
@@ -30,9 +33,6 @@ constexpr int WORK_TEXT_SIZE = 900;
 
 const char* const corner_names[4] = {"0", "+X", "+Y", "+XY"};
 
-// Each layer is built here and copied whole into the caller's record.
-sPall_Layer scratch_layer;
-
 // Set when an old layer text breaks a limit of its reader.
 int old_text_refused = 0;
 
@@ -58,25 +58,69 @@ int cycle_code(const char* text) {
 
 double pattern_number(sUser* pattern, int field) { return std::atof(item_field_value(pattern, field)); }
 
-sMatrix move(const char* name, double x, double y) {
-  return matrix_make_transform_from_coords(name, x, y, 0, 0, 0, 0);
+// Records are copied by the C library's memcpy with the size as a run-time
+// value: on a 560-byte transform that is several times faster than the
+// string instruction the compiler puts inline for a copy of known size.
+[[gnu::noipa]] void copy_bytes(void* to, const void* from, size_t n) { std::memcpy(to, from, n); }
+
+// Makes the record at `at` from a maker's result with no copy in between
+// (a result assigned to it would be built elsewhere and copied over).
+template <typename Make>
+void make_at(sMatrix& at, Make make) {
+  ::new (static_cast<void*>(&at)) sMatrix(make());
+}
+
+// The plane shifts of a layer: each is the unshifted transform of its name
+// with the shift written into its position, the record the maker gives for
+// that shift without working out a turn of nothing each time.
+enum Shift_Name { SHIFT_PALLET_ORIGIN, SHIFT_PALLET_CORNER, SHIFT_GROUP_CORNER, SHIFT_NAMES };
+
+sMatrix move(Shift_Name name, double x, double y) {
+  static const sMatrix unshifted[SHIFT_NAMES] = {
+      matrix_make_transform_from_coords("Pallet Origin", 0, 0, 0, 0, 0, 0),
+      matrix_make_transform_from_coords("Pallet Corner", 0, 0, 0, 0, 0, 0),
+      matrix_make_transform_from_coords("Group Corner", 0, 0, 0, 0, 0, 0)};
+  sMatrix m;
+  copy_bytes(&m, &unshifted[name], sizeof m);
+  m.elements[0][3] = x;
+  m.elements[1][3] = y;
+  return m;
 }
 
 void make_pallet_frames(sPall_Layer* layer) {
   sMatrix& origin = layer->pallet_frames[CORNER_ORIGIN];
-  origin = move("Pallet Origin", layer->adjust_x, layer->adjust_y);
+  make_at(origin, [&] { return move(SHIFT_PALLET_ORIGIN, layer->adjust_x, layer->adjust_y); });
   const double sx = layer->side_x, sy = layer->side_y;
   const double at[4][2] = {{sx, 0}, {0, sy}, {sx, sy}, {sx / 2, sy / 2}};
   for (int f = 1; f < PALL_FRAMES; f++) {
-    const sMatrix corner = move("Pallet Corner", at[f - 1][0], at[f - 1][1]);
-    layer->pallet_frames[f] = matrix_operate("Pallet Frame", &origin, &corner);
+    const sMatrix corner = move(SHIFT_PALLET_CORNER, at[f - 1][0], at[f - 1][1]);
+    make_at(layer->pallet_frames[f],
+            [&] { return matrix_operate("Pallet Frame", &origin, &corner); });
   }
 }
 
-// The pallet's sides; 0 when the pattern's base does not give them.
+// The slot k of the item when it has that key, or null.
+const s1P* keyed_slot(sUser* item, int k, const char* key) {
+  const s1P* slot = item_slot(item, k);
+  return slot && strcasecmp(slot->key, key) == 0 ? slot : nullptr;
+}
+
+// The pallet's sides; 0 when the pattern's base does not give them. The
+// base is looked up once by the pattern's link and read by its fields; a
+// pattern or base whose fields are not where their lists put them goes the
+// path way, which also tells what it did not find.
 int read_pallet_sides(sPall_Layer* layer, sUser* pattern) {
-  if (!get_obj_double(pattern, "Base:,Side_X:", &layer->side_x)) return 0;
-  if (!get_obj_double(pattern, "Base:,Side_Y:", &layer->side_y)) return 0;
+  const s1P* link = keyed_slot(pattern, PAT_FIELD_BASE, "Base:");
+  sUser* base = link ? get_item_by_name(GRP_PALL_BASE, link->value) : nullptr;
+  const s1P* x = base ? keyed_slot(base, BASE_FIELD_SIDE_X, "Side_X:") : nullptr;
+  const s1P* y = base ? keyed_slot(base, BASE_FIELD_SIDE_Y, "Side_Y:") : nullptr;
+  if (x && y) {
+    layer->side_x = std::atof(x->value);
+    layer->side_y = std::atof(y->value);
+  } else {
+    if (!get_obj_double(pattern, "Base:,Side_X:", &layer->side_x)) return 0;
+    if (!get_obj_double(pattern, "Base:,Side_Y:", &layer->side_y)) return 0;
+  }
   layer->min_x = layer->side_x;
   layer->min_y = layer->side_y;
   layer->max_x = layer->max_y = 0;
@@ -102,35 +146,49 @@ void read_relative_to(sPall_Layer* layer, sPall_Place* place, int i) {
   const int corner = corner_code(c);
   if (corner < 0 || corner > 3) return;
   if (strings_compare(p, "PAL")) {
-    place->loc_base = layer->pallet_frames[corner];
+    copy_bytes(&place->loc_base, &layer->pallet_frames[corner], sizeof place->loc_base);
     place->relative_place = -1;
     return;
   }
   place->relative_place = atol_text(p) - 1;
   if (place->relative_place >= 0 && place->relative_place < i) {
     const sMatrix& to = layer->places[place->relative_place].final[corner];
-    place->loc_base = matrix_make_transform_from_coords(
-        "LOC BASE", to.elements[0][3], to.elements[1][3], to.elements[2][3], 0, 0, 0);
+    make_at(place->loc_base, [&] {
+      return matrix_make_transform_from_coords("LOC BASE", to.elements[0][3], to.elements[1][3],
+                                               to.elements[2][3], 0, 0, 0);
+    });
   }
+}
+
+// The turn of a group by its rotation in degrees. The last turn made is
+// kept, as the groups of a layer mostly share one.
+const sMatrix& group_turn(int rotation) {
+  static int made = 0;
+  static sMatrix turn = matrix_make_transform_from_coords("Rotation", 0, 0, 0, 0, 0, 0);
+  if (rotation != made) {
+    turn = matrix_make_transform_from_coords("Rotation", 0, 0, 0, 0, 0, rotation);
+    made = rotation;
+  }
+  return turn;
 }
 
 // Puts the group's connection corner on the reference point, turned by its
 // rotation, and shifts it by the plus values in pallet axes.
 void place_group(sPall_Layer* layer, sPall_Place* place, double box_dx, double box_dy) {
   const double fx = place->boxes_x * box_dx, fy = place->boxes_y * box_dy;
-  const double at[PALL_FRAMES][2] = {{0, 0}, {fx, 0}, {0, fy}, {fx, fy}, {fx / 2, fy / 2}};
-  sMatrix corners[PALL_FRAMES];
-  for (int m = 0; m < PALL_FRAMES; m++) corners[m] = move("Group Corner", at[m][0], at[m][1]);
+  const sMatrix corners[PALL_FRAMES] = {
+      move(SHIFT_GROUP_CORNER, 0, 0), move(SHIFT_GROUP_CORNER, fx, 0),
+      move(SHIFT_GROUP_CORNER, 0, fy), move(SHIFT_GROUP_CORNER, fx, fy),
+      move(SHIFT_GROUP_CORNER, fx / 2, fy / 2)};
   const int cp = place->connection_point >= 0 && place->connection_point <= 3
                      ? place->connection_point
                      : 0;
-  const sMatrix R = matrix_make_transform_from_coords("Rotation", 0, 0, 0, 0, 0, place->rotation);
   const sMatrix inverse = matrix_make_inverse_transform("Inverse Base", &corners[cp]);
-  const sMatrix turned = matrix_operate("Box Rot", &R, &inverse);
+  const sMatrix turned = matrix_operate("Box Rot", &group_turn(place->rotation), &inverse);
   const sMatrix G = matrix_operate("Group", &place->loc_base, &turned);
   for (int m = 0; m < PALL_FRAMES; m++) {
     sMatrix& f = place->final[m];
-    f = matrix_operate("Final", &G, &corners[m]);
+    make_at(f, [&] { return matrix_operate("Final", &G, &corners[m]); });
     f.elements[0][3] += place->plus_x;
     f.elements[1][3] += place->plus_y;
     f.elements[2][3] = place->plus_z;
@@ -142,23 +200,23 @@ void place_group(sPall_Layer* layer, sPall_Place* place, double box_dx, double b
   }
 }
 
-// Places of the scratch record that the last layer wrote; the others are
-// still all zero, so only these need clearing for the next layer.
-int scratch_places_used = PALL_MAX_PLACES;
-
-void finish_layer(sPall_Layer* out) {
-  scratch_layer.width_x = scratch_layer.max_x - scratch_layer.min_x;
-  scratch_layer.width_y = scratch_layer.max_y - scratch_layer.min_y;
-  scratch_places_used = scratch_layer.place_count;
-  std::memcpy(static_cast<void*>(out), &scratch_layer, sizeof scratch_layer);
+void finish_layer(sPall_Layer* layer) {
+  layer->width_x = layer->max_x - layer->min_x;
+  layer->width_y = layer->max_y - layer->min_y;
 }
 
-void clear_scratch_layer() {
-  char* record = reinterpret_cast<char*>(&scratch_layer);
+// Clears the caller's record before a layer is computed into it. The record
+// is all zero or holds an earlier layer, whose places beyond its count are
+// zero: only its counted places need clearing (all of them when the count
+// is no count of places).
+void clear_layer(sPall_Layer* layer) {
+  int used = layer->place_count;
+  if (used < 0 || used > PALL_MAX_PLACES) used = PALL_MAX_PLACES;
+  char* record = reinterpret_cast<char*>(layer);
   const size_t places = offsetof(sPall_Layer, places), frames = offsetof(sPall_Layer, pallet_frames);
   std::memset(record, 0, places);
-  std::memset(record + places, 0, static_cast<size_t>(scratch_places_used) * sizeof(sPall_Place));
-  std::memset(record + frames, 0, sizeof scratch_layer - frames);
+  std::memset(record + places, 0, static_cast<size_t>(used) * sizeof(sPall_Place));
+  std::memset(record + frames, 0, sizeof *layer - frames);
 }
 
 // Part k (0-based) of a text split at '~', at most WORK_TEXT_SIZE - 1 characters.
@@ -282,8 +340,8 @@ void pall_layers_counts(const char* text, int* n, int* m) {
 
 sPall_Layer* compute_layer_places(sPall_Layer* layer, sUser* pattern, s1P* table, int l,
                                   int robot) {
-  clear_scratch_layer();
-  sPall_Layer* L = &scratch_layer;
+  clear_layer(layer);
+  sPall_Layer* L = layer;
   int n, m;
   pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
   L->xz_swapped = l >= n ? 1 : 0;
@@ -354,8 +412,8 @@ sPall_Layer* compute_layer_places(sPall_Layer* layer, sUser* pattern, s1P* table
 }
 
 sPall_Layer* compute_layer_places_v2(sPall_Layer* layer, sUser* pattern, const char* text) {
-  clear_scratch_layer();
-  sPall_Layer* L = &scratch_layer;
+  clear_layer(layer);
+  sPall_Layer* L = layer;
   const char* given = text ? text : "";
   L->box_x = pattern_number(pattern, PAT_FIELD_BOX_SIDE_X);
   L->box_y = pattern_number(pattern, PAT_FIELD_BOX_SIDE_Y);

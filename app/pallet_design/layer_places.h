@@ -91,8 +91,11 @@ extern sLangText Types_Cycle[4];
 // n and m of a "Pall_Layers:" text n or n,m, each held to 0..500.
 void pall_layers_counts(const char* text, int* n, int* m);
 
-// Computes layout l (0-based) of the pattern from its "Layout:" table slot;
-// robot selects the robot's shift of "Robot_Adjust:" (-1: none).
+// Computes layout l (0-based) of the pattern from its "Layout:" table slot
+// into the layer record in place; robot selects the robot's shift of
+// "Robot_Adjust:" (-1: none). Both computations take a record that is all
+// zero or holds an earlier computed layer, and leave its places beyond the
+// count all zero.
 sPall_Layer* compute_layer_places(sPall_Layer* layer, sUser* pattern, s1P* table, int l,
                                   int robot);
 // Computes a layer from its old text form.

@@ -116,7 +116,7 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
   const int definitions = n + m < PALL_MAX_DEFINITIONS ? n + m : PALL_MAX_DEFINITIONS;
   for (int l = 0; l < definitions; l++) {
-    // Built in the layer computation's scratch record and copied whole into the plan.
+    // Computed in place: the clear above left the definition all zero.
     compute_layer_places(&plan->definitions[l], pattern, pattern_layout_table(pattern, l + 1), l,
                          robot);
   }

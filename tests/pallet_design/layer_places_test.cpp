@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/pallet_design/pallet_pattern.h"
 #include "tests/pallet_design/pattern_store.h"
 
@@ -173,6 +175,33 @@ TEST_F(LayerPlaces, ALayoutOfMoreThanFortyRowsKeepsFortyAndTellsTheEngineer) {
   EXPECT_EQ(layer.place_count, PALL_MAX_PLACES);
   EXPECT_EQ(layer.box_count, PALL_MAX_PLACES);
   EXPECT_TRUE(told("45 Places, Only 40 Used"));
+}
+
+// The layer is computed in the caller's record: one that held a longer
+// layer must come out as the same layer computed into a clear record, with
+// nothing of the longer one left in the places beyond the new count.
+TEST_F(LayerPlaces, ALayerComputedOverALongerOneEqualsOneComputedFresh) {
+  auto fresh = std::make_unique<sPall_Layer>();
+  compute_layer_places(fresh.get(), item, pattern_layout_table(item, 2), 1, 1);
+  ASSERT_EQ(layout(1)->place_count, 11);
+  const sPall_Layer* L = layout(2, 1);
+  ASSERT_EQ(L->place_count, 1);
+  EXPECT_EQ(L->box_count, fresh->box_count);
+  EXPECT_EQ(L->has_order, fresh->has_order);
+  EXPECT_EQ(L->adjust_x, fresh->adjust_x);
+  EXPECT_EQ(L->adjust_y, fresh->adjust_y);
+  EXPECT_EQ(L->width_x, fresh->width_x);
+  EXPECT_EQ(L->width_y, fresh->width_y);
+  for (int m = 0; m < PALL_FRAMES; m++)
+    for (int r = 0; r < 3; r++) {
+      EXPECT_EQ(L->places[0].final[m].elements[r][3], fresh->places[0].final[m].elements[r][3]);
+      EXPECT_EQ(L->pallet_frames[m].elements[r][3], fresh->pallet_frames[m].elements[r][3]);
+    }
+  const auto* stale = reinterpret_cast<const unsigned char*>(&L->places[1]);
+  const size_t bytes = (PALL_MAX_PLACES - 1) * sizeof(sPall_Place);
+  size_t nonzero = 0;
+  for (size_t b = 0; b < bytes; b++) nonzero += stale[b] != 0;
+  EXPECT_EQ(nonzero, 0u) << "places beyond the count keep bytes of the longer layer";
 }
 
 TEST(PallLayersCounts, EachPartIsHeldToItsRange) {
