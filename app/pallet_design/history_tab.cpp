@@ -1,6 +1,7 @@
 #include "app/pallet_design/history_tab.h"
 
 #include "app/pallet_design/production_stats.h"
+#include "app/screens/control_factory.h"
 #include "app/screens/screens.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
@@ -100,6 +101,16 @@ int window_mode(const char* text) {
 
 }  // namespace
 
+namespace {
+
+constexpr int ROW_SUBTIME = 3;
+
+void caption_subtime_box() {
+  if (TControl* box = row_control(0, ROW_SUBTIME)) set_control_text(box, toto("Historys", "subtime").text);
+}
+
+}  // namespace
+
 void build_history_tab() {
   if (history_slot >= 0) return;  // built once, for the program's life
   void* storage = nullptr;
@@ -121,6 +132,10 @@ void build_history_tab() {
   for (int p = 0; p < history_screen.panel_count; p++)
     if (history_screen.panels[p].panel) history_screen.panels[p].panel->Visible = true;
   toto_list("Pall", page_captions, 2);
+  // The engine captions the glow buttons; the check box takes its text here,
+  // again after every change of language.
+  caption_subtime_box();
+  add_fresh_text_fn("history subtime", caption_subtime_box);
   if (auto* pages = dynamic_cast<TPageControl*>(row_control(0, ROW_PAGES))) {
     for (int i = 0; i < 2 && i < pages->PageCount(); i++)
       pages->Pages(i)->Caption = page_captions[i].text ? page_captions[i].text : page_captions[i].tag;
