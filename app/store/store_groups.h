@@ -26,6 +26,9 @@ constexpr int GRP_FRAMES = 23;
 constexpr int GRP_TRAYS = 25;
 constexpr int GRP_LOCATIONS = 26;
 constexpr int GRP_PATHS = 27;
+constexpr int GRP_FUDGE_TABLES = 43;
+constexpr int GRP_CALIBRATION = 48;
+constexpr int GRP_CAM_PARAMS = 52;
 constexpr int GRP_GENERICS = 56;
 
 extern sAny_Group* Any_Groups[NUM_STORE_GROUPS];

@@ -85,6 +85,11 @@ class TPlannerDatePicker : public TWinControl {
 // at every paint before the items are drawn, with the chart's canvas.
 struct TRChartScale {
   double RangeLow = 0, RangeHigh = 100;
+  // The axis caption, and with a label type other than 0 the axis ends
+  // written with DecPlaces decimals.
+  String Caption;
+  int DecPlaces = 0;
+  int LabelType = 0;
 };
 
 class TRChart : public TWinControl {
