@@ -1,5 +1,6 @@
 #include "app/vision/image_grid.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,15 @@ float hue_yellow_blue_of(float h) {
 float hue_red_green_of(float h) {
   if (h <= 120) return 1 - h / 120;
   return (h - 120) / 240;
+}
+
+// The gradient's weighted difference of two sides of three cells each.
+// Each side is summed on its own before the difference, so a uniform
+// neighbourhood gives exactly 0.
+inline float weighted_difference(float a0, float a1, float a2, float b0, float b1, float b2) {
+  const float a = 0.464f * a0 + 0.959f * a1 + 0.464f * a2;
+  const float b = 0.464f * b0 + 0.959f * b1 + 0.464f * b2;
+  return a - b;
 }
 
 float contrast(float a, float b, float m) {
@@ -86,29 +96,47 @@ void image_grid::set_origin(int new_origin_row, int new_origin_column, int new_s
 void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
                                 int new_origin_column, int new_step, int channel) {
   set_origin(new_origin_row, new_origin_column, new_step);
+  if (cells == nullptr) return;
+  // byte / 255 of every byte value, computed once.
+  static const auto scaled = [] {
+    std::array<float, 256> table{};
+    for (int b = 0; b < 256; b++) table[b] = b / 255.0f;
+    return table;
+  }();
+  const bool readable = picture != nullptr && picture->row_table != nullptr;
+  const int bytes = readable ? picture->bytes_per_pixel : 0;
   for (int r = 0; r < rows; r++) {
-    for (int c = 0; c < columns; c++) {
-      int x = step * c + origin_column;
-      int y = step * r + origin_row;
-      const unsigned char* pixel = picture_pixel(picture, x, y);
+    const int y = step * r + origin_row;
+    const unsigned char* row =
+        readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
+    grid_cell* cell = &cells[static_cast<long>(r) * columns];
+    for (int c = 0; c < columns; c++, cell++) {
+      const int x = step * c + origin_column;
       float red = 0, green = 0, blue = 0, hue = 0, saturation = 0, brightness = 0;
       float yellow_blue = 0, red_green = 0;
-      if (pixel != nullptr) {
-        if (picture->bytes_per_pixel >= 3) {
-          blue = pixel[0] / 255.0f;
-          green = pixel[1] / 255.0f;
-          red = pixel[2] / 255.0f;
+      if (row != nullptr && x >= 0 && x < picture->columns) {
+        const unsigned char* pixel = row + static_cast<long>(x) * bytes;
+        if (bytes >= 3) {
+          blue = scaled[pixel[0]];
+          green = scaled[pixel[1]];
+          red = scaled[pixel[2]];
         } else {
-          red = green = blue = pixel[0] / 255.0f;
+          red = green = blue = scaled[pixel[0]];
         }
         rgb_to_hsv(red, green, blue, hue, saturation, brightness);
         yellow_blue = hue_yellow_blue_of(hue);
         red_green = hue_red_green_of(hue);
       }
-      set_colour(r, c, red, green, blue, hue, yellow_blue, red_green, saturation, brightness);
-      float value = channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue
-                                                                                 : brightness;
-      set_value(r, c, value);
+      cell->red = red;
+      cell->green = green;
+      cell->blue = blue;
+      cell->hue = hue;
+      cell->hue_yellow_blue = yellow_blue;
+      cell->hue_red_green = red_green;
+      cell->saturation = saturation;
+      cell->brightness = brightness;
+      cell->value = channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue
+                                                                                : brightness;
     }
   }
 }
@@ -164,36 +192,37 @@ float image_grid::vertical_contrast(int row, int column, int distance) {
                   value_at(row, column));
 }
 
-// Each side is summed on its own before the difference, so a uniform
-// neighbourhood gives exactly 0.
 float image_grid::gradient_x(int r, int c) {
-  float right = 0.464f * value_at(r - 1, c + 1) + 0.959f * value_at(r, c + 1) +
-                0.464f * value_at(r + 1, c + 1);
-  float left = 0.464f * value_at(r - 1, c - 1) + 0.959f * value_at(r, c - 1) +
-               0.464f * value_at(r + 1, c - 1);
-  return right - left;
+  return weighted_difference(value_at(r - 1, c + 1), value_at(r, c + 1), value_at(r + 1, c + 1),
+                             value_at(r - 1, c - 1), value_at(r, c - 1), value_at(r + 1, c - 1));
 }
 
 float image_grid::gradient_y(int r, int c) {
-  float below = 0.464f * value_at(r + 1, c - 1) + 0.959f * value_at(r + 1, c) +
-                0.464f * value_at(r + 1, c + 1);
-  float above = 0.464f * value_at(r - 1, c - 1) + 0.959f * value_at(r - 1, c) +
-                0.464f * value_at(r - 1, c + 1);
-  return below - above;
+  return weighted_difference(value_at(r + 1, c - 1), value_at(r + 1, c), value_at(r + 1, c + 1),
+                             value_at(r - 1, c - 1), value_at(r - 1, c), value_at(r - 1, c + 1));
 }
 
 void image_grid::compute_gradients() {
+  if (cells == nullptr) return;
   for (int r = 1; r <= rows - 2; r++) {
+    // The inner cells' neighbours all lie inside: read them directly.
+    const grid_cell* above = &cells[static_cast<long>(r - 1) * columns];
+    const grid_cell* here = above + columns;
+    const grid_cell* below = here + columns;
     for (int c = 1; c <= columns - 2; c++) {
-      grid_cell* cell = cell_at(r, c);
-      float gx = gradient_x(r, c);
-      float gy = gradient_y(r, c);
+      const float gx =
+          weighted_difference(above[c + 1].value, here[c + 1].value, below[c + 1].value,
+                              above[c - 1].value, here[c - 1].value, below[c - 1].value);
+      const float gy =
+          weighted_difference(below[c - 1].value, below[c].value, below[c + 1].value,
+                              above[c - 1].value, above[c].value, above[c + 1].value);
+      grid_cell* cell = &cells[static_cast<long>(r) * columns + c];
       if (gx == 0 && gy == 0) {
         cell->direction = 0;
         cell->magnitude = 0;
         continue;
       }
-      float direction = static_cast<float>(std::atan2(gy, gx) * 180.0 / M_PI);
+      float direction = std::atan2(gy, gx) * static_cast<float>(180.0 / M_PI);
       if (direction < 0) direction += 360;
       if (direction >= 360) direction -= 360;
       cell->direction = direction;
