@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "app/shell/trace.h"
+#include "app/store/store_groups.h"
+#include "app/vision/fudge_tables.h"
+#include "app/vision/vision_start.h"
 #include "picture_fixture.h"
 #include "platform/vcl/screen_controls.h"
 #include "tests/vcl/offscreen_app.h"
@@ -182,6 +185,35 @@ TEST(CameraGroups, MenuQueriesAndCodes) {
     EXPECT_EQ(Cam_Params_Gui_FN("", k.code, nullptr), k.cam_params);
     EXPECT_EQ(Calibration_Gui_FN("", k.code, nullptr), k.calibration);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraGroups, StartUpGivesTheGroupsTheirFieldsAndButtons) {
+  register_vision_groups();
+  const sAny_Group* cam_params = store_group(GRP_CAM_PARAMS);
+  ASSERT_NE(cam_params, nullptr);
+  ASSERT_EQ(cam_params->field_count, 15);
+  EXPECT_STREQ(cam_params->fields[0].key, "Use_Seq:");
+  EXPECT_EQ(cam_params->fields[0].options, Types_On_Off);
+  EXPECT_STREQ(cam_params->fields[1].key, "Format:");
+  EXPECT_TRUE(cam_params->fields[1].type_flags & TYPE_NUMBERED_OPTIONS);
+  EXPECT_STREQ(cam_params->fields[14].key, "EDGE_ENHANCE:");
+  EXPECT_EQ(cam_params->fields[14].options, Types_On_Off);
+  const sAny_Group* calibration = store_group(GRP_CALIBRATION);
+  ASSERT_EQ(calibration->field_count, 7);
+  EXPECT_STREQ(calibration->fields[6].key, "Depth_Cal:");
+  EXPECT_EQ(calibration->fields[6].type_flags, TYPE_TABLE);
+  EXPECT_EQ(calibration->fields[6].count, 2);
+  const sAny_Group* fudge = store_group(GRP_FUDGE_TABLES);
+  ASSERT_EQ(fudge->field_count, 1);
+  EXPECT_STREQ(fudge->fields[0].key, "Stages:");
+  ASSERT_EQ(fudge->button_count, 1);
+  EXPECT_STREQ(fudge->buttons[0].tag, "Edit:");
+  EXPECT_STREQ(fudge->buttons[0].text, "Edit");
+  EXPECT_EQ(fudge->callback, Fudge_Tables_Gui_FN);
 }
 
 }  // namespace
