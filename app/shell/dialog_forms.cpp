@@ -35,15 +35,26 @@ Tdlog_3n::Tdlog_3n(TComponent* AOwner) : TForm(AOwner) {
   dlog_3n = this;
   Name = "dlog_3n";
   FormStyle = fsStayOnTop;
-  SetBounds(0, 0, 260, 170);
-  Label1 = dialog_control<TLabel>(this, "Label1", 8, 12, 60, 20, "D1_Y");
-  Label2 = dialog_control<TLabel>(this, "Label2", 8, 44, 60, 20, "D2_X");
-  Label3 = dialog_control<TLabel>(this, "Label3", 8, 76, 60, 20, "D2_Y");
-  Edit1 = dialog_control<TEdit>(this, "Edit1", 76, 8, 170, 24);
-  Edit2 = dialog_control<TEdit>(this, "Edit2", 76, 40, 170, 24);
-  Edit3 = dialog_control<TEdit>(this, "Edit3", 76, 72, 170, 24);
-  but_ok = modal_button(this, "but_ok", 20, 120, "OK", mrOk);
-  but_cancel = modal_button(this, "but_cancel", 140, 120, "Cancel", mrCancel);
+  BorderStyle = bsSingle;
+  Position = poScreenCenter;
+  SetBounds(0, 0, 298, 244);
+  Label1 = dialog_control<TLabel>(this, "Label1", 16, 20, 110, 24, "D1_Y");
+  Label2 = dialog_control<TLabel>(this, "Label2", 16, 68, 110, 24, "D2_X");
+  Label3 = dialog_control<TLabel>(this, "Label3", 16, 116, 110, 24, "D2_Y");
+  Edit1 = dialog_control<TEdit>(this, "Edit1", 136, 16, 146, 28);
+  Edit2 = dialog_control<TEdit>(this, "Edit2", 136, 64, 146, 28);
+  Edit3 = dialog_control<TEdit>(this, "Edit3", 136, 112, 146, 28);
+  for (TControl* c : {static_cast<TControl*>(Label1), static_cast<TControl*>(Label2),
+                      static_cast<TControl*>(Label3), static_cast<TControl*>(Edit1),
+                      static_cast<TControl*>(Edit2), static_cast<TControl*>(Edit3)}) {
+    c->Font.Color = clBlue;
+    c->Font.Size = 11;
+  }
+  but_ok = modal_button(this, "but_ok", 40, 190, "OK", mrOk);
+  but_ok->Default = true;
+  but_cancel = modal_button(this, "but_cancel", 168, 190, "Cancel", mrCancel);
+  but_cancel->Cancel = true;
+  ActiveControl = Edit1;
 }
 
 Tform_ask_for_info::Tform_ask_for_info(TComponent* AOwner) : TForm(AOwner) {

@@ -1,16 +1,20 @@
 #include "app/vision/vision_start.h"
 
 #include "app/shell/development_menus.h"
-#include "app/shell/trace_format.h"
 #include "app/store/object_files.h"
 #include "app/vision/camera_images.h"
+#include "app/vision/colour_views.h"
+#include "app/vision/fudge_tables.h"
 
-// Hands the store the camera grab for the pictures of its items. The
-// correction tables come with the measurement tools; until then the step
-// says so once.
+void register_vision_groups() {
+  register_camera_parameter_groups();
+  register_fudge_group();
+}
+
+// Hands the store the camera grab for the pictures of its items.
 void register_fudge_things() {
   camera_image_hook = save_camera_image;
-  trace_not_available("Correction tables");
+  init_fudge_things();
 }
 
 void register_mezure_menu() {

@@ -330,7 +330,7 @@ void TRChart::paint_scales(QPainter* p) {
       p->drawText(left, py + 6 + metrics.ascent(), text);
     }
   }
-  if (Scale1Y.DecPlaces >= 0) {
+  if (Scale1Y.DecPlaces >= 0 && Scale1Y.LabelType == 0) {
     for (int i = 0; i <= ticks; i++) {
       const double y = Scale1Y.RangeLow + (Scale1Y.RangeHigh - Scale1Y.RangeLow) * i / ticks;
       const QString text = QString::number(y, 'f', Scale1Y.DecPlaces);
@@ -340,6 +340,26 @@ void TRChart::paint_scales(QPainter* p) {
       p->drawLine(px - 4, py, px, py);
       p->drawText(std::max(0, px - 6 - w), py + metrics.ascent() / 2, text);
     }
+  }
+  p->setClipping(false);
+  p->setPen(Qt::black);
+  const QString x_caption = qs(Scale1X.Caption), y_caption = qs(Scale1Y.Caption);
+  if (!x_caption.isEmpty())
+    p->drawText(QRect(chart.left(), chart.bottom() + 18, chart.width(), 20), Qt::AlignHCenter,
+                x_caption);
+  if (!y_caption.isEmpty()) p->drawText(QPoint(2, std::max(12, TRim - 6)), y_caption);
+  if (Scale1X.LabelType != 0) {
+    p->drawText(QPoint(chart.left(), chart.bottom() + 14),
+                QString::number(Scale1X.RangeLow, 'f', Scale1X.DecPlaces));
+    const QString high = QString::number(Scale1X.RangeHigh, 'f', Scale1X.DecPlaces);
+    p->drawText(QPoint(chart.right() - p->fontMetrics().horizontalAdvance(high), chart.bottom() + 14),
+                high);
+  }
+  if (Scale1Y.LabelType != 0) {
+    p->drawText(QRect(0, chart.bottom() - 14, LRim - 2, 14), Qt::AlignRight,
+                QString::number(Scale1Y.RangeLow, 'f', Scale1Y.DecPlaces));
+    p->drawText(QRect(0, chart.top(), LRim - 2, 14), Qt::AlignRight,
+                QString::number(Scale1Y.RangeHigh, 'f', Scale1Y.DecPlaces));
   }
 }
 

@@ -86,10 +86,14 @@ class TPlannerDatePicker : public TWinControl {
 struct TRChartScale {
   double RangeLow = 0, RangeHigh = 100;
   // Labels along the axis: positions as date-times (days since 30 December
-  // 1899, shown "dd/MM hh:mm"), or numbers with that many decimals (-1: no
-  // number labels).
+  // 1899, shown "dd/MM hh:mm"), or, with label type 0, numbers at the ticks
+  // with that many decimals (-1: no number labels).
   bool DateTimeLabels = false;
   int DecPlaces = -1;
+  // The axis caption, and with a label type other than 0 only the axis ends
+  // written with DecPlaces decimals.
+  String Caption;
+  int LabelType = 0;
 };
 
 class TRChart : public TWinControl {

@@ -1,0 +1,428 @@
+#include "app/vision/image_grid.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/shell/trace_format.h"
+#include "app/vision/colour_convert.h"
+
+namespace {
+
+// The four neighbours in the order fills and walks take them: above,
+// below, left, right.
+constexpr int AREA_STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+struct area_frame {
+  int32_t row;
+  int32_t column;
+  int32_t next;  // the neighbour to try next
+};
+
+float hue_yellow_blue_of(float h) {
+  if (h <= 60) return 2.0f / 3.0f + h / 180;
+  if (h <= 240) return 1 - (h - 60) / 180;
+  return (h - 240) / 180;
+}
+
+float hue_red_green_of(float h) {
+  if (h <= 120) return 1 - h / 120;
+  return (h - 120) / 240;
+}
+
+// The gradient's weighted difference of two sides of three cells each.
+// Each side is summed on its own before the difference, so a uniform
+// neighbourhood gives exactly 0.
+inline float weighted_difference(float a0, float a1, float a2, float b0, float b1, float b2) {
+  const float a = 0.464f * a0 + 0.959f * a1 + 0.464f * a2;
+  const float b = 0.464f * b0 + 0.959f * b1 + 0.464f * b2;
+  return a - b;
+}
+
+float contrast(float a, float b, float m) {
+  if (a == 0 || b == 0) return 0;
+  float smaller = (a - m) < (b - m) ? (a - m) : (b - m);
+  float larger = a > b ? a : b;
+  return smaller * 100 / larger;
+}
+
+}  // namespace
+
+image_grid::image_grid(int rows, int columns) { resize(rows, columns); }
+
+image_grid::~image_grid() {
+  std::free(cells);
+  std::free(histogram);
+  std::free(areas);
+}
+
+void image_grid::resize(int new_rows, int new_columns) {
+  if (new_rows < 0) new_rows = 0;
+  if (new_columns < 0) new_columns = 0;
+  long count = static_cast<long>(new_rows) * new_columns;
+  if (count > cell_capacity || cells == nullptr) {
+    grid_cell* grown = static_cast<grid_cell*>(
+        std::realloc(cells, static_cast<size_t>(count > 0 ? count : 1) * sizeof(grid_cell)));
+    if (grown == nullptr) {
+      rows = columns = 0;
+      return;
+    }
+    cells = grown;
+    cell_capacity = static_cast<int32_t>(count > 0 ? count : 1);
+  }
+  rows = new_rows;
+  columns = new_columns;
+}
+
+void image_grid::resize_and_clear(int new_rows, int new_columns) {
+  resize(new_rows, new_columns);
+  clear();
+}
+
+void image_grid::clear() {
+  if (rows != 0 && columns != 0 && cells != nullptr)
+    std::memset(cells, 0, static_cast<size_t>(rows) * columns * sizeof(grid_cell));
+  boundary_count = 0;
+}
+
+void image_grid::set_origin(int new_origin_row, int new_origin_column, int new_step) {
+  origin_row = new_origin_row;
+  origin_column = new_origin_column;
+  step = new_step;
+}
+
+void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
+                                int new_origin_column, int new_step, int channel) {
+  set_origin(new_origin_row, new_origin_column, new_step);
+  if (cells == nullptr) return;
+  // byte / 255 of every byte value, computed once.
+  static const auto scaled = [] {
+    std::array<float, 256> table{};
+    for (int b = 0; b < 256; b++) table[b] = b / 255.0f;
+    return table;
+  }();
+  const bool readable = picture != nullptr && picture->row_table != nullptr;
+  const int bytes = readable ? picture->bytes_per_pixel : 0;
+  for (int r = 0; r < rows; r++) {
+    const int y = step * r + origin_row;
+    const unsigned char* row =
+        readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
+    grid_cell* cell = &cells[static_cast<long>(r) * columns];
+    for (int c = 0; c < columns; c++, cell++) {
+      const int x = step * c + origin_column;
+      float red = 0, green = 0, blue = 0, hue = 0, saturation = 0, brightness = 0;
+      float yellow_blue = 0, red_green = 0;
+      if (row != nullptr && x >= 0 && x < picture->columns) {
+        const unsigned char* pixel = row + static_cast<long>(x) * bytes;
+        if (bytes >= 3) {
+          blue = scaled[pixel[0]];
+          green = scaled[pixel[1]];
+          red = scaled[pixel[2]];
+        } else {
+          red = green = blue = scaled[pixel[0]];
+        }
+        rgb_to_hsv(red, green, blue, hue, saturation, brightness);
+        yellow_blue = hue_yellow_blue_of(hue);
+        red_green = hue_red_green_of(hue);
+      }
+      cell->red = red;
+      cell->green = green;
+      cell->blue = blue;
+      cell->hue = hue;
+      cell->hue_yellow_blue = yellow_blue;
+      cell->hue_red_green = red_green;
+      cell->saturation = saturation;
+      cell->brightness = brightness;
+      cell->value = channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue
+                                                                                : brightness;
+    }
+  }
+}
+
+grid_cell* image_grid::cell_at(int row, int column) {
+  if (!inside(row, column)) return nullptr;
+  return &cells[static_cast<long>(row) * columns + column];
+}
+
+float image_grid::value_at(int row, int column) {
+  grid_cell* cell = cell_at(row, column);
+  return cell != nullptr ? cell->value : 0;
+}
+
+void image_grid::set_value(int row, int column, float value) {
+  if (grid_cell* cell = cell_at(row, column)) cell->value = value;
+}
+
+void image_grid::set_colour(int row, int column, float red, float green, float blue, float hue,
+                            float hue_yellow_blue, float hue_red_green, float saturation,
+                            float brightness) {
+  grid_cell* cell = cell_at(row, column);
+  if (cell == nullptr) return;
+  cell->red = red;
+  cell->green = green;
+  cell->blue = blue;
+  cell->hue = hue;
+  cell->hue_yellow_blue = hue_yellow_blue;
+  cell->hue_red_green = hue_red_green;
+  cell->saturation = saturation;
+  cell->brightness = brightness;
+}
+
+int image_grid::label_at(int row, int column) {
+  grid_cell* cell = cell_at(row, column);
+  return cell != nullptr ? cell->label : 0;
+}
+
+void image_grid::set_label(int row, int column, int label) {
+  grid_cell* cell = cell_at(row, column);
+  if (cell == nullptr) return;
+  cell->label = label;
+  cell->stamp = 0;
+}
+
+float image_grid::horizontal_contrast(int row, int column, int distance) {
+  return contrast(value_at(row, column + distance), value_at(row, column - distance),
+                  value_at(row, column));
+}
+
+float image_grid::vertical_contrast(int row, int column, int distance) {
+  return contrast(value_at(row + distance, column), value_at(row - distance, column),
+                  value_at(row, column));
+}
+
+float image_grid::gradient_x(int r, int c) {
+  return weighted_difference(value_at(r - 1, c + 1), value_at(r, c + 1), value_at(r + 1, c + 1),
+                             value_at(r - 1, c - 1), value_at(r, c - 1), value_at(r + 1, c - 1));
+}
+
+float image_grid::gradient_y(int r, int c) {
+  return weighted_difference(value_at(r + 1, c - 1), value_at(r + 1, c), value_at(r + 1, c + 1),
+                             value_at(r - 1, c - 1), value_at(r - 1, c), value_at(r - 1, c + 1));
+}
+
+void image_grid::compute_gradients() {
+  if (cells == nullptr) return;
+  for (int r = 1; r <= rows - 2; r++) {
+    // The inner cells' neighbours all lie inside: read them directly.
+    const grid_cell* above = &cells[static_cast<long>(r - 1) * columns];
+    const grid_cell* here = above + columns;
+    const grid_cell* below = here + columns;
+    for (int c = 1; c <= columns - 2; c++) {
+      const float gx =
+          weighted_difference(above[c + 1].value, here[c + 1].value, below[c + 1].value,
+                              above[c - 1].value, here[c - 1].value, below[c - 1].value);
+      const float gy =
+          weighted_difference(below[c - 1].value, below[c].value, below[c + 1].value,
+                              above[c - 1].value, above[c].value, above[c + 1].value);
+      grid_cell* cell = &cells[static_cast<long>(r) * columns + c];
+      if (gx == 0 && gy == 0) {
+        cell->direction = 0;
+        cell->magnitude = 0;
+        continue;
+      }
+      float direction = std::atan2(gy, gx) * static_cast<float>(180.0 / M_PI);
+      if (direction < 0) direction += 360;
+      if (direction >= 360) direction -= 360;
+      cell->direction = direction;
+      cell->magnitude = std::sqrt(gx * gx + gy * gy);
+    }
+  }
+}
+
+void image_grid::size_direction_histogram(int bins) {
+  if (bins < 0) bins = 0;
+  if (bins != histogram_size || histogram == nullptr) {
+    uint16_t* sized = static_cast<uint16_t*>(
+        std::realloc(histogram, static_cast<size_t>(bins > 0 ? bins : 1) * sizeof(uint16_t)));
+    if (sized == nullptr) return;
+    histogram = sized;
+    histogram_size = bins;
+  }
+  if (histogram_size > 0) std::memset(histogram, 0, histogram_size * sizeof(uint16_t));
+}
+
+void image_grid::trace_direction_histogram(float threshold) {
+  size_direction_histogram(360);
+  if (histogram_size != 360) return;
+  for (int r = 1; r <= rows - 2; r++) {
+    for (int c = 1; c <= columns - 2; c++) {
+      grid_cell* cell = cell_at(r, c);
+      if (!(cell->magnitude > threshold)) continue;
+      int bin = static_cast<int>(cell->direction);
+      if (bin >= 0 && bin < 360) histogram[bin]++;
+    }
+  }
+  for (int bin = 0; bin < 360; bin++)
+    if (histogram[bin] != 0) tracef("%s:%d:%d", "HIST", bin, histogram[bin]);
+}
+
+void image_grid::mark_strong_edges(float threshold, int colour) {
+  for (int r = 1; r <= rows - 2; r++) {
+    for (int c = 1; c <= columns - 2; c++) {
+      grid_cell* cell = cell_at(r, c);
+      cell->mark = 0;
+      cell->label = 0;
+      if (cell->magnitude > threshold) {
+        cell->mark = colour;
+        cell->label = -1;
+      }
+    }
+  }
+}
+
+void image_grid::mark_opposite_edges(float distance, float threshold) {
+  for (int r = 1; r <= rows - 2; r++) {
+    for (int c = 1; c <= columns - 2; c++) {
+      grid_cell* cell = cell_at(r, c);
+      cell->mark = 0;
+      if (!(cell->magnitude > threshold)) continue;
+      double a = (cell->direction + 180.0) * M_PI / 180.0;
+      int pr = r + static_cast<int>(distance * std::sin(a));
+      int pc = c + static_cast<int>(distance * std::cos(a));
+      grid_cell* partner = cell_at(pr, pc);
+      if (partner == nullptr) continue;
+      float difference = partner->direction - cell->direction;
+      while (difference < 0) difference += 360;
+      while (difference >= 360) difference -= 360;
+      if (difference >= 175 && difference < 185) cell->mark = 255;
+    }
+  }
+}
+
+void image_grid::reset_areas(int capacity) {
+  if (capacity < 3) capacity = 2;
+  if (capacity != area_capacity || areas == nullptr) {
+    grid_area* sized =
+        static_cast<grid_area*>(std::realloc(areas, static_cast<size_t>(capacity) * sizeof(grid_area)));
+    if (sized == nullptr) return;
+    areas = sized;
+    area_capacity = capacity;
+    std::memset(areas, 0, static_cast<size_t>(capacity) * sizeof(grid_area));
+  }
+  area_count = 1;
+  boundary_count = 0;
+}
+
+// Depth first with a stack of our own in place of the call stack: a cell
+// is counted and labelled when its frame is pushed, its four neighbours
+// are tried in order each once the one before has been filled, and the
+// boundary test follows its neighbours. That is the visiting order of a
+// recursive fill (which decides the seed fields, the boundary-point order
+// and which points are dropped after the 2,000th) without its depth limit,
+// so an area as large as the whole frame stays one area.
+void image_grid::grow_area(int row, int column, grid_area& area) {
+  static std::vector<area_frame> stack;
+  stack.clear();
+  auto enter = [&](int r, int c) {
+    grid_cell* cell = cell_at(r, c);
+    if (area.cells == 0) {
+      area.min_row = area.max_row = r;
+      area.min_column = area.max_column = c;
+      area.seed_row = r;
+      area.seed_column = c;
+      area.label_value = cell->label;
+    } else {
+      if (r < area.min_row) area.min_row = r;
+      if (r > area.max_row) area.max_row = r;
+      if (c < area.min_column) area.min_column = c;
+      if (c > area.max_column) area.max_column = c;
+    }
+    area.cells++;
+    area.mean_row += r;
+    area.mean_column += c;
+    cell->label = area.number;
+    cell->stamp = 0;
+    stack.push_back(area_frame{r, c, 0});
+  };
+  enter(row, column);
+  while (!stack.empty()) {
+    area_frame& frame = stack.back();
+    if (frame.next < 4) {
+      int r = frame.row + AREA_STEPS[frame.next][0];
+      int c = frame.column + AREA_STEPS[frame.next][1];
+      frame.next++;
+      if (inside(r, c) && label_at(r, c) == area.label_value) enter(r, c);
+      continue;
+    }
+    int r = frame.row;
+    int c = frame.column;
+    stack.pop_back();
+    bool boundary = false;
+    for (const auto& s : AREA_STEPS)
+      if (label_at(r + s[0], c + s[1]) == 0) boundary = true;
+    if (!boundary) continue;
+    int index = boundary_count + area.point_count;
+    if (index < GRID_BOUNDARY_POINTS) {
+      boundary_points[index] = grid_point{static_cast<double>(r), static_cast<double>(c)};
+      area.point_count++;
+    }
+  }
+}
+
+void image_grid::label_areas() {
+  min_area = static_cast<int32_t>(static_cast<long>(rows) * columns * min_area_percent / 100);
+  reset_areas(1000);
+  if (areas == nullptr) return;
+  for (int r = 1; r <= rows - 2; r++) {
+    for (int c = 1; c <= columns - 2; c++) {
+      if (label_at(r, c) >= 0) continue;
+      if (area_count >= area_capacity - 1) continue;
+      grid_area& area = areas[area_count];
+      area = grid_area{};
+      area.number = area_count;
+      area.first_point = boundary_count;
+      area.point_count = 0;
+      grow_area(r, c, area);
+      if (area.cells > 0) {
+        area.mean_row /= area.cells;
+        area.mean_column /= area.cells;
+        area.row_extent = area.max_row - area.min_row;
+      }
+      if (area.cells > min_area) {
+        boundary_count += area.point_count;
+        area_count++;
+      }
+    }
+  }
+}
+
+// The same order as the fill, on a stack of our own and without its depth
+// limit; depth is kept for callers that count their own levels.
+void image_grid::walk_area(int row, int column, int area, int depth,
+                           void (*callback)(int row, int column)) {
+  (void)depth;
+  if (area < 0 || area >= area_capacity) return;
+  auto open = [&](int r, int c) {
+    grid_cell* cell = cell_at(r, c);
+    if (cell == nullptr || cell->label != area || cell->stamp == visit_stamp) return false;
+    cell->stamp = visit_stamp;
+    if (callback != nullptr) callback(r, c);
+    return true;
+  };
+  if (!open(row, column)) return;
+  std::vector<area_frame> stack;
+  stack.push_back(area_frame{row, column, 0});
+  while (!stack.empty()) {
+    area_frame& frame = stack.back();
+    if (frame.next >= 4) {
+      stack.pop_back();
+      continue;
+    }
+    int r = frame.row + AREA_STEPS[frame.next][0];
+    int c = frame.column + AREA_STEPS[frame.next][1];
+    frame.next++;
+    if (open(r, c)) stack.push_back(area_frame{r, c, 0});
+  }
+}
+
+int image_grid::next_visit_stamp() { return ++visit_stamp; }
+
+grid_area* image_grid::largest_area() {
+  if (area_count <= 1 || areas == nullptr) return nullptr;
+  grid_area* best = &areas[1];
+  for (int a = 2; a < area_count; a++)
+    if (areas[a].cells > best->cells) best = &areas[a];
+  return best;
+}

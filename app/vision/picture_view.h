@@ -1,0 +1,28 @@
+// The view of a camera frame or a picture file as rows of pixels, as the
+// measurement tools and the colour views read it: row_table[y] points at
+// the first byte of picture row y, each pixel bytes_per_pixel bytes (blue,
+// green, red first when there are three or more).
+#pragma once
+
+#include <cstdint>
+
+struct sPicture {
+  int32_t flags;            // bit 0 owns own_pixels; bit 1 rows run bottom-up
+  int32_t rows;             // height in pixels
+  int32_t columns;          // width in pixels
+  int32_t bytes_per_pixel;  // 1 grey, 3 and more colour
+  int32_t stride;           // columns x bytes_per_pixel
+  unsigned char* own_pixels;
+  unsigned char** row_table;   // rows + 2 row starts, null before the first set-up
+  uint32_t* hue_saturation;    // 360 x 100 counters of the colour views, null until used
+};
+
+// The first byte of pixel (x, y), or null outside the picture or before
+// it has rows.
+inline unsigned char* picture_pixel(const sPicture* picture, int x, int y) {
+  if (picture == nullptr || picture->row_table == nullptr) return nullptr;
+  if (x < 0 || y < 0 || x >= picture->columns || y >= picture->rows) return nullptr;
+  unsigned char* row = picture->row_table[y];
+  if (row == nullptr) return nullptr;
+  return row + static_cast<long>(x) * picture->bytes_per_pixel;
+}

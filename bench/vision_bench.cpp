@@ -1,0 +1,146 @@
+// The measurement building blocks on a 1280 x 1024 picture at step 1, each
+// beside OpenCV doing the same work: sampling plus gradients against the
+// conversion to HSV plus Sobel, the blob finder on a mask against
+// connected components with statistics (8-connectivity), and the hue and
+// saturation histogram against OpenCV's histogram of the converted picture.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/vision/blob_finder.h"
+#include "app/vision/colour_views.h"
+#include "app/vision/image_grid.h"
+#include "app/vision/picture_view.h"
+
+namespace {
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 1024;
+
+// A colour picture with smooth colour ramps and dark discs, as blue, green,
+// red bytes; the same bytes for both sides.
+struct bench_picture {
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char*> rows;
+  sPicture view{};
+  cv::Mat mat;
+
+  bench_picture() : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
+    for (int y = 0; y < HEIGHT; y++) {
+      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
+      for (int x = 0; x < WIDTH; x++) {
+        unsigned char* p = rows[y] + x * 3;
+        const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < 40;
+        p[0] = static_cast<unsigned char>(disc ? 20 : x * 255 / WIDTH);
+        p[1] = static_cast<unsigned char>(disc ? 30 : y * 255 / HEIGHT);
+        p[2] = static_cast<unsigned char>(disc ? 40 : 255 - x * 255 / WIDTH);
+      }
+    }
+    view.rows = HEIGHT;
+    view.columns = WIDTH;
+    view.bytes_per_pixel = 3;
+    view.stride = WIDTH * 3;
+    view.row_table = rows.data();
+    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
+  }
+  ~bench_picture() { std::free(view.hue_saturation); }
+};
+
+bench_picture& picture() {
+  static bench_picture p;
+  return p;
+}
+
+// The discs of the picture as marks of class 1, one blob each.
+bool in_disc(int x, int y) { return std::hypot((x % 160) - 80, (y % 128) - 64) < 40; }
+
+void BM_GridSampleAndGradients(benchmark::State& state) {
+  static image_grid grid;
+  grid.resize_and_clear(HEIGHT, WIDTH);
+  for (auto _ : state) {
+    grid.sample_picture(&picture().view, 0, 0, 1, 0);
+    grid.compute_gradients();
+    benchmark::DoNotOptimize(grid.cells);
+  }
+}
+BENCHMARK(BM_GridSampleAndGradients)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvHsvAndSobel(benchmark::State& state) {
+  cv::Mat hsv, value, gx, gy, magnitude, direction;
+  for (auto _ : state) {
+    cv::cvtColor(picture().mat, hsv, cv::COLOR_BGR2HSV_FULL);
+    cv::extractChannel(hsv, value, 2);
+    cv::Sobel(value, gx, CV_32F, 1, 0);
+    cv::Sobel(value, gy, CV_32F, 0, 1);
+    cv::cartToPolar(gx, gy, magnitude, direction, true);
+    benchmark::DoNotOptimize(direction.data);
+  }
+}
+BENCHMARK(BM_OpenCvHsvAndSobel)->Unit(benchmark::kMillisecond);
+
+void BM_BlobFind(benchmark::State& state) {
+  static blob_image image{};
+  image.rows = HEIGHT;
+  image.columns = WIDTH;
+  blob_image_size(&image);
+  std::vector<int16_t> mask(static_cast<size_t>(WIDTH) * HEIGHT);
+  for (int y = 0; y < HEIGHT; y++)
+    for (int x = 0; x < WIDTH; x++) mask[y * WIDTH + x] = in_disc(x, y) ? -1 : 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(mask.begin(), mask.end(), image.label_image);
+    state.ResumeTiming();
+    blob_find(&image, 0);
+    benchmark::DoNotOptimize(blob_count);
+  }
+  state.counters["blobs"] = blob_count - 1;
+}
+BENCHMARK(BM_BlobFind)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvConnectedComponents(benchmark::State& state) {
+  cv::Mat mask(HEIGHT, WIDTH, CV_8U);
+  for (int y = 0; y < HEIGHT; y++)
+    for (int x = 0; x < WIDTH; x++) mask.at<unsigned char>(y, x) = in_disc(x, y) ? 255 : 0;
+  cv::Mat labels, stats, centroids;
+  int count = 0;
+  for (auto _ : state) {
+    count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_16U);
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["blobs"] = count - 1;
+}
+BENCHMARK(BM_OpenCvConnectedComponents)->Unit(benchmark::kMillisecond);
+
+void BM_HueSaturationHistogram(benchmark::State& state) {
+  for (auto _ : state) {
+    picture_hue_saturation_histogram(&picture().view);
+    benchmark::DoNotOptimize(picture().view.hue_saturation);
+  }
+}
+BENCHMARK(BM_HueSaturationHistogram)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvHueSaturationHistogram(benchmark::State& state) {
+  cv::Mat hsv, histogram;
+  const int channels[] = {0, 1};
+  const int sizes[] = {360, 100};
+  const float hue_range[] = {0, 360}, saturation_range[] = {0, 1};
+  const float* ranges[] = {hue_range, saturation_range};
+  cv::Mat floats;
+  for (auto _ : state) {
+    picture().mat.convertTo(floats, CV_32FC3, 1.0 / 255);
+    cv::cvtColor(floats, hsv, cv::COLOR_BGR2HSV);
+    cv::calcHist(&hsv, 1, channels, cv::Mat(), histogram, 2, sizes, ranges);
+    benchmark::DoNotOptimize(histogram.data);
+  }
+}
+BENCHMARK(BM_OpenCvHueSaturationHistogram)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,212 @@
+#include "app/vision/edge_line_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vision/measurement_records.h"
+#include "picture_fixture.h"
+#include "platform/vcl/vcl.h"
+
+namespace {
+
+// A picture file of tests/fixtures/vision as the camera set hands it over:
+// bytes blue, green, red; null when the file cannot be read.
+std::unique_ptr<test_picture> load_fixture_picture(const char* name) {
+  TPicture file;
+  if (!file.LoadFromFile(String((std::string(TEST_FIXTURES) + "/vision/" + name).c_str())))
+    return nullptr;
+  auto picture = std::make_unique<test_picture>(file.Width(), file.Height(), 3);
+  const std::vector<unsigned char>& rgb = file.rgb();
+  for (int y = 0; y < file.Height(); y++)
+    for (int x = 0; x < file.Width(); x++) {
+      const unsigned char* p = &rgb[(static_cast<size_t>(y) * file.Width() + x) * 3];
+      picture->set(x, y, p[2], p[1], p[0]);
+    }
+  return picture;
+}
+
+// A Find window along x from (20, 60), 280 long and 100 deep, looking for
+// a step of 60 in either direction.
+std::unique_ptr<mez_find> find_window_at(double y, double end_minus, double end_plus,
+                                         const char* algorithm) {
+  auto find = std::make_unique<mez_find>();
+  std::memset(find.get(), 0, sizeof(mez_find));
+  const double inputs[10] = {20, y, 280, 100, 0, end_minus, end_plus, 0, 0, 60};
+  for (int k = 0; k < 10; k++) set_find_number(find.get(), k, inputs[k]);
+  std::strcpy(find->texts[10], algorithm);
+  return find;
+}
+
+struct program_fixture {
+  mez_program program = make_mez_program();
+  ~program_fixture() { release_buffer(&program.graphics); }
+  std::vector<graphic_mark> marks(int kind) {
+    std::vector<graphic_mark> found;
+    for (int i = 0; i < num_in_buffer(&program.graphics); i++) {
+      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, i));
+      if (m->kind == kind) found.push_back(*m);
+    }
+    return found;
+  }
+};
+
+// The fixture's edge runs from (0, 100) to (310, 131): y = 0.1 x + 100, and
+// stops at x = 310. A dark spot at x 150..152, y 80..85 lies above it.
+TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
+  auto picture = load_fixture_picture("edge_slope.jpg");
+  ASSERT_NE(picture, nullptr);
+  auto find = find_window_at(60, 30, 30, "(0) Standard");
+  program_fixture f;
+  f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
+  selected_find = 0;
+  tool_find(picture->get(), find.get(), 0, &f.program);
+  ASSERT_GT(find_pass_ends[0], 90);
+  const double k = find->numbers[11], d = find->numbers[12];
+  // Within a pixel over the window's length.
+  EXPECT_NEAR(k, 0.1, 1.0 / 280);
+  EXPECT_NEAR(d, 100, 1.0);
+  EXPECT_GT(find->numbers[13], 0.99);
+  // The outlier on the scan line at x 151 is marked red, as a dot.
+  std::vector<graphic_mark> dots = f.marks(2);
+  ASSERT_FALSE(dots.empty());
+  bool outlier_marked = false;
+  for (const graphic_mark& m : dots) {
+    EXPECT_EQ(m.line_colour, 0xFF);
+    EXPECT_EQ(m.fill_colour, 0xFF);
+    if (m.x == 151 && m.y >= 78 && m.y <= 81) outlier_marked = true;
+  }
+  EXPECT_TRUE(outlier_marked);
+  // The fitted line in the selected find's green, its ends on the line.
+  std::vector<graphic_mark> lines = f.marks(0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].line_colour, 0xFF00);
+  EXPECT_EQ(lines[0].x, 20);
+  EXPECT_NEAR(lines[0].y, 102, 1);
+  EXPECT_NEAR(lines[0].width, 300, 1);
+  // Beyond the start the edge goes on to the picture's edge; beyond the far
+  // end it stops at x 310.
+  EXPECT_NEAR(find->numbers[16], 0, 1);
+  EXPECT_NEAR(find->numbers[17], 100, 1);
+  EXPECT_NEAR(find->numbers[18], 309, 1);
+  EXPECT_NEAR(find->numbers[19], 131, 1);
+  EXPECT_EQ(f.marks(1).size(), find_pass_ends[2] + 2u) << "edge dots and the two ends";
+}
+
+TEST(EdgeLineTools, WithoutEdgeDotsTheOutlierIsDroppedUnmarked) {
+  auto picture = load_fixture_picture("edge_slope.jpg");
+  ASSERT_NE(picture, nullptr);
+  auto find = find_window_at(60, 0, 0, "(0) Standard");
+  program_fixture f;
+  selected_find = -1;
+  tool_find(picture->get(), find.get(), 0, &f.program);
+  EXPECT_NEAR(find->numbers[11], 0.1, 1.0 / 280);
+  EXPECT_TRUE(f.marks(2).empty());
+  ASSERT_EQ(f.marks(0).size(), 1u);
+  EXPECT_EQ(f.marks(0)[0].line_colour, 0x8000);
+}
+
+TEST(EdgeLineTools, OptionsOnTheSlopedEdge) {
+  struct Case {
+    const char* algorithm;
+    double slope_tolerance;  // the outlier pulls the plain fits a little
+  } cases[] = {{"(1) Via Ends", 0.01}, {"(2) Simple", 0.01}, {"(7) Unknown", 1.0 / 280}};
+  auto picture = load_fixture_picture("edge_slope.jpg");
+  ASSERT_NE(picture, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.algorithm);
+    auto find = find_window_at(60, 0, 0, k.algorithm);
+    program_fixture f;
+    tool_find(picture->get(), find.get(), 0, &f.program);
+    EXPECT_NEAR(find->numbers[11], 0.1, k.slope_tolerance);
+    EXPECT_NEAR(find->numbers[12], 100, 2);
+  }
+  auto find = find_window_at(60, 0, 0, "(0) Standard");
+  program_fixture f;
+  selected_find = -1;
+  tool_find_3rds(picture->get(), find.get(), 0, &f.program);
+  EXPECT_DOUBLE_EQ(find->numbers[13], 0.75);
+}
+
+TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
+  auto picture = load_fixture_picture("edge_flat.jpg");
+  ASSERT_NE(picture, nullptr);
+  auto find = find_window_at(60, 0, 0, "(1) Via Ends");
+  program_fixture f;
+  selected_find = -1;
+  tool_find(picture->get(), find.get(), 0, &f.program);
+  EXPECT_EQ(find->numbers[11], 0);
+  EXPECT_NEAR(find->numbers[12], 120, 1);
+  std::vector<graphic_mark> lines = f.marks(0);
+  ASSERT_EQ(lines.size(), 1u);
+  // The first and last main points as found, at x 20 and 300.
+  EXPECT_EQ(lines[0].x, 20);
+  EXPECT_EQ(lines[0].width, 300);
+  EXPECT_NEAR(lines[0].y, 120, 1);
+}
+
+TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
+  // Bright, with a dark block below y 100 only under the first two scan
+  // lines (x 20 and 22).
+  test_picture picture(320, 240, 3, 220);
+  for (int y = 100; y < 240; y++)
+    for (int x = 20; x <= 22; x++) picture.set(x, y, 30, 30, 30);
+  auto find = find_window_at(60, 0, 0, "(1) Via Ends");
+  set_find_number(find.get(), 11, 5);
+  set_find_number(find.get(), 12, 7);
+  set_find_number(find.get(), 13, 0.3);
+  program_fixture f;
+  selected_find = -1;
+  tool_find(picture.get(), find.get(), 0, &f.program);
+  ASSERT_EQ(find_pass_ends[0], 2);
+  EXPECT_EQ(find->numbers[11], 5);
+  EXPECT_EQ(find->numbers[12], 7);
+  EXPECT_EQ(find->numbers[13], 0.3);
+  // The middle point is point 1.
+  EXPECT_NEAR(find->numbers[14], 22.8, 1e-9);
+  EXPECT_NEAR(find->numbers[15], 99.5, 1e-9);
+}
+
+TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
+  // Dark below y 100 under the scan lines at x 20, 22 and 25 only.
+  test_picture picture(320, 240, 3, 220);
+  for (int y = 100; y < 240; y++)
+    for (int x = 20; x <= 25; x++) picture.set(x, y, 30, 30, 30);
+  auto find = find_window_at(60, 1, 0, "(0) Standard");
+  set_find_number(find.get(), 16, 55);
+  set_find_number(find.get(), 17, 66);
+  set_find_number(find.get(), 18, 77);
+  program_fixture f;
+  selected_find = -1;
+  tool_find(picture.get(), find.get(), 0, &f.program);
+  ASSERT_EQ(find_pass_ends[0], 3);
+  EXPECT_DOUBLE_EQ(find->numbers[11], 0);
+  EXPECT_DOUBLE_EQ(find->numbers[12], 99.5);
+  // fi_find_end_minus below 2: no pass 1, the end point stays; the
+  // collection resets the far end.
+  EXPECT_EQ(find_pass_ends[1], 3);
+  EXPECT_EQ(find->numbers[16], 55);
+  EXPECT_EQ(find->numbers[17], 66);
+  EXPECT_EQ(find->numbers[18], 0);
+  EXPECT_STREQ(find->texts[16], "55.00000");
+}
+
+TEST(EdgeLineTools, TheToolTableHoldsBothRows) {
+  const mez_tool* find = find_mez_tool("Find");
+  const mez_tool* thirds = find_mez_tool("Find_3rds");
+  ASSERT_NE(find, nullptr);
+  ASSERT_NE(thirds, nullptr);
+  EXPECT_EQ(find, &mezure_tools[20]);
+  EXPECT_EQ(thirds, &mezure_tools[23]);
+  EXPECT_EQ(find->properties, 11);
+  EXPECT_EQ(thirds->properties, 10);
+  EXPECT_EQ(find->texts, 20);
+  EXPECT_STREQ(find->property_texts[10], "fi_Algorithm");
+  EXPECT_STREQ(find->property_texts[19], "fi_end_plus_y");
+}
+
+}  // namespace
