@@ -341,8 +341,8 @@ void TRChart::paint_scales(QPainter* p) {
       p->drawText(std::max(0, px - 6 - w), py + metrics.ascent() / 2, text);
     }
   }
-  p->setClipping(false);
-  p->setPen(Qt::black);
+  const QRect chart(LRim, TRim, std::max(0, Width - LRim - RRim), std::max(0, Height - TRim - BRim));
+  p->setFont(w_->font());
   const QString x_caption = qs(Scale1X.Caption), y_caption = qs(Scale1Y.Caption);
   if (!x_caption.isEmpty())
     p->drawText(QRect(chart.left(), chart.bottom() + 18, chart.width(), 20), Qt::AlignHCenter,
