@@ -131,6 +131,7 @@ void run_start_up_steps() {
   register_app_setup_groups();
   register_pall_groups();
   register_pick_place_apps();
+  register_vision_groups();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

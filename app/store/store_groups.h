@@ -26,6 +26,8 @@ constexpr int GRP_FRAMES = 23;
 constexpr int GRP_TRAYS = 25;
 constexpr int GRP_LOCATIONS = 26;
 constexpr int GRP_PATHS = 27;
+constexpr int GRP_VISION = 50;
+constexpr int GRP_CAMERAS = 51;
 constexpr int GRP_GENERICS = 56;
 
 extern sAny_Group* Any_Groups[NUM_STORE_GROUPS];

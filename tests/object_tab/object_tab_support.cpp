@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/shell/program.h"
@@ -82,11 +84,17 @@ fs::path fresh_folder() {
   return folder;
 }
 
-fs::path start_demo_cell(bool fresh_installation) {
+bool WarningCounter::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::Show && form_msg && object == form_msg->widget()) shown++;
+  return false;
+}
+
+fs::path start_demo_cell(bool fresh_installation, const std::function<void(const fs::path& demo)>& prepare) {
   const fs::path root = fresh_folder() / "demo";
   fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
            fs::copy_options::recursive);
   if (fresh_installation) fs::remove_all(root / "APP_DATA");
+  if (prepare) prepare(root);
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
   create_program_windows();
