@@ -70,7 +70,8 @@ void BM_CameraPaintFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(bitmap.ScanLine(0));
   }
 }
-BENCHMARK(BM_CameraPaintFrame);
+// Wall time: Qt may scale a large picture on several threads.
+BENCHMARK(BM_CameraPaintFrame)->UseRealTime();
 
 void BM_QtNearestPixelScale(benchmark::State& state) {
   static const std::vector<unsigned char> pixels = test_picture();
@@ -80,7 +81,7 @@ void BM_QtNearestPixelScale(benchmark::State& state) {
     benchmark::DoNotOptimize(scaled.constBits());
   }
 }
-BENCHMARK(BM_QtNearestPixelScale);
+BENCHMARK(BM_QtNearestPixelScale)->UseRealTime();
 
 }  // namespace
 

@@ -313,12 +313,18 @@ int camera_paint_frame(TBitmap* bitmap, int camera, int grab_first) {
     if (bytes == 1) {
       for (int c = 0; c < W; c++) out[3 * c] = out[3 * c + 1] = out[3 * c + 2] = source[column_offsets[c]];
     } else {
-      for (int c = 0; c < W; c++) {
-        const unsigned char* p = source + column_offsets[c];
-        out[3 * c] = p[0];
-        out[3 * c + 1] = p[1];
-        out[3 * c + 2] = p[2];
+      // Four bytes at a time: the fourth is overwritten by the next pixel;
+      // the last pixel of the row takes its three bytes alone, so nothing is
+      // written past the row or read past the source pixel's row.
+      int c = 0;
+      if (bytes >= 4) {
+        for (; c < W - 1; c++) std::memcpy(out + 3 * c, source + column_offsets[c], 4);
+      } else {
+        const int last_column = picture.columns - 1;
+        for (; c < W - 1 && column_offsets[c] < last_column * bytes; c++)
+          std::memcpy(out + 3 * c, source + column_offsets[c], 4);
       }
+      for (; c < W; c++) std::memcpy(out + 3 * c, source + column_offsets[c], 3);
     }
   }
   return 0;
