@@ -189,6 +189,21 @@ long Cameras_Gui_FN(const char* text, long code, sUser* item) {
     }
     return 0;
   }
+  if (code == GUI_GROUP_LOADED) {
+    // A reload leaves the slots of items it did not load pointing into the
+    // refilled ring: only a binding to an item of the group that the slot
+    // still names stays.
+    const int items = num_items_in_group(GRP_CAMERA_ITEMS);
+    for (int k = 0; k < MAX_CAMERA_ITEMS; k++) {
+      if (camera_items[k] == nullptr) continue;
+      bool kept = false;
+      for (int i = 0; i < items && !kept; i++)
+        kept = get_item_by_index(GRP_CAMERA_ITEMS, i) == camera_items[k] &&
+               strcasecmp(vision_camera_name(k), camera_items[k]->Name) == 0;
+      if (!kept) camera_items[k] = nullptr;
+    }
+    return 0;
+  }
   if (code == GUI_BUTTON && text != nullptr && std::strcmp(text, "Acquisition:") == 0 && item != nullptr) {
     sCamera_Calibration calibration{};
     if (get_camera_calibration(&calibration, item, ""))

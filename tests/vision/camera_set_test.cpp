@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "app/store/group_loader.h"
+#include "app/store/store_groups.h"
 #include "app/vision/camera_acquisition.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/ueye_camera.h"
@@ -199,6 +201,21 @@ TEST(CameraSlots, ItemsBindTheFirstSlotThatNamesThem) {
   char path[900] = "";
   EXPECT_EQ(save_camera_image(path), 1) << "camera 0 has no item and no pictures";
   EXPECT_EQ(fs::path(path).filename(), "image.bmp");
+  forget_cameras();
+}
+
+TEST(CameraSlots, AReloadUnbindsTheSlotsOfItemsItNoLongerLoads) {
+  Cell cell;
+  cell.entries = {"A", "B"};
+  cell.cameras = {{"A", ""}, {"B", ""}};
+  const fs::path root = load_cell(cell);
+  ASSERT_NE(camera_items[0], nullptr);
+  ASSERT_NE(camera_items[1], nullptr);
+  fs::remove(root / "APP_DATA" / "Applications" / "Cell" / "Cameras" / "A.txt");
+  load_group_items(store_group(GRP_CAMERA_ITEMS), GRP_CAMERA_ITEMS);
+  EXPECT_EQ(camera_items[0], nullptr) << "A is gone";
+  ASSERT_NE(camera_items[1], nullptr);
+  EXPECT_STREQ(camera_items[1]->Name, "B");
   forget_cameras();
 }
 
