@@ -35,6 +35,8 @@ struct Camera {
   std::mutex lock;  // the active memory, while live capture fills it
   std::thread live_thread;
   std::atomic<bool> live_stop{false};
+  // A program that ends with live capture running stops it first.
+  ~Camera();
 };
 
 Camera cameras[MAX_CAMERAS + 1];
@@ -83,6 +85,8 @@ void stop_live(Camera* camera) {
   }
   camera->settings.live = 0;
 }
+
+Camera::~Camera() { stop_live(this); }
 
 void live_loop(Camera* camera) {
   while (!camera->live_stop) {
