@@ -336,7 +336,6 @@ namespace {
 
 using namespace field_definitions;
 
-constexpr int GRP_CAMERAS = 51;
 
 sTitles Aligns_Fields[] = {
     integer("Sub_Line:", "Boxs arrive on a given sub line"),

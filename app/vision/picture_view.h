@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+constexpr int32_t PICTURE_OWNS_PIXELS = 0x1;
+constexpr int32_t PICTURE_BOTTOM_UP = 0x2;
 struct sPicture {
-  int32_t flags;            // bit 0 owns own_pixels; bit 1 rows run bottom-up
+  int32_t flags;            // PICTURE_OWNS_PIXELS, PICTURE_BOTTOM_UP
   int32_t rows;             // height in pixels
   int32_t columns;          // width in pixels
   int32_t bytes_per_pixel;  // 1 grey, 3 and more colour
@@ -15,6 +17,10 @@ struct sPicture {
   unsigned char* own_pixels;
   unsigned char** row_table;   // rows + 2 row starts, null before the first set-up
   uint32_t* hue_saturation;    // 360 x 100 counters of the colour views, null until used
+  // Sizes of the buffers above as allocated (they grow and shrink with
+  // init_picture and are never freed).
+  int32_t own_size;
+  int32_t row_table_size;
 };
 
 // The first byte of pixel (x, y), or null outside the picture or before

@@ -1,10 +1,18 @@
-// The start-up step and development menus of vision and measurement.
+// The start-up steps and development menus of vision and measurement.
 #pragma once
 
-// Gives the camera parameter, calibration and correction-table groups their
-// fields and buttons; runs before the groups load.
+// Set to 1 by the exit measurement's planning step once it has planned its
+// run and started the cameras; never cleared. The front page's camera
+// charts paint only while it is 1.
+extern int measurement_planned;
+
+// Gives the vision groups (vision, cameras, camera parameters, calibration,
+// correction tables) their fields and callbacks and hands the front page's
+// camera charts the camera paint; runs before the groups load.
 void register_vision_groups();
 // Hands the store the camera grab and makes the correction things.
 void register_fudge_things();
 void register_mezure_menu();
+// "MGRP_visi": "Picture 0" to "Picture 2" (no action) and "Save Picture",
+// which saves a camera picture as "<base>/images/image.bmp".
 void register_vision_menu();

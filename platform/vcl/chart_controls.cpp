@@ -48,6 +48,43 @@ bool TBitmap::LoadFromFile(const String& path) {
   return false;
 }
 
+void TBitmap::SetSize(int width, int height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  own_width_ = width;
+  own_height_ = height;
+  own_row_bytes_ = (width * 3 + 3) / 4 * 4;
+  own_pixels_.assign(static_cast<size_t>(own_row_bytes_) * height, 0);
+}
+
+unsigned char* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= own_height_) return nullptr;
+  return own_pixels_.data() + static_cast<size_t>(row) * own_row_bytes_;
+}
+
+const unsigned char* TBitmap::ScanLine(int row) const {
+  return const_cast<TBitmap*>(this)->ScanLine(row);
+}
+
+namespace {
+QImage drawn_image(const unsigned char* pixels, int width, int height, int row_bytes) {
+  return QImage(pixels, width, height, row_bytes, QImage::Format_BGR888);
+}
+}  // namespace
+
+bool TBitmap::SaveToFile(const String& path) const {
+  if (own_width_ == 0) return false;
+  const std::string name = path.utf8();
+  const bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+  return drawn_image(own_pixels_.data(), own_width_, own_height_, own_row_bytes_)
+      .save(qs(path), png ? "PNG" : "BMP");
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
+  if (painter_ == nullptr || bitmap == nullptr || bitmap->ScanLine(0) == nullptr) return;
+  painter_->drawImage(x, y, drawn_image(bitmap->ScanLine(0), bitmap->Width(), bitmap->Height(),
+                                        bitmap->row_bytes()));
+}
+
 int TImageList::Add(const TBitmap* image, const TBitmap*) {
   images_.push_back(image ? image->picture() : TPicture());
   return Count() - 1;

@@ -13,17 +13,34 @@
 
 // ---------------------------------------------------------------- bitmaps and image lists
 
+enum TPixelFormat { pfDevice, pf8bit, pf24bit, pf32bit };
+
 class TBitmap {
  public:
   // BMP (and the other formats of TPicture); false when the file cannot be
   // read as a picture, and the bitmap is then empty.
   bool LoadFromFile(const String& path);
-  int Width() const { return picture_.Width(); }
-  int Height() const { return picture_.Height(); }
+  int Width() const { return own_width_ > 0 ? own_width_ : picture_.Width(); }
+  int Height() const { return own_height_ > 0 ? own_height_ : picture_.Height(); }
   const TPicture& picture() const { return picture_; }
+
+  // A bitmap drawn into through its rows: 24 bits, bytes blue, green, red
+  // per pixel, each row 4-byte aligned, row 0 at the top. A new size starts
+  // black; 0 by 0 empties it.
+  TPixelFormat PixelFormat = pf24bit;
+  void SetSize(int width, int height);
+  // The first byte of row (0 = top), or null outside the bitmap.
+  unsigned char* ScanLine(int row);
+  const unsigned char* ScanLine(int row) const;
+  int row_bytes() const { return own_row_bytes_; }
+  // Writes the drawn pixels as PNG (a name ending in ".png") or BMP; false
+  // when there is nothing drawn or the file cannot be written.
+  bool SaveToFile(const String& path) const;
 
  private:
   TPicture picture_;
+  int own_width_ = 0, own_height_ = 0, own_row_bytes_ = 0;
+  std::vector<unsigned char> own_pixels_;
 };
 
 // Pictures of one size, addressed by their index in the order added.

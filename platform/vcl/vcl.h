@@ -150,6 +150,7 @@ class TFont {
 
 class TWinControl;
 class TCanvas;
+class TBitmap;
 class TBrush;
 
 struct TPoint {
@@ -644,6 +645,8 @@ class TCanvas {
   void FillRect(const TRect& r);
   int TextWidth(const String& text);
   int TextHeight(const String& text);
+  // Copies the bitmap's drawn pixels with their top-left corner at x, y.
+  void Draw(int x, int y, const TBitmap* bitmap);
   void set_painter(QPainter* p) { painter_ = p; }
   QPainter* painter() const { return painter_; }
 

@@ -22,15 +22,6 @@ namespace {
 
 using namespace object_tab_test;
 
-// Every warning shows the timed message window.
-class WarningCounter : public QObject {
- public:
-  int shown = 0;
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Show && form_msg && object == form_msg->widget()) shown++;
-    return false;
-  }
-};
 
 TEST(DemoApplication, StartsWithoutAWarningAndShowsItsPalletisingApplication) {
   ensure_application();

@@ -62,7 +62,7 @@ TEST(Layers, EachFolderAndTopFileHasItsPlaceInTheOrder) {
       {"app/cell/cell_start.h", "cell set-up"},
       {"app/pallet_design/patterns.h", "pallet design"},
       {"app/palletising/pall_start.h", "palletising"},
-      {"app/vision/camera_images.h", "vision"},
+      {"app/vision/camera_set.h", "vision"},
       {"app/pick_place/trays.h", "pick and place"},
   };
   int previous_app_rank = -1;

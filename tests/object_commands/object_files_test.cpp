@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/store/item_lookup.h"
-#include "app/vision/camera_images.h"
+#include "app/vision/camera_set.h"
 #include "app/store/object_paths.h"
 #include "shared/file_copy.h"
 #include "shared/text_utils.h"

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/shell/program.h"
@@ -82,6 +84,11 @@ fs::path fresh_folder() {
   return folder;
 }
 
+bool WarningCounter::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::Show && form_msg && object == form_msg->widget()) shown++;
+  return false;
+}
+
 fs::path copy_demo(bool fresh_installation) {
   const fs::path root = fresh_folder() / "demo";
   fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,
@@ -107,8 +114,10 @@ void start_cell_in(const fs::path& root) {
   }
 }
 
-fs::path start_demo_cell(bool fresh_installation) {
+fs::path start_demo_cell(bool fresh_installation,
+                         const std::function<void(const fs::path& demo)>& prepare) {
   const fs::path root = copy_demo(fresh_installation);
+  if (prepare) prepare(root);
   start_cell_in(root);
   if (fresh_installation) return root;
   // The engineer logs on (the code was asked where the log-on happens); the

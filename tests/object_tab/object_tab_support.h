@@ -3,7 +3,9 @@
 // from a cell's list, saving).
 #pragma once
 
+#include <QObject>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/store/object_grid.h"
@@ -18,12 +20,21 @@ namespace fs = std::filesystem;
 // start-up on it offscreen and shows the main window; returns the copy.
 // A fresh installation is the copy without its application data: nobody is
 // logged on at the end.
-fs::path start_demo_cell(bool fresh_installation = false);
+// prepare, when given, changes the copy before the start-up reads it.
+fs::path start_demo_cell(bool fresh_installation = false,
+                         const std::function<void(const fs::path& demo)>& prepare = nullptr);
 // The copy of the demo installation alone, in a fresh folder.
 fs::path copy_demo(bool fresh_installation);
 // The program's start-up on an installation folder, offscreen, with the
 // main window shown; whoever the set-up names is logged on at the end.
 void start_cell_in(const fs::path& root);
+// Counts the warnings shown (each shows the timed message window) while it
+// is installed as the application's event filter.
+class WarningCounter : public QObject {
+ public:
+  int shown = 0;
+  bool eventFilter(QObject* object, QEvent* event) override;
+};
 // A fresh folder under the build folder named after the running test.
 fs::path fresh_folder();
 // The main window without the start-up, for tests on a group of their own.

@@ -1,0 +1,35 @@
+// The picture chart of the front page's camera panels: it paints the camera
+// grabbed last, scaled into a bitmap the size of the area page's first
+// camera chart, once the exit measurement has planned its run and started
+// its cameras. The cameras live above the palletising run time: vision
+// registers the paint and the measurement state at start-up.
+#pragma once
+
+#include <cstdint>
+
+class TBitmap;
+class TRChart;
+struct sGraph_Event;
+
+constexpr int PALL_AREA_PAGES = 8;
+
+// Filled by the front page as it builds its area pages: the first camera
+// chart of each area page, the first camera panel of each area, and the
+// main window's page index of the first area page.
+extern TRChart* area_camera_charts[PALL_AREA_PAGES];
+extern int area_first_camera_panel[PALL_AREA_PAGES];
+extern int first_area_page;
+
+// What vision registers: the paint of a camera into a bitmap (grabbing
+// first when asked), the camera grabbed last and the measurement plan's flag.
+struct sCamera_Chart_Hooks {
+  int (*paint)(TBitmap* bitmap, int camera, int grab_first);
+  const int32_t* last_grabbed;
+  const int* measurement_planned;
+};
+extern sCamera_Chart_Hooks camera_chart_hooks;
+
+extern TBitmap* camera_chart_bitmap;
+
+// The chart paint callback; always 0.
+int draw_camera_chart(sGraph_Event* event);
