@@ -32,10 +32,7 @@ void set_operator(sUser* item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
-    // Whether the set-up pages show is decided quietly: an operator who logs
-    // on has asked for nothing that could be refused.
-    static const sLangText setup_screens = {"Setup_Screens:", "Setup_Screens:"};
-    show_org_tab(is_authorized(&setup_screens, 0) ? 1 : 0);
+    show_org_tab(is_authorized_for_setup() ? 1 : 0);
   } else {
     if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));

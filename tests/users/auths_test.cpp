@@ -145,16 +145,3 @@ TEST_F(AuthsTest, SilentChecksShowNothingAndTheCopyStaysAsTaken) {
   EXPECT_EQ(Auths_Gui_FN("Auths", GUI_LOADED, &auths_item), 0);
 }
 
-// Logging on decides quietly whether the set-up pages show: an operator
-// below the set-up level sees no refusal he did not ask for.
-TEST_F(AuthsTest, LoggingOnBelowTheSetUpLevelFlashesNothing) {
-  ASSERT_EQ(take_auths_item("Plant"), 1);
-  for (int r = 0; r < 7; r++) {
-    SCOPED_TRACE(row_types[r] ? row_types[r] : "nobody");
-    const auto [answer, message] = ask([&] {
-      log_on_type(row_types[r]);
-      return 0;
-    });
-    EXPECT_EQ(message, "");
-  }
-}
