@@ -3,6 +3,7 @@
 // callbacks here, at start-up, before the store loads them.
 #pragma once
 
+#include "app/store/field_definitions.h"
 #include "app/store/store_groups.h"
 #include "shared/store_item.h"
 
@@ -14,11 +15,11 @@ void register_cell_groups();
 constexpr sTitles cell_field(const char* key, int type = 0, void* options = nullptr,
                              int count = 0, const char* caption = nullptr,
                              const char* hint = nullptr) {
-  return sTitles{key, caption ? caption : key, hint, nullptr, type, 0, options, count};
+  return field_definitions::field(key, caption, hint, type, options, count);
 }
 constexpr sTitles cell_link(const char* key, int group, const char* caption = nullptr,
                             const char* hint = nullptr) {
-  return cell_field(key, TYPE_LINK, nullptr, group, caption, hint);
+  return field_definitions::link(key, group, caption, hint);
 }
 
 // Puts the definitions, callback and buttons into the group's record.
