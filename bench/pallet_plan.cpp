@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/hand60_pattern.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/pallet_design/pallet_plan.h"
 #include "app/store/group_loader.h"
@@ -23,24 +24,7 @@ namespace fs = std::filesystem;
 // group, five corners (the makers not counted).
 constexpr int PRODUCTS_PER_PLACE = 8;
 
-sUser* load_pattern() {
-  static sUser* pattern = nullptr;
-  if (pattern) return pattern;
-  const fs::path root = fs::path(TEST_BUILD_DIR) / "bench_pallet_plan";
-  fs::remove_all(root);
-  fs::copy(fs::path(TEST_FIXTURES) / "pallet_design" / "hand60", root, fs::copy_options::recursive);
-  register_pallet_design_groups();
-  const struct {
-    int group;
-    const char* folder;
-  } groups[] = {{GRP_PALL_BASE, "Pall_Bases"}, {GRP_PALLETTE, "Pallettes"}};
-  for (const auto& g : groups) {
-    str_set(Any_Groups[g.group]->folder, (root / g.folder).c_str(), GROUP_FOLDER_SIZE);
-    load_group_items(Any_Groups[g.group], g.group);
-  }
-  pattern = get_item_by_name(GRP_PALLETTE, "Hand60");
-  return pattern;
-}
+sUser* load_pattern() { return load_hand60_pattern("bench_pallet_plan"); }
 
 std::unique_ptr<sPall_Plan> plan = std::make_unique<sPall_Plan>();
 

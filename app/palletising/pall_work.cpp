@@ -5,6 +5,15 @@
 #include <cstring>
 
 #include "app/cell/app_setup.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_front_page.h"
+#include "app/palletising/product_selection.h"
+#include "app/palletising/robot_net_monitor.h"
+#include "app/pallet_design/products.h"
+#include "app/plant_io/pall_work_hooks.h"
+#include "app/shell/front.h"
+#include "shared/setup_items.h"
 #include "app/pallet_design/history_tab.h"
 #include "app/pallet_design/pall_line_hooks.h"
 #include "app/pallet_design/production_records.h"
@@ -18,6 +27,9 @@
 #include "shared/text_utils.h"
 
 sPall_Work* pall_work = nullptr;
+sSource_Segment source_segments[MAX_PALL_LINES];
+uint8_t robot_net_write_pending[MAX_ROBOTS];
+int robot_net_read_index = 0;
 sUser pall_app_item;
 sUser pall_external_selection_item;
 sUser pall_graphics_item;
@@ -104,11 +116,8 @@ namespace {
 void hook_production_to_lines() {
   pall_line_hooks.line_count = pall_line_count;
   pall_line_hooks.line_robot = get_line_robot;
-  pall_line_hooks.line_var_base = [](int line) {
-    const int per_line = std::max(20, atoi(get_item_field_value(&pall_app_item, "Robot_Vars_Per_Line:", 0)));
-    // A line refused a place among its robot's lines has no variable block.
-    return line_robot_slot[line] < 0 ? -1 : per_line * line_robot_slot[line];
-  };
+  // A line refused a place among its robot's lines has no variable block.
+  pall_line_hooks.line_var_base = line_var_base;
   pall_line_hooks.line_active = [](int line) {
     return pall_work != nullptr && line_robot_slot[line] >= 0 && pall_work->lines[line].line_active != 0;
   };
@@ -123,6 +132,31 @@ void hook_production_to_lines() {
     pall_work->lines[line].pallets_done = pallets;
     pall_work->lines[line].units_done = units;
   };
+}
+
+// The plant links choose products and read the robots' network outputs. A
+// hook the plant side was given already (a test's stand-in) is kept.
+template <typename Fn>
+void hook(Fn* slot, Fn fn) {
+  if (*slot == nullptr) *slot = fn;
+}
+
+void hook_selection_to_plant() {
+  sPall_Work_Hooks& h = pall_work_hooks;
+  hook(&h.select_line_product, +[](int line, const char* product) { return select_line_product(line, product); });
+  hook(&h.line_product, +[](int line) -> const char* {
+    return line >= 0 && line < MAX_PALL_LINES ? pall_line_dogs[line].product_name : "";
+  });
+  hook(&h.product_pattern, +[](const char* product, int line) -> const char* {
+    sUser* pattern = get_product_pallette(get_item_by_name(GRP_PRODUCT, product), line);
+    return pattern ? pattern->Name : nullptr;
+  });
+  hook(&h.robot_outputs, +[](int robot) -> const uint8_t* {
+    return pall_work && robot >= 0 && robot < MAX_ROBOTS ? pall_work->robots[robot].net_output_bytes : nullptr;
+  });
+  hook(&h.robot_read_counter, +[](int robot) {
+    return pall_work && robot >= 0 && robot < MAX_ROBOTS ? pall_work->robots[robot].net_read_count : 0;
+  });
 }
 
 }  // namespace
@@ -148,6 +182,17 @@ void init_durovazod_module() {
     return;
   }
   copy_named(GRP_PALL_SWITCH, PALL_APP_FIELD_DIVERSION, &pall_switch_item);
+  build_button_records();
+  for (int line = 0; line < MAX_PALL_LINES; line++) {
+    line_button_page[line] = 0;
+    line_override_count[line] = 100;
+  }
+  if (front != nullptr) build_pall_front_page();
+  for (int line = 0; line < pall_line_count(); line++) read_selected_file(0, line);
+  register_robot_net_monitor();
+  if (strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes"))
+    show_products_tab(1);
+  hook_selection_to_plant();
   hook_production_to_lines();
   register_production_tasks();
   build_history_tab();

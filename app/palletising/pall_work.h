@@ -20,10 +20,18 @@ struct sRobot_Status {
   int32_t run_mode;
   double requested_speed;  // fraction 0..1
   double speed;            // fraction 0..1
-  uint8_t net_inputs[ROBOT_NET_INPUTS];
-  uint8_t net_bytes[ROBOT_NET_BYTES];
-  uint8_t net_image[ROBOT_NET_BYTES][8];
+  // The robot's network I/O as the monitor keeps it: outputs 1..400 of the
+  // last read (1 set, 0 clear) and packed (bit k of byte j is output
+  // 8j + k + 1), the inputs 1..400 to write, the successful reads.
+  uint8_t net_outputs[ROBOT_NET_INPUTS];
+  uint8_t net_output_bytes[ROBOT_NET_BYTES];
+  int16_t net_inputs[ROBOT_NET_INPUTS];
+  int32_t net_read_count;
 };
+// Per robot: its net_inputs changed and wait for the monitor's write.
+extern uint8_t robot_net_write_pending[MAX_ROBOTS];
+// The robot whose outputs the monitor read last.
+extern int robot_net_read_index;
 
 // Per line, what its watchdog and the robot report of it.
 struct sLine_Work {
@@ -44,6 +52,20 @@ struct sPall_Work {
 };
 // Allocated and zero-filled once, at the module's first start; null before.
 extern sPall_Work* pall_work;
+
+// Per line its selection record: the texts of the line's selection boxes,
+// the chosen camera, the mode last written to its Selected.txt and a count
+// kept with the selection.
+struct sSource_Segment {
+  char base_text[900];
+  char title[900];
+  char barcode_text[900];
+  int camera_index;
+  char program_text[900];
+  int line_mode;
+  long selection_count;
+};
+extern sSource_Segment source_segments[MAX_PALL_LINES];
 
 // Copies of the palletising application (the first item of its group) and
 // of the external selection, graphics and line-switching items it names.

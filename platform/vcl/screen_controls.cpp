@@ -712,6 +712,20 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, new QSlider(Qt::H
     QSignalBlocker block(s);
     s->setValue(v);
   });
+  SliderVisible.store(true);
+  Orientation.store(trHorizontal);
+  TickMarks.store(tmBottomRight);
+  Orientation.bind([s](const TTrackBarOrientation& o) {
+    s->setOrientation(o == trVertical ? Qt::Vertical : Qt::Horizontal);
+  });
+  TickMarks.bind([s](const TTickMark& t) {
+    s->setTickPosition(t == tmTopLeft ? QSlider::TicksAbove : t == tmBoth ? QSlider::TicksBothSides
+                                                                           : QSlider::TicksBelow);
+  });
+  // The handle is the slider: without it the bar only shows its scale.
+  SliderVisible.bind([s](const bool& on) {
+    s->setStyleSheet(on ? QString() : QString("QSlider::handle { width: 0px; height: 0px; }"));
+  });
   QObject::connect(s, &QSlider::valueChanged, [this](int v) {
     Position.store(v);
     if (OnChange) guarded([&] { OnChange(this); });

@@ -288,11 +288,17 @@ class TcxTreeList : public TWinControl {
 
 // The organisation and flow charts are in chart_controls.h.
 
+enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+
 class TTrackBar : public TWinControl {
  public:
   explicit TTrackBar(TComponent* AOwner);
   TProperty<int> Min, Max, Position;
   TNotifyEvent OnChange;
+  TProperty<bool> SliderVisible;
+  TProperty<TTrackBarOrientation> Orientation;
+  TProperty<TTickMark> TickMarks;
 };
 
 // A bar between aligned controls.

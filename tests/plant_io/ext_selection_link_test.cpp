@@ -106,7 +106,7 @@ class ExternalSelectionLink : public ::testing::Test {
     demo.write("Products/AB.txt", Item("AB").done());
     demo.write("Products/CD.txt", Item("CD").done());
     demo.write("Pallettes/P1.txt", Item("P1").done());
-    demo.edit_application("Use_Products_Selection: No", "Use_Products_Selection: Yes");
+    // The demo application selects by products.
     set_hooks();
     demo.start();
   }

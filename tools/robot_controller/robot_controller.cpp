@@ -398,7 +398,9 @@ void command(const std::string& cmd) {
 void io_read(const std::string& args) {
   std::vector<std::string> a = split(args, ',');
   long s, m;
-  if (a.size() != 2 || !to_int(a[0], &s) || !to_int(a[1], &m) || s < 0 || m < 1 || m > 256)
+  // At most 60 signal bytes, so that the reply fits one block: the 400
+  // network signals of a robot (and their start offset) are read at once.
+  if (a.size() != 2 || !to_int(a[0], &s) || !to_int(a[1], &m) || s < 0 || m < 1 || m > 480)
     return reply_number(ERR_BAD_ARGUMENT);
   const int low = static_cast<int>(s % 10);
   const int bytes = (low + static_cast<int>(m) + 7) / 8;

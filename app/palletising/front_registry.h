@@ -1,0 +1,93 @@
+// The controls of the palletising front page that the runtime reads and
+// writes: per line column its selection boxes, mode button, chart, info
+// labels, function buttons and check boxes; per robot column its speed
+// controls; per camera column its buttons; per front screen which panels
+// are which columns. The front page fills it when it builds its screens;
+// the runtime finds a line's, robot's or camera's controls only here. A
+// control the page does not have stays null.
+#pragma once
+
+#include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
+#include "platform/vcl/vcl.h"
+#include "platform/vcl/screen_controls.h"
+#include "robot_link/pass_to_dll.h"  // MAX_ROBOTS
+
+class TRChart;
+
+// The selection boxes of a line column.
+constexpr int LINE_BOX_BASE = 0;
+constexpr int LINE_BOX_PROGRAM = 1;
+constexpr int LINE_BOX_PRODUCT = 2;
+constexpr int LINE_BOX_SOURCE = 3;
+constexpr int LINE_BOX_BARCODE = 4;
+constexpr int LINE_BOX_CAMERA = 5;
+constexpr int LINE_BOXES = 6;
+
+// Rows of a line column panel: the six boxes are rows 0 to 5.
+constexpr int LINE_ROW_MODE = 6;
+constexpr int LINE_ROW_FUNCTIONS = 7;
+constexpr int LINE_ROW_CHECKS = 8;
+constexpr int LINE_ROW_CHART = 9;
+constexpr int LINE_ROW_INFOS = 10;
+constexpr int LINE_ROWS = 11;
+
+constexpr int MAX_LINE_INFOS = 20;
+constexpr int MAX_LINE_CHECKS = 20;
+constexpr int MAX_LINE_BUTTONS = 20;
+constexpr int MAX_CAMERA_COLUMNS = 8;
+constexpr int CAMERA_LINE_BUTTONS = 5;
+constexpr int MAX_FRONT_SCREENS = 8;
+constexpr int MAX_SCREEN_COLUMNS = 10;
+
+struct sLine_Column {
+  int screen;  // index into front_screens, -1 while the line has no column
+  int column;  // among the screen's line columns
+  TComboBox* boxes[LINE_BOXES];
+  TAdvGlowButton* mode_button;
+  TRChart* chart;
+  TNumLab* infos[MAX_LINE_INFOS];
+  int info_count;
+  TAdvGlowButton* buttons[MAX_LINE_BUTTONS];
+  int button_count;
+  TCheckBox* checks[MAX_LINE_CHECKS];
+  int check_count;
+};
+extern sLine_Column line_columns[MAX_PALL_LINES];
+
+struct sRobot_Column {
+  int screen;  // -1 while the robot has no column
+  TTrackBar* speed_bar;
+  TLabel* speed_label;
+  TMeter* speed_meter;
+};
+extern sRobot_Column robot_columns[MAX_ROBOTS];
+
+// Buttons "Live", "FIND", "Auto_Chuck", and one button per line (at most 5).
+struct sCamera_Column {
+  TAdvGlowButton* buttons[3];
+  TAdvGlowButton* line_buttons[CAMERA_LINE_BUTTONS];
+};
+extern sCamera_Column camera_columns[MAX_CAMERA_COLUMNS];
+
+// One front screen (an area): its page and the panel runs of its columns,
+// with the line or robot each column shows.
+struct sFront_Screen {
+  int page;
+  int first_line_panel, line_count;
+  int lines[MAX_SCREEN_COLUMNS];
+  int first_robot_panel, robot_count;
+  int robots[MAX_SCREEN_COLUMNS];
+  int first_camera_panel, camera_count;
+  int first_conveyor_panel, conveyor_count;
+};
+extern sFront_Screen front_screens[MAX_FRONT_SCREENS];
+extern int front_screen_count;
+
+// Empties the registry: no line, robot or camera has controls.
+void clear_front_registry();
+// The line's column record when it has a column, else null.
+sLine_Column* line_column(int line);
+// The front screen of a page of the main page control, or null.
+sFront_Screen* front_screen_of_page(int page);
+// The robot's speed controls (null when absent); 0, or -1 without a column.
+int get_robot_speed_controls(int robot, TTrackBar** bar, TLabel** label, TMeter** meter);

@@ -1,0 +1,167 @@
+// The palletising runtime's services that the selection, the buttons and
+// the monitor stand on: the line modes and their display, the function and
+// robot button records of the graphics item, the pages of a line's
+// function buttons, the warnings folders, the line watchdog requests, and
+// the calls that the front page, the line watchdog and the measurement
+// sequence own (each a hook here, empty until its owner registers it).
+#pragma once
+
+#include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
+#include "robot_link/pass_to_dll.h"             // MAX_ROBOTS
+#include "shared/store_item.h"
+
+// Line modes, shown on a line's mode button.
+constexpr int LINE_MODE_NONE = 0;
+constexpr int LINE_MODE_STOP = 1;   // the line is on: the button offers "STOP"
+constexpr int LINE_MODE_RUN = 2;    // the line is stopped: the button offers "RUN"
+constexpr int LINE_MODE_INIT = 3;   // a new choice waits for initialisation
+constexpr int LINE_MODE_EMPTY = 4;  // waits for the operator to declare the line empty
+constexpr int LINE_MODES = 5;
+// The mode's text in the language group "PALL"; "" outside 0..4.
+const char* line_mode_text(int mode);
+
+// Line watchdog requests (the step of the line's "Monitor Pall" record).
+constexpr int LINE_STEP_INIT_PRESSED = 3;
+constexpr int LINE_STEP_OFF_PRESSED = 7;
+constexpr int LINE_STEP_ON_PRESSED = 8;
+constexpr int LINE_STEP_SET_EMPTY = 9;
+constexpr int LINE_STEP_OVERRIDE = 13;
+constexpr int LINE_STEP_ADJ_ON_PALL = 14;
+constexpr int LINE_STEP_EJECT = 15;
+constexpr int LINE_STEP_RESET = 16;
+// Robot watchdog requests (the step of the "Mon Robot " record).
+constexpr int ROBOT_STEP_GET_DATA = 3;
+constexpr int ROBOT_STEP_SET_RUNMODE = 4;
+constexpr int ROBOT_STEP_SPEED = 5;
+constexpr int ROBOT_STEP_REMOTE = 6;
+
+// The requests written for the watchdog cycles, which act on them at their
+// next step; the cycles read and clear them.
+extern int line_dog_request[MAX_PALL_LINES];
+extern int robot_dog_request;
+extern int robot_request_index;
+// Per robot its request word: 75 on, 0 off, 91 home 1, 92 home 2.
+extern int robot_request_word[MAX_ROBOTS];
+
+// Per line the mode its button shows.
+extern int line_shown_mode[MAX_PALL_LINES];
+// Shows the mode on the line's mode button (colour 0xffff for mode 1, else
+// 0x7fff) and keeps it; with write, rewrites the line's Selected.txt with
+// the line's product (product mode) or pattern.
+void show_line_mode(int line, int mode, int write);
+
+// One function (or robot) button record: a row of the graphics item's
+// "Function_Buttons:" (or "Robot_Buttons:") table, in table order.
+constexpr int BUTTON_KIND_FUNCTION = 12;
+constexpr int MAX_BUTTON_RECORDS = 100;
+struct sButton_Record {
+  char function[100];
+  char caption[100];
+  int kind;
+  int row;
+};
+extern sButton_Record function_buttons[MAX_BUTTON_RECORDS];
+extern int function_button_count;
+extern sButton_Record robot_buttons[MAX_BUTTON_RECORDS];
+extern int robot_button_count;
+// Rebuilds both record lists from the graphics item.
+void build_button_records();
+// The graphics item's table row of a record (null when it has none).
+sBLine* function_button_row(int record);
+sBLine* robot_button_row(int record);
+// Columns of a button row.
+constexpr int BUTTON_COL_CAPTION = 0;
+constexpr int BUTTON_COL_FUNCTION = 1;
+constexpr int BUTTON_COL_WARN_DIR = 2;
+constexpr int BUTTON_COL_VARIABLE = 3;
+constexpr int BUTTON_COL_TYPE = 4;
+constexpr int BUTTON_COL_NUMBER = 5;
+// Columns of a "Checks:" row and of an "Infos:" row.
+constexpr int CHECK_COL_CAPTION = 0;
+constexpr int CHECK_COL_TYPE = 1;
+constexpr int CHECK_COL_NUMBER = 2;
+constexpr int CHECK_COL_VARIABLE = 3;
+constexpr int INFO_COL_VARIABLE = 1;
+// Fields of the graphics item read by number.
+constexpr int GRAPHICS_FIELD_FRONT_GRAPHICAL = 0;
+constexpr int GRAPHICS_FIELD_BUTTONS_ON_A_LINE = 8;
+constexpr int GRAPHICS_FIELD_LINES_OF_BUTTONS = 9;
+constexpr int GRAPHICS_FIELD_INFOS = 10;
+constexpr int GRAPHICS_FIELD_CHECKS = 11;
+constexpr int GRAPHICS_FIELD_FUNCTION_BUTTONS = 12;
+constexpr int GRAPHICS_FIELD_ROBOT_BUTTONS = 15;
+// Rows of a table field of the graphics item, and row r (or null).
+int graphics_rows(int field);
+sBLine* graphics_row(int field, int r);
+
+// Per line the first function button record its buttons show.
+extern int line_button_page[MAX_PALL_LINES];
+// Per line the operator's override count (100, or 1..5 asked).
+extern int line_override_count[MAX_PALL_LINES];
+// The function buttons of one line column: "Buttons_On_A_Line:" times
+// "Pall_App_Lines_Of_Buttons:" of the graphics item (at least 1 each).
+int line_function_button_count();
+// Shows records page.. on the line's buttons; a button past the last
+// record is hidden.
+void show_line_buttons(int line, int page);
+
+// The dialog values the line buttons offer and keep.
+extern int32_t wood_extra_z;
+extern int32_t levels_value;
+extern int32_t width_value;
+
+// Shows every "*.txt" of the event's folder under the current language's
+// "warnings" folder in the "Please Check" dialog: 0 when all were
+// confirmed or there are none, else the first non-zero answer.
+int ask_warnings(const char* name);
+// "<camera word> <index + 1>", in a buffer the next call overwrites.
+const char* camera_title(int camera);
+// Writes Misc_Vars.txt ("Wood_Extra_Z", "External_Program_Active") into
+// the Misc_Vars folder, making the folder when it is missing.
+int write_misc_vars();
+extern int external_program_active;
+
+// What other owners give the buttons: the line-content declaration and the
+// dropped-box procedure (the line watchdog's), the camera and measurement
+// calls (the measurement sequence's), the exit-buffer purge (the exit
+// sequence's). Each is traced as not available while its hook is empty.
+struct sPall_Owner_Hooks {
+  void (*declare_line_content)(int line, const char* function) = nullptr;
+  void (*show_drop_procedure)(int line) = nullptr;
+  int (*camera_count)() = nullptr;
+  bool (*camera_automatic)(int camera) = nullptr;
+  void (*set_camera_automatic)(int camera, bool on) = nullptr;
+  bool (*camera_pending)(int camera) = nullptr;
+  bool (*camera_live)(int camera) = nullptr;
+  void (*camera_live_video)(int camera, int on) = nullptr;
+  // "FIND": the sequence's camera, its find toggle and request, its
+  // pending flag, and the sequence's step 14.
+  void (*camera_find)(int camera) = nullptr;
+  // A line button of a camera column: the sequence's camera and button,
+  // the camera's line request and pending flag, and its step 10.
+  void (*camera_line_request)(int camera, int button) = nullptr;
+  void (*purge_exit_buffer)(int conveyor, int on) = nullptr;
+};
+extern sPall_Owner_Hooks pall_owner_hooks;
+void declare_line_content(int line, const char* function);
+void show_drop_procedure(int line);
+
+// Per robot: its Show_Map view is drawn (cleared when a line of the robot
+// changes its selection, so the view is drawn again).
+extern int robot_map_fresh[MAX_ROBOTS];
+
+// Line switching (the diversion item, group 39). The line a source (or a
+// slave line) is recognised as for the thing (0 wood, 1 paper, 2 product):
+// its "Shadows:" masters first, then the enabled "Switch:" rows; the source
+// itself without a diversion item.
+int recognised_source_line(int source, int thing);
+// The line item of the line the diversion maps the line to (or null).
+sUser* get_diverted_pall_line(int line, int thing);
+// True with the slave line of the first "Shadows:" row whose master is the
+// line; false without one or without a diversion item.
+bool get_slave_line(int line, int* slave);
+// The input segment of a line and the line of an input segment: the same
+// number while sources are neither selected nor tracked; negative outside
+// the lines.
+int pall_line_to_source(int line);
+int source_to_pall_line(int source);

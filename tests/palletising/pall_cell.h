@@ -1,0 +1,146 @@
+// A small palletising cell for the runtime tests: an application whose
+// lines name their robots, the robots A and B, a graphics item, patterns,
+// products and conditional patterns, written as item files into a fresh
+// installation and loaded as the start-up does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/cell/app_setup.h"
+#include "app/cell/cell_groups.h"
+#include "app/pallet_design/pallet_pattern.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_work.h"
+#include "app/plant_io/plant_io_start.h"
+#include "app/shell/trace.h"
+#include "app/store/group_folders.h"
+#include "shared/ring_buffer.h"
+#include "shared/host_callbacks.h"
+#include "shared/text_utils.h"
+#include "tests/vcl/offscreen_app.h"
+#include "app/robot/robot_cell_items.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "tests/app_setup/app_setup_support.h"
+#include "tests/store/store_test_support.h"
+
+namespace pall_test {
+
+using app_setup_test::fs::path;
+using app_setup_test::write_item;
+
+// The lines of a table field in an item file: the key, the column heads and
+// the rows, each row's cells given as they stand.
+inline std::vector<std::string> table(const std::string& key, const std::vector<std::string>& columns,
+                                      const std::vector<std::vector<std::string>>& rows) {
+  const std::string rule = "----------------------------------------------------";
+  std::string heads = key.substr(0, key.size() - 1) + ";";
+  // The store heads every column with its key ending in one dot.
+  for (std::string c : columns) {
+    while (!c.empty() && (c.back() == '.' || c.back() == ':')) c.pop_back();
+    heads += " " + c + ".";
+  }
+  std::vector<std::string> out{key + " ", rule, heads + " ", rule};
+  for (const auto& row : rows) {
+    std::string line;
+    for (const std::string& cell : row) line += cell + " | ";
+    out.push_back(line);
+  }
+  out.push_back(rule);
+  return out;
+}
+
+// Whether the program traced the line (exactly), and the trace emptied.
+inline bool traced(const std::string& line) {
+  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
+    if (line == static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text) return true;
+  return false;
+}
+// The program keeps its trace lines while the trace window is shown.
+inline void clear_traces() {
+  ensure_application();
+  if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+  Win_Ongo->Visible = true;
+  ongo_trace_on = 1;
+  ongo_clear_list();
+}
+
+inline void add_lines(std::vector<std::string>* to, const std::vector<std::string>& lines) {
+  to->insert(to->end(), lines.begin(), lines.end());
+}
+
+struct Cell {
+  std::vector<std::string> line_robots{"A"};
+  std::vector<std::string> application{"Type_App: Durovazod"};  // group 4 lines
+  std::vector<std::string> pall_app;                            // group 32 lines
+  std::vector<std::string> graphics;                            // group 33 lines
+  // Further items: folder of the application ("Pallettes") -> name -> lines.
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> items;
+  std::vector<std::string> robot_a;
+
+  path write() const {
+    const path root = app_setup_test::fresh_installation();
+    write_item(root, "Setups", "Default", "3.3484", {"Application: Cell"});
+    write_item(root, "Applications", "Cell", "3.3484", application);
+    const std::string app = "Applications/Cell/";
+    write_item(root, app + "Robots", "A", "3.3484", robot_a);
+    write_item(root, app + "Robots", "B", "3.3484", {});
+    std::vector<std::string> lines = {"Graphics: G", "Lines: " + std::to_string(line_robots.size())};
+    lines.insert(lines.end(), pall_app.begin(), pall_app.end());
+    for (size_t n = 0; n < line_robots.size(); n++) {
+      const std::string name = "L" + std::to_string(n);
+      lines.push_back("Line[" + std::to_string(n + 1) + "]: " + name);
+      write_item(root, app + "One_Pall_Lines", name, "3.3484",
+                 {"Robot: " + line_robots[n], "Line_Title: Line " + std::to_string(n + 1),
+                  "input_segment_title: In " + std::to_string(n + 1)});
+    }
+    write_item(root, app + "One_Pall_Apps", "App", "3.3484", lines);
+    write_item(root, app + "One_Pall_Graphics", "G", "3.3484", graphics);
+    for (const auto& [folder, named] : items)
+      for (const auto& [name, item_lines] : named) write_item(root, app + folder, name, "3.3484", item_lines);
+    return root;
+  }
+};
+
+// Makes the installation's working folder current and loads its stores as
+// the start-up does, with the fields of every group the runtime reads.
+inline void load_cell_stores(const path& root) {
+  store_test::enter_working_folder(root / "bin");
+  store_test::record_host();
+  static float version = 3.5f;
+  vKey_Base.program_version = &version;
+  static char user[] = "Tester";
+  vKey_Base.user_name = user;
+  str_set(app_data_folder, "../APP_DATA", sizeof app_data_folder);
+  str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+  register_plant_io_groups();
+  register_app_setup_groups();
+  register_pallet_design_groups();
+  register_pall_groups();
+  register_cell_groups();
+  assemble_groups();
+}
+
+// Loads the cell, copies robots A and B as the application set-up does and
+// starts the palletising module's data.
+inline path start_cell(const Cell& cell) {
+  const path root = cell.write();
+  load_cell_stores(root);
+  clear_traces();
+  num_robot_items = 0;
+  for (const char* name : {"A", "B"}) {
+    sUser* robot = get_item_by_name(GRP_ROBOTS, name);
+    EXPECT_NE(robot, nullptr) << name;
+    if (robot) std::memcpy(static_cast<void*>(&robot_items[num_robot_items++]), robot, sizeof(sUser));
+  }
+  init_durovazod_module();
+  EXPECT_STREQ(pall_app_item.Name, "App");
+  return root;
+}
+
+}  // namespace pall_test
