@@ -472,9 +472,11 @@ long One_Pall_Graphics_Gui_FN(const char* text, long code, sUser* item) {
     } olds[] = {{"Num_Buttons:", "Button[%d]:", GRAPHICS_FIELD_FUNCTION_BUTTONS},
                 {"Num_Meters:", "Meter[%d]:", GRAPHICS_FIELD_FUNCTION_BUTTONS + 1},
                 {"Num_Counters:", "Counter[%d]:", GRAPHICS_FIELD_FUNCTION_BUTTONS + 2}};
+    bool converted = false;
     for (const Old& o : olds) {
       const char* count = getshoot(o.count);
       if (count == nullptr) continue;
+      converted = true;
       const int n = atoi(count);
       tracef("%s =%d", item->Name, n);
       s1P* slot = item_slot(item, o.field);
@@ -492,7 +494,9 @@ long One_Pall_Graphics_Gui_FN(const char* text, long code, sUser* item) {
         add_bline(slot, &row);
       }
     }
-    Save_Any_Item(store_group(GRP_ONE_PALL_GRAPHICS), item);
+    // An old item without the old keys has nothing to convert: its file
+    // stays as it is.
+    if (converted) Save_Any_Item(store_group(GRP_ONE_PALL_GRAPHICS), item);
     return 0;
   }
   if (code == GUI_COMBO_ITEM && text != nullptr) {
