@@ -170,12 +170,16 @@ TEST_F(JobTest, TheWholeJobOfAPatternWithoutLayersIsWrittenAsByHandAndPassesTheC
   EXPECT_EQ(st.st_size, 0);
   EXPECT_NE(stat((cell.folder() / "KV0.JBI.part").c_str(), &st), 0);
   EXPECT_TRUE(cell.info.has("Opening Job File"));
+  // The line keeps a whole copy of the pattern it produces.
+  EXPECT_STREQ(pall_line_patterns[0].Name, "Plain");
+  EXPECT_EQ(pall_line_patterns[0].Obj_ID, 12);
 }
 
 struct Start_Up_Case {
   const char* title;
   std::vector<std::pair<const char*, const char*>> app;
   std::vector<std::string> lines;
+  int place_reference = 53;  // V x slot + 53, or the place row's variable
 };
 
 TEST_F(JobTest, StartUpLinesFollowTheApplicationsOptions) {
@@ -205,7 +209,8 @@ TEST_F(JobTest, StartUpLinesFollowTheApplicationsOptions) {
        {"NOP", "CLEAR D000 4", "SET I[I002] I[I000]", "SET I[I003] I[I001]", "SET I[I000] 0",
         "SET I[I001] 0", "SET I031 I[I004]", "SET I[I008] 0", "SET I[I004] 0", "SET I[I000] 0",
         "SET R006 D007", "DIV R006 100", "SET R009 R006", "SET P025 P[I007]", "SET D001 46",
-        "SET P035 P[I011]"}},
+        "SET P035 P[I011]"},
+       4 * 2 + 42},
   };
   cell.write(GRP_ONE_PALL_APP,
              Item_Text("App")
@@ -222,10 +227,7 @@ TEST_F(JobTest, StartUpLinesFollowTheApplicationsOptions) {
     for (const auto& [key, value] : c.app) cell.set_app(key, value);
     ASSERT_EQ(cell.generate(), 0);
     EXPECT_EQ(start_up(cell.job_lines()), c.lines);
-    if (std::string(c.title) == "programmed frames: rows 1 and 2 are the product's lift and place")
-      EXPECT_EQ(place_reference_position, 4 * 2 + 42);
-    else
-      EXPECT_EQ(place_reference_position, 53);
+    EXPECT_EQ(place_reference_position, c.place_reference);
     EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", robot_written({18, 40, 43})),
               std::vector<std::string>{});
   }
@@ -277,7 +279,6 @@ TEST_F(JobTest, TheSecondLineOfARobotHasItsOwnNameAndVariables) {
 
 TEST_F(JobTest, GeneratingAgainRewritesBothFilesFromEmpty) {
   cell.load();
-  std::ofstream(cell.folder().parent_path() / "x");  // the folder need not exist before
   ASSERT_EQ(cell.generate(), 0);
   const std::string first = cell.job_text();
   std::ofstream(cell.folder() / "job_info.txt") << "old notes";
