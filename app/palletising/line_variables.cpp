@@ -114,11 +114,15 @@ void make_line_job_name(char* buffer, int line) {
     format_text(buffer, TEXT_SIZE, "KV%d.JBI", s);
     return;
   }
+  format_text(buffer, TEXT_SIZE, "KV%d-%c.JBI", s, line_program_letter(line));
+}
+
+char line_program_letter(int line) {
   const char* program = line >= 0 && line < MAX_PALL_LINES ? source_segments[line].program_text : "";
   get_types(program);
   int n = atoi(bits[1]);
   // Only a letter may follow: a number outside A..Z would put another
   // character, even a folder separator, into the file name.
   if (n < 0 || n > 25) n = 0;
-  format_text(buffer, TEXT_SIZE, "KV%d-%c.JBI", s, 'A' + n);
+  return static_cast<char>('A' + n);
 }

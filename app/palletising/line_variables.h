@@ -90,3 +90,6 @@ void make_run_time_info_dir(char* buffer, int line);
 // "KV<slot>-<letter>.JBI", the letter 'A' + the program number, the second
 // ':' part of the line's program box text ("[a:2:c]" gives 'C').
 void make_line_job_name(char* buffer, int line);
+// The line's program letter: 'A' plus that program number ('A' when it
+// is outside A..Z).
+char line_program_letter(int line);

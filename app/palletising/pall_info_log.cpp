@@ -1,0 +1,100 @@
+#include "app/palletising/pall_info_log.h"
+
+#include "app/shell/trace_format.h"
+
+sChat pall_info_chat{};
+
+#define PALL_MSG(t) {t, "", nullptr, nullptr, 0, {}}
+sLangText pall_msgs[PALL_MSG_COUNT] = {
+    PALL_MSG("Force_Finnish"),
+    PALL_MSG("Get_Location         "),
+    PALL_MSG("Get_Location_OK         "),
+    PALL_MSG("Get_Location_Fail       "),
+    PALL_MSG("Get_Frame_OK         "),
+    PALL_MSG("Get_Frame_Fail       "),
+    PALL_MSG("Write_to_Robot       "),
+    PALL_MSG("Get_From_Robot       "),
+    PALL_MSG("OK                   "),
+    PALL_MSG("Failure              "),
+    PALL_MSG("Set_Teach            "),
+    PALL_MSG("Set_Flags            "),
+    PALL_MSG("Force_finnish        "),
+    PALL_MSG("Start_Init           "),
+    PALL_MSG("init_line           "),
+    PALL_MSG("Generate_Job         "),
+    PALL_MSG("Download_Frames      "),
+    PALL_MSG("DownLoad_Job         "),
+    PALL_MSG("Succesful_Completion "),
+    PALL_MSG("Set_Speed            "),
+    PALL_MSG("Set_Speed_jOINT      "),
+    PALL_MSG("Get_Info           "),
+    PALL_MSG("Are_You_Sure_Empty"),
+    PALL_MSG("Status"),
+    PALL_MSG("PL_Start"),
+    PALL_MSG("PL_Paper"),
+    PALL_MSG("PL_Boxs"),
+    PALL_MSG("PL_3"),
+    PALL_MSG("PL_Completed"),
+    PALL_MSG("PL_Removing"),
+    PALL_MSG("PL_6"),
+    PALL_MSG("PL_7"),
+    PALL_MSG("PL_8"),
+    PALL_MSG("PL_Gone"),
+    PALL_MSG("Button INIT+ON+OFF"),
+    PALL_MSG("Button Override Arriving Signal"),
+    PALL_MSG("Button Pallete is Finnished"),
+    PALL_MSG("++"),
+    PALL_MSG("Line is Empty"),
+    PALL_MSG("Line_Has_Only_Wood_Base"),
+    PALL_MSG("Just_Base_And_Paper"),
+    PALL_MSG("Home 1"),
+    PALL_MSG("Home 2"),
+    PALL_MSG("Line End"),
+    PALL_MSG("Log"),
+    PALL_MSG("Reset"),
+    PALL_MSG("CANCEL"),
+    PALL_MSG("DO"),
+    PALL_MSG("PL_Title_Speeds"),
+    PALL_MSG("PL_Title_Gen_Buttons"),
+    PALL_MSG("PL_Layout"),
+    PALL_MSG("PL_Debug_Robot_etc_Info"),
+};
+#undef PALL_MSG
+
+namespace {
+// Lines are built here, never in the shared scratch text that the trace uses.
+char info_line[900];
+}  // namespace
+
+int pall_info_add(int category, const char* text) {
+  tracef("%s ", text ? text : "");
+  pall_info_chat.chat_msg(category, text);
+  return 0;
+}
+
+int pall_info(const char* text) { return pall_info_add(PALL_INFO_TEXT, text); }
+
+int pall_info_text(const char* label, const char* text) {
+  format_text(info_line, sizeof info_line, "%s:%s", label ? label : "", text ? text : "");
+  return pall_info_add(PALL_INFO_TEXT, info_line);
+}
+
+int pall_info_int(const char* label, int number) {
+  format_text(info_line, sizeof info_line, "%s:%d", label ? label : "", number);
+  return pall_info_add(PALL_INFO_TEXT, info_line);
+}
+
+int pall_info_msg(int category, int n) {
+  if (n < 0 || n >= PALL_MSG_COUNT) return 0;
+  return pall_info_add(category, pall_msgs[n].tag);
+}
+
+int pall_info_text_msg(const char* text, int n) {
+  pall_info_add(PALL_INFO_DETAIL, text);
+  return pall_info_msg(PALL_INFO_TEXT, n);
+}
+
+int pall_info_loc(const char* name, sMatrix location) {
+  pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
+  return 0;
+}

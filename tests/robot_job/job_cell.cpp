@@ -1,0 +1,259 @@
+#include "tests/robot_job/job_cell.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/cell/cell_groups.h"
+#include "app/cell/path_steps.h"
+#include "app/pallet_design/pallet_pattern.h"
+#include "app/palletising/motoman_job.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_info_log.h"
+#include "app/palletising/pall_work.h"
+#include "app/robot/robot_cell_items.h"
+#include "app/shell/basics.h"
+#include "app/shell/service_hooks.h"
+#include "app/store/group_loader.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/host_callbacks.h"
+#include "shared/setup_items.h"
+#include "shared/text_utils.h"
+
+namespace job_test {
+
+namespace {
+
+constexpr const char* rule = "----------------------------------------------------";
+
+std::string trimmed(const std::string& key) {
+  return !key.empty() && (key.back() == ':' || key.back() == '.') ? key.substr(0, key.size() - 1)
+                                                                  : key;
+}
+
+// The base cycles and tools have no field lists of their own in the
+// program yet; the job reads these keys of them.
+sTitles Loc_Cycle_Fields[] = {
+    {"ConvSrc:", "ConvSrc:", nullptr, nullptr, TYPE_LINK, 0, nullptr, GRP_CONVEYORS},
+    {"ConvDst:", "ConvDst:", nullptr, nullptr, TYPE_LINK, 0, nullptr, GRP_CONVEYORS},
+    {"Tool:", "Tool:", nullptr, nullptr, TYPE_LINK, 0, nullptr, GRP_TOOLS},
+};
+// "ORobot:" is field 4 of a tool.
+sTitles Tools_Fields[] = {
+    {"TType:"}, {"Title:"}, {"Grip_Connection:"}, {"World_Connection:"}, {"ORobot:"},
+};
+
+const int groups[] = {GRP_NAMES,     GRP_ROBOTS,     GRP_FRAMES,     GRP_LOCATIONS,
+                      GRP_PATHS,     GRP_TOOLS,      GRP_CONVEYORS,  GRP_LOC_CYCLE,
+                      GRP_PALL_BASE, GRP_PALL_SPEEDS, GRP_PALLETTE,  GRP_ONE_PALL_LINE,
+                      GRP_ONE_PALL_APP};
+
+float program_version = 3.5f;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+const std::vector<std::string> path_columns = {"Step_Label", "Relative_To", "X",     "Y",
+                                               "Z",          "RX",          "RY",    "RZ",
+                                               "Speed",      "Precision",   "Type_Movement", "Tool"};
+const std::vector<std::string> ifs_columns = {"Var.", "Condition.", "Value.", "Instead:"};
+const std::vector<std::string> layers_columns = {"Step_Label", "Same_As", "Extra_x", "Extra_y",
+                                                 "Extra_Z"};
+
+Item_Text::Item_Text(const std::string& name, int id) {
+  body_ = "-{-----------------------------------------------------\n";
+  body_ += "Name:  " + name + "\nSetup_Version:  3.5\nObj_ID:  " + std::to_string(id) + "\nNotes: \n";
+}
+
+Item_Text& Item_Text::field(const std::string& key, const std::string& value) {
+  body_ += key + " " + value + "\n";
+  return *this;
+}
+
+Item_Text& Item_Text::table(const std::string& key, const std::vector<std::string>& columns,
+                            const std::vector<Row>& rows) {
+  field(key, "");
+  if (rows.empty()) return *this;
+  body_ += std::string(rule) + "\n" + trimmed(key) + "; ";
+  for (const std::string& c : columns) body_ += trimmed(c) + ". ";
+  body_ += "\n" + std::string(rule) + "\n";
+  for (const Row& r : rows) {
+    for (size_t c = 0; c < columns.size(); c++) body_ += (c < r.size() ? r[c] : "") + " | ";
+    body_ += "\n";
+  }
+  body_ += std::string(rule) + "\n";
+  return *this;
+}
+
+std::string Item_Text::text() const {
+  return body_ + "-}-----------------------------------------------------\n\n";
+}
+
+void Info_Lines::chat_add_item(const char* markup) {
+  // One line: the text between the last font tag's ">" and "</font>".
+  std::string m = markup;
+  const size_t end = m.rfind("</font>");
+  const size_t start = m.rfind('>', end == std::string::npos ? m.size() : end);
+  lines.push_back(end != std::string::npos && start != std::string::npos
+                      ? m.substr(start + 1, end - start - 1)
+                      : m);
+}
+
+bool Info_Lines::has(const std::string& text) const {
+  for (const std::string& l : lines)
+    if (l == text) return true;
+  return false;
+}
+
+void Job_Cell::prepare() {
+  const auto* info_test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info_test->test_suite_name()) + "." + info_test->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  root = fs::path(TEST_BUILD_DIR) / "job_tests" / name;
+  fs::remove_all(root);
+  fs::create_directories(root);
+  vKey_Base.program_version = &program_version;
+  link_library_groups();
+  register_pallet_design_groups();
+  register_pall_groups();
+  register_cell_groups();
+  register_path_fields();
+  store_group(GRP_LOC_CYCLE)->fields = Loc_Cycle_Fields;
+  store_group(GRP_LOC_CYCLE)->field_count = 3;
+  store_group(GRP_TOOLS)->fields = Tools_Fields;
+  store_group(GRP_TOOLS)->field_count = 5;
+  for (int g : groups) {
+    fs::create_directories(root / std::to_string(g));
+    sAny_Group* group = store_group(g);
+    str_set(group->folder, (root / std::to_string(g)).c_str(), sizeof group->folder);
+  }
+  info.lines.clear();
+  pall_info_chat.viewer = &info;
+  // A cell without robot communication: robot writes pass as done.
+  str_set(Plint_Setup.param_slots[SETUP_FIELD_ONLINE].value, "Off", SLOT_VALUE_SIZE);
+  for (auto& segment : source_segments) segment.program_text[0] = 0;
+}
+
+void Job_Cell::write(int group, const Item_Text& item) {
+  const std::string text = item.text();
+  const size_t at = text.find("Name:  ") + 7;
+  const std::string name = text.substr(at, text.find('\n', at) - at);
+  std::ofstream(root / std::to_string(group) / (name + ".txt"), std::ios::binary) << text;
+}
+
+void Job_Cell::write_defaults() {
+  write(GRP_ROBOTS, Item_Text("Robot_1")
+                        .field("rob_Type:", "Motoman")
+                        .field("Controller:", "NX")
+                        .field("Deg_Freedom:", "6")
+                        .field("Robot_Jobs_Software_Version:", "1")
+                        .field("mm_frame_calculation:", "100")
+                        .field("Speeds_etc:", "Normal")
+                        .field("rob_Max_Linear_Speed:", "1000")
+                        .field("rob_Max_Joint_Speed:", "50"));
+  write(GRP_ONE_PALL_APP, Item_Text("App")
+                              .field("Lines:", "1")
+                              .field("Robot_Vars_Per_Line:", "20")
+                              .field("Speed_Per_Line:", "80")
+                              .field("Line[1]:", "Line_1"));
+  write(GRP_ONE_PALL_LINE, Item_Text("Line_1")
+                               .field("Robot:", "Robot_1")
+                               .field("Hight_Sensor:", "Sensor")
+                               .field("Wood_Cycle:", "Wood")
+                               .field("Box_Cycle:", "Box")
+                               .field("Num_Extra_Wood:", "0"));
+  write(GRP_LOC_CYCLE, Item_Text("Box").field("ConvSrc:", "In_1").field("ConvDst:", "Pallet_Conv")
+                           .field("Tool:", "Gripper"));
+  write(GRP_LOC_CYCLE, Item_Text("Wood").field("ConvSrc:", "Wood_Source")
+                           .field("ConvDst:", "Pallet_Conv"));
+  write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Path:", "Pick_Path")
+                           .field("Rolls:", "2.7").field("Stop:", "1"));
+  write(GRP_CONVEYORS, Item_Text("Pallet_Conv").field("Frame:", "Pallet_Frame")
+                           .field("Zero_Location:", "Pallet_Zero").field("Loc:", "Pallet_Loc"));
+  write(GRP_CONVEYORS, Item_Text("Wood_Source").field("Frame:", "Wood_Frame").field("Loc:", "Wood_Loc"));
+  write(GRP_FRAMES, Item_Text("Pallet_Frame").field("Frame:", "1000,0,0,0,0,90"));
+  write(GRP_FRAMES, Item_Text("Wood_Frame").field("Frame:", "-500,1500,0,0,0,0"));
+  write(GRP_LOCATIONS, Item_Text("Pick_Loc").field("Location:", "100,200,300,0,0,0"));
+  write(GRP_LOCATIONS, Item_Text("Pallet_Loc").field("Location:", "10.5,20.25,-0.0015,0,0,12.3456"));
+  write(GRP_LOCATIONS, Item_Text("Pallet_Zero").field("Location:", "0,0,150,0,0,0"));
+  write(GRP_LOCATIONS, Item_Text("Wood_Loc").field("Location:", "1234.5678,-50,700,0,0,-0.004"));
+  write(GRP_TOOLS, Item_Text("Gripper").field("ORobot:", "0,0,250,0,0,0"));
+  write(GRP_TOOLS, Item_Text("Sensor").field("ORobot:", "0,0,123.4567,0,0,0"));
+  write(GRP_PATHS, Item_Text("Pick_Path").table("Path:", path_columns,
+                                                {{"-2", "", "0", "0", "300"},
+                                                 {"-1", "", "0", "0", "100", "", "", "", "50", "2"},
+                                                 {"0"},
+                                                 {"1", "", "0", "0", "200"}}));
+  write(GRP_PALL_BASE, Item_Text("EURO").field("Pallet_Type_ID:", "300").field("Side_X:", "1200")
+                           .field("Side_Y:", "800"));
+  write(GRP_PALL_SPEEDS, Item_Text("Normal").field("Gen_Speed:", "55").field("Oil_Speed:", "40")
+                             .field("Empty_Speed:", "100"));
+  write(GRP_PALLETTE, Item_Text("Plain", 12).field("Base:", "EURO").field("Box_Side_X:", "400")
+                          .field("Box_Side_Y:", "300").field("Box_Side_Z:", "200"));
+}
+
+void Job_Cell::load() {
+  for (int g : groups) load_group_items(store_group(g), g);
+  sUser* app = get_first_item(GRP_ONE_PALL_APP);
+  ASSERT_NE(app, nullptr);
+  std::memcpy(static_cast<void*>(&pall_app_item), app, sizeof(sUser));
+  repoint_item(&pall_app_item);
+  sUser* robot = get_item_by_name(GRP_ROBOTS, "Robot_1");
+  ASSERT_NE(robot, nullptr);
+  std::memcpy(static_cast<void*>(&robot_items[0]), robot, sizeof(sUser));
+  repoint_item(&robot_items[0]);
+  num_robot_items = 1;
+  build_line_robot_table();
+}
+
+void Job_Cell::set(sUser* item, const char* key, const char* value) {
+  char* v = get_item_field_value(item, key, 0);
+  ASSERT_NE(v, nullptr) << key;
+  str_set(v, value, SLOT_VALUE_SIZE);
+}
+
+void Job_Cell::set_app(const char* key, const char* value) { set(&pall_app_item, key, value); }
+void Job_Cell::set_robot(const char* key, const char* value) { set(&robot_items[0], key, value); }
+
+sUser* Job_Cell::item(int group, const char* name) { return get_item_by_name(group, name); }
+
+int Job_Cell::generate(const std::string& file, int write_to_robot, const char* pattern) {
+  sLine_Geometry geometry{};
+  return generate_line_jobs(0, get_pall_line(0), item(GRP_PALLETTE, pattern), &geometry,
+                            folder().c_str(), file.c_str(), write_to_robot);
+}
+
+std::string Job_Cell::job_text(const std::string& file) const { return read_all(folder() / file); }
+
+std::vector<std::string> Job_Cell::job_lines(const std::string& file) const {
+  std::vector<std::string> lines;
+  const std::string text = job_text(file);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> between(const std::vector<std::string>& lines, const std::string& from,
+                                 const std::string& to) {
+  size_t a = 0;
+  while (a < lines.size() && lines[a] != from) a++;
+  size_t b = a;
+  while (b < lines.size() && lines[b] != to) b++;
+  if (a >= lines.size() || b >= lines.size()) return {};
+  return std::vector<std::string>(lines.begin() + a, lines.begin() + b + 1);
+}
+
+}  // namespace job_test
