@@ -392,7 +392,7 @@ long robot_column_event(const char* text, long code, sUser* event) {
       set_robot_request(robot, REQUEST_HOME_1);
     } else if (strcmp(f, "Cancel_Alarm") == 0) {
       trace_label("Button_Robot_Cancel_Alarm Pressed");
-      const int result = robot_write_b(table(), robot, 16, 0);
+      const int result = held_write(robot, [&] { return robot_write_b(table(), robot, 16, 0); });
       if (result != 0) {
         trace_number("Fail 16 ", result);
         return result;

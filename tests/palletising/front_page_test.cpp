@@ -357,7 +357,9 @@ TEST_F(FrontPage, RobotAndGeneralButtons) {
   sScreen_Panel& panel = front_screen_panel();
   // "Cancel_Alarm" clears B 16 and reads the alarm variables back.
   ASSERT_EQ(robot_write_b(&trusk_table, 0, 16, 3), 0);
+  calls.clear();
   click(panel.row_controls[0][1]);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hold 0 1", "write_b 0 16 0", "hold 0 0"}));
   EXPECT_EQ(robot_var('B', 16), 0);
   double v = -1;
   ASSERT_EQ(get_variable("Robot_Gen_Alarm", 0, &v), 0);
