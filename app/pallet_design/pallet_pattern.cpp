@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/cell/path_steps.h"
+#include "app/pallet_design/adjust_layers_window.h"
+#include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/layer_places.h"
+#include "app/pallet_design/pall_line_hooks.h"
 #include "app/pallet_design/pallet_drawing.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_line.h"
@@ -262,6 +265,17 @@ void convert_old_pattern(sUser* item) {
   Save_Any_Item(store_group(GRP_PALLETTE), item);
 }
 
+// A pattern about to be saved ends the adjusted copies that lines made of
+// it: the file date they are matched by counts only minutes, so a save in
+// the same minute would otherwise leave a line on its old copy.
+void end_line_adjustments(sUser* item) {
+  if (adjust_line_hooks.line_copy == nullptr) return;
+  for (int n = 0; n < MAX_PALL_LINES; n++) {
+    sUser* copy = adjust_line_hooks.line_copy(n);
+    if (copy && copy->Name[0] && strings_compare(copy->Name, item->Name)) copy->file_date[0] = 0;
+  }
+}
+
 }  // namespace
 
 long Pallette_Gui_FN(const char* text, long code, sUser* item) {
@@ -277,6 +291,7 @@ long Pallette_Gui_FN(const char* text, long code, sUser* item) {
   }
   if (code == GUI_LOADED || code == GUI_CALC)
     item->layer_count = table_row_count(item_slot(item, PAT_FIELD_LAYERS));
+  if (code == GUI_CALC) end_line_adjustments(item);
   if (code == GUI_LOADED) {
     toto_list("EDIT_PAL", Types_Cycle, 4);
     if (item->Setup_Version < PATTERN_COLOUR_VERSION) {
@@ -286,7 +301,7 @@ long Pallette_Gui_FN(const char* text, long code, sUser* item) {
     if (item->Setup_Version < PATTERN_TABLES_VERSION) convert_old_pattern(item);
     return 0;
   }
-  if (code == GUI_BUTTON && strings_compare(text, "Edit:")) trace_not_available("Edit Pallet");
+  if (code == GUI_BUTTON && strings_compare(text, "Edit:")) edit_pattern_layout(item);
   return 0;
 }
 

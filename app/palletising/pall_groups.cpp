@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/cell/app_setup.h"
+#include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/pall_work.h"
 #include "app/shell/trace_format.h"
@@ -303,6 +304,10 @@ void register_pall_groups() {
   // The pattern pages list the current application's lines.
   pallet_app_hooks.application = [] { return pall_app_item.Name[0] ? &pall_app_item : nullptr; };
   pallet_app_hooks.line = get_pall_line;
+  adjust_line_hooks.line_pattern = get_line_pallette;
+  adjust_line_hooks.line_copy = [](int n) {
+    return n >= 0 && n < MAX_PALL_LINES ? &pall_line_copies[n] : nullptr;
+  };
 }
 
 sLangText* set_pall_yes_no_options() {

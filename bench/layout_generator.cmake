@@ -1,0 +1,1 @@
+target_link_libraries(layout_generator PRIVATE durovazod_core)
