@@ -2,6 +2,7 @@
 // is an empty hidden form of its class.
 #pragma once
 
+#include "app/palletising/incoming_conveyor.h"  // the Incoming Conveyor window
 #include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
 #include "platform/vcl/vcl.h"
@@ -21,6 +22,5 @@ DUROVAZOD_EMPTY_FORM(Tform_adj_pal, form_adj_pal)
 DUROVAZOD_EMPTY_FORM(Tform_dpal, form_dpal)
 DUROVAZOD_EMPTY_FORM(TVideo, Video)
 DUROVAZOD_EMPTY_FORM(Ttimes_form, times_form)
-DUROVAZOD_EMPTY_FORM(Twin_dlift, win_dlift)
 DUROVAZOD_EMPTY_FORM(TForm_Copy_Pall_Line, Form_Copy_Pall_Line)
 DUROVAZOD_EMPTY_FORM(TForm_Drop_Proc, Form_Drop_Proc)
