@@ -10,6 +10,7 @@
 #include "app/cell/cell_start.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/pallet_design/production_records.h"
+#include "app/palletising/incoming_conveyor.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
 #include "app/pick_place/pp_start.h"
@@ -29,6 +30,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "app/store/store_menus.h"
+#include "app/vision/part_models.h"
 #include "app/vision/vision_start.h"
 #include "shared/folders.h"
 #include "shared/host_callbacks.h"
@@ -135,9 +137,11 @@ void run_start_up_steps() {
   register_pallet_design_groups();
   register_history_group();
   register_pall_groups();
+  register_incoming_conveyor();
   register_pick_place_apps();
   register_cell_groups();
   register_vision_groups();
+  register_parts_group();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

@@ -4,8 +4,9 @@
 
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/edit_pallet_window.h"
-#include "app/store/app_generator_window.h"
-#include "app/store/line_copy.h"  // the generator window has behaviour of its own
+#include "app/palletising/incoming_conveyor.h"  // the Incoming Conveyor window
+#include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
+#include "app/store/line_copy.h"
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
 #include "platform/vcl/vcl.h"
 
@@ -22,5 +23,9 @@ DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)
 DUROVAZOD_EMPTY_FORM(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM(TVideo, Video)
 DUROVAZOD_EMPTY_FORM(Ttimes_form, times_form)
-DUROVAZOD_EMPTY_FORM(Twin_dlift, win_dlift)
+#include "app/pallet_design/adjust_layers_window.h"
+#include "app/pallet_design/edit_pallet_window.h"
+#include "app/palletising/incoming_conveyor.h"  // the Incoming Conveyor window
+#include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
+#include "app/store/line_copy.h"
 DUROVAZOD_EMPTY_FORM(TForm_Drop_Proc, Form_Drop_Proc)

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QLabel>
 #include <QLinearGradient>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "platform/vcl/vcl_qt.h"
 
@@ -175,6 +177,15 @@ void paint_bar3d(QPainter* p, const QRect& front, int depth, int angle) {
   p->drawPolygon(side, 4);
 }
 
+// Background pictures by path, loaded once: a chart repaints often and the
+// pictures of the cell plans do not change while the program runs.
+const QImage& chart_background(const QString& path) {
+  static std::map<QString, QImage> loaded;
+  auto it = loaded.find(path);
+  if (it == loaded.end()) it = loaded.emplace(path, QImage(path)).first;
+  return it->second;
+}
+
 }  // namespace
 
 TRChart::TRChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
@@ -277,6 +288,10 @@ void TRChart::paint(QPainter* p) {
   p->fillRect(w_->rect(), qcolor(WindCol));
   QRect chart(LRim, TRim, std::max(0, Width - LRim - RRim), std::max(0, Height - TRim - BRim));
   p->fillRect(chart, qcolor(ChartCol));
+  if (!background_path_.IsEmpty()) {
+    const QImage& picture = chart_background(qs(background_path_));
+    if (!picture.isNull()) p->drawImage(chart, picture);
+  }
   Canvas.set_painter(p);
   if (OnBeforeRenderData) OnBeforeRenderData(this, &Canvas);
   Canvas.set_painter(nullptr);
@@ -306,12 +321,13 @@ void TRChart::paint(QPainter* p) {
   }
   p->setClipping(false);
   paint_scales(p);
+  paint_text_labels(p);
 }
 
 // Five labels along each axis that asks for them, in the rims.
 void TRChart::paint_scales(QPainter* p) {
   constexpr int ticks = 4;
-  p->setPen(Qt::black);
+  p->setPen(qcolor(Scale1Y.ColorScale));
   QFont font = w_->font();
   font.setPointSize(8);
   p->setFont(font);
@@ -763,4 +779,38 @@ int TScreen::Width() const {
 int TScreen::Height() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 1024;
+}
+
+// ---------------------------------------------------------------- chart background and text labels
+
+void TRChart::SetBackgroundImage(const String& path) {
+  background_path_ = path;
+  if (AutoRedraw) w_->update();
+}
+
+TRChart::TTextLabel& TRChart::TextLabel(int n) {
+  if (n < 1 || n > TEXT_LABELS) {
+    spare_label_ = TTextLabel{};
+    return spare_label_;
+  }
+  return text_labels_[n - 1];
+}
+
+void TRChart::paint_text_labels(QPainter* p) {
+  for (const TTextLabel& label : text_labels_) {
+    if (!label.Visible) continue;
+    QFont font = w_->font();
+    if (label.FontSize > 0) font.setPointSize(label.FontSize);
+    p->setFont(font);
+    const QFontMetrics metrics(font);
+    const QString text = qs(label.Caption);
+    const QRect extent =
+        metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, text);
+    int px, py;
+    to_pixels(label.PosX, label.PosY, &px, &py);
+    const QRect box(px, py, extent.width() + 4, extent.height() + 2);
+    if (!label.Transparent) p->fillRect(box, qcolor(label.BkColor));
+    p->setPen(qcolor(label.FontColor));
+    p->drawText(box.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+  }
 }

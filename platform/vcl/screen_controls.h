@@ -94,6 +94,8 @@ struct TRChartScale {
   // written with DecPlaces decimals.
   String Caption;
   int LabelType = 0;
+  // The colour of the scale's ticks and numbers.
+  TColor ColorScale = clBlack;
 };
 
 class TRChart : public TWinControl {
@@ -160,6 +162,34 @@ class TRChart : public TWinControl {
   std::vector<Item> items_;
   void add_item(Item item);
   void paint_scales(QPainter* p);
+
+ public:
+  // A picture behind the plot area, stretched to it, by its full path; an
+  // empty path takes it away. A file that does not load shows no picture.
+  void SetBackgroundImage(const String& path);
+  String BackgroundImage() const { return background_path_; }
+  // Text labels 1 to 29: a caption (lines split at line feeds) in a box of
+  // its own colour at an axis point, drawn above the items while visible.
+  // PosMode 3 places the label's top left corner at (PosX, PosY) in axis
+  // units; Mode 2 and Layer 0 are kept as the screens set them.
+  struct TTextLabel {
+    String Caption;
+    bool Visible = false;
+    double PosX = 0, PosY = 0;
+    int PosMode = 3, Mode = 2, Layer = 0;
+    TColor FontColor = clBlack, BkColor = clWhite;
+    int FontSize = 10;
+    bool Transparent = true;
+  };
+  static constexpr int TEXT_LABELS = 29;
+  // Label n (1..29); any other number gives a spare record that is never drawn.
+  TTextLabel& TextLabel(int n);
+
+ private:
+  String background_path_;
+  TTextLabel text_labels_[TEXT_LABELS];
+  TTextLabel spare_label_;
+  void paint_text_labels(QPainter* p);
 };
 
 // A number shown between a left and a right text, in its own box.

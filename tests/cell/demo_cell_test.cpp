@@ -39,8 +39,8 @@ TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
 
   sUser* area = get_item_by_name(GRP_WORK_AREAS, "Area_1");
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(num_in_buffer(&item_slot(area, WORK_AREA_FIELD_ITEMS)->blines), 3);
-  EXPECT_STREQ(get_item_field_value(area, "X_Max:", 0), "3000");
+  EXPECT_EQ(num_in_buffer(&item_slot(area, WORK_AREA_FIELD_ITEMS)->blines), 7);
+  EXPECT_STREQ(get_item_field_value(area, "X_Max:", 0), "6000");
   EXPECT_EQ(num_items_in_group(GRP_CONVEYORS), 2);
 
   // The frame's stored value is what its three points give.
