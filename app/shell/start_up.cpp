@@ -12,6 +12,7 @@
 #include "app/pallet_design/production_records.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
+#include "app/pick_place/pp_groups.h"
 #include "app/pick_place/pp_start.h"
 #include "app/plant_io/plant_io_start.h"
 #include "app/robot/robot_cell_items.h"
@@ -136,6 +137,7 @@ void run_start_up_steps() {
   register_history_group();
   register_pall_groups();
   register_pick_place_apps();
+  register_pick_place_groups();
   register_cell_groups();
   register_vision_groups();
   run_named("assemble_groups", assemble_groups);
