@@ -76,6 +76,16 @@ int split(const Layout& l, int block_rows, int block_columns, int block_count, S
   const double E = l.part_xx_used, Py = l.Part_YY, Sx = l.Space_XX, Sy = l.Space_YY;
   // A value that is not a number counts as different: such parts nest.
   const bool nest = !(E == l.Part_XX);
+  // The turn about each pivot is the same for every part of the split:
+  // "Spin Corner" = SPIN x "Inverse Corner", made once per turn.
+  const double turns[3] = {90, 180, 270};
+  const sMatrix* pivots[3] = {&l.c_frames[2][0], &l.c_frames[2][2], &l.c_frames[0][2]};
+  sMatrix inverses[3], spin_corners[3];
+  for (int t = 0; t < 3; t++) {
+    inverses[t] = matrix_make_inverse_transform("Inverse Corner", pivots[t]);
+    const sMatrix spin = matrix_make_transform_from_coords("SPIN", 0, 0, 0, 0, 0, turns[t]);
+    spin_corners[t] = matrix_operate("Spin Corner", &spin, &inverses[t]);
+  }
   for (int k = 0; k < block_count && k < 3; k++) {
     const Block b = block_of(l, k, block_rows, block_columns);
     for (int j = 0; j < b.ny; j++) {
@@ -92,14 +102,9 @@ int split(const Layout& l, int block_rows, int block_columns, int block_count, S
         }
         sMatrix candidate = matrix_make_transform_from_coords("BASE", px, py, 0, 0, 0, 0);
         if (theta != 0) {
-          const sMatrix& pivot = theta == 90    ? l.c_frames[2][0]
-                                 : theta == 180 ? l.c_frames[2][2]
-                                                : l.c_frames[0][2];
-          const sMatrix inverse = matrix_make_inverse_transform("Inverse Corner", &pivot);
-          log_matrix_rotations(inverse);
-          const sMatrix spin = matrix_make_transform_from_coords("SPIN", 0, 0, 0, 0, 0, theta);
-          const sMatrix spin_corner = matrix_operate("Spin Corner", &spin, &inverse);
-          candidate = matrix_operate("Final", &candidate, &spin_corner);
+          const int t = theta == 90 ? 0 : theta == 180 ? 1 : 2;
+          log_matrix_rotations(inverses[t]);
+          candidate = matrix_operate("Final", &candidate, &spin_corners[t]);
         }
         // The turn itself, as laid: 270 stays 270.
         candidate.elements[2][MATRIX_WORLD_COLUMN] = theta;
