@@ -1,4 +1,5 @@
 #include "shared/ring_buffer.h"
+#include "shared/ring_storage.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,32 @@
 
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
+
+namespace {
+
+// The bytes each ring's storage was obtained for, by its address: blocks
+// that allocate_buffer and a growing add make, forgotten when a ring gives
+// its block back. The header has no field for it and its layout stays as callers and stored
+// records know it; this table lets a raised capacity find out that its
+// storage is too small.
+std::unordered_map<const void*, size_t>& storage_sizes() {
+  static auto* sizes = new std::unordered_map<const void*, size_t>;  // lives as long as the blocks
+  return *sizes;
+}
+
+void free_storage(void* storage) {
+  if (storage == nullptr) return;
+  storage_sizes().erase(storage);
+  std::free(storage);
+}
+
+}  // namespace
+
+long buffer_storage_size(const S0buffer* buf) {
+  if (buf == nullptr || buf->data == nullptr) return -1;
+  auto found = storage_sizes().find(buf->data);
+  return found == storage_sizes().end() ? -1 : static_cast<long>(found->second);
+}
 
 int check_jelly(const char* name, void** storage, long count, long size) {
   if (storage == nullptr) return -1;
@@ -95,12 +122,14 @@ int allocate_buffer(S0buffer* buf) {
     return 0;
   }
   void* storage = buf->data;
+  if (storage != nullptr) storage_sizes().erase(storage);
   if (buf->capacity < 0 || buf->record_length < 0 ||
       check_jelly(buf->name, &storage, buf->capacity, buf->record_length) != 0) {
     buf->data = nullptr;
     return -1;
   }
   buf->data = static_cast<char*>(storage);
+  storage_sizes()[storage] = storage_bytes(buf);
   buf->count = 0;
   buf->write_index = 0;
   return 0;
@@ -112,7 +141,12 @@ int quick_allocate_buffer(S0buffer* buf) {
     warn_not_heap(buf, "Buffer Quuick");
     return 0;
   }
-  if (buf->data == nullptr && allocate_buffer(buf) != 0) return -1;
+  // Storage obtained for a smaller capacity than the one now asked for is
+  // made anew; storage whose size is not known (given by the owner) stays.
+  const long have = buffer_storage_size(buf);
+  const bool too_small = have >= 0 && buf->capacity > 0 && buf->record_length > 0 &&
+                         static_cast<size_t>(have) < storage_bytes(buf);
+  if ((buf->data == nullptr || too_small) && allocate_buffer(buf) != 0) return -1;
   buf->count = 0;
   buf->write_index = 0;
   buf->changed = 1;
@@ -145,7 +179,7 @@ int init_fixed_buffer_to(S0buffer* buf, void* storage) {
 
 void release_buffer(S0buffer* buf) {
   if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
-  std::free(buf->data);
+  free_storage(buf->data);
   buf->data = nullptr;
 }
 
@@ -153,7 +187,10 @@ namespace {
 void keep_storage(S0buffer* buf, bool in_front) {
   if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
   if (buf->capacity > 0 && buf->record_length > 0 && kept().blocks.insert(buf->data).second) {
-    std::deque<char*>& queue = kept().by_size[storage_bytes(buf)];
+    // Kept by what the block really holds, when that is known.
+    const long have = buffer_storage_size(buf);
+    std::deque<char*>& queue =
+        kept().by_size[have >= 0 ? static_cast<size_t>(have) : storage_bytes(buf)];
     if (in_front)
       queue.push_front(buf->data);
     else
@@ -212,12 +249,15 @@ int make_room_and_add_to_buffer(S0buffer* buf, const void* record) {
     const int new_capacity = buf->capacity * 2;
     const size_t bytes = static_cast<size_t>(new_capacity) * buf->record_length;
     char* grown = take_kept(bytes);
-    if (grown == nullptr) grown = static_cast<char*>(std::calloc(bytes, 1));
+    if (grown == nullptr) {
+      grown = static_cast<char*>(std::calloc(bytes, 1));
+      if (grown != nullptr) storage_sizes()[grown] = bytes;
+    }
     if (grown != nullptr) {
       for (int i = 0; i < buf->count; i++)
         std::memcpy(grown + static_cast<size_t>(i) * buf->record_length,
                     slot(buf, slot_of_position(buf, i)), buf->record_length);
-      std::free(buf->data);
+      free_storage(buf->data);
       buf->data = grown;
       buf->write_index = buf->count;
       buf->capacity = new_capacity;

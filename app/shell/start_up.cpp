@@ -13,6 +13,7 @@
 #include "app/palletising/incoming_conveyor.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
+#include "app/pick_place/pp_groups.h"
 #include "app/pick_place/pp_start.h"
 #include "app/plant_io/plant_io_start.h"
 #include "app/robot/robot_cell_items.h"
@@ -139,6 +140,7 @@ void run_start_up_steps() {
   register_pall_groups();
   register_incoming_conveyor();
   register_pick_place_apps();
+  register_pick_place_groups();
   register_cell_groups();
   register_vision_groups();
   register_parts_group();

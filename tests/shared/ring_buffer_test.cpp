@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shared/ring_storage.h"
+
 namespace {
 
 struct Row {
@@ -273,4 +275,57 @@ TEST(RingBufferReuse, KeptStorageGoesToBuffersOfItsSizeOnce) {
   EXPECT_EQ(contents(&d), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   release_buffer(&c);
   release_buffer(&d);
+}
+
+// A capacity raised above what a ring's storage was obtained for makes the
+// storage anew on the next emptying; its size is kept beside the header, so
+// the header keeps the layout that stored records and callers rely on.
+TEST(RingBufferStorage, RaisedCapacityGetsStorageOfItsSize) {
+  static_assert(sizeof(S0buffer) == 48, "the header layout stays as stored records know it");
+  S0buffer buf = heap_buffer("raise", sizeof(Row), 3);
+  EXPECT_EQ(buffer_storage_size(&buf), -1);  // no storage yet
+  quick_allocate_buffer(&buf);
+  EXPECT_EQ(buffer_storage_size(&buf), static_cast<long>(3 * sizeof(Row)));
+  char* const small = buf.data;
+
+  buf.capacity = 2;  // lowered: the storage still has room, it stays
+  quick_allocate_buffer(&buf);
+  EXPECT_EQ(buf.data, small);
+
+  buf.capacity = 9;
+  quick_allocate_buffer(&buf);
+  ASSERT_EQ(buffer_storage_size(&buf), static_cast<long>(9 * sizeof(Row)));
+  for (int i = 0; i < 9; i++) {
+    Row r = row(i);
+    ASSERT_EQ(add_to_buffer(&buf, &r), 0) << i;
+  }
+  EXPECT_EQ(num_in_buffer(&buf), 9);
+  EXPECT_EQ(static_cast<Row*>(position_in_buffer(&buf, 8))->value, 8);
+  release_buffer(&buf);
+  EXPECT_EQ(buffer_storage_size(&buf), -1);
+}
+
+// Storage that its owner gives a ring has no known size and is never made
+// anew behind the owner's back.
+TEST(RingBufferStorage, OwnersStorageStays) {
+  Row own[2] = {};
+  S0buffer buf = heap_buffer("own", sizeof(Row), 2);
+  init_fixed_buffer_to(&buf, own);
+  buf.capacity = 2;
+  quick_allocate_buffer(&buf);
+  EXPECT_EQ(buf.data, reinterpret_cast<char*>(own));
+  EXPECT_EQ(buffer_storage_size(&buf), -1);
+}
+
+// A ring that grows while adding records the size of its grown storage.
+TEST(RingBufferStorage, GrowingAddRecordsItsSize) {
+  S0buffer buf = heap_buffer("grow", sizeof(Row), 2);
+  quick_allocate_buffer(&buf);
+  for (int i = 0; i < 3; i++) {
+    Row r = row(i);
+    make_room_and_add_to_buffer(&buf, &r);
+  }
+  EXPECT_EQ(buf.capacity, 4);
+  EXPECT_EQ(buffer_storage_size(&buf), static_cast<long>(4 * sizeof(Row)));
+  release_buffer(&buf);
 }

@@ -1,0 +1,1 @@
+target_link_libraries(arrange_pass PRIVATE durovazod_core)
