@@ -105,7 +105,7 @@ double decimal(sUser* item, const char* key) {
 }  // namespace
 
 sPall_Plan* line_pall_plan(int line) {
-  if (!valid_line(line) || pall_work == nullptr) return nullptr;
+  if (!valid_line(line)) return nullptr;
   if (line_plans[line] == nullptr) line_plans[line] = static_cast<sPall_Plan*>(std::calloc(1, sizeof(sPall_Plan)));
   return line_plans[line];
 }
