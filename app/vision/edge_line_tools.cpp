@@ -86,8 +86,8 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
   TCurveFit* fit = find_curve_fit();
   if (n > 1) {
     sPoint middle = find_edge_point(n / 2);
-    set_find_number(find, 14, middle.x);
-    set_find_number(find, 15, middle.y);
+    set_prop_real(find, 14, middle.x);
+    set_prop_real(find, 15, middle.y);
     if (option == FIND_STANDARD || option == FIND_SIMPLE) {
       fit->Init();
       for (int i = 0; i < n; i++) {
@@ -125,9 +125,9 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
         }
       }
     }
-    set_find_number(find, 11, k);
-    set_find_number(find, 12, d);
-    set_find_number(find, 13, quality);
+    set_prop_real(find, 11, k);
+    set_prop_real(find, 12, d);
+    set_prop_real(find, 13, quality);
     a = find_edge_point(0);
     b = find_edge_point(n - 1);
     if (option == FIND_VIA_ENDS && k != 0) {
@@ -143,5 +143,5 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
   }
   end_of_pass(find_pass_ends[0], find_pass_ends[1], a, k, d, quality, 16, find, program);
   end_of_pass(find_pass_ends[1], find_pass_ends[2], b, k, d, quality, 18, find, program);
-  for (int number = 16; number <= 19; number++) set_find_number(find, number, find->prop_values[number]);
+  for (int number = 16; number <= 19; number++) set_prop_real(find, number, find->prop_values[number]);
 }

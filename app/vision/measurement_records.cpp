@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/edge_line_tools.h"
 #include "app/vision/tool_marks.h"
@@ -257,14 +258,38 @@ int32_t mez_result_colour(const mez_program*, int index) {
   return index == selected_find ? 0xFF00 : 0x8000;
 }
 
-void set_find_number(mez_find* find, int k, double value) {
+void set_prop_real(mez_find* find, int k, double value) {
   if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
   find->prop_values[k] = value;
   std::snprintf(find->prop_texts[k], MEZ_TEXT_SIZE, "%8.05f", value);
 }
 
-void compute_find_window(mez_find* find) {
+void set_prop_int(mez_find* find, int k, int value) {
+  if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
+  find->prop_values[k] = value;
+  std::snprintf(find->prop_texts[k], MEZ_TEXT_SIZE, "%d", value);
+}
+
+void set_prop_text(mez_find* find, int k, const char* text) {
+  if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
+  str_set(find->prop_texts[k], text != nullptr ? text : "", MEZ_TEXT_SIZE);
+  find->prop_values[k] = atol_text(find->prop_texts[k]);
+}
+
+sMatrix find_point_frame(const mez_find* find, double a, double b) {
+  const double theta = find->prop_values[4] * DEGREES;
+  const double across = (find->prop_values[4] + 90) * DEGREES;
+  const double x = a * std::cos(across) + b * std::cos(theta);
+  const double y = a * std::sin(across) + b * std::sin(theta);
+  const sMatrix point = matrix_make_transform_from_coords("Rez", x, y, 0, 0, 0, 0);
+  return matrix_operate("Rez_F", &find->origin_frame, &point);
+}
+
+void set_find_frames(mez_find* find) {
   if (find == nullptr) return;
+  find->origin_frame = matrix_make_transform_from_coords("Origin", find->prop_values[0],
+                                                         find->prop_values[1], 0, 0, 0, 0);
+  find->offset_frame = find_point_frame(find, find->prop_values[3], 0);
   find_window& w = find->window;
   w.x = find->prop_values[0];
   w.y = find->prop_values[1];
@@ -288,9 +313,9 @@ void collect_find_edges(const sPicture* picture, mez_find* find, int index, int,
   find_pass_ends[0] = find_pass_ends[1] = find_pass_ends[2] = 0;
   if (find == nullptr) return;
   quick_allocate_buffer(&find_edge_points);
-  set_find_number(find, 18, 0);
-  set_find_number(find, 19, 0);
-  compute_find_window(find);
+  set_prop_real(find, 18, 0);
+  set_prop_real(find, 19, 0);
+  set_find_frames(find);
   const bool draw = program != nullptr && index == selected_find &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
   auto keep = [&](double t) {

@@ -79,7 +79,7 @@ struct mez_find {
   char error_text[MEZ_TEXT_SIZE];  // non-empty: the find failed and does not run
   int32_t point_count;
   sPoint points[MEZ_FIND_POINTS];
-  // Work area of the window computation, rebuilt by compute_find_window.
+  // Work area of the window computation, rebuilt by set_find_frames.
   find_window window;
 };
 
@@ -123,10 +123,20 @@ extern double light_level;
 // find, else 0x8000.
 int32_t mez_result_colour(const mez_program* program, int index);
 
-// Stores the value as property k and "%8.05f" of it as its text.
-void set_find_number(mez_find* find, int k, double value);
-// The window of the find from its properties; every tool calls it first.
-void compute_find_window(mez_find* find);
+// The result setters: property k as its value and its text. A real is
+// shown "%8.05f", a whole number "%d"; a text keeps at most 899 characters
+// and its value is its leading whole number (0 without one). A k outside
+// the find's properties stores nothing.
+void set_prop_real(mez_find* find, int k, double value);
+void set_prop_int(mez_find* find, int k, int value);
+void set_prop_text(mez_find* find, int k, const char* text);
+// The find's frames (and its window) from its origin (values 0, 1), depth
+// (3) and angle (4); every tool and search calls it first.
+void set_find_frames(mez_find* find);
+// The picture position of depth position a and width position b of the
+// find, in the translation of the transform "Rez_F": origin + a along the
+// angle + 90 degrees + b along the angle. Needs the find's origin frame.
+sMatrix find_point_frame(const mez_find* find, double a, double b);
 
 // The edge points of a Find window ("tx_FI_PTS", up to 900 transforms whose
 // translation is the point's picture position) and the number of points

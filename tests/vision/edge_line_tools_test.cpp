@@ -37,7 +37,7 @@ std::unique_ptr<mez_find> find_window_at(double y, double end_minus, double end_
   auto find = std::make_unique<mez_find>();
   std::memset(find.get(), 0, sizeof(mez_find));
   const double inputs[10] = {20, y, 280, 100, 0, end_minus, end_plus, 0, 0, 60};
-  for (int k = 0; k < 10; k++) set_find_number(find.get(), k, inputs[k]);
+  for (int k = 0; k < 10; k++) set_prop_real(find.get(), k, inputs[k]);
   std::strcpy(find->prop_texts[10], algorithm);
   return find;
 }
@@ -156,9 +156,9 @@ TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
   for (int y = 100; y < 240; y++)
     for (int x = 20; x <= 22; x++) picture.set(x, y, 30, 30, 30);
   auto find = find_window_at(60, 0, 0, "(1) Via Ends");
-  set_find_number(find.get(), 11, 5);
-  set_find_number(find.get(), 12, 7);
-  set_find_number(find.get(), 13, 0.3);
+  set_prop_real(find.get(), 11, 5);
+  set_prop_real(find.get(), 12, 7);
+  set_prop_real(find.get(), 13, 0.3);
   program_fixture f;
   selected_find = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
@@ -177,9 +177,9 @@ TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
   for (int y = 100; y < 240; y++)
     for (int x = 20; x <= 25; x++) picture.set(x, y, 30, 30, 30);
   auto find = find_window_at(60, 1, 0, "(0) Standard");
-  set_find_number(find.get(), 16, 55);
-  set_find_number(find.get(), 17, 66);
-  set_find_number(find.get(), 18, 77);
+  set_prop_real(find.get(), 16, 55);
+  set_prop_real(find.get(), 17, 66);
+  set_prop_real(find.get(), 18, 77);
   program_fixture f;
   selected_find = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
