@@ -2,20 +2,27 @@
 // beside OpenCV doing the same work: sampling plus gradients against the
 // conversion to HSV plus Sobel, the blob finder on a mask against
 // connected components with statistics (8-connectivity), and the hue and
-// saturation histogram against OpenCV's histogram of the converted picture.
+// saturation histogram against OpenCV's histogram of the converted picture;
+// the pixel count of a find's window against OpenCV's histogram of the same
+// rectangle, and the anchor signature of a window turned by 1 degree
+// against OpenCV's area resize of the rectangle to a quarter each way.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "app/vision/anchor_signature.h"
 #include "app/vision/blob_finder.h"
 #include "app/vision/colour_views.h"
+#include "app/vision/find_services.h"
 #include "app/vision/image_grid.h"
+#include "app/vision/measurement_records.h"
 #include "app/vision/picture_view.h"
 
 namespace {
@@ -140,6 +147,65 @@ void BM_OpenCvHueSaturationHistogram(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCvHueSaturationHistogram)->Unit(benchmark::kMillisecond);
+
+// A find's window from (x, y) with the given width, depth and angle.
+mez_find* window_find(double x, double y, double width, double depth, double angle) {
+  static mez_find find;
+  std::memset(&find, 0, sizeof find);
+  const double values[5] = {x, y, width, depth, angle};
+  for (int k = 0; k < 5; k++) set_prop_real(&find, k, values[k]);
+  return &find;
+}
+
+void BM_CountPixelsInRange(benchmark::State& state) {
+  const image_context image = make_image_context(&picture().view, 1);
+  mez_find* find = window_find(100, 10, 1000, 1000, 0);
+  for (auto _ : state) {
+    count_pixels_in_range(&image, find, 0, 0, nullptr, 0, 255, 1);
+    benchmark::DoNotOptimize(grey_histogram);
+  }
+  long counted = 0;
+  for (int v = 0; v < 256; v++) counted += grey_histogram[v];
+  state.counters["counted"] = static_cast<double>(counted);
+}
+BENCHMARK(BM_CountPixelsInRange)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvCalcHistOfTheWindow(benchmark::State& state) {
+  cv::Mat histogram;
+  const cv::Mat window = picture().mat(cv::Rect(100, 10, 1000, 1000));
+  const int channels[] = {1};
+  const int sizes[] = {256};
+  const float range[] = {0, 256};
+  const float* ranges[] = {range};
+  for (auto _ : state) {
+    cv::calcHist(&window, 1, channels, cv::Mat(), histogram, 1, sizes, ranges);
+    benchmark::DoNotOptimize(histogram.data);
+  }
+}
+BENCHMARK(BM_OpenCvCalcHistOfTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorSignatureAt1Degree(benchmark::State& state) {
+  const image_context image = make_image_context(&picture().view, 1);
+  mez_find* find = window_find(40, 1, 1200, 1000, 1);
+  set_prop_real(find, 9, 30);
+  static anchor_signature signature;
+  for (auto _ : state) {
+    make_anchor_signature(&image, find, 0, nullptr, &signature, 1.0f);
+    benchmark::DoNotOptimize(signature.edge_total);
+  }
+  state.counters["edges"] = signature.edge_total;
+}
+BENCHMARK(BM_AnchorSignatureAt1Degree)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvAreaResizeToAQuarter(benchmark::State& state) {
+  cv::Mat small;
+  const cv::Mat window = picture().mat(cv::Rect(40, 1, 1200, 1000));
+  for (auto _ : state) {
+    cv::resize(window, small, cv::Size(300, 250), 0, 0, cv::INTER_AREA);
+    benchmark::DoNotOptimize(small.data);
+  }
+}
+BENCHMARK(BM_OpenCvAreaResizeToAQuarter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

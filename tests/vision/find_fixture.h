@@ -1,0 +1,37 @@
+// Finds and programs for the search tests: a zeroed find with its first
+// values, painted patches, the marks a program holds, and the shown find
+// put back after a test.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "app/vision/measurement_records.h"
+#include "picture_fixture.h"
+
+inline std::unique_ptr<mez_find> make_find(std::initializer_list<double> values) {
+  auto find = std::make_unique<mez_find>();
+  std::memset(find.get(), 0, sizeof(mez_find));
+  int k = 0;
+  for (double v : values) set_prop_real(find.get(), k++, v);
+  return find;
+}
+
+inline void fill_patch(test_picture& picture, int x0, int y0, int width, int height,
+                       unsigned char grey) {
+  for (int y = y0; y < y0 + height; y++)
+    for (int x = x0; x < x0 + width; x++) picture.set(x, y, grey, grey, grey);
+}
+
+inline std::vector<graphic_item> marks_of(mez_program& program) {
+  std::vector<graphic_item> marks;
+  for (int i = 0; i < num_in_buffer(&program.graphic_items); i++)
+    marks.push_back(*static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i)));
+  return marks;
+}
+
+struct shown_find_reset {
+  ~shown_find_reset() { selected_find = -1; }
+};
