@@ -250,7 +250,8 @@ TEST_F(MeasurementProgram, OnlyTheEditorsProgramTakesFindsBack) {
   auto edited = row_find(prog, 0);
   std::strcpy(edited->name, "edited");
   auto name_at = [](int i) {
-    return std::string(static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i))->name);
+    return std::string(
+        static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i))->name);
   };
   EXPECT_EQ(store_edited_find(1, edited.get(), &exit_program), -1);
   EXPECT_EQ(store_edited_find(2, edited.get(), &edit_mez_program), -1);
@@ -264,12 +265,14 @@ TEST_F(MeasurementProgram, OnlyTheEditorsProgramTakesFindsBack) {
 TEST(FindRows, EveryToolsFamilyGivesItsCells) {
   // 'w' window tools from cell 14, 'b' Blob_Locate and Twig, 'o' from cell 24;
   // in table order.
-  const char families[MEZ_TOOL_COUNT + 1] = "woowww" "bb" "ooooo" "ww" "oo" "ww" "o" "w" "oo" "ww" "ooooooo" "ww";
+  const char families[MEZ_TOOL_COUNT + 1] = "woowwwbbooooowwoowwowooww" "ooooooo" "ww";
   for (int i = 0; i < MEZ_TOOL_COUNT; i++) {
     const mezure_tool* tool = mezure_tools[i];
     const char family = families[i];
     for (int k = 0; k < tool->n_props; k++) {
-      const int wanted = family == 'w' ? 14 + k : family == 'b' ? (k < 4 ? 14 + k : 20 + k) : 24 + k;
+      const int wanted = family == 'w'   ? 14 + k
+                         : family == 'b' ? (k < 4 ? 14 + k : 20 + k)
+                                         : 24 + k;
       EXPECT_EQ(property_cell(tool->name, k), wanted) << tool->name << " property " << k;
     }
     // Every property lies in a cell the item file keeps.
