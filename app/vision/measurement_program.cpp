@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/basics.h"
 #include "shared/text_utils.h"
@@ -62,18 +64,44 @@ double decimal_value(const char* text) {
   return std::strtod(number, nullptr);
 }
 
+// A word of a split into a text of size characters, cut to size - 1.
+void set_word(char* text, std::string_view word, size_t size) {
+  const size_t n = word.size() < size - 1 ? word.size() : size - 1;
+  std::memcpy(text, word.data(), n);
+  text[n] = 0;
+}
+
 // Splits a property cell: "name=text" gives the variable name and the
-// property text (a stretch in single quotes keeps its '='; words after the
-// second are dropped); a cell without '=' is the property text alone.
+// property text (the tokenizer's '=' mode: runs of '=' separate, a stretch
+// in single quotes keeps its '='; words after the second are dropped); a
+// cell without '=' is the property text alone.
 void split_property_cell(const char* cell, char* var, char* text) {
   var[0] = text[0] = 0;
   if (std::strchr(cell, '=') == nullptr) {
     str_set(text, cell, MEZ_TEXT_SIZE);
     return;
   }
-  breakpars(cell, '=');
-  if (npari > 0) str_set(var, pars[0], MEZ_TEXT_SIZE);
-  if (npari > 1) str_set(text, pars[1], MEZ_TEXT_SIZE);
+  static std::vector<std::string_view> words;
+  split_words_into(cell, '=', &words, 2);
+  if (words.size() > 0) set_word(var, words[0], MEZ_TEXT_SIZE);
+  if (words.size() > 1) set_word(text, words[1], MEZ_TEXT_SIZE);
+}
+
+// The three layouts of the property cells.
+enum class cell_layout { window, box, other };
+
+cell_layout layout_of(const char* type_name) {
+  if (named_in(type_name, window_tools)) return cell_layout::window;
+  if (named_in(type_name, box_tools)) return cell_layout::box;
+  return cell_layout::other;
+}
+
+int cell_in_layout(cell_layout layout, int k) {
+  switch (layout) {
+    case cell_layout::window: return 14 + k;
+    case cell_layout::box: return k < 4 ? 14 + k : 20 + k;
+    default: return 24 + k;
+  }
 }
 
 }  // namespace
@@ -100,9 +128,7 @@ const sBLine* table_row_at(s1P* table, int r) {
 }
 
 int property_cell(const char* type_name, int k) {
-  if (named_in(type_name, window_tools)) return 14 + k;
-  if (named_in(type_name, box_tools)) return k < 4 ? 14 + k : 20 + k;
-  return 24 + k;
+  return cell_in_layout(layout_of(type_name), k);
 }
 
 int resolve_find_panes(sUser* item, mez_find* find) {
@@ -117,8 +143,10 @@ int resolve_find_panes(sUser* item, mez_find* find) {
   return 0;
 }
 
-void fill_find_from_row(sUser* item, int row, mez_find* find) {
-  std::memset(static_cast<void*>(find), 0, sizeof(mez_find));
+namespace {
+
+// The find of the row written into a record that is zero already.
+void fill_zeroed_find(sUser* item, int row, mez_find* find) {
   const sBLine* line = table_row_at(item_table(item, "Mez_Table:"), row);
   auto cell = [line](int c) { return line != nullptr ? bline_cell(line, c) : ""; };
   str_set(find->name, cell(1), MEZ_NAME_SIZE);
@@ -130,12 +158,20 @@ void fill_find_from_row(sUser* item, int row, mez_find* find) {
   }
   resolve_find_panes(item, find);
   const mezure_tool* tool = find_tool_by_type(find);
+  const cell_layout layout = layout_of(find->type_name);
   for (int k = 0; k < tool->n_props && k < MEZ_FIND_PROPERTIES; k++) {
-    const int c = property_cell(find->type_name, k);
+    const int c = cell_in_layout(layout, k);
     split_property_cell(c < BLINE_MAX_CELLS ? cell(c) : "", find->prop_vars[k],
                         find->prop_texts[k]);
     find->prop_values[k] = decimal_value(find->prop_texts[k]);
   }
+}
+
+}  // namespace
+
+void fill_find_from_row(sUser* item, int row, mez_find* find) {
+  std::memset(static_cast<void*>(find), 0, sizeof(mez_find));
+  fill_zeroed_find(item, row, find);
 }
 
 mez_find build_find_from_row(sUser* item, int row) {
@@ -171,12 +207,15 @@ void build_measurement_program(mez_program* program, TRChart* chart, int flags, 
     program->finds = heap_buffer("tx_edit", sizeof(mez_find), MEZ_PROGRAM_FINDS);
   if (program->finds.data == nullptr) allocate_buffer(&program->finds);
   quick_allocate_buffer(&program->finds);
-  // Each find is built in the scratch record and copied whole into the ring.
-  static mez_find scratch;
+  // Each find is built in its ring slot, which a copy of a zero record
+  // clears: no record is built elsewhere and copied again.
+  static const mez_find zero{};
   const int rows = table_rows(item_table(&program->item, "Mez_Table:"));
   for (int r = 0; r < rows && num_in_buffer(&program->finds) < MEZ_PROGRAM_FINDS; r++) {
-    fill_find_from_row(&program->item, r, &scratch);
-    add_to_buffer(&program->finds, &scratch);
+    if (add_to_buffer(&program->finds, &zero) != 0) break;
+    auto* slot = static_cast<mez_find*>(
+        position_in_buffer(&program->finds, num_in_buffer(&program->finds) - 1));
+    fill_zeroed_find(&program->item, r, slot);
   }
 }
 

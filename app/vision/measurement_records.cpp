@@ -167,7 +167,8 @@ mezure_tool circle_loc_tool{"Circle_Loc", circle_loc_labels, tool_not_built, 14,
 mezure_tool cracks_loc_tool{"Cracks_Loc", cracks_loc_labels, tool_not_built, 15, 15};
 mezure_tool filter_tool{"Filter", filter_labels, tool_not_built, 8, 8};
 mezure_tool feature_tool{"Feature", feature_labels, tool_not_built, 8, 8};
-mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion", cam_calibrate_distortion_labels, tool_not_built, 15, 15};
+mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion",
+                                          cam_calibrate_distortion_labels, tool_not_built, 15, 15};
 mezure_tool font_locate_tool{"Font_Locate", weight_locate_labels, tool_not_built, 12, 16};
 mezure_tool calibrate_tool{"Calibrate", calibrate_labels, tool_not_built, 12, 20};
 mezure_tool calibrate_1d_tool{"Calibrate_1D", calibrate_1d_labels, tool_not_built, 7, 7};
@@ -180,19 +181,34 @@ mezure_tool ellipse_centre_tool{"Ellipse_Centre", ellipse_centre_labels, tool_no
 mezure_tool find_3rds_tool{"Find_3rds", find_labels, tool_find_3rds, 10, 20};
 mezure_tool circle_tool{"Circle", circle_labels, tool_not_built, 8, 14};
 mezure_tool ask_3n_tool{"ask_3n", ask_3n_labels, tool_not_built, 4, 4};
-mezure_tool line_relationship_tool{"Line_Relationship", line_relationship_labels, tool_not_built, 3, 7};
-mezure_tool line_cross_width_tool{"Line_Cross_Width", line_cross_width_labels, tool_not_built, 3, 10};
+mezure_tool line_relationship_tool{"Line_Relationship", line_relationship_labels, tool_not_built, 3,
+                                   7};
+mezure_tool line_cross_width_tool{"Line_Cross_Width", line_cross_width_labels, tool_not_built, 3,
+                                  10};
 mezure_tool lines_distance_tool{"Lines_Distance", lines_distance_labels, tool_not_built, 2, 9};
-mezure_tool distance_points_from_line_tool{"Distance_Points_From_Line", distance_points_from_line_labels, tool_not_built, 5, 7};
-mezure_tool distance_between_points_tool{"Distance_Between_Points", distance_between_points_labels, tool_not_built, 4, 6};
-mezure_tool world_point_result_tool{"World_Point_Result", world_point_result_labels, tool_not_built, 2, 4};
+mezure_tool distance_points_from_line_tool{"Distance_Points_From_Line",
+                                           distance_points_from_line_labels, tool_not_built, 5, 7};
+mezure_tool distance_between_points_tool{"Distance_Between_Points", distance_between_points_labels,
+                                         tool_not_built, 4, 6};
+mezure_tool world_point_result_tool{"World_Point_Result", world_point_result_labels, tool_not_built,
+                                    2, 4};
 mezure_tool teach_anchor_tool{"Teach_Anchor", teach_anchor_labels, tool_not_built, 13, 13};
 mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 15, 24};
 
 }  // namespace
 
 mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
-    &locate_tool, &decision_tool, &result_tool, &gross_locate_tool, &weight_locate_tool, &object_locate_tool, &blob_locate_tool, &twig_tool, &light_meter_tool, &circle_loc_tool, &cracks_loc_tool, &filter_tool, &feature_tool, &cam_calibrate_distortion_tool, &font_locate_tool, &calibrate_tool, &calibrate_1d_tool, &width_tool, &hist_width_tool, &belly_tool, &find_tool, &ring_tool, &ellipse_centre_tool, &find_3rds_tool, &circle_tool, &ask_3n_tool, &line_relationship_tool, &line_cross_width_tool, &lines_distance_tool, &distance_points_from_line_tool, &distance_between_points_tool, &world_point_result_tool, &teach_anchor_tool, &find_anchor_tool};
+    &locate_tool, &decision_tool, &result_tool, &gross_locate_tool,  // 0..3
+    &weight_locate_tool, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
+    &light_meter_tool, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
+    &feature_tool, &cam_calibrate_distortion_tool, &font_locate_tool, &calibrate_tool,  // 12..15
+    &calibrate_1d_tool, &width_tool, &hist_width_tool, &belly_tool,  // 16..19
+    &find_tool, &ring_tool, &ellipse_centre_tool, &find_3rds_tool,  // 20..23
+    &circle_tool, &ask_3n_tool, &line_relationship_tool, &line_cross_width_tool,  // 24..27
+    &lines_distance_tool, &distance_points_from_line_tool, &distance_between_points_tool,
+    &world_point_result_tool,  // 28..31
+    &teach_anchor_tool, &find_anchor_tool,  // 32..33
+};
 
 namespace {
 

@@ -250,7 +250,8 @@ TEST_F(MeasurementProgram, OnlyTheEditorsProgramTakesFindsBack) {
   auto edited = row_find(prog, 0);
   std::strcpy(edited->name, "edited");
   auto name_at = [](int i) {
-    return std::string(static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i))->name);
+    return std::string(
+        static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i))->name);
   };
   EXPECT_EQ(store_edited_find(1, edited.get(), &exit_program), -1);
   EXPECT_EQ(store_edited_find(2, edited.get(), &edit_mez_program), -1);
@@ -259,25 +260,6 @@ TEST_F(MeasurementProgram, OnlyTheEditorsProgramTakesFindsBack) {
   EXPECT_EQ(store_edited_find(1, edited.get(), &edit_mez_program), 0);
   EXPECT_EQ(name_at(0), "a");
   EXPECT_EQ(name_at(1), "edited");
-}
-
-TEST(FindRows, EveryToolsFamilyGivesItsCells) {
-  // 'w' window tools from cell 14, 'b' Blob_Locate and Twig, 'o' from cell 24;
-  // in table order.
-  const char families[MEZ_TOOL_COUNT + 1] = "woowww" "bb" "ooooo" "ww" "oo" "ww" "o" "w" "oo" "ww" "ooooooo" "ww";
-  for (int i = 0; i < MEZ_TOOL_COUNT; i++) {
-    const mezure_tool* tool = mezure_tools[i];
-    const char family = families[i];
-    for (int k = 0; k < tool->n_props; k++) {
-      const int wanted = family == 'w' ? 14 + k : family == 'b' ? (k < 4 ? 14 + k : 20 + k) : 24 + k;
-      EXPECT_EQ(property_cell(tool->name, k), wanted) << tool->name << " property " << k;
-    }
-    // Every property lies in a cell the item file keeps.
-    EXPECT_LT(property_cell(tool->name, tool->n_props - 1), MEZ_TABLE_COLUMNS) << tool->name;
-  }
-  EXPECT_EQ(property_cell("Blob_Locate  ", 4), 24);
-  EXPECT_EQ(property_cell("blob_locate", 4), 28);
-  EXPECT_EQ(property_cell(nullptr, 0), 24);
 }
 
 TEST(FindDefinitions, HeadFieldsAndInputsOfTheOldForm) {

@@ -9,52 +9,57 @@
 #include <set>
 #include <string>
 
+#include "app/vision/measurement_program.h"
+
 namespace {
 
+// The layout of a tool's property cells: 'w' from cell 14 (window tools),
+// 'b' cells 14..17 then from 24 (Blob_Locate, Twig), 'o' from cell 24.
 struct tool_case {
   const char* name;
   int n_inputs;
   int n_props;
   const char* first_label;
   const char* last_label;
+  char layout;
 };
 
 // In table order.
 const tool_case tool_cases[MEZ_TOOL_COUNT] = {
-    {"Locate", 10, 12, "loc_xx", "loc_y"},
-    {"Decision", 9, 9, "dec_1", "dec_9"},
-    {"Result", 21, 21, "val_ok", "val_E_max"},
-    {"Gross_Locate", 12, 14, "gloc_xx", "gloc_y"},
-    {"Weight_Locate", 12, 16, "wloc_xx", "wloc_ny"},
-    {"Object_Locate", 11, 13, "oloc_xx", "oloc_y"},
-    {"Blob_Locate", 18, 18, "oblo_xx", "oblo_stalk_y"},
-    {"Twig", 9, 9, "Twig_xx", "Twig_mag"},
-    {"Light_Meter", 7, 7, "lm_xx", "Run_V"},
-    {"Circle_Loc", 14, 14, "fci_xx", "fci_big_y"},
-    {"Cracks_Loc", 15, 15, "crk_xx", "crk_big_y"},
-    {"Filter", 8, 8, "fl_xx", "fl_type"},
-    {"Feature", 8, 8, "fe_xx", "fe_type"},
-    {"Cam_Calibrate_Distortion", 15, 15, "camco_xx", "camco_nth_y"},
-    {"Font_Locate", 12, 16, "wloc_xx", "wloc_ny"},
-    {"Calibrate", 12, 20, "cal_0_Found_xx", "cal_f_rz"},
-    {"Calibrate_1D", 7, 7, "c1d_0_Found_xx", "c1d_by"},
-    {"Width", 10, 16, "width_xx", "width_end2_y"},
-    {"Hist_Width", 10, 12, "hw_xx", "hw_micron"},
-    {"Belly", 10, 13, "Belly_xx", "Belly_micron"},
-    {"Find", 11, 20, "fi_xx", "fi_end_plus_y"},
-    {"Ring", 13, 14, "ring_xx", "ring_flts"},
-    {"Ellipse_Centre", 3, 5, "ec_xx", "ec_Mid_yy"},
-    {"Find_3rds", 10, 20, "fi_xx", "fi_end_plus_y"},
-    {"Circle", 8, 14, "ci_xx", "cci_cradius"},
-    {"ask_3n", 4, 4, "nn_nnum", "nn_n3"},
-    {"Line_Relationship", 3, 7, "lr_line_1", "lr_join_y"},
-    {"Line_Cross_Width", 3, 10, "lcw_line_0", "lcw_join_y_2"},
-    {"Lines_Distance", 2, 9, "lid_line_0", "lid_join_y_2"},
-    {"Distance_Points_From_Line", 5, 7, "dpl_line_0", "cdpl_distance"},
-    {"Distance_Between_Points", 4, 6, "dbp_pnt_x_1", "cdbp_distance"},
-    {"World_Point_Result", 2, 4, "cr_x", "cr_result_y"},
-    {"Teach_Anchor", 13, 13, "TA_xx", "TA_Magnification"},
-    {"Find_Anchor", 15, 24, "FA_xx", "FA_rot"},
+    {"Locate", 10, 12, "loc_xx", "loc_y", 'w'},
+    {"Decision", 9, 9, "dec_1", "dec_9", 'o'},
+    {"Result", 21, 21, "val_ok", "val_E_max", 'o'},
+    {"Gross_Locate", 12, 14, "gloc_xx", "gloc_y", 'w'},
+    {"Weight_Locate", 12, 16, "wloc_xx", "wloc_ny", 'w'},
+    {"Object_Locate", 11, 13, "oloc_xx", "oloc_y", 'w'},
+    {"Blob_Locate", 18, 18, "oblo_xx", "oblo_stalk_y", 'b'},
+    {"Twig", 9, 9, "Twig_xx", "Twig_mag", 'b'},
+    {"Light_Meter", 7, 7, "lm_xx", "Run_V", 'o'},
+    {"Circle_Loc", 14, 14, "fci_xx", "fci_big_y", 'o'},
+    {"Cracks_Loc", 15, 15, "crk_xx", "crk_big_y", 'o'},
+    {"Filter", 8, 8, "fl_xx", "fl_type", 'o'},
+    {"Feature", 8, 8, "fe_xx", "fe_type", 'o'},
+    {"Cam_Calibrate_Distortion", 15, 15, "camco_xx", "camco_nth_y", 'w'},
+    {"Font_Locate", 12, 16, "wloc_xx", "wloc_ny", 'w'},
+    {"Calibrate", 12, 20, "cal_0_Found_xx", "cal_f_rz", 'o'},
+    {"Calibrate_1D", 7, 7, "c1d_0_Found_xx", "c1d_by", 'o'},
+    {"Width", 10, 16, "width_xx", "width_end2_y", 'w'},
+    {"Hist_Width", 10, 12, "hw_xx", "hw_micron", 'w'},
+    {"Belly", 10, 13, "Belly_xx", "Belly_micron", 'o'},
+    {"Find", 11, 20, "fi_xx", "fi_end_plus_y", 'w'},
+    {"Ring", 13, 14, "ring_xx", "ring_flts", 'o'},
+    {"Ellipse_Centre", 3, 5, "ec_xx", "ec_Mid_yy", 'o'},
+    {"Find_3rds", 10, 20, "fi_xx", "fi_end_plus_y", 'w'},
+    {"Circle", 8, 14, "ci_xx", "cci_cradius", 'w'},
+    {"ask_3n", 4, 4, "nn_nnum", "nn_n3", 'o'},
+    {"Line_Relationship", 3, 7, "lr_line_1", "lr_join_y", 'o'},
+    {"Line_Cross_Width", 3, 10, "lcw_line_0", "lcw_join_y_2", 'o'},
+    {"Lines_Distance", 2, 9, "lid_line_0", "lid_join_y_2", 'o'},
+    {"Distance_Points_From_Line", 5, 7, "dpl_line_0", "cdpl_distance", 'o'},
+    {"Distance_Between_Points", 4, 6, "dbp_pnt_x_1", "cdbp_distance", 'o'},
+    {"World_Point_Result", 2, 4, "cr_x", "cr_result_y", 'o'},
+    {"Teach_Anchor", 13, 13, "TA_xx", "TA_Magnification", 'w'},
+    {"Find_Anchor", 15, 24, "FA_xx", "FA_rot", 'w'},
 };
 
 std::unique_ptr<mez_find> find_of_type(const char* type_name) {
@@ -64,7 +69,7 @@ std::unique_ptr<mez_find> find_of_type(const char* type_name) {
   return find;
 }
 
-TEST(ToolTable, NamesCountsAndLabelsInTableOrder) {
+TEST(ToolTable, NamesCountsLabelsAndLayoutsInTableOrder) {
   for (int i = 0; i < MEZ_TOOL_COUNT; i++) {
     const tool_case& k = tool_cases[i];
     const mezure_tool* tool = mezure_tools[i];
@@ -77,7 +82,19 @@ TEST(ToolTable, NamesCountsAndLabelsInTableOrder) {
     EXPECT_STREQ(tool->prop_labels[tool->n_props - 1].tag, k.last_label) << k.name;
     EXPECT_NE(tool->handler, nullptr) << k.name;
     EXPECT_EQ(find_tool_by_type(find_of_type(k.name).get()), tool) << k.name;
+    for (int p = 0; p < k.n_props; p++) {
+      const int cell = k.layout == 'w' ? 14 + p : k.layout == 'b' && p < 4 ? 14 + p
+                       : k.layout == 'b'                                  ? 20 + p
+                                                                          : 24 + p;
+      EXPECT_EQ(property_cell(k.name, p), cell) << k.name << " property " << p;
+    }
+    // Every property lies in a cell the item file keeps.
+    EXPECT_LT(property_cell(k.name, k.n_props - 1), MEZ_TABLE_COLUMNS) << k.name;
   }
+  // Unknown names are laid out from cell 24, trailing blanks still name a tool.
+  EXPECT_EQ(property_cell("Blob_Locate  ", 4), 24);
+  EXPECT_EQ(property_cell("blob_locate", 4), 28);
+  EXPECT_EQ(property_cell(nullptr, 0), 24);
 }
 
 TEST(ToolTable, TwoPairsShareTheirLabelsAndNoOtherDoes) {
