@@ -10,6 +10,7 @@
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/product_selection.h"
 #include "app/shell/trace_format.h"
 #include "app/store/field_definitions.h"
 #include "app/store/item_lookup.h"
@@ -307,6 +308,12 @@ void register_pall_groups() {
   adjust_line_hooks.line_pattern = get_line_pallette;
   adjust_line_hooks.line_copy = [](int n) {
     return n >= 0 && n < MAX_PALL_LINES ? &pall_line_copies[n] : nullptr;
+  };
+  // A line running an adjusted copy takes its product variables, working
+  // pattern and plan from it at once.
+  adjust_line_hooks.line_adjusted = [](sUser*, int n) {
+    set_product_variables(nullptr, n);
+    refresh_line_pallette(nullptr, n, 1);
   };
 }
 
