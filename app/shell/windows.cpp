@@ -9,10 +9,7 @@
     Caption = #var;                                     \
   }
 
-DUROVAZOD_EMPTY_FORM_BODY(Tform_mez, form_mez)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_adj_pal, form_adj_pal)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_dpal, form_dpal)
 DUROVAZOD_EMPTY_FORM_BODY(TVideo, Video)

@@ -4,6 +4,8 @@
 
 #include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
+#include "app/vision/measurement_editor.h"   // the measurement editor
+#include "app/vision/picture_lists.h"        // the picture list and the camera window
 #include "platform/vcl/vcl.h"
 
 #define DUROVAZOD_EMPTY_FORM(cls, var) \
@@ -13,10 +15,7 @@
   };                                   \
   extern cls* var;
 
-DUROVAZOD_EMPTY_FORM(Tform_mez, form_mez)
-DUROVAZOD_EMPTY_FORM(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM(Tform_adj_pal, form_adj_pal)
 DUROVAZOD_EMPTY_FORM(Tform_dpal, form_dpal)
 DUROVAZOD_EMPTY_FORM(TVideo, Video)

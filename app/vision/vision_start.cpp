@@ -6,6 +6,8 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
+#include "app/vision/measurement_tools.h"
+#include "app/vision/picture_lists.h"
 #include "shared/chat_viewer.h"
 #include "shared/text_utils.h"
 
@@ -27,6 +29,8 @@ void register_vision_groups() {
   register_camera_groups();
   register_camera_parameter_groups();
   register_fudge_group();
+  register_pics_group();
+  enter_measurement_tools();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
 }
 

@@ -1,0 +1,51 @@
+#include "app/vision/measurement_tools.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/shell/trace_format.h"
+#include "platform/vcl/screen_controls.h"
+
+image_grid measurement_grid;
+mez_colour_class mez_colour_table[MEZ_COLOUR_CLASSES];
+int mez_colour_count = 0;
+
+void enter_measurement_tools() {
+  mezure_tools[6] = mez_tool{"Blob_Locate", blob_locate_tags, tool_blob_locate, 18, 18};
+  mezure_tools[9] = mez_tool{"Circle_Loc", circle_loc_tags, tool_circle_loc, 14, 14};
+  mezure_tools[10] = mez_tool{"Cracks_Loc", cracks_loc_tags, tool_cracks_loc, 15, 15};
+  mezure_tools[11] = mez_tool{"Filter", filter_tags, tool_filter, 8, 8};
+  mezure_tools[12] = mez_tool{"Feature", feature_tags, tool_feature, 8, 8};
+}
+
+int classify_colour(int32_t channel, const float values[8]) {
+  int nearest = -1;
+  double best = 0;
+  for (int i = 0; i < mez_colour_count && i < MEZ_COLOUR_CLASSES; i++) {
+    double distance = 0;
+    for (int k = 0; k < 8; k++)
+      if (channel & (1 << k)) distance += std::fabs(values[k] - mez_colour_table[i].values[k]);
+    if (nearest < 0 || distance < best) {
+      nearest = i;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+void show_find_position(const mez_find* find, mez_program* program, int x, int y, int, int) {
+  if (find == nullptr || find->title[0] == 0) return;
+  char text[MEZ_TEXT_SIZE + 40];
+  std::snprintf(text, sizeof text, "%s=%d,%d", find->title, x, y);
+  trace_pair("Posit", text);
+  if (program == nullptr || program->chart == nullptr) return;
+  TRChart* chart = program->chart;
+  const int size = chart->TextSize;
+  const TColor colour = chart->DataCol;
+  chart->TextSize = 12;
+  chart->DataCol = program->line_colour;
+  // The chart counts y upward from the picture's bottom row.
+  chart->Text(x, chart->Scale1Y.RangeHigh - y, String(text));
+  chart->TextSize = size;
+  chart->DataCol = colour;
+}
