@@ -106,7 +106,7 @@ BENCHMARK(BM_CircleLoc)->Unit(benchmark::kMillisecond);
 void BM_OpenCvHoughCircles(benchmark::State& state) {
   std::vector<cv::Vec3f> circles;
   for (auto _ : state) {
-    cv::HoughCircles(picture().grey, circles, cv::HOUGH_GRADIENT, 1, 80, 100, 20, RADIUS - TOLERANCE,
+    cv::HoughCircles(picture().grey, circles, cv::HOUGH_GRADIENT, 1, 80, 150, 15, RADIUS - TOLERANCE,
                      RADIUS + TOLERANCE);
     benchmark::DoNotOptimize(circles.data());
   }

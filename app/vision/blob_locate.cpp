@@ -2,6 +2,7 @@
 // colour class or lie above or below a brightness level, runs the blob
 // finder with a size window and a selection rule, and reports the chosen
 // blob, the number of blobs and every blob's position.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -70,21 +71,34 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   image->mode = 0;
   blob_image_size(image);
 
-  measurement_grid.resize(image->rows, image->columns);
-  measurement_grid.sample_picture(picture, y0, x0, step, find->channel);
+  const bool by_brightness = algorithm == AS_BRIGHT || algorithm == ALGO_DARK;
+  // The brightness alone is the largest channel / 255, as the sampling
+  // computes it; only a colour class needs all eight values of the grid.
+  if (!by_brightness) {
+    measurement_grid.resize(image->rows, image->columns);
+    measurement_grid.sample_picture(picture, y0, x0, step, find->channel);
+  }
   if (image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
       for (int column = 0; column < image->columns; column++) {
-        const grid_cell* cell = measurement_grid.cell_at(row, column);
-        const float values[8] = {cell->red, cell->green, cell->blue, cell->hue, cell->hue_yellow_blue,
-                                 cell->hue_red_green, cell->saturation, cell->brightness};
         bool marked;
-        if (algorithm == AS_BRIGHT)
-          marked = cell->brightness >= level;
-        else if (algorithm == ALGO_DARK)
-          marked = cell->brightness <= level;
-        else
+        if (by_brightness) {
+          const int x = x0 + step * column, y = y0 + step * row;
+          float brightness = 0;
+          if (picture != nullptr && picture->row_table != nullptr && x >= 0 && y >= 0 &&
+              x < picture->columns && y < picture->rows && picture->row_table[y] != nullptr) {
+            const unsigned char* p = picture->row_table[y] + static_cast<long>(x) * picture->bytes_per_pixel;
+            unsigned char largest = p[0];
+            if (picture->bytes_per_pixel >= 3) largest = std::max(largest, std::max(p[1], p[2]));
+            brightness = largest / 255.0f;
+          }
+          marked = algorithm == AS_BRIGHT ? brightness >= level : brightness <= level;
+        } else {
+          const grid_cell* cell = measurement_grid.cell_at(row, column);
+          const float values[8] = {cell->red, cell->green, cell->blue, cell->hue, cell->hue_yellow_blue,
+                                   cell->hue_red_green, cell->saturation, cell->brightness};
           marked = classify_colour(find->channel, values) == find->colour_class;
+        }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);
       }
