@@ -58,22 +58,22 @@ mez_find* whole_picture_find(const std::vector<double>& numbers) {
   static mez_find find;
   std::memset(static_cast<void*>(&find), 0, sizeof find);
   for (size_t k = 0; k < numbers.size(); k++) set_find_number(&find, static_cast<int>(k), numbers[k]);
-  find.channel = 7;
+  find.class_flags = 7;
   return &find;
 }
 
 void BM_BlobLocateBright(benchmark::State& state) {
   static mez_program program = make_mez_program();
   mez_find* find = whole_picture_find({0, 0, WIDTH, HEIGHT, 1, 100, 0, 0});
-  std::strcpy(find->texts[10], "(1) As_Bright");
+  std::strcpy(find->prop_texts[10], "(1) As_Bright");
   set_find_number(find, 11, 0.5);
   for (auto _ : state) {
-    quick_allocate_buffer(&program.graphics);
-    find->failure[0] = 0;
+    quick_allocate_buffer(&program.graphic_items);
+    find->error_text[0] = 0;
     tool_blob_locate(&picture().view, find, 0, &program);
-    benchmark::DoNotOptimize(find->numbers[15]);
+    benchmark::DoNotOptimize(find->prop_values[15]);
   }
-  state.counters["blobs"] = find->numbers[15];
+  state.counters["blobs"] = find->prop_values[15];
 }
 BENCHMARK(BM_BlobLocateBright)->Unit(benchmark::kMillisecond);
 
@@ -93,9 +93,9 @@ void BM_CircleLoc(benchmark::State& state) {
   static mez_program program = make_mez_program();
   // Window of the whole picture, edge band 50 .. 1050, radius 40 +- 4, step 1.
   mez_find* find = whole_picture_find({0, 0, WIDTH, HEIGHT, 0, 0, 50, 1000, RADIUS, TOLERANCE, 1, 0});
-  find->side_bits = 2;
+  find->polarity_option = 2;
   for (auto _ : state) {
-    quick_allocate_buffer(&program.graphics);
+    quick_allocate_buffer(&program.graphic_items);
     tool_circle_loc(&picture().view, find, 0, &program);
     benchmark::DoNotOptimize(find->result);
   }

@@ -50,6 +50,7 @@ constexpr int GRP_PALL_OPTIMISE = 38;
 constexpr int GRP_PALL_SWITCH = 39;
 constexpr int GRP_PALL_SPEEDS = 40;
 constexpr int GRP_PALLETTE = 41;
+constexpr int GRP_MEZURE = 42;
 constexpr int GRP_FUDGE_TABLES = 43;
 constexpr int GRP_CALIBRATION = 48;
 constexpr int GRP_PICS = 49;

@@ -11,12 +11,6 @@
 #include "shared/lang_text.h"
 #include "shared/variables.h"
 
-const char* const blob_locate_tags[18] = {
-    "oblo_xx     ",   "oblo_yy     ",   "oblo_width  ",    "oblo_depth  ",  "oblo_step",
-    "minsize",        "maxsize",        "dilates",         "get_pos",       "oblo_selection",
-    "oblo_algorithm", "oblo_level",     "oblo_big_x  ",    "oblo_big_y  ",  "oblo_big_size  ",
-    "oblo_nblobs",    "oblo_stalk_x  ", "oblo_stalk_y  "};
-
 namespace {
 
 constexpr int BLOB_MID = 0, BLOB_TOP = 1, BLOB_BOT = 2;
@@ -38,7 +32,7 @@ void blob_position(const blob_record& blob, int get_pos, int step, int x0, int y
 }
 
 void cell_dot(mez_program* program, int32_t colour, int x, int y) {
-  program->line_colour = program->fill_colour = colour;
+  program->mark_template.mark_colour = program->mark_template.mark_fill_colour = colour;
   add_graphic_point(program, 2, x, y, 2, 2);
 }
 
@@ -46,28 +40,28 @@ void cell_dot(mez_program* program, int32_t colour, int x, int y) {
 
 mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  const int x0 = static_cast<int>(find->numbers[0]), y0 = static_cast<int>(find->numbers[1]);
-  int step = static_cast<int>(find->numbers[4]);
+  const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
+  int step = static_cast<int>(find->prop_values[4]);
   if (step < 1) step = 1;
-  const int get_pos = get_indexed_option(find->texts[8]);
-  const int selection = get_indexed_option(find->texts[9]);
-  const int algorithm = get_indexed_option(find->texts[10]);
-  const double level = find->numbers[11];
+  const int get_pos = get_indexed_option(find->prop_texts[8]);
+  const int selection = get_indexed_option(find->prop_texts[9]);
+  const int algorithm = get_indexed_option(find->prop_texts[10]);
+  const double level = find->prop_values[11];
   compute_find_window(find);
   const bool show = program != nullptr && index == selected_find &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 
   blob_image* image = &blob_context;
   const int area = step * step;
-  image->class_limits[1].min_pixels = static_cast<int>(find->numbers[5]) / area;
+  image->class_limits[1].min_pixels = static_cast<int>(find->prop_values[5]) / area;
   // A maxsize of 0 sets no upper limit; the smallest size still holds (the
   // finder itself takes a zero upper limit as no window at all).
-  const int maxsize = static_cast<int>(find->numbers[6]);
+  const int maxsize = static_cast<int>(find->prop_values[6]);
   image->class_limits[1].max_pixels = maxsize > 0 ? maxsize / area : INT_MAX;
-  image->extra_dilations = static_cast<int>(find->numbers[7]);
+  image->extra_dilations = static_cast<int>(find->prop_values[7]);
   image->flags = 9 | (selection == 1 ? BLOB_SELECT_MAX_ROW : 0) | (selection == 2 ? BLOB_SELECT_MIN_ROW : 0);
-  image->rows = static_cast<int>(find->numbers[3]) / step;
-  image->columns = static_cast<int>(find->numbers[2]) / step;
+  image->rows = static_cast<int>(find->prop_values[3]) / step;
+  image->columns = static_cast<int>(find->prop_values[2]) / step;
   image->mode = 0;
   blob_image_size(image);
 
@@ -76,7 +70,7 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   // computes it; only a colour class needs all eight values of the grid.
   if (!by_brightness) {
     measurement_grid.resize(image->rows, image->columns);
-    measurement_grid.sample_picture(picture, y0, x0, step, find->channel);
+    measurement_grid.sample_picture(picture, y0, x0, step, find->class_flags);
   }
   if (image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
@@ -97,7 +91,7 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
           const grid_cell* cell = measurement_grid.cell_at(row, column);
           const float values[8] = {cell->red, cell->green, cell->blue, cell->hue, cell->hue_yellow_blue,
                                    cell->hue_red_green, cell->saturation, cell->brightness};
-          marked = classify_colour(find->channel, values) == find->colour_class;
+          marked = classify_colour(find->class_flags, values) == find->thing_index;
         }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);
@@ -105,13 +99,13 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
 
   blob_find(image, 0);
 
-  if (program != nullptr) program->line_colour = program->fill_colour = GREEN;
+  if (program != nullptr) program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
   if (show && blob_count > 1 && image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
       for (int column = 0; column < image->columns; column++)
         if (image->label_image[row * image->columns + column] == blob_selected)
           cell_dot(program, 0x80, x0 + step * column, y0 + step * row);
-  if (program != nullptr) program->line_colour = program->fill_colour = GREEN;
+  if (program != nullptr) program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
 
   double chosen_x, chosen_y;
   const blob_record& chosen = blob_records[blob_selected];
@@ -143,7 +137,7 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
     show_find_position(find, program, static_cast<int>(chosen_x), static_cast<int>(chosen_y),
                        static_cast<int>(chosen_x), static_cast<int>(chosen_y));
   } else {
-    std::snprintf(find->failure, MEZ_TEXT_SIZE, "%s", "Not Found");
+    std::snprintf(find->error_text, MEZ_TEXT_SIZE, "%s", "Not Found");
   }
   return find;
 }

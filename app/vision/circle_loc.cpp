@@ -12,11 +12,6 @@
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 
-const char* const circle_loc_tags[14] = {
-    "fci_xx     ",  "fci_yy     ",   "fci_width  ",   "fci_depth  ", "fci_min_V",
-    "fci_tol_V",    "fci_min_edge",  "fci_tol_edge",  "fci_radius",  "fci_tolerance",
-    "fci_step",     "fci_pass",      "fci_big_x  ",   "fci_big_y  "};
-
 circle_vote* circle_votes = nullptr;
 circle_vote* circle_vote_pool = nullptr;
 int32_t circle_vote_next = 0;
@@ -47,8 +42,8 @@ double weighted(double a0, double a1, double a2, double b0, double b1, double b2
 }
 
 void dot(mez_program* program, int32_t colour, double x, double y) {
-  program->line_colour = colour;
-  program->fill_colour = colour;
+  program->mark_template.mark_colour = colour;
+  program->mark_template.mark_fill_colour = colour;
   add_graphic_point(program, 2, static_cast<int>(x), static_cast<int>(y), 2, 2);
 }
 
@@ -101,11 +96,11 @@ circle_centre find_circle_centre(mez_find* find, int index, mez_program* program
     circle_vote_pool = static_cast<circle_vote*>(std::calloc(CIRCLE_VOTE_POOL, sizeof(circle_vote)));
   circle_vote_next = 0;
 
-  const double radius = find->numbers[8];
-  const int tolerance = static_cast<int>(find->numbers[9]);
+  const double radius = find->prop_values[8];
+  const int tolerance = static_cast<int>(find->prop_values[9]);
   const int from = static_cast<int>(radius - tolerance), to = static_cast<int>(radius + tolerance);
-  const bool along = (find->side_bits & (2 | 4)) != 0;
-  const bool against = (find->side_bits & (1 | 4)) != 0;
+  const bool along = (find->polarity_option & (2 | 4)) != 0;
+  const bool against = (find->polarity_option & (1 | 4)) != 0;
   const bool show = program != nullptr && index == selected_find &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
   for (int row = INNER; row < rows - INNER; row++)
@@ -155,7 +150,7 @@ circle_centre find_circle_centre(mez_find* find, int index, mez_program* program
                                           static_cast<double>(step * row + y0), total};
     }
   if (program != nullptr) {
-    program->line_colour = program->fill_colour = YELLOW;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = YELLOW;
     add_graphic_point(program, 3, static_cast<int>(centre.x), static_cast<int>(centre.y), 40, 40);
   }
   return centre;
@@ -163,17 +158,17 @@ circle_centre find_circle_centre(mez_find* find, int index, mez_program* program
 
 mez_find* tool_circle_loc(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  const int x0 = static_cast<int>(find->numbers[0]), y0 = static_cast<int>(find->numbers[1]);
-  const int step = clamp_step(find->numbers[10]);
+  const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
+  const int step = clamp_step(find->prop_values[10]);
   const double level = light_level;
-  const double min_edge = find->numbers[6] * level, tol_edge = find->numbers[7] * level;
+  const double min_edge = find->prop_values[6] * level, tol_edge = find->prop_values[7] * level;
   compute_find_window(find);
 
   blob_image* image = &brightness_image;
   image->flags = 9;
   image->mode = 0;
-  image->rows = static_cast<int>(find->numbers[3]) / step;
-  image->columns = static_cast<int>(find->numbers[2]) / step;
+  image->rows = static_cast<int>(find->prop_values[3]) / step;
+  image->columns = static_cast<int>(find->prop_values[2]) / step;
   blob_image_size(image);
   if (image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
@@ -192,9 +187,9 @@ mez_find* tool_circle_loc(const sPicture* picture, mez_find* find, int index, me
   set_find_number(find, 12, x);
   set_find_number(find, 13, y);
   find->result = centre.votes;
-  if (centre.votes < find->numbers[11]) std::snprintf(find->failure, MEZ_TEXT_SIZE, "%s", "Not Found");
+  if (centre.votes < find->prop_values[11]) std::snprintf(find->error_text, MEZ_TEXT_SIZE, "%s", "Not Found");
   if (program != nullptr) {
-    program->line_colour = program->fill_colour = GREEN;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
     add_graphic_point(program, 3, x, y, 10, 10);
   }
   show_find_position(find, program, x, y, x, y);

@@ -12,11 +12,6 @@
 #include "platform/vcl/screen_controls.h"
 #include "shared/percentiles.h"
 
-const char* const cracks_loc_tags[15] = {
-    "crk_xx     ",  "crk_yy     ",   "crk_width  ",  "crk_depth  ",     "crk_step",
-    "crk_radius",   "crk_def_edge",  "crk_min_len",  "crk_type",        "crk_varience",
-    "crk_darkness", "crk_ideal_angle", "crk_tol_angle", "crk_big_x  ", "crk_big_y  "};
-
 S0buffer crack_points = heap_buffer("Points", sizeof(sPoint), CRACK_RING_SIZE);
 S0buffer crack_lines = heap_buffer("Lines", sizeof(sLine), CRACK_RING_SIZE);
 
@@ -48,8 +43,8 @@ int find_crack_lines(mez_find* find, int, mez_program* program, int, int, double
   const int n = num_in_buffer(&crack_points);
   if (find == nullptr || n <= 5) return 0;
   empty(&crack_lines);
-  const double ideal = find->numbers[11], tolerance = find->numbers[12];
-  const double variance = find->numbers[9];
+  const double ideal = find->prop_values[11], tolerance = find->prop_values[12];
+  const double variance = find->prop_values[9];
   sPoint samples[SAMPLES];
   for (int i = 0; i < SAMPLES; i++) samples[i] = *crack_point(n * i / SAMPLES);
   for (int i = 0; i < SAMPLES - 1; i++)
@@ -83,7 +78,7 @@ int find_crack_lines(mez_find* find, int, mez_program* program, int, int, double
       sPoint* point = crack_point(p);
       if (find_distance_of_point_from_line(line, *point) >= variance) continue;
       if (program != nullptr) {
-        program->line_colour = RED;
+        program->mark_template.mark_colour = RED;
         add_graphic_point(program, 2, static_cast<int>(x0 + step * point->x),
                           static_cast<int>(y0 + step * point->y), 2, 2);
       }
@@ -96,15 +91,15 @@ int find_crack_lines(mez_find* find, int, mez_program* program, int, int, double
 
 mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  const int x0 = static_cast<int>(find->numbers[0]), y0 = static_cast<int>(find->numbers[1]);
-  int step = static_cast<int>(find->numbers[4]);
+  const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
+  int step = static_cast<int>(find->prop_values[4]);
   step = step < 1 ? 1 : step > 25 ? 25 : step;
-  const int width = static_cast<int>(find->numbers[2]), depth = static_cast<int>(find->numbers[3]);
+  const int width = static_cast<int>(find->prop_values[2]), depth = static_cast<int>(find->prop_values[3]);
   compute_find_window(find);
   const int rows = depth / step, columns = width / step;
   image_grid& grid = measurement_grid;
   grid.resize(rows, columns);
-  grid.sample_picture(picture, y0, x0, step, find->channel);
+  grid.sample_picture(picture, y0, x0, step, find->class_flags);
 
   uint16_t histogram[256] = {};
   for (int row = 0; row < rows; row++)
@@ -112,15 +107,15 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
       const int bin = static_cast<int>(grid.value_at(row, column) * 256);
       if (bin >= 0 && bin < 256 && histogram[bin] < UINT16_MAX) histogram[bin]++;
     }
-  const double dark_level = cutlist(histogram, static_cast<int>(find->numbers[10]), 256) / 256.0;
+  const double dark_level = cutlist(histogram, static_cast<int>(find->prop_values[10]), 256) / 256.0;
   tracef("%s =%6.8f", "lolev", dark_level);
-  const double threshold = find->numbers[6];
+  const double threshold = find->prop_values[6];
   grid.compute_gradients();
   grid.trace_direction_histogram(static_cast<float>(threshold));
 
   empty(&crack_points);
-  const int r = static_cast<int>(find->numbers[5]);
-  const int directions = static_cast<int>(find->numbers[8]);
+  const int r = static_cast<int>(find->prop_values[5]);
+  const int directions = static_cast<int>(find->prop_values[8]);
   const bool vertical = (directions & (1 | 4)) != 0, horizontal = (directions & (2 | 4)) != 0;
   const bool show = program != nullptr && index == selected_find &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
@@ -133,17 +128,17 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
       const sPoint point{static_cast<double>(row), static_cast<double>(column), 1, 0};
       add(&crack_points, &point);
       if (show) {
-        program->line_colour = BLUE;
+        program->mark_template.mark_colour = BLUE;
         add_graphic_point(program, 2, x0 + step * column, y0 + step * row, 2, 2);
       }
     }
 
   const int count = find_crack_lines(find, index, program, rows, columns, threshold,
-                                     static_cast<int>(find->numbers[7]), x0, y0, step, dark_level);
+                                     static_cast<int>(find->prop_values[7]), x0, y0, step, dark_level);
   find->result = count;
-  find->result_2 = count;
+  find->result_extra = count;
   if (program != nullptr) {
-    program->line_colour = program->fill_colour = GREEN;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
     if (program->chart != nullptr) {
       TRChart* chart = program->chart;
       chart->TransparentItems = true;

@@ -6,11 +6,6 @@
 #include "app/vision/tool_marks.h"
 #include "platform/vcl/screen_controls.h"
 
-const char* const filter_tags[8] = {"fl_xx     ", "fl_yy     ", "fl_width  ", "fl_depth  ",
-                                    "fl_step",    "fl_def_edge", "fl_may_edge", "fl_type"};
-const char* const feature_tags[8] = {"fe_xx     ", "fe_yy     ", "fe_width  ", "fe_depth  ",
-                                     "fe_step",    "fe_def_edge", "fe_may_edge", "fe_type"};
-
 namespace {
 
 constexpr int32_t GREEN = 0x8000;
@@ -29,12 +24,12 @@ struct display_window {
 // Feature), its gradients and its strong edges marked.
 display_window start(const sPicture* picture, mez_find* find, bool clear) {
   display_window w{};
-  w.x0 = static_cast<int>(find->numbers[0]);
-  w.y0 = static_cast<int>(find->numbers[1]);
-  w.step = static_cast<int>(find->numbers[4]);
+  w.x0 = static_cast<int>(find->prop_values[0]);
+  w.y0 = static_cast<int>(find->prop_values[1]);
+  w.step = static_cast<int>(find->prop_values[4]);
   w.step = w.step < 1 ? 1 : w.step > 25 ? 25 : w.step;
-  w.width = static_cast<int>(find->numbers[2]);
-  w.depth = static_cast<int>(find->numbers[3]);
+  w.width = static_cast<int>(find->prop_values[2]);
+  w.depth = static_cast<int>(find->prop_values[3]);
   compute_find_window(find);
   w.rows = w.depth / w.step;
   w.columns = w.width / w.step;
@@ -43,9 +38,9 @@ display_window start(const sPicture* picture, mez_find* find, bool clear) {
     grid.resize_and_clear(w.rows, w.columns);
   else
     grid.resize(w.rows, w.columns);
-  grid.sample_picture(picture, w.y0, w.x0, w.step, find->channel);
+  grid.sample_picture(picture, w.y0, w.x0, w.step, find->class_flags);
   grid.compute_gradients();
-  grid.mark_strong_edges(static_cast<float>(find->numbers[5]), BLUE);
+  grid.mark_strong_edges(static_cast<float>(find->prop_values[5]), BLUE);
   return w;
 }
 
@@ -56,14 +51,14 @@ bool detail_shown(int index, const mez_program* program) {
 
 void finish(mez_find* find, mez_program* program, const display_window& w) {
   if (program != nullptr) {
-    program->line_colour = program->fill_colour = GREEN;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
     if (TRChart* chart = program->chart) {
       chart->TransparentItems = true;
       const double top = chart->Scale1Y.RangeHigh;
       chart->Rectangle(w.x0, top - w.y0, w.x0 + w.width, top - (w.y0 + w.depth));
     }
   }
-  find->result_2 = find->result;
+  find->result_extra = find->result;
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ void finish(mez_find* find, mez_program* program, const display_window& w) {
 void draw_area_cell(int row, int column) {
   if (walked_program == nullptr) return;
   const image_grid& grid = measurement_grid;
-  walked_program->line_colour = area_colour;
+  walked_program->mark_template.mark_colour = area_colour;
   add_graphic_point(walked_program, 2, grid.origin_column + grid.step * column,
                     grid.origin_row + grid.step * row, 2, 2);
 }
@@ -85,7 +80,7 @@ mez_find* tool_filter(const sPicture* picture, mez_find* find, int index, mez_pr
       for (int column = 1; column < w.columns - 1; column++) {
         const grid_cell* cell = grid.cell_at(row, column);
         if (cell == nullptr || cell->mark == 0) continue;
-        program->line_colour = cell->mark;
+        program->mark_template.mark_colour = cell->mark;
         add_graphic_point(program, 2, w.x0 + w.step * column, w.y0 + w.step * row, 2, 2);
       }
   finish(find, program, w);
@@ -113,7 +108,7 @@ mez_find* tool_feature(const sPicture* picture, mez_find* find, int index, mez_p
       for (int column = 0; column < w.columns; column++) {
         const int label = grid.label_at(row, column);
         if (label <= 0) continue;
-        program->line_colour = AREA_COLOURS[label % 4];
+        program->mark_template.mark_colour = AREA_COLOURS[label % 4];
         add_graphic_point(program, 2, w.x0 + w.step * column, w.y0 + w.step * row, 2, 2);
       }
   finish(find, program, w);

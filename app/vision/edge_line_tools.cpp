@@ -6,13 +6,6 @@
 #include "app/vision/tool_marks.h"
 #include "shared/lang_text.h"
 
-const char* const find_property_tags[20] = {
-    "fi_xx",          "fi_yy",          "fi_width",         "fi_depth",
-    "fi_angle",       "fi_find_end_minus", "fi_find_end_plus", "fi_Polarity",
-    "fi_Weight",      "fi_Contrast",    "fi_Algorithm",     "fi_kval",
-    "fi_dval",        "fi_FitQual",     "fi_middle_x",      "fi_middle_y",
-    "fi_end_minus_x", "fi_end_minus_y", "fi_end_plus_x",    "fi_end_plus_y"};
-
 namespace {
 
 constexpr double OUTLIER_PIXELS = 3.0;
@@ -52,8 +45,8 @@ void end_of_pass(int first, int last, sPoint candidate, double k, double d, doub
     if (quality > 0.01) p.y = k * p.x + d;
     if (std::fabs(p.y - (k * p.x + d)) < 1) candidate = p;
   }
-  find->numbers[x_number] = candidate.x;
-  find->numbers[x_number + 1] = candidate.y;
+  find->prop_values[x_number] = candidate.x;
+  find->prop_values[x_number + 1] = candidate.y;
   add_graphic_point(program, 1, static_cast<int>(candidate.x), static_cast<int>(candidate.y), 3,
                     3);
 }
@@ -68,7 +61,7 @@ TCurveFit* find_curve_fit() {
 
 mez_find* tool_find(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  int option = get_indexed_option(find->texts[10]);
+  int option = get_indexed_option(find->prop_texts[10]);
   if (option < 0 || option > 2) option = FIND_STANDARD;
   find_edge_line(picture, find, index, option, program);
   return find;
@@ -84,10 +77,10 @@ mez_find* tool_find_3rds(const sPicture* picture, mez_find* find, int index,
 void find_edge_line(const sPicture* picture, mez_find* find, int index, int option,
                     mez_program* program) {
   if (find == nullptr || program == nullptr) return;
-  program->edge_colour = 0x8000;
+  program->detail_colour = 0x8000;
   collect_find_edges(picture, find, index, 1, program);
   const int n = find_pass_ends[0];
-  double k = find->numbers[11], d = find->numbers[12], quality = find->numbers[13];
+  double k = find->prop_values[11], d = find->prop_values[12], quality = find->prop_values[13];
   // Without a line the end passes start from the one main point, if any.
   sPoint a = find_edge_point(0), b = a;
   TCurveFit* fit = find_curve_fit();
@@ -113,8 +106,8 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
             fit->EnterStatValue(p.x, p.y);
             continue;
           }
-          program->line_colour = RED;
-          program->fill_colour = RED;
+          program->mark_template.mark_colour = RED;
+          program->mark_template.mark_fill_colour = RED;
           if (program->display_flags & MEZ_DISPLAY_EDGE_DOTS)
             add_graphic_point(program, 2, static_cast<int>(p.x), static_cast<int>(p.y), 2, 2);
         }
@@ -144,11 +137,11 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
       a.y = k * a.x + d;
       b.y = k * b.x + d;
     }
-    program->line_colour = mez_result_colour(program, index);
+    program->mark_template.mark_colour = mez_result_colour(program, index);
     add_graphic_point(program, 0, static_cast<int>(a.x), static_cast<int>(a.y),
                       static_cast<int>(b.x), static_cast<int>(b.y));
   }
   end_of_pass(find_pass_ends[0], find_pass_ends[1], a, k, d, quality, 16, find, program);
   end_of_pass(find_pass_ends[1], find_pass_ends[2], b, k, d, quality, 18, find, program);
-  for (int number = 16; number <= 19; number++) set_find_number(find, number, find->numbers[number]);
+  for (int number = 16; number <= 19; number++) set_find_number(find, number, find->prop_values[number]);
 }

@@ -8,10 +8,6 @@
 
 class TCurveFit;
 
-// The 20 property tags of both tools: 0..10 inputs (Find_3rds reads 0..9),
-// 11..19 results.
-extern const char* const find_property_tags[20];
-
 // Fit options of property 10.
 constexpr int FIND_STANDARD = 0;
 constexpr int FIND_VIA_ENDS = 1;

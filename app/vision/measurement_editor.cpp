@@ -1,7 +1,5 @@
 #include "app/vision/measurement_editor.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,14 +16,9 @@
 
 Tform_mez* form_mez = nullptr;
 int display_switches[3] = {0, 0, 0};
-editor_find editor_finds[EDITOR_FINDS];
-int editor_find_count = 0;
-mez_program editor_program = make_mez_program();
-sUser editor_item;
 int selected_colour_row = 0;
 int editor_picture_number = 0;
 TBitmap editor_bitmap;
-sPicture editor_picture{};
 
 namespace {
 
@@ -79,14 +72,39 @@ int mouse_x = 0, mouse_y = 0;
 // columns k / 6: its tag, its text, its value.
 constexpr int PROPERTY_ROWS = 6;
 
-editor_find* shown() {
-  return selected_find >= 0 && selected_find < editor_find_count ? &editor_finds[selected_find] : nullptr;
-}
+mez_find* shown() { return editor_find_at(selected_find); }
 
 // The find whose values the grids show (-1 none): edits go back into it.
 int grid_find = -1;
 
-const mez_tool* tool_of(const editor_find* f) { return f ? find_mez_tool(f->type_name) : nullptr; }
+const mezure_tool* tool_of(const mez_find* f) { return f ? find_tool_by_type(f) : nullptr; }
+
+// The loaded picture's top line first, as the chart draws it: the row of
+// edit_picture drawn t lines below the top.
+int picture_row_of_line(int t) {
+  return (edit_picture.flags & PICTURE_BOTTOM_UP) ? edit_picture.rows - 1 - t : t;
+}
+
+// The drawn copy of edit_picture and the chart scaled one unit a pixel,
+// shown once there is a picture.
+void show_loaded_picture(TRChart* chart) {
+  const int width = edit_picture.columns, height = edit_picture.rows;
+  if (width <= 0 || height <= 0 || edit_picture.bytes_per_pixel < 3) return;
+  editor_bitmap.SetSize(width, height);
+  for (int t = 0; t < height; t++) {
+    unsigned char* line = editor_bitmap.ScanLine(t);
+    const unsigned char* source = picture_pixel(&edit_picture, 0, picture_row_of_line(t));
+    if (line == nullptr || source == nullptr) continue;
+    for (int x = 0; x < width; x++)
+      for (int b = 0; b < 3; b++) line[3 * x + b] = source[edit_picture.bytes_per_pixel * x + b];
+  }
+  if (chart == nullptr) return;
+  chart->Scale1X.RangeLow = 0;
+  chart->Scale1X.RangeHigh = chart->Width - chart->LRim - chart->RRim;
+  chart->Scale1Y.RangeLow = 0;
+  chart->Scale1Y.RangeHigh = chart->Height - chart->TRim - chart->BRim;
+  chart->Visible = true;
+}
 
 std::string grid_text(TStringGrid* grid, int column, int row) {
   return static_cast<String>(grid->Cells[column][row]).utf8();
@@ -99,43 +117,43 @@ void show_find() {
   for (TAdvStringGrid* grid : {f->hed_grid, f->props_grid, f->rez_grid})
     for (int c = 0; c < grid->ColCount; c++)
       for (int r = 0; r < grid->RowCount; r++) grid->Cells[c][r] = String("");
-  const editor_find* e = shown();
+  const mez_find* e = shown();
   grid_find = e != nullptr ? selected_find : -1;
   if (e == nullptr) return;
   const char* captions[3] = {"Type", "title", "channel"};
   for (int c = 0; c < 3; c++) f->hed_grid->Cells[4 * c][0] = String(captions[c]);
   f->hed_grid->Cells[1][0] = String(e->type_name);
-  f->hed_grid->Cells[5][0] = String(e->find.title);
-  f->hed_grid->Cells[9][0] = String(std::to_string(e->find.channel));
-  const mez_tool* tool = tool_of(e);
-  const int count = tool ? tool->properties : 0;
+  f->hed_grid->Cells[5][0] = String(e->title);
+  f->hed_grid->Cells[9][0] = String(std::to_string(e->class_flags));
+  const mezure_tool* tool = tool_of(e);
+  const int count = tool ? tool->n_props : 0;
   for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
     const int column = 4 * (k / PROPERTY_ROWS), row = k % PROPERTY_ROWS;
-    f->props_grid->Cells[column][row] = String(tool->property_texts[k]);
-    f->props_grid->Cells[column + 1][row] = String(e->find.texts[k]);
+    f->props_grid->Cells[column][row] = String(tool->prop_labels[k].text);
+    f->props_grid->Cells[column + 1][row] = String(e->prop_texts[k]);
   }
   f->rez_grid->Cells[0][0] = String("result");
-  f->rez_grid->Cells[1][0] = String(std::to_string(e->find.result));
+  f->rez_grid->Cells[1][0] = String(std::to_string(e->result));
   f->rez_grid->Cells[4][0] = String("failure");
-  f->rez_grid->Cells[5][0] = String(e->find.failure);
+  f->rez_grid->Cells[5][0] = String(e->error_text);
   f->rez_grid->Cells[8][0] = String("points");
-  f->rez_grid->Cells[9][0] = String(std::to_string(e->find.point_count));
+  f->rez_grid->Cells[9][0] = String(std::to_string(e->point_count));
 }
 
 // The edits of the grids back into the shown find: its type, title and the
 // property texts, each read again as its number.
 void keep_edits() {
-  if (grid_find < 0 || grid_find >= editor_find_count || form_mez == nullptr) return;
-  editor_find* e = &editor_finds[grid_find];
+  mez_find* e = editor_find_at(grid_find);
+  if (e == nullptr || form_mez == nullptr) return;
   Tform_mez* f = form_mez;
   str_set(e->type_name, grid_text(f->hed_grid, 1, 0).c_str(), sizeof e->type_name);
-  str_set(e->find.title, grid_text(f->hed_grid, 5, 0).c_str(), sizeof e->find.title);
-  const mez_tool* tool = tool_of(e);
-  const int count = tool ? tool->properties : 0;
+  str_set(e->title, grid_text(f->hed_grid, 5, 0).c_str(), sizeof e->title);
+  const mezure_tool* tool = tool_of(e);
+  const int count = tool ? tool->n_props : 0;
   for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
     const std::string text = grid_text(f->props_grid, 4 * (k / PROPERTY_ROWS) + 1, k % PROPERTY_ROWS);
-    str_set(e->find.texts[k], text.c_str(), MEZ_TEXT_SIZE);
-    e->find.numbers[k] = std::atof(text.c_str());
+    str_set(e->prop_texts[k], text.c_str(), MEZ_TEXT_SIZE);
+    e->prop_values[k] = std::atof(text.c_str());
   }
 }
 
@@ -262,6 +280,14 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   rchart1->OnMouseMoveInChart = [](TObject*, bool in_chart, int shift, double x, double y) {
     if (in_chart) show_pixel_under_mouse(shift, x, y);
   };
+  // The opener of the editor runs the program and fills the tree through
+  // the window; opening shows it.
+  mez_editor_hooks.chart = [] {
+    form_mez->Show();
+    return form_mez->rchart1;
+  };
+  mez_editor_hooks.run = run_editor_program;
+  mez_editor_hooks.fill_find_tree = fill_find_tree;
   rchart1->OnClick = [](TObject*) { measurement_chart_click(); };
   but_ok->OnClick = [](TObject*) { apply_measurement_edits(); };
   But_Add->OnClick = [](TObject*) { add_find(); };
@@ -288,44 +314,19 @@ TRChart* measurement_chart() { return form_mez ? form_mez->rchart1 : nullptr; }
 
 bool mez_fixed_cell(int column) { return column >= 0 && column % 4 == 0; }
 
-int load_picture_file(TRChart* chart, const char* path) {
-  struct stat st {};
-  if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  trace_pair("Loading Pic", path);
-  TBitmap loaded;
-  if (!loaded.LoadFromFile(String(path))) return -1;
-  // The drawn copy: rows of blue, green, red as the tools read them.
-  const int width = loaded.Width(), height = loaded.Height();
-  const std::vector<unsigned char>& rgb = loaded.picture().rgb();
-  editor_bitmap.SetSize(width, height);
-  for (int y = 0; y < height; y++) {
-    unsigned char* row = editor_bitmap.ScanLine(y);
-    const unsigned char* source = rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; x++) {
-      row[3 * x] = source[3 * x + 2];
-      row[3 * x + 1] = source[3 * x + 1];
-      row[3 * x + 2] = source[3 * x];
-    }
-  }
-  init_picture(&editor_picture, 0, width, height, 3);
-  for (int y = 0; y < height; y++) editor_picture.row_table[y] = editor_bitmap.ScanLine(y);
-  if (chart != nullptr) {
-    // One chart unit is one picture pixel.
-    chart->Scale1X.RangeLow = 0;
-    chart->Scale1X.RangeHigh = chart->Width - chart->LRim - chart->RRim;
-    chart->Scale1Y.RangeLow = 0;
-    chart->Scale1Y.RangeHigh = chart->Height - chart->TRim - chart->BRim;
-    chart->Visible = true;
-    chart->ShowGraf();
-  }
-  return 0;
-}
-
 int chart_to_picture_y(const TRChart* chart, double y) {
-  return static_cast<int>(chart->Scale1Y.RangeHigh - y);
+  return picture_row_of_line(static_cast<int>(chart->Scale1Y.RangeHigh - y));
 }
 
-double picture_to_chart_y(const TRChart* chart, double y) { return chart->Scale1Y.RangeHigh - y; }
+double picture_to_chart_y(const TRChart* chart, double y) {
+  return chart->Scale1Y.RangeHigh - picture_row_of_line(static_cast<int>(y));
+}
+
+mez_find* editor_find_at(int i) {
+  return static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i));
+}
+
+int editor_find_count() { return num_in_buffer(&edit_mez_program.finds); }
 
 int32_t editor_display_flags() {
   return (display_switches[1] ? MEZ_DISPLAY_EDGE_DOTS : 0) | (display_switches[0] ? MEZ_DISPLAY_SINGLE : 0) |
@@ -343,7 +344,7 @@ void show_pixel_under_mouse(int, double x, double y) {
   const int px = static_cast<int>(x), py = chart_to_picture_y(form_mez->rchart1, y);
   mouse_x = px;
   mouse_y = py;
-  const unsigned char* p = picture_pixel(&editor_picture, px, py);
+  const unsigned char* p = picture_pixel(&edit_picture, px, py);
   if (p == nullptr) return;
   TStringGrid* grid = form_mez->MouseGrid;
   const struct {
@@ -360,45 +361,53 @@ void draw_graphics(TRChart* chart, S0buffer* graphics) {
   if (chart == nullptr || graphics == nullptr) return;
   const int count = num_in_buffer(graphics);
   for (int i = 0; i < count; i++) {
-    const auto* m = static_cast<const graphic_mark*>(position_in_buffer(graphics, i));
-    chart->DataCol = m->line_colour;
-    chart->FillCol = m->fill_colour;
-    const double x = m->x, y = picture_to_chart_y(chart, m->y);
+    const auto* m = static_cast<const graphic_item*>(position_in_buffer(graphics, i));
+    chart->DataCol = m->mark_colour;
+    chart->FillCol = m->mark_fill_colour;
+    const double x = m->x1, y = picture_to_chart_y(chart, m->y1);
     switch (m->kind) {
-      case 0: chart->Line(x, y, m->width, picture_to_chart_y(chart, m->height)); break;
-      case 1: chart->Ellipse(x - m->width / 2.0, y - m->height / 2.0, x + m->width / 2.0, y + m->height / 2.0); break;
-      case 2: chart->Rectangle(x, y, x + m->width, y - m->height); break;
+      case 0: chart->Line(x, y, m->x2, picture_to_chart_y(chart, m->y2)); break;
+      case 1: chart->Ellipse(x - m->x2, y - m->y2, x + m->x2, y + m->y2); break;
+      case 2: chart->Rectangle(x, y, x + m->x2, y - m->y2); break;
       case 3:
-        chart->Line(x - m->width / 2.0, y, x + m->width / 2.0, y);
-        chart->Line(x, y - m->height / 2.0, x, y + m->height / 2.0);
+        chart->Line(x - m->x2 / 2.0, y, x + m->x2 / 2.0, y);
+        chart->Line(x, y - m->y2 / 2.0, x, y + m->y2 / 2.0);
         break;
       default: break;
     }
   }
 }
 
-void rerun_measurement() {
-  keep_edits();
+void run_editor_program(int, const sPicture* picture, mez_program* program) {
+  if (program == nullptr) return;
+  grid_find = -1;  // the grids show the finds as they now stand
   TRChart* chart = measurement_chart();
-  editor_program.chart = chart;
-  editor_program.display_flags = editor_display_flags();
-  if (editor_program.graphics.data == nullptr)
-    allocate_buffer(&editor_program.graphics);
+  show_loaded_picture(chart);
+  program->chart = chart;
+  program->display_flags = editor_display_flags();
+  if (program->graphic_items.data == nullptr)
+    allocate_buffer(&program->graphic_items);
   else
-    quick_allocate_buffer(&editor_program.graphics);
+    quick_allocate_buffer(&program->graphic_items);
   if (chart != nullptr) chart->ClearGraf();
   light_level = 1.0;
-  for (int i = 0; i < editor_find_count; i++) {
-    editor_find& e = editor_finds[i];
-    const mez_tool* tool = tool_of(&e);
+  const int count = num_in_buffer(&program->finds);
+  for (int i = 0; i < count; i++) {
+    auto* find = static_cast<mez_find*>(position_in_buffer(&program->finds, i));
+    const mezure_tool* tool = tool_of(find);
     if (tool == nullptr || tool->handler == nullptr) continue;
-    e.find.failure[0] = 0;
-    editor_program.line_colour = editor_program.fill_colour = 0x8000;
-    tool->handler(&editor_picture, &e.find, i, &editor_program);
+    find->error_text[0] = 0;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = 0x8000;
+    tool->handler(picture, find, i, program);
   }
-  draw_graphics(chart, &editor_program.graphics);
+  draw_graphics(chart, &program->graphic_items);
   if (chart != nullptr) chart->ShowGraf();
   show_find();
+}
+
+void rerun_measurement() {
+  keep_edits();
+  run_editor_program(0, &edit_picture, &edit_mez_program);
 }
 
 void fill_find_tree() {
@@ -406,30 +415,19 @@ void fill_find_tree() {
   grid_find = -1;  // the grids show the finds as they stood
   TcxTreeList* tree = form_mez->TreeList;
   tree->Clear();
-  for (int i = 0; i < editor_find_count; i++) {
-    const int node = tree->AddNode(-1, String(editor_finds[i].find.title));
-    tree->SetNodeText(node, 1, String(editor_finds[i].type_name));
+  for (int i = 0; i < editor_find_count(); i++) {
+    const int node = tree->AddNode(-1, String(editor_find_at(i)->title));
+    tree->SetNodeText(node, 1, String(editor_find_at(i)->type_name));
   }
   if (shown() != nullptr) tree->SelectNode(selected_find);
   show_find();
 }
 
-void open_measurement_editor(const sUser* item) {
-  if (form_mez == nullptr) new Tform_mez(Application);
-  if (item != nullptr) {
-    std::memcpy(static_cast<void*>(&editor_item), item, sizeof editor_item);
-    repoint_item(&editor_item);
-  }
-  fill_find_tree();
-  form_mez->Show();
-  rerun_measurement();
-}
-
 void apply_measurement_edits() {
   keep_edits();
   rerun_measurement();
-  sAny_Group* group = editor_item.Name[0] ? store_group(editor_item.group_index) : nullptr;
-  if (group != nullptr) Save_Any_Item(group, &editor_item);
+  sAny_Group* group = mezure_item.Name[0] ? store_group(mezure_item.group_index) : nullptr;
+  if (group != nullptr) Save_Any_Item(group, &mezure_item);
   if (form_mez != nullptr) form_mez->Hide();
 }
 
@@ -437,22 +435,22 @@ void select_find_in_tree() {
   if (form_mez == nullptr) return;
   keep_edits();
   const int node = form_mez->TreeList->SelectedNode();
-  if (node < 0 || node >= editor_find_count || node == selected_find) return;
+  if (node < 0 || node >= editor_find_count() || node == selected_find) return;
   selected_find = node;
   rerun_measurement();
 }
 
 void add_find() {
-  if (shown() == nullptr || editor_find_count >= EDITOR_FINDS) return;
+  if (shown() == nullptr || editor_find_count() >= MEZ_PROGRAM_FINDS) return;
   keep_edits();
   const int at = selected_find + 1;
-  for (int i = editor_find_count; i > at; i--) editor_finds[i] = editor_finds[i - 1];
-  editor_find& added = editor_finds[at];
-  std::memset(static_cast<void*>(&added), 0, sizeof added);
-  str_set(added.type_name, "Find", sizeof added.type_name);
-  format_text(added.find.title, MEZ_TEXT_SIZE, "Find_%d", at);
-  added.find.channel = 7;
-  editor_find_count++;
+  // Built in place in the ring: a find is too large for the stack.
+  static const mez_find zero{};
+  if (insert_nth_in_buffer(&edit_mez_program.finds, at, &zero) != 0) return;
+  mez_find* added = editor_find_at(at);
+  str_set(added->type_name, "Find", sizeof added->type_name);
+  format_text(added->title, sizeof added->title, "Find_%d", at);
+  added->class_flags = 7;
   selected_find = at;
   fill_find_tree();
 }
@@ -460,16 +458,15 @@ void add_find() {
 void delete_selected_find() {
   if (shown() == nullptr) return;
   keep_edits();
-  for (int i = selected_find; i + 1 < editor_find_count; i++) editor_finds[i] = editor_finds[i + 1];
-  editor_find_count--;
-  if (selected_find >= editor_find_count) selected_find = editor_find_count - 1;
+  remove_nth_from_buffer(&edit_mez_program.finds, selected_find);
+  if (selected_find >= editor_find_count()) selected_find = editor_find_count() - 1;
   fill_find_tree();
 }
 
 void measurement_chart_click() {
   if (form_mez == nullptr) return;
   if (form_mez->ListPages->ActivePage() == form_mez->Tab_class) {
-    const unsigned char* p = picture_pixel(&editor_picture, mouse_x, mouse_y);
+    const unsigned char* p = picture_pixel(&edit_picture, mouse_x, mouse_y);
     if (p == nullptr) return;
     const int values[3] = {p[2], p[1], p[0]};
     for (int c = 0; c < 3; c++)
@@ -478,8 +475,9 @@ void measurement_chart_click() {
   }
   int nearest = -1;
   double best = 0;
-  for (int i = 0; i < editor_find_count; i++) {
-    const double dx = editor_finds[i].find.numbers[0] - mouse_x, dy = editor_finds[i].find.numbers[1] - mouse_y;
+  for (int i = 0; i < editor_find_count(); i++) {
+    const mez_find* find = editor_find_at(i);
+    const double dx = find->prop_values[0] - mouse_x, dy = find->prop_values[1] - mouse_y;
     if (nearest < 0 || dx * dx + dy * dy < best) {
       nearest = i;
       best = dx * dx + dy * dy;
@@ -493,12 +491,12 @@ void measurement_chart_click() {
 }
 
 void move_find_to_crosshair(double x, double y) {
-  editor_find* e = shown();
+  mez_find* e = shown();
   if (e == nullptr) return;
   const int px = static_cast<int>(x), py = static_cast<int>(y);
-  if (px == static_cast<int>(e->find.numbers[0]) && py == static_cast<int>(e->find.numbers[1])) return;
-  set_find_number(&e->find, 0, px);
-  set_find_number(&e->find, 1, py);
+  if (px == static_cast<int>(e->prop_values[0]) && py == static_cast<int>(e->prop_values[1])) return;
+  set_find_number(e, 0, px);
+  set_find_number(e, 1, py);
   show_find();
 }
 
@@ -520,7 +518,7 @@ int colour_grid_style(TAdvStringGrid*, int, int, int mode) {
 
 int props_grid_editor(TAdvStringGrid* grid, int column, int row, int) {
   int editor = edNormal;
-  const editor_find* e = shown();
+  const mez_find* e = shown();
   if (e == nullptr || column % 4 != 1) return editor;
   const int property = (column / 4) * PROPERTY_ROWS + row;
   const std::string type = e->type_name;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "app/vision/measurement_opener.h"
+#include "app/vision/measurement_program.h"
 #include "app/vision/measurement_records.h"
 #include "app/vision/picture_view.h"
 #include "shared/ring_buffer.h"
@@ -63,22 +65,21 @@ extern Tform_mez* form_mez;
 // (0 at start, raised before each use).
 extern int selected_colour_row;
 extern int editor_picture_number;
-// The picture loaded last and the view of it the tools read (3 bytes a
-// pixel, blue, green, red, row 0 at the top).
+// The drawn copy of the loaded picture edit_picture (the tools read that
+// one), its top line first; rebuilt at every run.
 extern TBitmap editor_bitmap;
-extern sPicture editor_picture;
 
 // The editor's list of picture folders and its picture chart (null before
 // the window exists).
 TComboBox* measurement_picture_list();
 TRChart* measurement_chart();
 
-// When the file exists: loads it as the editor's picture and shows it as
-// the chart's background; the picture the tools read is rebuilt from it.
-// 0, or -1 when there is no such picture.
-int load_picture_file(TRChart* chart, const char* path);
-// Runs the current program again on the loaded picture.
+// Keeps the grids' edits and runs the editor's program again on the loaded
+// picture, which the chart shows behind the marks.
 void rerun_measurement();
+// Runs the program's finds through their tools on the picture and draws
+// the marks; the grids show the finds as they now stand (the opener's run).
+void run_editor_program(int stop_on_error, const sPicture* picture, mez_program* program);
 // The cell of columns 0, 4, 8, 12 and 16 of the find grids is drawn fixed.
 bool mez_fixed_cell(int column);
 
@@ -92,29 +93,21 @@ void toggle_display_switch(int n);
 // Position and colour values of the picture pixel under the mouse (chart
 // units) in MouseGrid, when it lies inside the picture.
 void show_pixel_under_mouse(int state, double x, double y);
-// The picture position of a chart position, and back.
+// The picture position of a chart position, and back (the picture is
+// drawn 1:1 from the chart's top left corner).
 int chart_to_picture_y(const TRChart* chart, double y);
 double picture_to_chart_y(const TRChart* chart, double y);
-// Draws the program's graphics list over the picture.
+// Draws the program's graphic items over the picture.
 void draw_graphics(TRChart* chart, S0buffer* graphics);
 
-// The program the editor runs: its finds with their tool names, in run
-// order, and the program state the tools draw into; the item it came from.
-struct editor_find {
-  char type_name[52];
-  mez_find find;
-};
-constexpr int EDITOR_FINDS = 40;
-extern editor_find editor_finds[EDITOR_FINDS];
-extern int editor_find_count;
-extern mez_program editor_program;
-extern sUser editor_item;
+// The editor runs edit_mez_program on edit_picture: find i of its ring
+// (null when there is none) and their count.
+mez_find* editor_find_at(int i);
+int editor_find_count();
 
 // The finds as the tree's nodes, the shown one selected.
 void fill_find_tree();
-// Shows the item's program in the editor (its finds as they stand).
-void open_measurement_editor(const sUser* item);
-// Runs the program again, saves the item and hides the window.
+// Runs the program again, saves the item copy and hides the window.
 void apply_measurement_edits();
 // On the find page the find whose window corner lies nearest the mouse
 // becomes the shown one; on the colour page the pixel's colour goes into

@@ -1,27 +1,39 @@
-// The records of a measurement program that the measurement tools share:
-// a find (one tool's properties and results), the program (drawing style,
-// display switches, graphics list, chart), the tool table, the edge points
-// of a Find window and the run's light level. Only what the tools read and
-// write is held here; the program runner and the editor fill in the rest.
+// The records of a measurement program that the whole measurement machinery
+// shares: a find (one step: its row's fixed cells, one tool's properties and
+// its results), the program (its item, its finds, the marks of a run, the
+// chart) and the table of the 34 measurement tools; with the edge points of
+// a Find window and the run's light level.
 #pragma once
 
 #include <cstdint>
 
 #include "app/vision/picture_view.h"
+#include "shared/lang_text_record.h"
 #include "shared/matrix.h"
 #include "shared/points_lines.h"
 #include "shared/ring_buffer.h"
+#include "shared/store_item.h"
 
 class TRChart;
 
-constexpr int MEZ_TEXT_SIZE = 900;
+constexpr int MEZ_NAME_SIZE = 80;   // names, types and titles: 79 characters
+constexpr int MEZ_TEXT_SIZE = 900;  // cell and property texts: 899 characters
+constexpr int MEZ_FIXED_CELLS = 15;
 constexpr int MEZ_FIND_PROPERTIES = 40;
+constexpr int MEZ_PROPERTY_VALUES = 70;
 constexpr int MEZ_FIND_POINTS = 40;
+constexpr int MEZ_PROGRAM_FINDS = 40;
+constexpr int MEZ_FUDGE_RESULTS = 40;
 
 // Display switches of a program run in the editor.
 constexpr int32_t MEZ_DISPLAY_SINGLE = 1;
 constexpr int32_t MEZ_DISPLAY_EDGE_DOTS = 2;
 constexpr int32_t MEZ_DISPLAY_DIFFERENCE = 4;
+
+// Program flags.
+constexpr int32_t MEZ_EDITOR_PROGRAM = 1;
+constexpr int32_t MEZ_EXIT_PROGRAM = 2;
+constexpr int32_t MEZ_DRAW_INTO_PICTURE = 4;
 
 // Channel codes; any other value is brightness.
 constexpr int32_t MEZ_CHANNEL_RED = 128;
@@ -39,43 +51,67 @@ struct find_window {
   double across_x, across_y;  // unit vector across it, along + 90 degrees
 };
 
+// One find, a plain record copied whole; zero-filled before it is built.
+// Property k (inputs first, then results) uses entry k of prop_values,
+// prop_texts and prop_vars.
 struct mez_find {
-  char title[MEZ_TEXT_SIZE];
-  double numbers[MEZ_FIND_PROPERTIES];             // the evaluated properties
-  char texts[MEZ_FIND_PROPERTIES][MEZ_TEXT_SIZE];  // the property texts
-  int32_t channel;       // MEZ_CHANNEL_*, 7 when the find sets none
-  int32_t colour_class;  // index into the program's colour table
-  int32_t side_bits;     // option bits 1, 2, 4
+  char name[MEZ_NAME_SIZE];
+  char title[MEZ_NAME_SIZE];
+  char type_name[MEZ_NAME_SIZE];
+  double cell_values[MEZ_FIXED_CELLS];             // the fixed cells 0..14 as numbers
+  char cell_texts[MEZ_FIXED_CELLS][MEZ_TEXT_SIZE];  // and as texts
+  int32_t thing_index;      // the Things row of cell 4, set at each run
+  int32_t class_flags;      // cell 5, 7 when 0, set at each run
+  double cell6_number;      // cell 6, set at each run
+  int32_t input_pane;       // the Panes row named by cell 10
+  int32_t output_pane;      // cell 11
+  int32_t polarity_option;  // the option number of cell 14, set at each run
+  double prop_values[MEZ_PROPERTY_VALUES];
+  char prop_texts[MEZ_FIND_PROPERTIES][MEZ_TEXT_SIZE];  // expression or formatted result
+  char prop_vars[MEZ_FIND_PROPERTIES][MEZ_TEXT_SIZE];   // variable receiving the value; empty none
+  sMatrix origin_frame;  // "Origin" at (property 0, property 1)
+  sMatrix offset_frame;  // "Rez_F"
+  double run_ms;         // the handler's time at the last run, floored to 0.1 ms
+  double result_extra;
+  double result_score;
   double result;
-  double result_2;
-  char failure[MEZ_TEXT_SIZE];  // non-empty: the find failed
+  double corrected_result;  // result plus the correction-table offset
+  char error_text[MEZ_TEXT_SIZE];  // non-empty: the find failed and does not run
   int32_t point_count;
   sPoint points[MEZ_FIND_POINTS];
+  // Work area of the window computation, rebuilt by compute_find_window.
   find_window window;
 };
 
-// One mark of the graphics list; colours 0x00BBGGRR.
-struct graphic_mark {
-  int32_t kind;  // 0 line to (width, height), 1 ellipse, 2 dot, 3 cross, 4 other
-  int32_t x, y;
-  int32_t width, height;
-  int32_t fill_colour;
-  int32_t line_colour;
+// One mark of the graphic items, and the shape of the drawing style a
+// program copies into every mark; colours 0x00BBGGRR. Kind 0 is a line from
+// (x1, y1) to (x2, y2), 1 an ellipse at (x1, y1) with radii x2 and y2.
+struct graphic_item {
+  int32_t kind;
+  int32_t x1, y1, x2, y2;
+  int32_t mark_fill_colour;
+  int32_t mark_colour;
   int32_t spare;
 };
 
 struct mez_program {
-  int32_t line_colour;  // the current drawing style, copied into every mark
-  int32_t fill_colour;
-  int32_t spare;
-  int32_t edge_colour;    // the colour of collected edge points
-  int32_t display_flags;  // MEZ_DISPLAY_*
-  S0buffer graphics;      // graphic_mark, emptied at the start of every run
-  TRChart* chart;         // null when the program has none
+  int32_t flags;  // MEZ_EDITOR_PROGRAM, MEZ_EXIT_PROGRAM, MEZ_DRAW_INTO_PICTURE
+  sUser item;     // the 'Mezure' item the program was built from
+  S0buffer finds;  // "tx_edit", mez_find in row order, 40
+  graphic_item mark_template;  // its two colours go into every added mark
+  S0buffer graphic_items;      // "graphic_its", 2000, doubles when full
+  TRChart* chart;              // null when the program has none
+  int32_t display_flags;       // MEZ_DISPLAY_*
+  int32_t detail_colour;       // the colour of the shown find's detail marks
+  double fudge_results[MEZ_FUDGE_RESULTS];  // raw result per correction thing
 };
 
-// A measurement program with an empty graphics list of its own.
+// A measurement program with an empty list of graphic items of its own.
 mez_program make_mez_program();
+
+// The current 'Calibration' item of the measurement: the tools convert
+// pixels into world units with it.
+extern sUser calibration_item;
 
 // The index of the find selected in the editor; details are drawn for it
 // only (-1 none).
@@ -87,7 +123,7 @@ extern double light_level;
 // find, else 0x8000.
 int32_t mez_result_colour(const mez_program* program, int index);
 
-// Stores the value as number k and "%8.05f" of it as text k.
+// Stores the value as property k and "%8.05f" of it as its text.
 void set_find_number(mez_find* find, int k, double value);
 // The window of the find from its properties; every tool calls it first.
 void compute_find_window(mez_find* find);
@@ -107,23 +143,33 @@ sPoint find_edge_point(int i);
 // property 6 pixels (each only when that is 2 or more). On every scan line
 // across the window the first step in brightness of at least property 9
 // (0..255) counts, rising only for polarity (property 7) 1, falling only
-// for 2. Numbers 18 and 19 become 0; each kept point is drawn for the
+// for 2. Properties 18 and 19 become 0; each kept point is drawn for the
 // selected find while the edge-dots switch is on.
 void collect_find_edges(const sPicture* picture, mez_find* find, int index, int mode,
                         mez_program* program);
 
-// A row of the tool table: the handler takes (picture, find, find index,
-// program) and returns the find.
+// A tool's handler: (picture, find, the find's index in the ring, program);
+// returns the find that holds the results, or null when the tool produced
+// nothing.
 using mez_tool_handler = mez_find* (*)(const sPicture* picture, mez_find* find, int index,
                                        mez_program* program);
-struct mez_tool {
-  const char* name;
-  const char* const* property_texts;
+
+// One measurement tool, static data. Its labels are n_props language texts
+// whose tags name the properties, inputs first.
+struct mezure_tool {
+  char name[52];
+  sLangText* prop_labels;
   mez_tool_handler handler;
-  int properties;
-  int texts;
+  int32_t n_inputs;
+  int32_t n_props;  // never below n_inputs
 };
-constexpr int MEZ_TOOL_ROWS = 40;
-extern mez_tool mezure_tools[MEZ_TOOL_ROWS];
-// The row of the tool of that name, or null.
-const mez_tool* find_mez_tool(const char* name);
+
+constexpr int MEZ_TOOL_COUNT = 34;
+constexpr int MEZ_FIND_TOOL = 20;  // the Find tool, which stands in for unknown names
+extern mezure_tool* const mezure_tools[MEZ_TOOL_COUNT];
+
+// The first tool, in table order, whose name equals the text (letter case
+// counts, trailing blanks or tabs ignored); null when none does.
+const mezure_tool* tool_named(const char* name);
+// The tool of the find's type name; the Find tool when no tool bears it.
+const mezure_tool* find_tool_by_type(const mez_find* find);

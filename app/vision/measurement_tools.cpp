@@ -10,14 +10,6 @@ image_grid measurement_grid;
 mez_colour_class mez_colour_table[MEZ_COLOUR_CLASSES];
 int mez_colour_count = 0;
 
-void enter_measurement_tools() {
-  mezure_tools[6] = mez_tool{"Blob_Locate", blob_locate_tags, tool_blob_locate, 18, 18};
-  mezure_tools[9] = mez_tool{"Circle_Loc", circle_loc_tags, tool_circle_loc, 14, 14};
-  mezure_tools[10] = mez_tool{"Cracks_Loc", cracks_loc_tags, tool_cracks_loc, 15, 15};
-  mezure_tools[11] = mez_tool{"Filter", filter_tags, tool_filter, 8, 8};
-  mezure_tools[12] = mez_tool{"Feature", feature_tags, tool_feature, 8, 8};
-}
-
 int classify_colour(int32_t channel, const float values[8]) {
   int nearest = -1;
   double best = 0;
@@ -43,7 +35,7 @@ void show_find_position(const mez_find* find, mez_program* program, int x, int y
   const int size = chart->TextSize;
   const TColor colour = chart->DataCol;
   chart->TextSize = 12;
-  chart->DataCol = program->line_colour;
+  chart->DataCol = program->mark_template.mark_colour;
   // The chart counts y upward from the picture's bottom row.
   chart->Text(x, chart->Scale1Y.RangeHigh - y, String(text));
   chart->TextSize = size;

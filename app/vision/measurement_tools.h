@@ -3,7 +3,7 @@
 // radius by voting), Cracks_Loc (thin dark straight lines) and the display
 // tools Filter and Feature (strong edges and the areas they form). Each
 // works in an axis-aligned window given by its properties 0 to 3 and
-// draws its marks into the program's graphics list.
+// draws its marks into the program's graphic items.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,6 @@
 // The image cell grid the grid-based tools share.
 extern image_grid measurement_grid;
 
-// Property tags of the tools' rows in the tool table.
-extern const char* const blob_locate_tags[18];
-extern const char* const circle_loc_tags[14];
-extern const char* const cracks_loc_tags[15];
-extern const char* const filter_tags[8];
-extern const char* const feature_tags[8];
-
 mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index,
                            mez_program* program);
 mez_find* tool_circle_loc(const sPicture* picture, mez_find* find, int index,
@@ -30,9 +23,6 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index,
                           mez_program* program);
 mez_find* tool_filter(const sPicture* picture, mez_find* find, int index, mez_program* program);
 mez_find* tool_feature(const sPicture* picture, mez_find* find, int index, mez_program* program);
-
-// Enters the rows of these tools into the tool table.
-void enter_measurement_tools();
 
 // ---------------------------------------------------------------- Circle_Loc votes
 

@@ -55,10 +55,14 @@ void show_value(TEdit* edit, int show_values, double value) {
 
 int add_graphic_point(mez_program* program, int kind, int x, int y, int width, int height) {
   if (program == nullptr) return -1;
-  graphic_mark mark{kind, x, y, width, height, program->fill_colour, program->line_colour,
-                    program->spare};
-  if (program->graphics.data == nullptr) allocate_buffer(&program->graphics);
-  return make_room_and_add_to_buffer(&program->graphics, &mark);
+  graphic_item mark = program->mark_template;
+  mark.kind = kind;
+  mark.x1 = x;
+  mark.y1 = y;
+  mark.x2 = width;
+  mark.y2 = height;
+  if (program->graphic_items.data == nullptr) allocate_buffer(&program->graphic_items);
+  return make_room_and_add_to_buffer(&program->graphic_items, &mark);
 }
 
 int ask_three_values(const char* caption, int count, int show_values, const char* label_1,

@@ -38,17 +38,17 @@ std::unique_ptr<mez_find> find_window_at(double y, double end_minus, double end_
   std::memset(find.get(), 0, sizeof(mez_find));
   const double inputs[10] = {20, y, 280, 100, 0, end_minus, end_plus, 0, 0, 60};
   for (int k = 0; k < 10; k++) set_find_number(find.get(), k, inputs[k]);
-  std::strcpy(find->texts[10], algorithm);
+  std::strcpy(find->prop_texts[10], algorithm);
   return find;
 }
 
 struct program_fixture {
   mez_program program = make_mez_program();
-  ~program_fixture() { release_buffer(&program.graphics); }
-  std::vector<graphic_mark> marks(int kind) {
-    std::vector<graphic_mark> found;
-    for (int i = 0; i < num_in_buffer(&program.graphics); i++) {
-      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, i));
+  ~program_fixture() { release_buffer(&program.graphic_items); }
+  std::vector<graphic_item> marks(int kind) {
+    std::vector<graphic_item> found;
+    for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
+      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
       if (m->kind == kind) found.push_back(*m);
     }
     return found;
@@ -66,34 +66,34 @@ TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
   selected_find = 0;
   tool_find(picture->get(), find.get(), 0, &f.program);
   ASSERT_GT(find_pass_ends[0], 90);
-  const double k = find->numbers[11], d = find->numbers[12];
+  const double k = find->prop_values[11], d = find->prop_values[12];
   // Within a pixel over the window's length.
   EXPECT_NEAR(k, 0.1, 1.0 / 280);
   EXPECT_NEAR(d, 100, 1.0);
-  EXPECT_GT(find->numbers[13], 0.99);
+  EXPECT_GT(find->prop_values[13], 0.99);
   // The outlier on the scan line at x 151 is marked red, as a dot.
-  std::vector<graphic_mark> dots = f.marks(2);
+  std::vector<graphic_item> dots = f.marks(2);
   ASSERT_FALSE(dots.empty());
   bool outlier_marked = false;
-  for (const graphic_mark& m : dots) {
-    EXPECT_EQ(m.line_colour, 0xFF);
-    EXPECT_EQ(m.fill_colour, 0xFF);
-    if (m.x == 151 && m.y >= 78 && m.y <= 81) outlier_marked = true;
+  for (const graphic_item& m : dots) {
+    EXPECT_EQ(m.mark_colour, 0xFF);
+    EXPECT_EQ(m.mark_fill_colour, 0xFF);
+    if (m.x1 == 151 && m.y1 >= 78 && m.y1 <= 81) outlier_marked = true;
   }
   EXPECT_TRUE(outlier_marked);
   // The fitted line in the selected find's green, its ends on the line.
-  std::vector<graphic_mark> lines = f.marks(0);
+  std::vector<graphic_item> lines = f.marks(0);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].line_colour, 0xFF00);
-  EXPECT_EQ(lines[0].x, 20);
-  EXPECT_NEAR(lines[0].y, 102, 1);
-  EXPECT_NEAR(lines[0].width, 300, 1);
+  EXPECT_EQ(lines[0].mark_colour, 0xFF00);
+  EXPECT_EQ(lines[0].x1, 20);
+  EXPECT_NEAR(lines[0].y1, 102, 1);
+  EXPECT_NEAR(lines[0].x2, 300, 1);
   // Beyond the start the edge goes on to the picture's edge; beyond the far
   // end it stops at x 310.
-  EXPECT_NEAR(find->numbers[16], 0, 1);
-  EXPECT_NEAR(find->numbers[17], 100, 1);
-  EXPECT_NEAR(find->numbers[18], 309, 1);
-  EXPECT_NEAR(find->numbers[19], 131, 1);
+  EXPECT_NEAR(find->prop_values[16], 0, 1);
+  EXPECT_NEAR(find->prop_values[17], 100, 1);
+  EXPECT_NEAR(find->prop_values[18], 309, 1);
+  EXPECT_NEAR(find->prop_values[19], 131, 1);
   EXPECT_EQ(f.marks(1).size(), find_pass_ends[2] + 2u) << "edge dots and the two ends";
 }
 
@@ -104,10 +104,10 @@ TEST(EdgeLineTools, WithoutEdgeDotsTheOutlierIsDroppedUnmarked) {
   program_fixture f;
   selected_find = -1;
   tool_find(picture->get(), find.get(), 0, &f.program);
-  EXPECT_NEAR(find->numbers[11], 0.1, 1.0 / 280);
+  EXPECT_NEAR(find->prop_values[11], 0.1, 1.0 / 280);
   EXPECT_TRUE(f.marks(2).empty());
   ASSERT_EQ(f.marks(0).size(), 1u);
-  EXPECT_EQ(f.marks(0)[0].line_colour, 0x8000);
+  EXPECT_EQ(f.marks(0)[0].mark_colour, 0x8000);
 }
 
 TEST(EdgeLineTools, OptionsOnTheSlopedEdge) {
@@ -122,14 +122,14 @@ TEST(EdgeLineTools, OptionsOnTheSlopedEdge) {
     auto find = find_window_at(60, 0, 0, k.algorithm);
     program_fixture f;
     tool_find(picture->get(), find.get(), 0, &f.program);
-    EXPECT_NEAR(find->numbers[11], 0.1, k.slope_tolerance);
-    EXPECT_NEAR(find->numbers[12], 100, 2);
+    EXPECT_NEAR(find->prop_values[11], 0.1, k.slope_tolerance);
+    EXPECT_NEAR(find->prop_values[12], 100, 2);
   }
   auto find = find_window_at(60, 0, 0, "(0) Standard");
   program_fixture f;
   selected_find = -1;
   tool_find_3rds(picture->get(), find.get(), 0, &f.program);
-  EXPECT_DOUBLE_EQ(find->numbers[13], 0.75);
+  EXPECT_DOUBLE_EQ(find->prop_values[13], 0.75);
 }
 
 TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
@@ -139,14 +139,14 @@ TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
   program_fixture f;
   selected_find = -1;
   tool_find(picture->get(), find.get(), 0, &f.program);
-  EXPECT_EQ(find->numbers[11], 0);
-  EXPECT_NEAR(find->numbers[12], 120, 1);
-  std::vector<graphic_mark> lines = f.marks(0);
+  EXPECT_EQ(find->prop_values[11], 0);
+  EXPECT_NEAR(find->prop_values[12], 120, 1);
+  std::vector<graphic_item> lines = f.marks(0);
   ASSERT_EQ(lines.size(), 1u);
   // The first and last main points as found, at x 20 and 300.
-  EXPECT_EQ(lines[0].x, 20);
-  EXPECT_EQ(lines[0].width, 300);
-  EXPECT_NEAR(lines[0].y, 120, 1);
+  EXPECT_EQ(lines[0].x1, 20);
+  EXPECT_EQ(lines[0].x2, 300);
+  EXPECT_NEAR(lines[0].y1, 120, 1);
 }
 
 TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
@@ -163,12 +163,12 @@ TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
   selected_find = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
   ASSERT_EQ(find_pass_ends[0], 2);
-  EXPECT_EQ(find->numbers[11], 5);
-  EXPECT_EQ(find->numbers[12], 7);
-  EXPECT_EQ(find->numbers[13], 0.3);
+  EXPECT_EQ(find->prop_values[11], 5);
+  EXPECT_EQ(find->prop_values[12], 7);
+  EXPECT_EQ(find->prop_values[13], 0.3);
   // The middle point is point 1.
-  EXPECT_NEAR(find->numbers[14], 22.8, 1e-9);
-  EXPECT_NEAR(find->numbers[15], 99.5, 1e-9);
+  EXPECT_NEAR(find->prop_values[14], 22.8, 1e-9);
+  EXPECT_NEAR(find->prop_values[15], 99.5, 1e-9);
 }
 
 TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
@@ -184,29 +184,31 @@ TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
   selected_find = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
   ASSERT_EQ(find_pass_ends[0], 3);
-  EXPECT_DOUBLE_EQ(find->numbers[11], 0);
-  EXPECT_DOUBLE_EQ(find->numbers[12], 99.5);
+  EXPECT_DOUBLE_EQ(find->prop_values[11], 0);
+  EXPECT_DOUBLE_EQ(find->prop_values[12], 99.5);
   // fi_find_end_minus below 2: no pass 1, the end point stays; the
   // collection resets the far end.
   EXPECT_EQ(find_pass_ends[1], 3);
-  EXPECT_EQ(find->numbers[16], 55);
-  EXPECT_EQ(find->numbers[17], 66);
-  EXPECT_EQ(find->numbers[18], 0);
-  EXPECT_STREQ(find->texts[16], "55.00000");
+  EXPECT_EQ(find->prop_values[16], 55);
+  EXPECT_EQ(find->prop_values[17], 66);
+  EXPECT_EQ(find->prop_values[18], 0);
+  EXPECT_STREQ(find->prop_texts[16], "55.00000");
 }
 
 TEST(EdgeLineTools, TheToolTableHoldsBothRows) {
-  const mez_tool* find = find_mez_tool("Find");
-  const mez_tool* thirds = find_mez_tool("Find_3rds");
+  const mezure_tool* find = tool_named("Find");
+  const mezure_tool* thirds = tool_named("Find_3rds");
   ASSERT_NE(find, nullptr);
   ASSERT_NE(thirds, nullptr);
-  EXPECT_EQ(find, &mezure_tools[20]);
-  EXPECT_EQ(thirds, &mezure_tools[23]);
-  EXPECT_EQ(find->properties, 11);
-  EXPECT_EQ(thirds->properties, 10);
-  EXPECT_EQ(find->texts, 20);
-  EXPECT_STREQ(find->property_texts[10], "fi_Algorithm");
-  EXPECT_STREQ(find->property_texts[19], "fi_end_plus_y");
+  EXPECT_EQ(find, mezure_tools[20]);
+  EXPECT_EQ(thirds, mezure_tools[23]);
+  EXPECT_EQ(find->handler, &tool_find);
+  EXPECT_EQ(thirds->handler, &tool_find_3rds);
+  EXPECT_EQ(find->n_inputs, 11);
+  EXPECT_EQ(thirds->n_inputs, 10);
+  EXPECT_EQ(find->n_props, 20);
+  EXPECT_STREQ(find->prop_labels[10].tag, "fi_Algorithm");
+  EXPECT_STREQ(find->prop_labels[19].tag, "fi_end_plus_y");
 }
 
 }  // namespace

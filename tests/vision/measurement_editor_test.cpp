@@ -157,22 +157,28 @@ TEST_F(MeasurementEditor, EveryFourthColumnIsDrawnFixed) {
 // A program of two finds on the loaded picture: a Circle_Loc around a disc
 // and a Filter.
 void two_finds() {
-  editor_find_count = 2;
-  for (editor_find& e : editor_finds) std::memset(static_cast<void*>(&e), 0, sizeof e);
-  std::strcpy(editor_finds[0].type_name, "Circle_Loc");
-  std::strcpy(editor_finds[0].find.title, "Disc");
+  S0buffer* finds = &edit_mez_program.finds;
+  if (finds->data == nullptr) allocate_buffer(finds);
+  quick_allocate_buffer(finds);
+  static const mez_find zero{};
+  ASSERT_EQ(add_to_buffer(finds, &zero), 0);
+  ASSERT_EQ(add_to_buffer(finds, &zero), 0);
+  ASSERT_EQ(editor_find_count(), 2);
+  mez_find* disc = editor_find_at(0);
+  std::strcpy(disc->type_name, "Circle_Loc");
+  std::strcpy(disc->title, "Disc");
   const double circle[12] = {0, 0, 120, 100, 0, 0, 50, 2000, 25, 4, 2, 5};
-  for (int k = 0; k < 12; k++) set_find_number(&editor_finds[0].find, k, circle[k]);
-  editor_finds[0].find.side_bits = 2;
-  std::strcpy(editor_finds[1].type_name, "Filter");
-  std::strcpy(editor_finds[1].find.title, "Edges");
+  for (int k = 0; k < 12; k++) set_find_number(disc, k, circle[k]);
+  disc->polarity_option = 2;
+  mez_find* edges = editor_find_at(1);
+  std::strcpy(edges->type_name, "Filter");
+  std::strcpy(edges->title, "Edges");
   const double filter[6] = {90, 60, 20, 20, 2, 0.5};
-  for (int k = 0; k < 6; k++) set_find_number(&editor_finds[1].find, k, filter[k]);
+  for (int k = 0; k < 6; k++) set_find_number(edges, k, filter[k]);
   selected_find = 0;
 }
 
 TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
-  enter_measurement_tools();
   // A bright disc of radius 25 around (60, 50) on dark.
   QImage disc(120, 100, QImage::Format_RGB32);
   for (int y = 0; y < 100; y++)
@@ -183,12 +189,15 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
   Tform_mez* f = form_mez;
   ASSERT_EQ(load_picture_file(f->rchart1, file.c_str()), 0);
   two_finds();
-  open_measurement_editor(nullptr);
+  // What the opener does with the window once the program is built.
+  ASSERT_EQ(mez_editor_hooks.chart(), f->rchart1);
+  mez_editor_hooks.run(1, &edit_picture, &edit_mez_program);
+  mez_editor_hooks.fill_find_tree();
   ASSERT_EQ(f->TreeList->NodeCount(), 2);
-  EXPECT_NEAR(editor_finds[0].find.numbers[12], 60, 2);
-  EXPECT_NEAR(editor_finds[0].find.numbers[13], 50, 2);
+  EXPECT_NEAR(editor_find_at(0)->prop_values[12], 60, 2);
+  EXPECT_NEAR(editor_find_at(0)->prop_values[13], 50, 2);
   EXPECT_GT(f->rchart1->ItemCount(), 0) << "the marks drawn over the picture";
-  EXPECT_EQ(static_cast<String>(f->props_grid->Cells[0][0]).utf8(), "fci_xx     ");
+  EXPECT_EQ(static_cast<String>(f->props_grid->Cells[0][0]).utf8(), "fci_xx");
   EXPECT_EQ(static_cast<String>(f->hed_grid->Cells[1][0]).utf8(), "Circle_Loc");
   run_for(50);
   save_grab(f->widget(), "measurement_editor_finds");
@@ -201,18 +210,18 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
       {"TreeList selection", [f] { f->TreeList->SelectNode(1); if (f->TreeList->OnSelectionChanged) f->TreeList->OnSelectionChanged(f->TreeList); },
        [f] { return selected_find == 1 && static_cast<String>(f->hed_grid->Cells[1][0]).utf8() == "Filter"; }},
       {"props_grid edit, then Apply", [f] { f->props_grid->Cells[1][0] = String("40"); f->Button1->OnClick(f->Button1); select_find_in_tree(); },
-       [] { return editor_finds[1].find.numbers[0] == 40; }},
+       [] { return editor_find_at(1)->prop_values[0] == 40; }},
       {"props_grid editor type", [] {},
        [f] { TEditorType kind = edNumeric; f->props_grid->OnGetEditorType(f->props_grid, 1, 1, kind);
              return kind == edNormal; }},
       {"But_Add click", [f] { f->But_Add->OnClick(f->But_Add); },
-       [f] { return editor_find_count == 3 && selected_find == 2 && f->TreeList->NodeCount() == 3 &&
-                    std::string(editor_finds[2].type_name) == "Find"; }},
+       [f] { return editor_find_count() == 3 && selected_find == 2 && f->TreeList->NodeCount() == 3 &&
+                    std::string(editor_find_at(2)->type_name) == "Find"; }},
       {"props_grid editor type of a Find's algorithm", [] {},
        [f] { TEditorType kind = edNormal; f->props_grid->OnGetEditorType(f->props_grid, 5, 4, kind);
              return kind == 2 && f->props_grid->combo_items().size() == 3; }},
       {"But_Del click", [f] { f->But_Del->OnClick(f->But_Del); },
-       [f] { return editor_find_count == 2 && f->TreeList->NodeCount() == 2; }},
+       [f] { return editor_find_count() == 2 && f->TreeList->NodeCount() == 2; }},
       {"rchart1 click on the find page", [f] {
          f->ListPages->ActivePageIndex = 0;
          f->rchart1->OnMouseMoveInChart(f->rchart1, true, 0, 3, picture_to_chart_y(f->rchart1, 4));
@@ -232,8 +241,8 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
     EXPECT_TRUE(c.effect());
   }
   move_find_to_crosshair(11.7, 12.2);
-  EXPECT_EQ(editor_finds[selected_find].find.numbers[0], 11);
-  EXPECT_EQ(editor_finds[selected_find].find.numbers[1], 12);
+  EXPECT_EQ(editor_find_at(selected_find)->prop_values[0], 11);
+  EXPECT_EQ(editor_find_at(selected_find)->prop_values[1], 12);
   f->Hide();
 }
 
@@ -250,9 +259,11 @@ TEST_F(MeasurementEditor, CancelLeavesTheItemFileAndOkSavesIt) {
   load_group_items(group, 42);
   sUser* item = get_item_by_name(42, "Prog");
   ASSERT_NE(item, nullptr);
-  two_finds();
   open_measurement_editor(item);
   ASSERT_TRUE(form_mez->Visible);
+  // The item has no find rows: edits go into finds of the editor's own.
+  two_finds();
+  fill_find_tree();
   form_mez->props_grid->Cells[1][0] = String("33");
   form_mez->but_cancel->OnClick(form_mez->but_cancel);
   EXPECT_FALSE(form_mez->Visible);

@@ -58,13 +58,13 @@ struct jpeg_picture {
 
 struct program_fixture {
   mez_program program = make_mez_program();
-  program_fixture() { allocate_buffer(&program.graphics); }
-  ~program_fixture() { release_buffer(&program.graphics); }
-  std::vector<graphic_mark> marks(int kind, int colour = -1) {
-    std::vector<graphic_mark> found;
-    for (int i = 0; i < num_in_buffer(&program.graphics); i++) {
-      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, i));
-      if (m->kind == kind && (colour < 0 || m->line_colour == colour)) found.push_back(*m);
+  program_fixture() { allocate_buffer(&program.graphic_items); }
+  ~program_fixture() { release_buffer(&program.graphic_items); }
+  std::vector<graphic_item> marks(int kind, int colour = -1) {
+    std::vector<graphic_item> found;
+    for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
+      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      if (m->kind == kind && (colour < 0 || m->mark_colour == colour)) found.push_back(*m);
     }
     return found;
   }
@@ -72,16 +72,16 @@ struct program_fixture {
   void save(const jpeg_picture& picture, const char* name) {
     QImage out = picture.image.copy();
     QPainter p(&out);
-    for (int i = 0; i < num_in_buffer(&program.graphics); i++) {
-      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, i));
-      const QColor c(m->line_colour & 0xFF, (m->line_colour >> 8) & 0xFF, (m->line_colour >> 16) & 0xFF);
+    for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
+      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      const QColor c(m->mark_colour & 0xFF, (m->mark_colour >> 8) & 0xFF, (m->mark_colour >> 16) & 0xFF);
       p.setPen(c);
-      if (m->kind == 2) p.fillRect(m->x, m->y, m->width, m->height, c);
+      if (m->kind == 2) p.fillRect(m->x1, m->y1, m->x2, m->y2, c);
       if (m->kind == 3) {
-        p.drawLine(m->x - m->width / 2, m->y, m->x + m->width / 2, m->y);
-        p.drawLine(m->x, m->y - m->height / 2, m->x, m->y + m->height / 2);
+        p.drawLine(m->x1 - m->x2 / 2, m->y1, m->x1 + m->x2 / 2, m->y1);
+        p.drawLine(m->x1, m->y1 - m->y2 / 2, m->x1, m->y1 + m->y2 / 2);
       }
-      if (m->kind == 1) p.drawEllipse(m->x - m->width / 2, m->y - m->height / 2, m->width, m->height);
+      if (m->kind == 1) p.drawEllipse(m->x1 - m->x2 / 2, m->y1 - m->y2 / 2, m->x2, m->y2);
     }
     p.end();
     const fs::path file = fs::path(TEST_BUILD_DIR) / "vision" / "tools" / (std::string(name) + ".png");
@@ -93,7 +93,7 @@ std::unique_ptr<mez_find> make_find(const std::vector<double>& numbers) {
   auto find = std::make_unique<mez_find>();
   std::memset(static_cast<void*>(find.get()), 0, sizeof(mez_find));
   for (size_t k = 0; k < numbers.size(); k++) set_find_number(find.get(), static_cast<int>(k), numbers[k]);
-  find->channel = 7;
+  find->class_flags = 7;
   return find;
 }
 
@@ -113,14 +113,13 @@ int disc(int x, int y, int inside, int outside) {
 // Window (20, 10) 160 x 160; edge band 50 .. 2050; radius 30 +- 4; step 2.
 std::unique_ptr<mez_find> circle_find(int side_bits, double tolerance = 4, double pass = 10) {
   auto find = make_find({20, 10, 160, 160, 0, 0, 50, 2000, 30, tolerance, 2, pass});
-  find->side_bits = side_bits;
+  find->polarity_option = side_bits;
   return find;
 }
 
 TEST(CircleLoc, ABrightAndADarkDiscAreFoundWithinOneStep) {
-  enter_measurement_tools();
-  ASSERT_STREQ(mezure_tools[9].name, "Circle_Loc");
-  ASSERT_EQ(mezure_tools[9].handler, tool_circle_loc);
+  ASSERT_STREQ(mezure_tools[9]->name, "Circle_Loc");
+  ASSERT_EQ(mezure_tools[9]->handler, tool_circle_loc);
   jpeg_picture bright("bright_disc", 200, 200, [](int x, int y) { return disc(x, y, 210, 40); });
   jpeg_picture dark("dark_disc", 200, 200, [](int x, int y) { return disc(x, y, 40, 210); });
   struct Case {
@@ -137,12 +136,12 @@ TEST(CircleLoc, ABrightAndADarkDiscAreFoundWithinOneStep) {
     std::strcpy(find->title, "Disc");
     selected_find = 0;
     f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
-    EXPECT_EQ(mezure_tools[9].handler(c.picture->get(), find.get(), 0, &f.program), find.get());
-    EXPECT_NEAR(find->numbers[12], 100, 2);
-    EXPECT_NEAR(find->numbers[13], 90, 2);
-    EXPECT_STREQ(find->texts[12], "100.00000");
+    EXPECT_EQ(mezure_tools[9]->handler(c.picture->get(), find.get(), 0, &f.program), find.get());
+    EXPECT_NEAR(find->prop_values[12], 100, 2);
+    EXPECT_NEAR(find->prop_values[13], 90, 2);
+    EXPECT_STREQ(find->prop_texts[12], "100.00000");
     EXPECT_GT(find->result, 10);
-    EXPECT_STREQ(find->failure, "");
+    EXPECT_STREQ(find->error_text, "");
     EXPECT_FALSE(f.marks(2, 0xFFFF).empty()) << "the voting cells of the selected find";
     ASSERT_EQ(f.marks(3, 0x8000).size(), 1u);
     f.save(*c.picture, c.name);
@@ -151,7 +150,7 @@ TEST(CircleLoc, ABrightAndADarkDiscAreFoundWithinOneStep) {
   program_fixture f;
   auto wrong = circle_find(1);
   tool_circle_loc(bright.get(), wrong.get(), 0, &f.program);
-  EXPECT_GT(std::hypot(wrong->numbers[12] - 100, wrong->numbers[13] - 90), 10);
+  EXPECT_GT(std::hypot(wrong->prop_values[12] - 100, wrong->prop_values[13] - 90), 10);
 }
 
 TEST(CircleLoc, WithoutVotesTheCornerIsTheResultAndOnlyAPassAboveZeroFails) {
@@ -172,9 +171,9 @@ TEST(CircleLoc, WithoutVotesTheCornerIsTheResultAndOnlyAPassAboveZeroFails) {
     tool_circle_loc(bright.get(), find.get(), 0, &f.program);
     EXPECT_EQ(circle_vote_next, 0);
     EXPECT_EQ(find->result, 0);
-    EXPECT_EQ(find->numbers[12], 20);
-    EXPECT_EQ(find->numbers[13], 10);
-    EXPECT_STREQ(find->failure, c.fails ? "Not Found" : "");
+    EXPECT_EQ(find->prop_values[12], 20);
+    EXPECT_EQ(find->prop_values[13], 10);
+    EXPECT_STREQ(find->error_text, c.fails ? "Not Found" : "");
   }
   light_level = 1.0;
 }
@@ -210,9 +209,9 @@ std::unique_ptr<mez_find> blob_find_of(double step, double minsize, double maxsi
                                        const char* selection = "(0) Sel_Biggest",
                                        const char* algorithm = "(1) As_Bright", double level = 0.5) {
   auto find = make_find({0, 0, 200, 200, step, minsize, maxsize, 0});
-  std::strcpy(find->texts[8], get_pos);
-  std::strcpy(find->texts[9], selection);
-  std::strcpy(find->texts[10], algorithm);
+  std::strcpy(find->prop_texts[8], get_pos);
+  std::strcpy(find->prop_texts[9], selection);
+  std::strcpy(find->prop_texts[10], algorithm);
   set_find_number(find.get(), 11, level);
   return find;
 }
@@ -229,10 +228,9 @@ std::function<int(int, int)> rects(std::vector<rect> list) {
 }
 
 TEST(BlobLocate, SizeWindowsSelectionAndPositions) {
-  enter_measurement_tools();
-  ASSERT_STREQ(mezure_tools[6].name, "Blob_Locate");
-  ASSERT_STREQ(mezure_tools[6].property_texts[0], "oblo_xx     ");
-  ASSERT_STREQ(mezure_tools[6].property_texts[14], "oblo_big_size  ");
+  ASSERT_STREQ(mezure_tools[6]->name, "Blob_Locate");
+  ASSERT_STREQ(mezure_tools[6]->prop_labels[0].tag, "oblo_xx");
+  ASSERT_STREQ(mezure_tools[6]->prop_labels[14].tag, "oblo_big_size");
   // A big square at the top, a 10 x 10 in the middle, an 8 x 8 low down.
   jpeg_picture picture("blobs", 200, 200,
                        rects({{40, 20, 40, 40}, {120, 100, 10, 10}, {60, 160, 8, 8}}));
@@ -258,15 +256,15 @@ TEST(BlobLocate, SizeWindowsSelectionAndPositions) {
     SCOPED_TRACE(c.what);
     program_fixture f;
     std::strcpy(c.find->title, "Blob");
-    mezure_tools[6].handler(picture.get(), c.find.get(), 0, &f.program);
-    EXPECT_EQ(c.find->numbers[15], c.blobs);
+    mezure_tools[6]->handler(picture.get(), c.find.get(), 0, &f.program);
+    EXPECT_EQ(c.find->prop_values[15], c.blobs);
     EXPECT_EQ(variable("Obj_Num_Blobs", 0), c.blobs);
     EXPECT_EQ(c.find->point_count, c.blobs);
-    EXPECT_STREQ(c.find->failure, "");
+    EXPECT_STREQ(c.find->error_text, "");
     if (c.x >= 0) {
-      EXPECT_NEAR(c.find->numbers[12], c.x, 0.51);
-      EXPECT_NEAR(c.find->numbers[13], c.y, 0.51);
-      EXPECT_EQ(c.find->numbers[14], c.size);
+      EXPECT_NEAR(c.find->prop_values[12], c.x, 0.51);
+      EXPECT_NEAR(c.find->prop_values[13], c.y, 0.51);
+      EXPECT_EQ(c.find->prop_values[14], c.size);
     }
     EXPECT_EQ(f.marks(3).size(), static_cast<size_t>(c.blobs) + 1) << "one cross per blob and the chosen";
   }
@@ -289,7 +287,7 @@ TEST(BlobLocate, FortyFiveBlobsGiveFortyPointsAndNoneGivesNotFound) {
   auto find = blob_find_of(1, 10, 0);
   tool_blob_locate(picture.get(), find.get(), 0, &f.program);
   EXPECT_EQ(variable("Obj_Num_Blobs", 0), 45);
-  EXPECT_EQ(find->numbers[15], 45);
+  EXPECT_EQ(find->prop_values[15], 45);
   EXPECT_EQ(find->point_count, MEZ_FIND_POINTS);
   for (int k = 0; k < 45; k++) {
     EXPECT_GT(variable("Obj_Loc_X", k), 0);
@@ -301,13 +299,13 @@ TEST(BlobLocate, FortyFiveBlobsGiveFortyPointsAndNoneGivesNotFound) {
   jpeg_picture none("no_blobs", 100, 100, rects({}));
   program_fixture g;
   auto missing = make_find({10, 20, 50, 50, 1, 1, 0, 0});
-  std::strcpy(missing->texts[10], "(1) As_Bright");
+  std::strcpy(missing->prop_texts[10], "(1) As_Bright");
   set_find_number(missing.get(), 11, 0.5);
   tool_blob_locate(none.get(), missing.get(), 0, &g.program);
-  EXPECT_STREQ(missing->failure, "Not Found");
-  EXPECT_EQ(missing->numbers[12], 10);
-  EXPECT_EQ(missing->numbers[13], 20);
-  EXPECT_EQ(missing->numbers[15], 0);
+  EXPECT_STREQ(missing->error_text, "Not Found");
+  EXPECT_EQ(missing->prop_values[12], 10);
+  EXPECT_EQ(missing->prop_values[13], 20);
+  EXPECT_EQ(missing->prop_values[15], 0);
   EXPECT_EQ(variable("Obj_Num_Blobs", 0), 0);
 }
 
@@ -321,8 +319,8 @@ TEST(BlobLocate, BrightnessLevelZeroMarksEveryCell) {
   f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   tool_blob_locate(black.get(), find.get(), 3, &f.program);
   EXPECT_EQ(f.marks(2, 0xFF).size(), 30u * 20u) << "every cell marked red";
-  EXPECT_EQ(find->numbers[15], 1);
-  EXPECT_EQ(find->numbers[14], 60 * 40);
+  EXPECT_EQ(find->prop_values[15], 1);
+  EXPECT_EQ(find->prop_values[14], 60 * 40);
   selected_find = -1;
 }
 
@@ -335,8 +333,7 @@ std::unique_ptr<mez_find> crack_find(double step, int directions) {
 }
 
 TEST(CracksLoc, ADarkLineIsFoundAcrossTheChosenDirectionsOnly) {
-  enter_measurement_tools();
-  ASSERT_STREQ(mezure_tools[10].name, "Cracks_Loc");
+  ASSERT_STREQ(mezure_tools[10]->name, "Cracks_Loc");
   jpeg_picture horizontal("crack_horizontal", 200, 200,
                           [](int x, int y) { return y >= 99 && y <= 101 && x > 15 && x < 185 ? 40 : 200; });
   jpeg_picture vertical("crack_vertical", 200, 200,
@@ -358,14 +355,14 @@ TEST(CracksLoc, ADarkLineIsFoundAcrossTheChosenDirectionsOnly) {
     SCOPED_TRACE(c.what);
     program_fixture f;
     auto find = crack_find(c.step, c.directions);
-    mezure_tools[10].handler(c.picture->get(), find.get(), 0, &f.program);
+    mezure_tools[10]->handler(c.picture->get(), find.get(), 0, &f.program);
     if (c.found) {
       EXPECT_GT(find->result, 20);
-      for (const graphic_mark& m : f.marks(2, 0xFF)) EXPECT_NEAR(m.y, 100, 3);
+      for (const graphic_item& m : f.marks(2, 0xFF)) EXPECT_NEAR(m.y1, 100, 3);
     } else {
       EXPECT_EQ(find->result, 0);
     }
-    EXPECT_EQ(find->result_2, find->result);
+    EXPECT_EQ(find->result_extra, find->result);
   }
   program_fixture f;
   auto find = crack_find(2, 1);
@@ -391,7 +388,7 @@ TEST(CracksLoc, FiveCrackCellsGiveNoLineAndStepFortyActsAsTwentyFive) {
     program_fixture g;
     auto find = make_find({0, 0, 400, 400, step, 1, 10, 2, 4, 1, 40, 0, 10});
     tool_cracks_loc(lines.get(), find.get(), 0, &g.program);
-    return std::make_pair(find->result, num_in_buffer(&g.program.graphics));
+    return std::make_pair(find->result, num_in_buffer(&g.program.graphic_items));
   };
   EXPECT_EQ(run(40), run(25));
 }
@@ -399,22 +396,21 @@ TEST(CracksLoc, FiveCrackCellsGiveNoLineAndStepFortyActsAsTwentyFive) {
 // ---------------------------------------------------------------- Filter and Feature
 
 TEST(EdgeDisplay, FeaturePaintsTwoEdgesAsARedAndABlueArea) {
-  enter_measurement_tools();
-  ASSERT_STREQ(mezure_tools[11].name, "Filter");
-  ASSERT_STREQ(mezure_tools[12].name, "Feature");
+  ASSERT_STREQ(mezure_tools[11]->name, "Filter");
+  ASSERT_STREQ(mezure_tools[12]->name, "Feature");
   jpeg_picture band("feature_band", 200, 120, [](int x, int) { return x >= 70 && x < 130 ? 220 : 30; });
   program_fixture f;
   auto find = make_find({10, 10, 180, 100, 2, 0.5});
   find->result = 7;
   selected_find = -1;
-  mezure_tools[12].handler(band.get(), find.get(), 0, &f.program);
+  mezure_tools[12]->handler(band.get(), find.get(), 0, &f.program);
   const auto red = f.marks(2, 0xFF), blue = f.marks(2, 0xFF0000);
   ASSERT_FALSE(red.empty());
   ASSERT_FALSE(blue.empty());
-  for (const graphic_mark& m : red) EXPECT_NEAR(m.x, 70, 4);
-  for (const graphic_mark& m : blue) EXPECT_NEAR(m.x, 130, 4);
-  EXPECT_EQ(red.size() + blue.size(), static_cast<size_t>(num_in_buffer(&f.program.graphics)));
-  EXPECT_EQ(find->result_2, 7) << "the second result follows the first";
+  for (const graphic_item& m : red) EXPECT_NEAR(m.x1, 70, 4);
+  for (const graphic_item& m : blue) EXPECT_NEAR(m.x1, 130, 4);
+  EXPECT_EQ(red.size() + blue.size(), static_cast<size_t>(num_in_buffer(&f.program.graphic_items)));
+  EXPECT_EQ(find->result_extra, 7) << "the second result follows the first";
   f.save(band, "feature_band");
 
   // A uniform window and a Filter run for a find that is not selected draw nothing.
@@ -422,12 +418,12 @@ TEST(EdgeDisplay, FeaturePaintsTwoEdgesAsARedAndABlueArea) {
   program_fixture g;
   auto flat_find = make_find({0, 0, 100, 100, 30, 0.5});
   tool_feature(flat.get(), flat_find.get(), 0, &g.program);
-  EXPECT_EQ(num_in_buffer(&g.program.graphics), 0);
+  EXPECT_EQ(num_in_buffer(&g.program.graphic_items), 0);
   EXPECT_EQ(measurement_grid.step, 25) << "step 30 acts as 25";
   program_fixture h;
   auto filter = make_find({10, 10, 180, 100, 2, 0.5});
   tool_filter(band.get(), filter.get(), 1, &h.program);
-  EXPECT_EQ(num_in_buffer(&h.program.graphics), 0);
+  EXPECT_EQ(num_in_buffer(&h.program.graphic_items), 0);
   selected_find = 1;
   h.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   tool_filter(band.get(), filter.get(), 1, &h.program);

@@ -222,7 +222,7 @@ TEST_F(PictureLists, TheEditorTakesOnlyTheNameOfAPicsItem) {
   }
   // Only one picture: any number is taken modulo the count.
   EXPECT_TRUE(form_mez->rchart1->Visible);
-  const unsigned char* p = picture_pixel(&editor_picture, 10, 10);
+  const unsigned char* p = picture_pixel(&edit_picture, 10, 10);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(p[1], 255) << "blue, green, red bytes";

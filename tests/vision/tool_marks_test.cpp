@@ -125,24 +125,25 @@ TEST(OptionLists, EachToolsOptionRowGetsItsThreeNumberedTexts) {
 
 TEST(GraphicMarks, MarksKeepTheColoursOfTheirTimeAndTheListGrows) {
   mez_program program = make_mez_program();
-  program.line_colour = 0xFF;
-  program.fill_colour = 0x10;
-  program.spare = 9;
+  program.mark_template.mark_colour = 0xFF;
+  program.mark_template.mark_fill_colour = 0x10;
+  program.mark_template.spare = 9;
   add_graphic_point(&program, 2, 5, 6, 2, 2);
-  program.line_colour = 0xFF00;
-  for (int i = 0; i < 150; i++) add_graphic_point(&program, 1, i, i, 3, 3);
-  ASSERT_EQ(num_in_buffer(&program.graphics), 151);
-  auto* first = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, 0));
+  program.mark_template.mark_colour = 0xFF00;
+  // Beyond the list's 2000 slots.
+  for (int i = 0; i < 2100; i++) add_graphic_point(&program, 1, i, i, 3, 3);
+  ASSERT_EQ(num_in_buffer(&program.graphic_items), 2101);
+  auto* first = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, 0));
   EXPECT_EQ(first->kind, 2);
-  EXPECT_EQ(first->x, 5);
-  EXPECT_EQ(first->y, 6);
-  EXPECT_EQ(first->line_colour, 0xFF);
-  EXPECT_EQ(first->fill_colour, 0x10);
+  EXPECT_EQ(first->x1, 5);
+  EXPECT_EQ(first->y1, 6);
+  EXPECT_EQ(first->mark_colour, 0xFF);
+  EXPECT_EQ(first->mark_fill_colour, 0x10);
   EXPECT_EQ(first->spare, 9);
-  auto* last = static_cast<graphic_mark*>(position_in_buffer(&program.graphics, 150));
-  EXPECT_EQ(last->line_colour, 0xFF00);
-  EXPECT_EQ(last->x, 149);
-  release_buffer(&program.graphics);
+  auto* last = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, 2100));
+  EXPECT_EQ(last->mark_colour, 0xFF00);
+  EXPECT_EQ(last->x1, 2099);
+  release_buffer(&program.graphic_items);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+target_link_libraries(measurement_program_bench PRIVATE durovazod_core)
