@@ -2,6 +2,7 @@
 // whose gradient is strong and draw them over the picture; Feature also
 // paints every connected area of marked cells in a colour of its own.
 // Neither computes a result.
+#include "app/vision/measurement_editor.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 #include "platform/vcl/screen_controls.h"
@@ -54,8 +55,8 @@ void finish(mez_find* find, mez_program* program, const display_window& w) {
     program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
     if (TRChart* chart = program->chart) {
       chart->TransparentItems = true;
-      const double top = chart->Scale1Y.RangeHigh;
-      chart->Rectangle(w.x0, top - w.y0, w.x0 + w.width, top - (w.y0 + w.depth));
+      chart->Rectangle(w.x0, picture_to_chart_y(chart, w.y0), w.x0 + w.width,
+                       picture_to_chart_y(chart, w.y0 + w.depth));
     }
   }
   find->result_extra = find->result;

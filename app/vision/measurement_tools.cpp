@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/shell/trace_format.h"
+#include "app/vision/measurement_editor.h"
 #include "platform/vcl/screen_controls.h"
 
 image_grid measurement_grid;
@@ -36,8 +37,7 @@ void show_find_position(const mez_find* find, mez_program* program, int x, int y
   const TColor colour = chart->DataCol;
   chart->TextSize = 12;
   chart->DataCol = program->mark_template.mark_colour;
-  // The chart counts y upward from the picture's bottom row.
-  chart->Text(x, chart->Scale1Y.RangeHigh - y, String(text));
+  chart->Text(x, picture_to_chart_y(chart, y), String(text));
   chart->TextSize = size;
   chart->DataCol = colour;
 }
