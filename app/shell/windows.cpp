@@ -9,10 +9,7 @@
     Caption = #var;                                     \
   }
 
-DUROVAZOD_EMPTY_FORM_BODY(Tform_mez, form_mez)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM_BODY(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM_BODY(TVideo, Video)
 DUROVAZOD_EMPTY_FORM_BODY(Ttimes_form, times_form)
 DUROVAZOD_EMPTY_FORM_BODY(TForm_Drop_Proc, Form_Drop_Proc)

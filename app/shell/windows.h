@@ -8,6 +8,8 @@
 #include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "app/store/line_copy.h"
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
+#include "app/vision/measurement_editor.h"   // the measurement editor
+#include "app/vision/picture_lists.h"        // the picture list and the camera window
 #include "platform/vcl/vcl.h"
 
 #define DUROVAZOD_EMPTY_FORM(cls, var) \
@@ -17,15 +19,7 @@
   };                                   \
   extern cls* var;
 
-DUROVAZOD_EMPTY_FORM(Tform_mez, form_mez)
-DUROVAZOD_EMPTY_FORM(Tform_cam, form_cam)
 DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM(Tform_pics, form_pics)
 DUROVAZOD_EMPTY_FORM(TVideo, Video)
 DUROVAZOD_EMPTY_FORM(Ttimes_form, times_form)
-#include "app/pallet_design/adjust_layers_window.h"
-#include "app/pallet_design/edit_pallet_window.h"
-#include "app/palletising/incoming_conveyor.h"  // the Incoming Conveyor window
-#include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
-#include "app/store/line_copy.h"
 DUROVAZOD_EMPTY_FORM(TForm_Drop_Proc, Form_Drop_Proc)

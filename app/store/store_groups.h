@@ -53,6 +53,7 @@ constexpr int GRP_PALLETTE = 41;
 constexpr int GRP_MEZURE = 42;
 constexpr int GRP_FUDGE_TABLES = 43;
 constexpr int GRP_CALIBRATION = 48;
+constexpr int GRP_PICS = 49;
 constexpr int GRP_VISION = 50;
 constexpr int GRP_CAMERAS = 51;
 constexpr int GRP_CAM_PARAMS = 52;

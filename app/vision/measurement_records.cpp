@@ -7,6 +7,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/edge_line_tools.h"
+#include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 #include "shared/text_utils.h"
 
@@ -160,13 +161,13 @@ mezure_tool result_tool{"Result", result_labels, tool_not_built, 21, 21};
 mezure_tool gross_locate_tool{"Gross_Locate", gross_locate_labels, tool_not_built, 12, 14};
 mezure_tool weight_locate_tool{"Weight_Locate", weight_locate_labels, tool_not_built, 12, 16};
 mezure_tool object_locate_tool{"Object_Locate", object_locate_labels, tool_not_built, 11, 13};
-mezure_tool blob_locate_tool{"Blob_Locate", blob_locate_labels, tool_not_built, 18, 18};
+mezure_tool blob_locate_tool{"Blob_Locate", blob_locate_labels, tool_blob_locate, 18, 18};
 mezure_tool twig_tool{"Twig", twig_labels, tool_not_built, 9, 9};
 mezure_tool light_meter_tool{"Light_Meter", light_meter_labels, tool_not_built, 7, 7};
-mezure_tool circle_loc_tool{"Circle_Loc", circle_loc_labels, tool_not_built, 14, 14};
-mezure_tool cracks_loc_tool{"Cracks_Loc", cracks_loc_labels, tool_not_built, 15, 15};
-mezure_tool filter_tool{"Filter", filter_labels, tool_not_built, 8, 8};
-mezure_tool feature_tool{"Feature", feature_labels, tool_not_built, 8, 8};
+mezure_tool circle_loc_tool{"Circle_Loc", circle_loc_labels, tool_circle_loc, 14, 14};
+mezure_tool cracks_loc_tool{"Cracks_Loc", cracks_loc_labels, tool_cracks_loc, 15, 15};
+mezure_tool filter_tool{"Filter", filter_labels, tool_filter, 8, 8};
+mezure_tool feature_tool{"Feature", feature_labels, tool_feature, 8, 8};
 mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion",
                                           cam_calibrate_distortion_labels, tool_not_built, 15, 15};
 mezure_tool font_locate_tool{"Font_Locate", weight_locate_labels, tool_not_built, 12, 16};

@@ -7,6 +7,7 @@
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
 #include "app/vision/mezure_group.h"
+#include "app/vision/picture_lists.h"
 #include "shared/chat_viewer.h"
 #include "shared/text_utils.h"
 
@@ -28,6 +29,7 @@ void register_vision_groups() {
   register_camera_groups();
   register_camera_parameter_groups();
   register_fudge_group();
+  register_pics_group();
   register_mezure_group();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
 }

@@ -7,7 +7,7 @@
 extern int measurement_planned;
 
 // Gives the vision groups (vision, cameras, camera parameters, calibration,
-// correction tables) their fields and callbacks and hands the front page's
+// correction tables, picture lists) their fields and callbacks and hands the front page's
 // camera charts the camera paint; runs before the groups load.
 void register_vision_groups();
 // Hands the store the camera grab and makes the correction things.

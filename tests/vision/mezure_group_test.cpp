@@ -18,6 +18,7 @@
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/measurement_editor.h"
 #include "app/vision/measurement_opener.h"
 #include "app/vision/measurement_program.h"
 #include "platform/ueye/ueye.h"
@@ -102,6 +103,11 @@ TEST(MezureGroup, ThePageShowsEditAndSnapAndEditOpensTheEditorOnACopy) {
   EXPECT_EQ(mez_editor_ready, 1);
   EXPECT_EQ(selected_find, 0);
   EXPECT_EQ(trees, 1);
+  // The editor window the demo made shows the copy's program.
+  ASSERT_NE(form_mez, nullptr);
+  EXPECT_TRUE(form_mez->Visible);
+  EXPECT_EQ(num_in_buffer(&edit_mez_program.graphic_items) > 0, true) << "the finds drew their marks";
+  save_grab(form_mez->widget(), "mezure_editor");
   // The item's picture, bottom line first.
   EXPECT_GT(edit_picture.rows, 0);
   EXPECT_GT(edit_picture.columns, 0);

@@ -1,0 +1,530 @@
+#include "app/vision/measurement_editor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/shell/basics.h"
+#include "app/shell/trace_format.h"
+#include "app/store/store_groups.h"
+#include "app/vision/tool_marks.h"
+#include "shared/item_file.h"
+#include "shared/text_utils.h"
+#include "app/vision/camera_set.h"
+#include "app/vision/measurement_records.h"
+#include "app/vision/picture_lists.h"
+
+Tform_mez* form_mez = nullptr;
+int display_switches[3] = {0, 0, 0};
+int selected_colour_row = 0;
+int editor_picture_number = 0;
+TBitmap editor_bitmap;
+
+namespace {
+
+constexpr int MARGIN = 4;
+// The window library's dark shadow of three-dimensional controls.
+constexpr TColor DARK_SHADOW = 0x404040;
+
+TAdvStringGrid* find_grid(Tform_mez* f, const char* name, TAlign align, int height) {
+  auto* grid = make_control<TAdvStringGrid>(f, f->pan_props, name);
+  grid->Align = align;
+  if (height > 0) grid->Height = height;
+  grid->ColCount = 20;
+  grid->RowCount = 6;
+  grid->FixedRows = 0;
+  grid->FixedCols = 0;
+  grid->Editing = true;
+  // Every fourth column starts a group of name and values: drawn as fixed.
+  grid->OnGetCellColor = [grid](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
+    font->Color = mez_grid_style(grid, column, row, 1);
+    brush->Color = mez_grid_style(grid, column, row, 2);
+  };
+  return grid;
+}
+
+TButton* button(Tform_mez* f, const char* name, const char* caption, int left, int top, int width) {
+  auto* b = make_control<TButton>(f, f->pan_buts, name);
+  b->SetBounds(left, top, width, 25);
+  b->Caption = String(caption);
+  return b;
+}
+
+TTabSheet* page(Tform_mez* f, TPageControl* pages, const char* name, const char* caption) {
+  auto* sheet = new TTabSheet(f);
+  sheet->Name = name;
+  sheet->Caption = String(caption);
+  sheet->PageControl = pages;
+  return sheet;
+}
+
+// Draws the loaded picture behind the marks, its row 0 at the top of the
+// chart area.
+void paint_background(TRChart* chart, TCanvas* canvas) {
+  if (editor_bitmap.Width() <= 0 || editor_bitmap.ScanLine(0) == nullptr) return;
+  canvas->Draw(chart->LRim, chart->TRim, &editor_bitmap);
+}
+
+// The mouse position over the picture, in picture pixels.
+int mouse_x = 0, mouse_y = 0;
+
+// A property of the shown find sits in row k mod 6 of the group of four
+// columns k / 6: its tag, its text, its value.
+constexpr int PROPERTY_ROWS = 6;
+
+mez_find* shown() { return editor_find_at(selected_find); }
+
+// The find whose values the grids show (-1 none): edits go back into it.
+int grid_find = -1;
+
+const mezure_tool* tool_of(const mez_find* f) { return f ? find_tool_by_type(f) : nullptr; }
+
+// The loaded picture's top line first, as the chart draws it: the row of
+// edit_picture drawn t lines below the top.
+int picture_row_of_line(int t) {
+  return (edit_picture.flags & PICTURE_BOTTOM_UP) ? edit_picture.rows - 1 - t : t;
+}
+
+// The drawn copy of edit_picture and the chart scaled one unit a pixel,
+// shown once there is a picture.
+void show_loaded_picture(TRChart* chart) {
+  const int width = edit_picture.columns, height = edit_picture.rows;
+  if (width <= 0 || height <= 0 || edit_picture.bytes_per_pixel < 3) return;
+  editor_bitmap.SetSize(width, height);
+  for (int t = 0; t < height; t++) {
+    unsigned char* line = editor_bitmap.ScanLine(t);
+    const unsigned char* source = picture_pixel(&edit_picture, 0, picture_row_of_line(t));
+    if (line == nullptr || source == nullptr) continue;
+    for (int x = 0; x < width; x++)
+      for (int b = 0; b < 3; b++) line[3 * x + b] = source[edit_picture.bytes_per_pixel * x + b];
+  }
+  if (chart == nullptr) return;
+  chart->Scale1X.RangeLow = 0;
+  chart->Scale1X.RangeHigh = chart->Width - chart->LRim - chart->RRim;
+  chart->Scale1Y.RangeLow = 0;
+  chart->Scale1Y.RangeHigh = chart->Height - chart->TRim - chart->BRim;
+  chart->Visible = true;
+}
+
+std::string grid_text(TStringGrid* grid, int column, int row) {
+  return static_cast<String>(grid->Cells[column][row]).utf8();
+}
+
+// The shown find's header, properties and results in the three grids.
+void show_find() {
+  if (form_mez == nullptr) return;
+  Tform_mez* f = form_mez;
+  for (TAdvStringGrid* grid : {f->hed_grid, f->props_grid, f->rez_grid})
+    for (int c = 0; c < grid->ColCount; c++)
+      for (int r = 0; r < grid->RowCount; r++) grid->Cells[c][r] = String("");
+  const mez_find* e = shown();
+  grid_find = e != nullptr ? selected_find : -1;
+  if (e == nullptr) return;
+  const char* captions[3] = {"Type", "title", "channel"};
+  for (int c = 0; c < 3; c++) f->hed_grid->Cells[4 * c][0] = String(captions[c]);
+  f->hed_grid->Cells[1][0] = String(e->type_name);
+  f->hed_grid->Cells[5][0] = String(e->title);
+  f->hed_grid->Cells[9][0] = String(std::to_string(e->class_flags));
+  const mezure_tool* tool = tool_of(e);
+  const int count = tool ? tool->n_props : 0;
+  for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
+    const int column = 4 * (k / PROPERTY_ROWS), row = k % PROPERTY_ROWS;
+    f->props_grid->Cells[column][row] = String(tool->prop_labels[k].text);
+    f->props_grid->Cells[column + 1][row] = String(e->prop_texts[k]);
+  }
+  f->rez_grid->Cells[0][0] = String("result");
+  f->rez_grid->Cells[1][0] = String(std::to_string(e->result));
+  f->rez_grid->Cells[4][0] = String("failure");
+  f->rez_grid->Cells[5][0] = String(e->error_text);
+  f->rez_grid->Cells[8][0] = String("points");
+  f->rez_grid->Cells[9][0] = String(std::to_string(e->point_count));
+}
+
+// The edits of the grids back into the shown find: its type, title and the
+// property texts, each read again as its number.
+void keep_edits() {
+  mez_find* e = editor_find_at(grid_find);
+  if (e == nullptr || form_mez == nullptr) return;
+  Tform_mez* f = form_mez;
+  str_set(e->type_name, grid_text(f->hed_grid, 1, 0).c_str(), sizeof e->type_name);
+  str_set(e->title, grid_text(f->hed_grid, 5, 0).c_str(), sizeof e->title);
+  const mezure_tool* tool = tool_of(e);
+  const int count = tool ? tool->n_props : 0;
+  for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
+    const std::string text = grid_text(f->props_grid, 4 * (k / PROPERTY_ROWS) + 1, k % PROPERTY_ROWS);
+    str_set(e->prop_texts[k], text.c_str(), MEZ_TEXT_SIZE);
+    e->prop_values[k] = std::atof(text.c_str());
+  }
+}
+
+}  // namespace
+
+Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
+  form_mez = this;
+  Name = "form_mez";
+  Caption = String("form_mez");
+  SetBounds(0, 0, 1259, 735);
+  Position = poScreenCenter;
+  Font.Name = String("MS Sans Serif");
+  Font.Size = 14;
+
+  pan_apic = make_control<TPanel>(this, this, "pan_apic");
+  pan_apic->Align = alLeft;
+  pan_apic->Width = 591;
+  rchart1 = make_control<TRChart>(this, pan_apic, "rchart1");
+  rchart1->Align = alClient;
+  rchart1->Visible = false;
+  rchart1->DataCol = clYellow;
+  rchart1->ChartCol = DARK_SHADOW;
+  rchart1->Scale1X.RangeLow = 0;
+  rchart1->Scale1X.RangeHigh = 100;
+  rchart1->Scale1Y.RangeLow = 0;
+  rchart1->Scale1Y.RangeHigh = 200;
+  rchart1->CrossHairSetup(1, clGreen, 1, 0, 1);
+  rchart1->OnBeforeRenderData = [this](TObject*, TCanvas* canvas) { paint_background(rchart1, canvas); };
+  pan_apic->realign();
+
+  pan_not_pic = make_control<TPanel>(this, this, "pan_not_pic");
+  pan_not_pic->Align = alClient;
+
+  pan_bot = make_control<TPanel>(this, pan_not_pic, "pan_bot");
+  pan_bot->Align = alBottom;
+  pan_bot->Height = 237;
+  Pages = make_control<TPageControl>(this, pan_bot, "Pages");
+  Pages->Align = alClient;
+  Histograms = page(this, Pages, "Histograms", "Histograms");
+  Histo_Chart = make_control<TRChart>(this, Histograms, "Histo_Chart");
+  Histo_Chart->Align = alClient;
+  Tab_HSI = page(this, Pages, "Tab_HSI", "Tab_HSI");
+  HSI_Chart = make_control<TRChart>(this, Tab_HSI, "HSI_Chart");
+  HSI_Chart->Align = alClient;
+  pan_bot->realign();
+
+  pan_props = make_control<TPanel>(this, pan_not_pic, "pan_props");
+  pan_props->Align = alRight;
+  pan_props->Width = 369;
+  hed_grid = find_grid(this, "hed_grid", alTop, 138);
+  Splitter2 = make_control<TSplitter>(this, pan_props, "Splitter2");
+  Splitter2->Align = alTop;
+  rez_grid = find_grid(this, "rez_grid", alBottom, 144);
+  Splitter3 = make_control<TSplitter>(this, pan_props, "Splitter3");
+  Splitter3->Align = alBottom;
+  props_grid = find_grid(this, "props_grid", alClient, 0);
+  pan_props->realign();
+
+  pan_trees = make_control<TPanel>(this, pan_not_pic, "pan_trees");
+  pan_trees->Align = alClient;
+  pan_buts = make_control<TPanel>(this, pan_trees, "pan_buts");
+  pan_buts->Align = alBottom;
+  pan_buts->Height = 200;
+  ListPages = make_control<TPageControl>(this, pan_trees, "ListPages");
+  ListPages->Align = alClient;
+  Tab_tree = page(this, ListPages, "Tab_tree", "Tab_tree");
+  TreeList = make_control<TcxTreeList>(this, Tab_tree, "TreeList");
+  TreeList->Align = alClient;
+  TreeList->SetColumnCount(2);
+  TreeList->SetColumn(0, String(""), 80);
+  TreeList->SetColumn(1, String(""), 40);
+  TreeList->Font.Name = String("Tahoma");
+  TreeList->Font.Size = 16;
+  Tab_class = page(this, ListPages, "Tab_class", "Tab_class");
+  cgrid = make_control<TAdvStringGrid>(this, Tab_class, "cgrid");
+  cgrid->Align = alClient;
+  cgrid->DefaultColWidth = 45;
+  pan_trees->realign();
+
+  Single_Button = button(this, "Single_Button", "Single", MARGIN, MARGIN, 60);
+  Single_Button->Hint = String("Display - Up = Multiple , Down = Single");
+  Edge_Dots_Button = button(this, "Edge_Dots_Button", "Dots", 68, MARGIN, 60);
+  Edge_Dots_Button->Hint = String("Down = Show Edge points found");
+  DifPic = button(this, "DifPic", "Dif", 132, MARGIN, 60);
+  DifPic->Hint = String("Down = Show Edge points found");
+  MouseGrid = make_control<TStringGrid>(this, pan_buts, "MouseGrid");
+  MouseGrid->SetBounds(MARGIN, 34, 150, 100);
+  MouseGrid->ColCount = 2;
+  MouseGrid->RowCount = 5;
+  But_Add = button(this, "But_Add", "Add", 160, 34, 60);
+  But_Del = button(this, "But_Del", "Delete", 224, 34, 60);
+  Button1 = button(this, "Button1", "Apply", 160, 64, 60);
+  but_cancel = button(this, "but_cancel", "Cancel", 224, 64, 60);
+  but_cancel->Cancel = true;
+  but_ok = button(this, "but_ok", "OK", 160, 94, 60);
+  Select_Pic_List = make_control<TComboBox>(this, pan_buts, "Select_Pic_List");
+  Select_Pic_List->SetBounds(MARGIN, 140, 150, 25);
+  Select_Pic_List->Style = csDropDown;  // typed into as well as chosen from
+  Select_Pic_List->SetText(String("List"));
+  but_next = button(this, "but_next", "Next", 160, 140, 60);
+
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->Name = "PopupMenu1";
+  PopupMenu1->Add("RowMode1", "Row Mode");
+  PopupMenu1->Add("ColMode1", "Col Mode");
+  CurveFit1 = new TCurveFit(this);
+  CurveFit1->Name = "CurveFit1";
+  Image1 = make_control<TImage>(this, this, "Image1");
+  Image1->Visible = false;
+  pan_not_pic->realign();
+  realign();
+
+  Select_Pic_List->OnDropDown = [](TObject*) { fill_picture_folder_list(); };
+  but_next->OnClick = [](TObject*) {
+    editor_picture_number++;
+    select_measurement_picture(editor_picture_number);
+  };
+  Button1->OnClick = [](TObject*) { rerun_measurement(); };
+  but_cancel->OnClick = [this](TObject*) { Hide(); };
+  cgrid->OnClickCell = [](TObject*, int row, int) { selected_colour_row = row; };
+  Single_Button->OnClick = [](TObject*) { toggle_display_switch(0); };
+  Edge_Dots_Button->OnClick = [](TObject*) { toggle_display_switch(1); };
+  DifPic->OnClick = [](TObject*) { toggle_display_switch(2); };
+  rchart1->OnMouseMoveInChart = [](TObject*, bool in_chart, int shift, double x, double y) {
+    if (in_chart) show_pixel_under_mouse(shift, x, y);
+  };
+  // The opener of the editor runs the program and fills the tree through
+  // the window; opening shows it.
+  mez_editor_hooks.chart = [] {
+    form_mez->Show();
+    return form_mez->rchart1;
+  };
+  mez_editor_hooks.run = run_editor_program;
+  mez_editor_hooks.fill_find_tree = fill_find_tree;
+  rchart1->OnClick = [](TObject*) { measurement_chart_click(); };
+  but_ok->OnClick = [](TObject*) { apply_measurement_edits(); };
+  But_Add->OnClick = [](TObject*) { add_find(); };
+  But_Del->OnClick = [](TObject*) { delete_selected_find(); };
+  TreeList->OnSelectionChanged = [](TObject*) { select_find_in_tree(); };
+  for (TAdvStringGrid* grid : {hed_grid, rez_grid})
+    grid->OnGetEditorType = [grid](TObject*, int column, int row, TEditorType& editor) {
+      editor = static_cast<TEditorType>(mez_grid_style(grid, column, row, 0));
+    };
+  props_grid->OnGetEditorType = [this](TObject*, int column, int row, TEditorType& editor) {
+    editor = static_cast<TEditorType>(props_grid_editor(props_grid, column, row, 0));
+  };
+  cgrid->OnGetCellColor = [this](TObject*, int, int column, int, TBrush* brush, TFont* font) {
+    font->Color = colour_grid_style(cgrid, column, 0, 1);
+    brush->Color = colour_grid_style(cgrid, column, 0, 2);
+  };
+  cgrid->OnGetEditorType = [this](TObject*, int column, int, TEditorType& editor) {
+    editor = static_cast<TEditorType>(colour_grid_style(cgrid, column, 0, 0));
+  };
+}
+
+TComboBox* measurement_picture_list() { return form_mez ? form_mez->Select_Pic_List : nullptr; }
+TRChart* measurement_chart() { return form_mez ? form_mez->rchart1 : nullptr; }
+
+bool mez_fixed_cell(int column) { return column >= 0 && column % 4 == 0; }
+
+int chart_to_picture_y(const TRChart* chart, double y) {
+  return picture_row_of_line(static_cast<int>(chart->Scale1Y.RangeHigh - y));
+}
+
+double picture_to_chart_y(const TRChart* chart, double y) {
+  return chart->Scale1Y.RangeHigh - picture_row_of_line(static_cast<int>(y));
+}
+
+mez_find* editor_find_at(int i) {
+  return static_cast<mez_find*>(position_in_buffer(&edit_mez_program.finds, i));
+}
+
+int editor_find_count() { return num_in_buffer(&edit_mez_program.finds); }
+
+int32_t editor_display_flags() {
+  return (display_switches[1] ? MEZ_DISPLAY_EDGE_DOTS : 0) | (display_switches[0] ? MEZ_DISPLAY_SINGLE : 0) |
+         (display_switches[2] ? MEZ_DISPLAY_DIFFERENCE : 0);
+}
+
+void toggle_display_switch(int n) {
+  if (n < 0 || n > 2) return;
+  display_switches[n] = !display_switches[n];
+  rerun_measurement();
+}
+
+void show_pixel_under_mouse(int, double x, double y) {
+  if (form_mez == nullptr) return;
+  const int px = static_cast<int>(x), py = chart_to_picture_y(form_mez->rchart1, y);
+  mouse_x = px;
+  mouse_y = py;
+  const unsigned char* p = picture_pixel(&edit_picture, px, py);
+  if (p == nullptr) return;
+  TStringGrid* grid = form_mez->MouseGrid;
+  const struct {
+    const char* name;
+    int value;
+  } rows[5] = {{"X", px}, {"Y", py}, {"Red", p[2]}, {"Green", p[1]}, {"Blue", p[0]}};
+  for (int r = 0; r < 5; r++) {
+    grid->Cells[0][r] = String(rows[r].name);
+    grid->Cells[1][r] = String(std::to_string(rows[r].value));
+  }
+}
+
+void draw_graphics(TRChart* chart, S0buffer* graphics) {
+  if (chart == nullptr || graphics == nullptr) return;
+  const int count = num_in_buffer(graphics);
+  for (int i = 0; i < count; i++) {
+    const auto* m = static_cast<const graphic_item*>(position_in_buffer(graphics, i));
+    chart->DataCol = m->mark_colour;
+    chart->FillCol = m->mark_fill_colour;
+    const double x = m->x1, y = picture_to_chart_y(chart, m->y1);
+    switch (m->kind) {
+      case 0: chart->Line(x, y, m->x2, picture_to_chart_y(chart, m->y2)); break;
+      case 1: chart->Ellipse(x - m->x2, y - m->y2, x + m->x2, y + m->y2); break;
+      case 2: chart->Rectangle(x, y, x + m->x2, y - m->y2); break;
+      case 3:
+        chart->Line(x - m->x2 / 2.0, y, x + m->x2 / 2.0, y);
+        chart->Line(x, y - m->y2 / 2.0, x, y + m->y2 / 2.0);
+        break;
+      default: break;
+    }
+  }
+}
+
+void run_editor_program(int, const sPicture* picture, mez_program* program) {
+  if (program == nullptr) return;
+  grid_find = -1;  // the grids show the finds as they now stand
+  TRChart* chart = measurement_chart();
+  show_loaded_picture(chart);
+  program->chart = chart;
+  program->display_flags = editor_display_flags();
+  if (program->graphic_items.data == nullptr)
+    allocate_buffer(&program->graphic_items);
+  else
+    quick_allocate_buffer(&program->graphic_items);
+  if (chart != nullptr) chart->ClearGraf();
+  light_level = 1.0;
+  const int count = num_in_buffer(&program->finds);
+  for (int i = 0; i < count; i++) {
+    auto* find = static_cast<mez_find*>(position_in_buffer(&program->finds, i));
+    const mezure_tool* tool = tool_of(find);
+    if (tool == nullptr || tool->handler == nullptr) continue;
+    find->error_text[0] = 0;
+    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = 0x8000;
+    tool->handler(picture, find, i, program);
+  }
+  draw_graphics(chart, &program->graphic_items);
+  if (chart != nullptr) chart->ShowGraf();
+  show_find();
+}
+
+void rerun_measurement() {
+  keep_edits();
+  run_editor_program(0, &edit_picture, &edit_mez_program);
+}
+
+void fill_find_tree() {
+  if (form_mez == nullptr) return;
+  grid_find = -1;  // the grids show the finds as they stood
+  TcxTreeList* tree = form_mez->TreeList;
+  tree->Clear();
+  for (int i = 0; i < editor_find_count(); i++) {
+    const int node = tree->AddNode(-1, String(editor_find_at(i)->title));
+    tree->SetNodeText(node, 1, String(editor_find_at(i)->type_name));
+  }
+  if (shown() != nullptr) tree->SelectNode(selected_find);
+  show_find();
+}
+
+void apply_measurement_edits() {
+  keep_edits();
+  rerun_measurement();
+  sAny_Group* group = mezure_item.Name[0] ? store_group(mezure_item.group_index) : nullptr;
+  if (group != nullptr) Save_Any_Item(group, &mezure_item);
+  if (form_mez != nullptr) form_mez->Hide();
+}
+
+void select_find_in_tree() {
+  if (form_mez == nullptr) return;
+  keep_edits();
+  const int node = form_mez->TreeList->SelectedNode();
+  if (node < 0 || node >= editor_find_count() || node == selected_find) return;
+  selected_find = node;
+  rerun_measurement();
+}
+
+void add_find() {
+  if (shown() == nullptr || editor_find_count() >= MEZ_PROGRAM_FINDS) return;
+  keep_edits();
+  const int at = selected_find + 1;
+  // Built in place in the ring: a find is too large for the stack.
+  static const mez_find zero{};
+  if (insert_nth_in_buffer(&edit_mez_program.finds, at, &zero) != 0) return;
+  mez_find* added = editor_find_at(at);
+  str_set(added->type_name, "Find", sizeof added->type_name);
+  format_text(added->title, sizeof added->title, "Find_%d", at);
+  added->class_flags = 7;
+  selected_find = at;
+  fill_find_tree();
+}
+
+void delete_selected_find() {
+  if (shown() == nullptr) return;
+  keep_edits();
+  remove_nth_from_buffer(&edit_mez_program.finds, selected_find);
+  if (selected_find >= editor_find_count()) selected_find = editor_find_count() - 1;
+  fill_find_tree();
+}
+
+void measurement_chart_click() {
+  if (form_mez == nullptr) return;
+  if (form_mez->ListPages->ActivePage() == form_mez->Tab_class) {
+    const unsigned char* p = picture_pixel(&edit_picture, mouse_x, mouse_y);
+    if (p == nullptr) return;
+    const int values[3] = {p[2], p[1], p[0]};
+    for (int c = 0; c < 3; c++)
+      form_mez->cgrid->Cells[c + 1][selected_colour_row] = String(std::to_string(values[c]));
+    return;
+  }
+  int nearest = -1;
+  double best = 0;
+  for (int i = 0; i < editor_find_count(); i++) {
+    const mez_find* find = editor_find_at(i);
+    const double dx = find->prop_values[0] - mouse_x, dy = find->prop_values[1] - mouse_y;
+    if (nearest < 0 || dx * dx + dy * dy < best) {
+      nearest = i;
+      best = dx * dx + dy * dy;
+    }
+  }
+  if (nearest < 0) return;
+  keep_edits();
+  selected_find = nearest;
+  form_mez->TreeList->SelectNode(nearest);
+  rerun_measurement();
+}
+
+void move_find_to_crosshair(double x, double y) {
+  mez_find* e = shown();
+  if (e == nullptr) return;
+  const int px = static_cast<int>(x), py = static_cast<int>(y);
+  if (px == static_cast<int>(e->prop_values[0]) && py == static_cast<int>(e->prop_values[1])) return;
+  set_prop_real(e, 0, px);
+  set_prop_real(e, 1, py);
+  show_find();
+}
+
+int mez_grid_style(TAdvStringGrid*, int column, int, int mode) {
+  switch (mode) {
+    case 0: return edNormal;
+    case 1: return clBlack;
+    default: return mez_fixed_cell(column) ? clBtnFace : clWindow;
+  }
+}
+
+int colour_grid_style(TAdvStringGrid*, int, int, int mode) {
+  switch (mode) {
+    case 0: return edNormal;
+    case 1: return clBlack;
+    default: return clWindow;
+  }
+}
+
+int props_grid_editor(TAdvStringGrid* grid, int column, int row, int) {
+  int editor = edNormal;
+  const mez_find* e = shown();
+  if (e == nullptr || column % 4 != 1) return editor;
+  const int property = (column / 4) * PROPERTY_ROWS + row;
+  const std::string type = e->type_name;
+  if (type == "Find") find_option_list(grid, property, column, editor);
+  if (type == "Cracks_Loc") cracks_option_list(grid, property, column, editor);
+  if (type == "Filter") filter_option_list(grid, property, column, editor);
+  if (type == "Blob_Locate") blob_option_lists(grid, property, column, editor);
+  return editor;
+}
