@@ -40,8 +40,19 @@ class SerialPair {
   }
   ~SerialPair() {
     if (pid_ > 0) {
+      // socat ends on SIGTERM; should it not within two seconds (its
+      // handler can stall on a lock it interrupted), it is killed, so a
+      // test never waits for it for ever.
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      const double until = sys_time_ms() + 2000;
+      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (sys_time_ms() > until) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, nullptr, 0);
+          break;
+        }
+        usleep(5000);
+      }
     }
     unlink(a_.c_str());
     unlink(b_.c_str());
