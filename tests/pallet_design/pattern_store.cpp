@@ -11,7 +11,6 @@ namespace pallet_test {
 
 namespace {
 
-constexpr const char* rule = "----------------------------------------------------";
 float program_version = 3.5f;
 
 // The Aligns group's own keys, as its items carry them.
@@ -31,10 +30,6 @@ std::string folder_of(int group) {
   }
 }
 
-std::string trimmed(const std::string& key) {
-  return !key.empty() && (key.back() == ':' || key.back() == '.') ? key.substr(0, key.size() - 1)
-                                                                  : key;
-}
 
 }  // namespace
 
@@ -49,38 +44,6 @@ std::vector<Row> layers_rows(const std::vector<int>& same_as) {
   for (size_t k = 0; k < same_as.size(); k++)
     rows.push_back({std::to_string(k + 1), std::to_string(same_as[k]), "", "", ""});
   return rows;
-}
-
-Item_Text::Item_Text(const std::string& name, const std::string& version) {
-  body_ = "-{-----------------------------------------------------\n";
-  body_ += "Name:  " + name + "\n";
-  body_ += "Setup_Version:  " + version + "\n";
-  body_ += "Obj_ID:  1\nNotes: \n";
-}
-
-Item_Text& Item_Text::field(const std::string& key, const std::string& value) {
-  body_ += key + " " + value + "\n";
-  return *this;
-}
-
-Item_Text& Item_Text::table(const std::string& key, const std::vector<std::string>& columns,
-                            const std::vector<Row>& rows) {
-  field(key, "");
-  // The store writes no block for a table without rows.
-  if (rows.empty()) return *this;
-  body_ += std::string(rule) + "\n" + trimmed(key) + "; ";
-  for (const std::string& c : columns) body_ += trimmed(c) + ". ";
-  body_ += "\n" + std::string(rule) + "\n";
-  for (const Row& r : rows) {
-    for (size_t c = 0; c < columns.size(); c++) body_ += (c < r.size() ? r[c] : "") + " | ";
-    body_ += "\n";
-  }
-  body_ += std::string(rule) + "\n";
-  return *this;
-}
-
-std::string Item_Text::text() const {
-  return body_ + "-}-----------------------------------------------------\n\n";
 }
 
 void Pattern_Store::SetUp() {

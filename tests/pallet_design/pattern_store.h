@@ -9,27 +9,16 @@
 #include <vector>
 
 #include "shared/store_item.h"
+#include "tests/store/item_text.h"
 #include "tests/store/store_test_support.h"
 
 namespace pallet_test {
 
 namespace fs = std::filesystem;
 
-using Row = std::vector<std::string>;
+using store_test::Row;
 
-// The text of one item file, built field by field as the store writes it.
-class Item_Text {
- public:
-  Item_Text(const std::string& name, const std::string& version);
-  Item_Text& field(const std::string& key, const std::string& value);
-  // A table field: its key line, the column heading and the rows.
-  Item_Text& table(const std::string& key, const std::vector<std::string>& columns,
-                   const std::vector<Row>& rows);
-  std::string text() const;
-
- private:
-  std::string body_;
-};
+using store_test::Item_Text;
 
 extern const std::vector<std::string> layout_columns;
 extern const std::vector<std::string> layers_columns;

@@ -25,12 +25,7 @@ namespace job_test {
 
 namespace {
 
-constexpr const char* rule = "----------------------------------------------------";
 
-std::string trimmed(const std::string& key) {
-  return !key.empty() && (key.back() == ':' || key.back() == '.') ? key.substr(0, key.size() - 1)
-                                                                  : key;
-}
 
 // The base cycles and tools have no field lists of their own in the
 // program yet; the job reads these keys of them.
@@ -66,35 +61,6 @@ const std::vector<std::string> path_columns = {"Step_Label", "Relative_To", "X",
 const std::vector<std::string> ifs_columns = {"Var.", "Condition.", "Value.", "Instead:"};
 const std::vector<std::string> layers_columns = {"Step_Label", "Same_As", "Extra_x", "Extra_y",
                                                  "Extra_Z"};
-
-Item_Text::Item_Text(const std::string& name, int id) {
-  body_ = "-{-----------------------------------------------------\n";
-  body_ += "Name:  " + name + "\nSetup_Version:  3.5\nObj_ID:  " + std::to_string(id) + "\nNotes: \n";
-}
-
-Item_Text& Item_Text::field(const std::string& key, const std::string& value) {
-  body_ += key + " " + value + "\n";
-  return *this;
-}
-
-Item_Text& Item_Text::table(const std::string& key, const std::vector<std::string>& columns,
-                            const std::vector<Row>& rows) {
-  field(key, "");
-  if (rows.empty()) return *this;
-  body_ += std::string(rule) + "\n" + trimmed(key) + "; ";
-  for (const std::string& c : columns) body_ += trimmed(c) + ". ";
-  body_ += "\n" + std::string(rule) + "\n";
-  for (const Row& r : rows) {
-    for (size_t c = 0; c < columns.size(); c++) body_ += (c < r.size() ? r[c] : "") + " | ";
-    body_ += "\n";
-  }
-  body_ += std::string(rule) + "\n";
-  return *this;
-}
-
-std::string Item_Text::text() const {
-  return body_ + "-}-----------------------------------------------------\n\n";
-}
 
 void Info_Lines::chat_add_item(const char* markup) {
   // One line: the text between the last font tag's ">" and "</font>".

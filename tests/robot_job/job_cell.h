@@ -14,25 +14,15 @@
 
 #include "shared/chat_list.h"
 #include "shared/store_item.h"
+#include "tests/store/item_text.h"
 
 namespace job_test {
 
 namespace fs = std::filesystem;
 
-using Row = std::vector<std::string>;
+using store_test::Row;
 
-// The text of one item file, field by field as the store writes it.
-class Item_Text {
- public:
-  explicit Item_Text(const std::string& name, int id = 1);
-  Item_Text& field(const std::string& key, const std::string& value);
-  Item_Text& table(const std::string& key, const std::vector<std::string>& columns,
-                   const std::vector<Row>& rows);
-  std::string text() const;
-
- private:
-  std::string body_;
-};
+using store_test::Item_Text;
 
 extern const std::vector<std::string> path_columns;
 extern const std::vector<std::string> ifs_columns;
