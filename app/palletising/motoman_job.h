@@ -9,6 +9,7 @@
 
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "app/pallet_design/pallet_plan.h"
+#include "app/palletising/job_locations.h"  // get_put_location
 #include "app/palletising/line_variables.h"
 #include "app/palletising/product_selection.h"  // pall_line_patterns
 #include "shared/matrix.h"

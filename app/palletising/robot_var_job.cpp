@@ -60,11 +60,18 @@ sUser* align_pick_path(sUser* align) {
 
 double clamp(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
 
+// A test job (the generation's robot writes off) reaches no robot: its
+// writes and requests pass as done and only the report is written.
+bool to_robot() { return job_writes_to_robot != 0; }
+int write_r(int robot, int n, double v) { return to_robot() ? robot_write_r(&robot_driver_table, robot, n, v) : 0; }
+int write_d(int robot, int n, int v) { return to_robot() ? robot_write_d(&robot_driver_table, robot, n, v) : 0; }
+int write_b(int robot, int n, int v) { return to_robot() ? robot_write_b(&robot_driver_table, robot, n, v) : 0; }
+
 // A group of variable writes: their results add up.
 struct Write_Group {
   int robot;
   int sum = 0;
-  void r(int n, double v) { sum += robot_write_r(&robot_driver_table, robot, n, v); }
+  void r(int n, double v) { sum += write_r(robot, n, v); }
 };
 
 int talk(const char* name, int code, int index, const int values[4], const sMatrix* location,
@@ -75,7 +82,7 @@ int talk(const char* name, int code, int index, const int values[4], const sMatr
   q.last = index;
   for (int k = 0; k < 4; k++) q.values[k] = values ? values[k] : 0;
   if (location) q.position = *location;
-  const int r = robot_talk(&q);
+  const int r = to_robot() ? robot_talk(&q) : 0;
   if (out) *out = q;
   return r;
 }
@@ -227,24 +234,24 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
     return flap.sum;
   }
   if (sVar* v = get_pnt_variable("Op_Request_Robot_Speed", robot)) {
-    robot_write_r(&robot_driver_table, robot, 6, v->value);
-    robot_write_r(&robot_driver_table, robot, 9, v->value);
+    write_r(robot, 6, v->value);
+    write_r(robot, 9, v->value);
   }
   double height = 0;
   get_variable("Product_Side_Z", line, &height);
-  robot_write_r(&robot_driver_table, robot, base, std::atof(field(pattern, "Box_Side_X:")));
-  robot_write_r(&robot_driver_table, robot, base + 1, std::atof(field(pattern, "Box_Side_Y:")));
-  robot_write_r(&robot_driver_table, robot, base + 2, height);
+  write_r(robot, base, std::atof(field(pattern, "Box_Side_X:")));
+  write_r(robot, base + 1, std::atof(field(pattern, "Box_Side_Y:")));
+  write_r(robot, base + 2, height);
   S0buffer* layer_rows = item_table_rows(pattern, "Layers:");
   const int rows = layer_rows && layer_rows->data ? num_in_buffer(layer_rows) : 0;
   int layers = pattern->layer_count < rows ? pattern->layer_count : rows;
   if (layers < 0) layers = 0;
-  int r = robot_write_d(&robot_driver_table, robot, base + 2, layers);
+  int r = write_d(robot, base + 2, layers);
   if (r != 0) {
     pall_info("Write Layers Problems");
     return r;
   }
-  r = robot_write_b(&robot_driver_table, robot, base + 9, sum_output_bits(line, pattern));
+  r = write_b(robot, base + 9, sum_output_bits(line, pattern));
   if (r != 0) {
     pall_info("Write Vals Problems");
     return r;

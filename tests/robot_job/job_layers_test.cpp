@@ -181,4 +181,43 @@ TEST_F(LayersTest, PlacesInMoveOrderAreWrittenUnderTheirMoveLabels) {
   EXPECT_EQ(between(cell.job_lines(), "*PLACES00", "*PLACES"), hand);
 }
 
+TEST_F(LayersTest, TheRobotsOwnHeightAndExtraCommentsChangeOnlyTheirLines) {
+  write_stack(three_boxes(), 2);
+  cell.set_app("Pall_App_Jobs_Robot_Calc_Hight:", "On");
+  cell.set_app("Jobs_Extra_Comments:", "Yes");
+  ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+  const auto lines = cell.job_lines();
+  const std::vector<std::string> head = {"*LAYER01", "'^^^ Use paper this floor flag ^^^", "SET I[I009] 0",
+                                         "'^^^ Height ^^^", "SET D[I016] 350000", "*PLACES01",
+                                         "'^^^ # of Steps ^^^"};
+  EXPECT_EQ(between(lines, "*LAYER01", "'^^^ # of Steps ^^^"), head);
+  // The step lines are those of the plain job with their comments between.
+  const std::vector<std::string> step = {"*L01P02",
+                                         "'^^^ Pick & Place - Empty ^^^",
+                                         "'^^^ Cycle type ^^^",
+                                         "SET I023 3",
+                                         "SET I024 0",
+                                         "'^^^ Boxs X & Y ^^^",
+                                         "SET I032 1",
+                                         "SET I038 1",
+                                         "SET I033 1",
+                                         "SET I034 1",
+                                         "'^^^ Tools ^^^",
+                                         "SET I027 1",
+                                         "SET I037 I027",
+                                         "SETE P025 (1) 100000",
+                                         "SETE P025 (2) 200000",
+                                         "SETE P025 (3) 300000",
+                                         "SETE P035 (1) 2000000",
+                                         "SETE P035 (2) 650000",
+                                         "ADD D003 -100000",
+                                         "SETE P035 (3) D003",
+                                         "SETE P035 (6) 9000",
+                                         "SET I[I001] 0",
+                                         "JUMP *PLACES"};
+  EXPECT_EQ(between(lines, "*L01P02", "JUMP *PLACES"), step);
+  // The robot multiplies the layer's height itself: no layer sets D003.
+  for (const std::string& l : between(lines, "*LAYER00", "*PLACES00")) EXPECT_NE(l.rfind("SET D003", 0), 0u) << l;
+}
+
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(VariablesJob, TwoLayersOfThreeBoxesShareOnePickPointAndSendEveryStep) {
       "Write Pth Pick [0] <ntargets 0, -- 0, -- 0, -- 0 >",
   };
   EXPECT_EQ(report(), hand);
-  const auto sent = robot.lines();
+  auto sent = robot.lines();
   EXPECT_EQ(received(sent, 1020), 1);
   EXPECT_EQ(received(sent, 1021), 1);
   EXPECT_EQ(received(sent, 1022), 3);
@@ -109,6 +109,16 @@ TEST_F(VariablesJob, TwoLayersOfThreeBoxesShareOnePickPointAndSendEveryStep) {
   for (const auto& [n, v] : speeds) EXPECT_DOUBLE_EQ(r_vars[n], v) << "R" << n;
   EXPECT_EQ(d_vars[42], 2);
   EXPECT_EQ(b_vars.count(49), 1u);
+
+  // A test job reaches no robot and reports the same.
+  r_vars.clear();
+  ASSERT_EQ(cell.generate("Stack.jbi", 0, "Stack"), 0);
+  EXPECT_TRUE(r_vars.empty());
+  EXPECT_EQ(robot.lines().size(), sent.size());
+  std::ifstream test_job(cell.folder() / "Stack.jbi");
+  std::vector<std::string> test_lines;
+  for (std::string l; std::getline(test_job, l);) test_lines.push_back(l);
+  EXPECT_EQ(test_lines, hand);
 }
 
 TEST_F(VariablesJob, SpeedsAndTimesAreHeldToTheirRanges) {
@@ -192,6 +202,33 @@ TEST_F(VariablesJob, ARefusedRequestStopsWithItsProblemLine) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(c.reported + 1));
     EXPECT_EQ(lines.back(), c.last_line);
   }
+}
+
+TEST_F(VariablesJob, MorePlacePointsThanTheListHoldsFailTheJobBeforeAnyRequest) {
+  // Six layouts of 34 places each at their own positions: 204 place points.
+  Item_Text big = Item_Text("Big", 15).field("Base:", "EURO").field("Box_Side_X:", "400")
+                      .field("Box_Side_Y:", "300").field("Box_Side_Z:", "200").field("Pall_Layers:", "6");
+  std::vector<Row> layers;
+  for (int l = 1; l <= 6; l++) layers.push_back({std::to_string(l), std::to_string(l)});
+  big.table("Layers:", layers_columns, layers);
+  for (int l = 1; l <= 6; l++) {
+    std::vector<Row> layout;
+    for (int k = 0; k < 34; k++) {
+      Row row = layout_row("(3) Pick_And_Place", "", 1, 1, k * 20);
+      row[9] = std::to_string(l * 10);
+      layout.push_back(row);
+    }
+    big.table("Layout[" + std::to_string(l) + "]:", layout_columns, layout);
+  }
+  cell.write(GRP_PALLETTE, big);
+  serial_test::SimulatedRobot robot(pair.b(), "Adept");
+  load();
+  // Each of the four steps beyond the list fails: the collection's -4.
+  EXPECT_EQ(generate("Big"), -4);
+  EXPECT_TRUE(cell.info.has("Pallet Lists Full, Layer:5")) << inform::describe(cell.info.lines);
+  EXPECT_TRUE(cell.info.has("collect_pallet_points Problems"));
+  EXPECT_EQ(received(robot.lines(), 1020), 0);
+  EXPECT_EQ(num_in_buffer(&place_points), PALLET_POINTS_CAPACITY);
 }
 
 }  // namespace
