@@ -10,10 +10,13 @@
 
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/job_info.h"
+#include "app/palletising/job_layers.h"
+#include "app/palletising/job_locations.h"
 #include "app/palletising/job_paths.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/robot_var_job.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
@@ -120,44 +123,11 @@ int source_line_slot(int line) {
   return line_robot_slot[line];
 }
 
-int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out) {
-  sMatrix put;
-  const char* place = field(pattern, "Place_Loc:");
-  if (place[0] != 0) {
-    if (name) str_set(name, place, ITEM_TEXT_SIZE);
-    get_obj_matrix(&put, pattern, "Place_Loc:,Location:", 1);
-  } else {
-    if (name) str_set(name, field(conveyor, "Loc:"), ITEM_TEXT_SIZE);
-    if (conveyor != nullptr) get_obj_matrix(&put, conveyor, "Loc:,Location:", 1);
-    else put.valid = 0;
-  }
-  if (put.valid) matrix_calculate_and_fill_Rotations(&put);
-  tracef("%s %6.2f,%6.2f,%6.2f", "XXXX Put_Location ", put.elements[0][3], put.elements[1][3],
-         put.elements[2][3]);
-  if (!put.valid) {
-    pall_info("Put_Location Invalid");
-    return -1;
-  }
-  if (name) {
-    trace_text("------------------");
-    trace_pair("Place Loc ", name);
-    trace_text("------------------");
-  }
-  *out = put;
-  return 0;
-}
-
-int write_job_layer(int, int n, sUser*, sLine_Geometry*, FILE*, FILE*) {
-  // Without its layers the job would place no box; it must never pass.
-  pall_info_int("Layer Section ?", n);
-  return -1;
-}
-
 // ------------------------------------------------------------ the writer
 
-int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser*, sUser*, sUser*, sMatrix, sMatrix,
-                      double, double, sLine_Geometry* geometry, const char*, const char*, FILE* job,
-                      FILE* side) {
+int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_item, sUser* source_conveyor,
+                      sUser* destination_conveyor, sMatrix tool, sMatrix put, double rolls, double stop,
+                      sLine_Geometry* geometry, const char*, const char*, FILE* job, FILE* side) {
   if (pattern == nullptr || !robot_make_is("Motoman")) return 0;
   const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
   const bool extra = pall_app_option("Jobs_Extra_Comments:");
@@ -236,8 +206,10 @@ int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser*, sUser*
     job_line(job, "MUL D003 D[I006]");
   }
   for (int n = 0; n < layers; n++) job_line(job, "JUMP *LAYER%02d IF D[I006]=%d", n, n);
+  const sJob_Inputs inputs{geometry, line, pattern, job, side, tool_item, tool, put, rolls, stop,
+                           source_conveyor, destination_conveyor};
   for (int n = 0; n < layers; n++) {
-    result = write_job_layer(line, n, pattern, geometry, job, side);
+    result = write_job_layer(inputs, n);
     if (result != 0) {
       tracef("%s =%d", "Layer Probs", n);
       return result;
@@ -275,15 +247,16 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, sLine_Geometr
   if (source == nullptr) return fail("FAIL Get Src Conveyor ", -1);
   sUser* destination = get_obj_reference(cycle, "ConvDst:", 0);
   if (destination == nullptr) return fail("FAIL Get Dst Conveyor ", -1);
-  // Only the Motoman writer exists: any other make would get no job at all.
-  if (!robot_make_is("Motoman")) {
+  // Any other make would get no job at all.
+  const bool variables_job = robot_make_is("Toshiba") || robot_make_is("Adept") || robot_make_is("Staubli_V2");
+  if (!robot_make_is("Motoman") && !variables_job) {
     pall_info_text("FAIL Robot Type ", field(&robot_items[0], "rob_Type:"));
     return -1;
   }
   const int robot = get_line_robot(line);
   if (line_robot_slot[line] < 0) return fail("FAIL Line Slot", -1);
   // An unknown version would leave the robot's old motion values in place.
-  if (job_software_version(robot) < 0)
+  if (!variables_job && job_software_version(robot) < 0)
     return fail("FAIL Robot_Jobs_Software_Version ", -1);
   if (pattern->Obj_ID > JOB_I_VARIABLE_MAX || pattern->Obj_ID < -JOB_I_VARIABLE_MAX - 1) {
     pall_info_int("Obj_ID ?", pattern->Obj_ID);
@@ -301,6 +274,7 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, sLine_Geometr
     pall_info_int("Layers ?", pattern_layer_count(pattern));
     return -1;
   }
+  if (check_job_plan(plan) != 0) return -1;
 
   sUser* pick = field(pattern, "Pick_Path:")[0] != 0 ? get_obj_reference(pattern, "Pick_Path:", 0)
                                                      : get_obj_reference(source, "Path:", 0);
@@ -362,18 +336,23 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, sLine_Geometr
 
   job_writes_to_robot = write_to_robot;
   tracef("%s =%d", "Rolls", static_cast<int>(rolls));
-  int result = write_motoman_job(line, line_item, pattern, tool_item, source, destination, tool, put,
-                                 rolls, stop, geometry, folder, file_name, job, side);
+  int result = variables_job ? generate_toshiba_robot_pallet_job(line, line_item, pattern, plan, tool_item, source,
+                                                                 tool, put, rolls, stop, geometry, job)
+                             : write_motoman_job(line, line_item, pattern, tool_item, source, destination, tool,
+                                                 put, rolls, stop, geometry, folder, file_name, job, side);
   job_writes_to_robot = 1;
   const bool written = std::fclose(job) == 0;
   const bool side_written = std::fclose(side) == 0;
   if (result == 0 && (!written || !side_written)) result = fail("Couldnt Create", -1);
-  if (result == 0 && (std::rename(side_temporary, side_path) != 0 ||
-                      std::rename(job_temporary, job_path) != 0)) {
+  // The robot-variable job's file reports what reached the robot: it is
+  // kept also when a request was refused, and it is never downloaded.
+  bool keep = result == 0 || (variables_job && written && side_written);
+  if (keep && (std::rename(side_temporary, side_path) != 0 || std::rename(job_temporary, job_path) != 0)) {
     pall_info(job_path);
     result = fail("Couldnt Create", -1);
+    keep = false;
   }
-  if (result != 0) {
+  if (!keep) {
     std::remove(job_temporary);
     std::remove(side_temporary);
   }

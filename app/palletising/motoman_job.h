@@ -9,6 +9,7 @@
 
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "app/pallet_design/pallet_plan.h"
+#include "app/palletising/job_locations.h"  // get_put_location
 #include "app/palletising/line_variables.h"
 #include "app/palletising/product_selection.h"  // pall_line_patterns
 #include "shared/matrix.h"
@@ -95,15 +96,6 @@ sUser* get_line_box_cycle(int line);
 sUser* get_line_source_conveyor(int line);
 // The job slot of the line fed by the line's source, -1 without one.
 int source_line_slot(int line);
-// The pattern's put location: "Place_Loc:" of the pattern, else "Loc:" of
-// the conveyor. 0, or -1 ("Put_Location Invalid") with out untouched.
-int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out);
-
-// The layer section of layer n; until its writer is built every call fails
-// the generation with a message.
-int write_job_layer(int line, int n, sUser* pattern, sLine_Geometry* geometry, FILE* job,
-                    FILE* side);
-
 // Generates the line's job into folder/file_name and folder/job_info.txt.
 // 0 when the whole job was written; -1 for a failure before the writer (-5
 // for a missing box cycle); otherwise the first failing section's result.

@@ -86,7 +86,8 @@ std::vector<std::string> check_job(const std::string& bytes, const std::string& 
   // Labels, jumps, positions and local variables of the body.
   static const std::regex jump(R"(^(?:JUMP) \*([A-Za-z0-9_]+)(?: IF .*)?$)");
   static const std::regex whole_set(R"(^SET P(\d{3}) P(?:\d{3}|\[[A-Z]+\d{3}\])$)");
-  static const std::regex element_set(R"(^SETE P(\d{3}) \(\d\) -?\d+$)");
+  // An element takes a number or a double variable (global or local).
+  static const std::regex element_set(R"(^SETE P(\d{3}) \(\d\) (?:-?\d+|L?D\d{3})$)");
   static const std::regex local(R"(\bL[IDRBP]\d{3}\b)");
   std::map<std::string, int> labels;
   std::vector<std::pair<std::string, size_t>> jumps;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/cell/app_setup.h"
 #include "app/cell/cell_groups.h"
 #include "app/cell/path_steps.h"
 #include "app/pallet_design/pallet_pattern.h"
@@ -34,15 +35,21 @@ sTitles Loc_Cycle_Fields[] = {
     {"ConvDst:", "ConvDst:", nullptr, nullptr, TYPE_LINK, 0, nullptr, GRP_CONVEYORS},
     {"Tool:", "Tool:", nullptr, nullptr, TYPE_LINK, 0, nullptr, GRP_TOOLS},
 };
-// "ORobot:" is field 4 of a tool.
+// "ORobot:" is field 4 of a tool; the step geometry reads the rest.
+sTitles Y_Divs_Cols[] = {{"dez."}, {"mm."}};
+sTitles Boxs_Calc_Cols[] = {{"Point_Name."}, {"Base_x."}, {"Base_y."}, {"Base_z."}, {"Base_rx."},
+                            {"Base_ry."},    {"Base_rz."}, {"Boxs_x."}, {"Boxs_y."}, {"Boxs_z."}};
 sTitles Tools_Fields[] = {
     {"TType:"}, {"Title:"}, {"Grip_Connection:"}, {"World_Connection:"}, {"ORobot:"},
+    {"Dimensions:"}, {"Add_Teeth:"},
+    cell_field("Y_Divs:", TYPE_TABLE, Y_Divs_Cols, 2),
+    cell_field("Boxs_Calc:", TYPE_TABLE, Boxs_Calc_Cols, 10),
 };
 
 const int groups[] = {GRP_NAMES,     GRP_ROBOTS,     GRP_FRAMES,     GRP_LOCATIONS,
                       GRP_PATHS,     GRP_TOOLS,      GRP_CONVEYORS,  GRP_LOC_CYCLE,
                       GRP_PALL_BASE, GRP_PALL_SPEEDS, GRP_PALLETTE,  GRP_ONE_PALL_LINE,
-                      GRP_ONE_PALL_APP};
+                      GRP_ONE_PALL_APP, GRP_ALIGNS};
 
 float program_version = 3.5f;
 
@@ -62,6 +69,36 @@ const std::vector<std::string> ifs_columns = {"Var.", "Condition.", "Value.", "I
 const std::vector<std::string> layers_columns = {"Step_Label", "Same_As", "Extra_x", "Extra_y",
                                                  "Extra_Z"};
 
+const std::vector<std::string> layout_columns = {
+    "ID_Cycle", "cycle_type", "Y_Align",   "boxs_x",    "boxs_y", "rot",      "sheka",
+    "con_pnt",  "plus_x_mm",  "plus_y_mm", "plus_z_mm", "dplace", "y_placed", "index"};
+
+Row layout_row(const std::string& cycle, const std::string& align, int boxes_x, int boxes_y, int plus_x,
+               const std::string& path, int y_placed, const std::string& index) {
+  return {"", cycle, align, std::to_string(boxes_x), std::to_string(boxes_y), "0 Deg", "PAL--0", "0",
+          std::to_string(plus_x), "0", "0", path, std::to_string(y_placed), index};
+}
+
+Item_Text stack_pattern(const std::vector<Row>& layout, int layers, const std::string& box_x,
+                        const std::string& box_y, const std::string& pall_layers) {
+  std::vector<Row> rows;
+  for (int k = 1; k <= layers; k++) rows.push_back({std::to_string(k), "1"});
+  return Item_Text("Stack", 14)
+      .field("Base:", "EURO")
+      .field("Box_Side_X:", box_x)
+      .field("Box_Side_Y:", box_y)
+      .field("Box_Side_Z:", "200")
+      .field("Pall_Layers:", pall_layers)
+      .table("Layers:", layers_columns, rows)
+      .table("Layout[1]:", layout_columns, layout);
+}
+
+std::vector<Row> three_boxes(const std::string& index0, const std::string& index1, const std::string& index2) {
+  return {layout_row("(3) Pick_And_Place", "", 1, 1, 0, "Put_Path", 0, index0),
+          layout_row("(3) Pick_And_Place", "", 1, 1, 400, "Put_Path", 0, index1),
+          layout_row("(3) Pick_And_Place", "", 1, 1, 800, "Put_Path", 0, index2)};
+}
+
 void Info_Lines::chat_add_item(const char* markup) {
   // One line: the text between the last font tag's ">" and "</font>".
   std::string m = markup;
@@ -79,8 +116,10 @@ bool Info_Lines::has(const std::string& text) const {
 }
 
 void Job_Cell::prepare() {
+  // Outside a test (the benchmarks) the folder is named "bench".
   const auto* info_test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info_test->test_suite_name()) + "." + info_test->name();
+  std::string name =
+      info_test ? std::string(info_test->test_suite_name()) + "." + info_test->name() : std::string("bench");
   for (char& c : name)
     if (c == '/') c = '_';
   root = fs::path(TEST_BUILD_DIR) / "job_tests" / name;
@@ -92,10 +131,11 @@ void Job_Cell::prepare() {
   register_pall_groups();
   register_cell_groups();
   register_path_fields();
+  register_app_setup_groups();
   store_group(GRP_LOC_CYCLE)->fields = Loc_Cycle_Fields;
   store_group(GRP_LOC_CYCLE)->field_count = 3;
   store_group(GRP_TOOLS)->fields = Tools_Fields;
-  store_group(GRP_TOOLS)->field_count = 5;
+  store_group(GRP_TOOLS)->field_count = sizeof Tools_Fields / sizeof Tools_Fields[0];
   for (int g : groups) {
     fs::create_directories(root / std::to_string(g));
     sAny_Group* group = store_group(g);
@@ -162,6 +202,8 @@ void Job_Cell::write_defaults() {
                            .field("Side_Y:", "800"));
   write(GRP_PALL_SPEEDS, Item_Text("Normal").field("Gen_Speed:", "55").field("Oil_Speed:", "40")
                              .field("Empty_Speed:", "100"));
+  write(GRP_PATHS, Item_Text("Put_Path").table("Path:", path_columns,
+                                               {{"-1", "", "0", "0", "100"}, {"0"}, {"1", "", "0", "0", "150"}}));
   write(GRP_PALLETTE, Item_Text("Plain", 12).field("Base:", "EURO").field("Box_Side_X:", "400")
                           .field("Box_Side_Y:", "300").field("Box_Side_Z:", "200"));
 }
@@ -192,7 +234,7 @@ void Job_Cell::set_robot(const char* key, const char* value) { set(&robot_items[
 sUser* Job_Cell::item(int group, const char* name) { return get_item_by_name(group, name); }
 
 int Job_Cell::generate(const std::string& file, int write_to_robot, const char* pattern) {
-  sLine_Geometry geometry{};
+  sLine_Geometry geometry = this->geometry;
   return generate_line_jobs(0, get_pall_line(0), item(GRP_PALLETTE, pattern), &geometry,
                             folder().c_str(), file.c_str(), write_to_robot);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palletising/motoman_job.h"
 #include "shared/chat_list.h"
 #include "shared/store_item.h"
 #include "tests/store/item_text.h"
@@ -27,6 +28,20 @@ using store_test::Item_Text;
 extern const std::vector<std::string> path_columns;
 extern const std::vector<std::string> ifs_columns;
 extern const std::vector<std::string> layers_columns;
+extern const std::vector<std::string> layout_columns;
+
+// A "Layout:" row: cycle text, align, boxes X and Y, plus X (mm), put path,
+// boxes placed Y and move number (empty: plan order).
+Row layout_row(const std::string& cycle, const std::string& align = "", int boxes_x = 1, int boxes_y = 1,
+               int plus_x = 0, const std::string& path = "Put_Path", int y_placed = 0,
+               const std::string& index = "");
+// The pattern "Stack" (id 14) on the EURO base, boxes 400 x 300 x 200: the
+// layout's rows, and one "Layers:" row per layer, each the layout.
+Item_Text stack_pattern(const std::vector<Row>& layout, int layers = 2, const std::string& box_x = "400",
+                        const std::string& box_y = "300", const std::string& pall_layers = "1");
+// Three Pick_And_Place steps of one box side by side along X.
+std::vector<Row> three_boxes(const std::string& index0 = "", const std::string& index1 = "",
+                             const std::string& index2 = "");
 
 // The info window's list: the texts of its lines without their markup.
 class Info_Lines : public sChat_List {
@@ -64,6 +79,9 @@ class Job_Cell {
 
   fs::path root;
   Info_Lines info;
+  // The line's frames that generate() hands the job; element 8 is the
+  // pallet zero location.
+  sLine_Geometry geometry{};
 };
 
 // The lines between the first line equal to from and the first line equal

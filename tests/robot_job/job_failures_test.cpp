@@ -113,14 +113,34 @@ TEST_F(JobTest, EveryRefusalTellsWhyFailsAndLeavesTheEarlierJob) {
       {"no Frames row for the place",
        [](Job_Cell& c) { c.write(GRP_ONE_PALL_APP, app_with_frames({{"Lift", "2", "0", "0"}})); },
        no_change, {"Frames Place ?"}, 1},
-      {"a section fails: the layers",
+      {"a section fails: a layer's move number is missing",
+       [](Job_Cell& c) { c.write(GRP_PALLETTE, stack_pattern(three_boxes("1", "3", "4"), 1)); },
+       no_change, {"'---- Layer 0    ", "BAD MOVE STEP:1"}, 1, "Stack"},
+      {"a box longer than the pallet base",
+       [](Job_Cell& c) { c.write(GRP_PALLETTE, stack_pattern(three_boxes(), 2, "1300")); },
+       no_change, {"Box Larger Than Pallet Base, Layer:0"}, -1, "Stack"},
+      {"a box wider than the pallet base is long",
+       [](Job_Cell& c) { c.write(GRP_PALLETTE, stack_pattern(three_boxes(), 2, "400", "1250")); },
+       no_change, {"Box Larger Than Pallet Base, Layer:0"}, -1, "Stack"},
+      {"a box that fits neither way round",
        [](Job_Cell& c) {
-         c.write(GRP_PALLETTE, pattern_with("Pall_Layers:", "1").table("Layers:", layers_columns, {{"1", "1"}}));
+         c.write(GRP_PALLETTE, stack_pattern(three_boxes(), 2, "900", "1000"));
        },
-       no_change, {"Layer Section ?:0"}, -1},
+       no_change, {"Box Larger Than Pallet Base, Layer:0"}, -1, "Stack"},
+      {"a cycle type outside the four",
+       [](Job_Cell& c) {
+         c.write(GRP_PALLETTE, stack_pattern({layout_row("(3) Pick_And_Place"), layout_row("(7) Other")}));
+       },
+       no_change, {"Cycle Type ?:7"}, -1, "Stack"},
+      {"a tool mask beyond bit 31",
+       [](Job_Cell& c) {
+         c.write(GRP_ALIGNS, Item_Text("High_Tools").field("Tool_Offs:", "30"));
+         c.write(GRP_PALLETTE, stack_pattern({layout_row("(3) Pick_And_Place", "High_Tools", 1, 3)}));
+       },
+       no_change, {"Tool Mask Beyond Bit 31, Layer:0"}, -1, "Stack"},
       {"another robot make",
-       no_change, [](Job_Cell& c) { c.set_robot("rob_Type:", "Toshiba"); },
-       {"FAIL Robot Type :Toshiba"}, -1},
+       no_change, [](Job_Cell& c) { c.set_robot("rob_Type:", "Kuka"); },
+       {"FAIL Robot Type :Kuka"}, -1},
       {"an unknown job software version",
        no_change, [](Job_Cell& c) { c.set_robot("Robot_Jobs_Software_Version:", "3"); },
        {"FAIL Robot_Jobs_Software_Version "}, -1},

@@ -5,6 +5,7 @@
 //
 //   serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE]
 //                [--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N]
+//                [--err COMMAND]
 //
 // Answers: 1061 stop (nothing more); 1062 "<seq> OK MODE <n>", n toggling
 // between 0 (teach) and 1 (run); 1063 "VAR <seq> OK <set> <sum>", the
@@ -19,7 +20,9 @@
 //
 // Faults: --drop and --garble act on the next N lines of a kind (rec,
 // ready, reply, all; N omitted: every one); --refuse N answers the first N
-// command lines with "REC <seq> ERR" whatever their sum. --log writes every
+// command lines with "REC <seq> ERR" whatever their sum; --err COMMAND
+// answers the first write of that command "VAR <seq> ERR" (the robot's
+// program refuses it). --log writes every
 // received line to the file. --mirror echoes each line as "MIRROR <line>".
 #include <fcntl.h>
 #include <poll.h>
@@ -52,6 +55,7 @@ struct Robot {
   bool mirror = false;
   Fault drop[KINDS], garble[KINDS];
   int refuse = 0;
+  long err_command = 0;
   int mode = 0;
   double pose[6] = {0, 0, 0, 0, 0, 0};  // x y z and the angles, as the make reports them
   std::map<int, long> set_sums;
@@ -120,6 +124,11 @@ void answer(Robot& r, const std::vector<long>& f) {
     send(r, REPLY, "RESET " + s + " OK");
   } else if ((command >= 1040 && command <= 1045) || (command >= 1021 && command <= 1024) ||
              command == 1101) {
+    if (command == r.err_command) {
+      r.err_command = 0;
+      send(r, REPLY, "VAR " + s + " ERR");
+      return;
+    }
     r.vars[{static_cast<int>(command - 1040), static_cast<int>(last)}] = values;
     send(r, REPLY, "VAR " + s + " OK");
   } else if (command >= 1030 && command <= 1034) {
@@ -195,7 +204,7 @@ bool fault(const char* text, Fault* table) {
 int usage() {
   std::fprintf(stderr,
                "usage: serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE] "
-               "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N]\n");
+               "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND]\n");
   return 2;
 }
 
@@ -214,6 +223,7 @@ int main(int argc, char** argv) {
     else if (a == "--drop" && has) { if (!fault(argv[++i], r.drop)) return usage(); }
     else if (a == "--garble" && has) { if (!fault(argv[++i], r.garble)) return usage(); }
     else if (a == "--refuse" && has) r.refuse = std::atoi(argv[++i]);
+    else if (a == "--err" && has) r.err_command = std::atol(argv[++i]);
     else return usage();
   }
   if (device.empty()) return usage();

@@ -1,0 +1,237 @@
+#include "app/palletising/job_locations.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/palletising/pall_info_log.h"
+#include "app/shell/basics.h"
+#include "app/shell/trace_format.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
+#include "shared/names.h"
+#include "shared/ring_buffer.h"
+#include "shared/text_utils.h"
+
+namespace {
+
+const char* field(sUser* item, const char* key) {
+  const char* v = item ? get_item_field_value(item, key, 0) : nullptr;
+  return v ? v : "";
+}
+
+void give_name(char* name, const char* text) {
+  if (name) str_set(name, text, ITEM_TEXT_SIZE);
+}
+
+// Columns of a tool's "Boxs_Calc:" row.
+constexpr int BOXS_CALC_BASE = 1;  // Base_x. .. Base_rz.
+constexpr int BOXS_CALC_MOVE = 7;  // Boxs_x., Boxs_y., Boxs_z.
+
+// How a "Boxs_x." option moves a value by the held extent.
+float moved_by_option(float value, int option, float extent) {
+  switch (option) {
+    case 1: return value + 0.5f * extent;
+    case 2: return value - 0.5f * extent;
+    case 3: return value + extent;
+    case 4: return value - extent;
+    default: return value;
+  }
+}
+
+// The connection-point geometry of flexibly defined grippers is not part of
+// this program yet: no connection point is ever found, so a flexible gripper
+// gets no tool and its step fails rather than place with a wrong one.
+sMatrix conveyor_connection_shift(sUser*, sUser*, const sBox_Values&, FILE*) {
+  return matrix_make_transform_from_coords("lab", 0, 0, 0, 0, 0, 0);
+}
+bool make_flexible_gripper_tool(sUser*, sUser*, const sBox_Values&, FILE*, sMatrix*) { return false; }
+
+// The last step of every flange: its angle sets, its trace, its test.
+int finish_flange(sMatrix* flange) {
+  if (flange->valid) matrix_calculate_and_fill_Rotations(flange);
+  trace_job_matrix("Pick_Location_Flange", *flange);
+  if (!flange->valid) {
+    pall_info("FAIL pick Flange");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void trace_job_matrix(const char* label, sMatrix m) {
+  tracef("%s =X,Y,Z  %5.0f:%5.0f:%5.0f ROTS %5.0f:%5.0f:%5.0f", label, m.elements[0][3],
+         m.elements[1][3], m.elements[2][3], m.elements[0][MATRIX_WORLD_COLUMN],
+         m.elements[1][MATRIX_WORLD_COLUMN], m.elements[2][MATRIX_WORLD_COLUMN]);
+}
+
+void side_note(FILE* side, const char* format, ...) {
+  if (side == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(side, format, args);
+  va_end(args);
+  std::fputc('\n', side);
+}
+
+void side_note_loc(FILE* side, const char* label, const sMatrix& m) {
+  char text[TEXT_SIZE] = "";
+  if (m.valid) make_loc_string(text, m, sizeof text);
+  side_note(side, "%s %s", label, text);
+}
+
+sMatrix job_box_offset_matrix(sUser* tool_item, const sBox_Values& boxes) {
+  S0buffer* rows = tool_item ? item_table_rows(tool_item, "Boxs_Calc:") : nullptr;
+  if (rows == nullptr || rows->data == nullptr || num_in_buffer(rows) < 1)
+    return matrix_make_transform_from_coords("Boxs Offst", 0, 0, 0, 0, 0, 0);
+  const sBLine* row = static_cast<const sBLine*>(position_in_buffer(rows, 0));
+  float v[6];
+  for (int c = 0; c < 6; c++) v[c] = static_cast<float>(std::atof(bline_cell(row, BOXS_CALC_BASE + c)));
+  const float extent[3] = {boxes.v[BOX_HELD_X] * boxes.v[BOX_SIZE_X],
+                           boxes.v[BOX_HELD_Y] * boxes.v[BOX_SIZE_Y], boxes.v[BOX_SIZE_Z]};
+  for (int c = 0; c < 3; c++)
+    v[c] = moved_by_option(v[c], atol_text(bline_cell(row, BOXS_CALC_MOVE + c)), extent[c]);
+  return matrix_make_transform_from_coords("Boxs Offst", v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out) {
+  sMatrix put;
+  const char* place = field(pattern, "Place_Loc:");
+  if (place[0] != 0) {
+    give_name(name, place);
+    get_obj_matrix(&put, pattern, "Place_Loc:,Location:", 1);
+  } else {
+    give_name(name, field(conveyor, "Loc:"));
+    if (conveyor != nullptr) get_obj_matrix(&put, conveyor, "Loc:,Location:", 1);
+    else put.valid = 0;
+  }
+  if (put.valid) matrix_calculate_and_fill_Rotations(&put);
+  trace_job_matrix("XXXX Put_Location ", put);
+  if (!put.valid) {
+    pall_info("Put_Location Invalid");
+    return -1;
+  }
+  if (name) {
+    trace_text("------------------");
+    trace_pair("Place Loc ", name);
+    trace_text("------------------");
+  }
+  *out = put;
+  return 0;
+}
+
+int get_pick_location(sUser* pattern, sUser* conveyor, sUser** location, char* name, sMatrix* out) {
+  const char* pick = field(pattern, "Pick_Loc:");
+  sUser* item = nullptr;
+  if (pick[0] != 0) {
+    item = get_item_by_name(GRP_LOCATIONS, pick);
+    give_name(name, pick);
+  } else {
+    item = conveyor ? get_obj_reference(conveyor, "Loc:", 0) : nullptr;
+    give_name(name, field(conveyor, "Loc:"));
+  }
+  if (location) *location = item;
+  if (item == nullptr) {
+    pall_info("FAIL pick");
+    return -1;
+  }
+  get_obj_matrix(out, item, "Location:", 1);
+  if (out->valid) matrix_calculate_and_fill_Rotations(out);
+  trace_job_matrix("Pick_Location", *out);
+  return 0;
+}
+
+int determine_pick_loc(sUser* pattern, sUser* conveyor, char* name, sMatrix* flange) {
+  trace_text("determine_pick_loc");
+  sUser* location = nullptr;
+  sMatrix pick;
+  const int r = get_pick_location(pattern, conveyor, &location, name, &pick);
+  if (r != 0) return r;
+  trace_text("determine pick loc");
+  if (!pick.valid) {
+    pall_info("FAIL pick Location");
+    return -1;
+  }
+  get_loc_from_path(flange, location, nullptr, 0);
+  return finish_flange(flange);
+}
+
+int tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* conveyor, sUser* tool_item,
+                      char* name, sMatrix* tool, sMatrix* flange, FILE* side) {
+  sMatrix offset{};
+  const char* calc = field(conveyor, "Use_Tool_Calc:");
+  if (calc[0] != 0) {
+    // A named tool that does not exist would pick without its offset, a
+    // box group's extent away from the boxes: the pick fails instead.
+    sUser* calc_tool = get_item_by_name(GRP_TOOLS, calc);
+    side_note(side, "%s", "");
+    if (calc_tool == nullptr) {
+      side_note_loc(side, "mat_offset", offset);
+      pall_info_text("No Such Picking Tool", calc);
+      return -1;
+    }
+    offset = job_box_offset_matrix(calc_tool, boxes);
+    side_note_loc(side, "mat_offset", offset);
+  }
+  trace_text("Calculating tool_and_pick_loc");
+  sMatrix pick;
+  const int r = get_pick_location(pattern, conveyor, nullptr, name, &pick);
+  if (r != 0) return r;
+  if (!pick.valid) {
+    pall_info("FAIL pick Location");
+    return -1;
+  }
+  side_note_loc(side, "Original Pick_Location", pick);
+  if (offset.valid) {
+    trace_job_matrix("Original Pick", pick);
+    pick = matrix_operate("With O", &offset, &pick);
+    trace_job_matrix("offsetted Pick", pick);
+  }
+  *tool = job_box_offset_matrix(tool_item, boxes);
+  trace_job_matrix("Calculated gtool", *tool);
+  trace_job_matrix("Pick_Location", pick);
+  *flange = matrix_holding_tool("Pick Flange", &pick, tool);
+  if (atol_text(field(conveyor, "Alignment:")) == 1) {
+    const float held = boxes.v[BOX_HELD_X] * boxes.v[BOX_SIZE_X];
+    const int shift = static_cast<int>(atol_text(field(conveyor, "Width_X:")) -
+                                       atol_text(field(conveyor, "Mesila:")) - held);
+    flange->elements[0][3] += shift;
+    tracef("%s =%d", "Offset Align", shift);
+  }
+  return finish_flange(flange);
+}
+
+int flexible_tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* conveyor, sUser*,
+                               char* name, sMatrix* tool, sMatrix* pick, FILE* side) {
+  sUser* calc_tool = get_item_by_name(GRP_TOOLS, field(conveyor, "Use_Tool_Calc:"));
+  if (calc_tool == nullptr) {
+    trace_pair("No Such Picking Tool", field(conveyor, "Use_Tool_Calc:"));
+    return -1;
+  }
+  side_note(side, " ");
+  side_note(side, "Flexibly Defined Tool");
+  const sMatrix offset = conveyor_connection_shift(conveyor, calc_tool, boxes, side);
+  side_note_loc(side, "mat_offset", offset);
+  trace_text("Calculating tool_and_pick_loc");
+  const int r = get_pick_location(pattern, conveyor, nullptr, name, pick);
+  if (r != 0) return r;
+  if (!pick->valid) {
+    pall_info("FAIL pick Location");
+    return -1;
+  }
+  side_note_loc(side, "Original Pick_Location", *pick);
+  trace_job_matrix("Original Pick", *pick);
+  *pick = matrix_operate("With O", &offset, pick);
+  trace_job_matrix("offsetted Pick", *pick);
+  // Without all its connection points the gripper has no tool of its own;
+  // keeping the compound tool would place every box beside its place.
+  if (!make_flexible_gripper_tool(conveyor, calc_tool, boxes, side, tool)) {
+    pall_info("FAIL Connection Point");
+    return -1;
+  }
+  trace_job_matrix("Calculated gtool", *tool);
+  trace_job_matrix("Pick_Location", *pick);
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "app/palletising/job_steps.h"
+
+#include <cstdlib>
+
+#include "app/palletising/job_paths.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_info_log.h"
+#include "app/palletising/pall_work.h"
+#include "app/shell/basics.h"
+#include "app/store/item_lookup.h"
+#include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
+
+namespace {
+
+const char* field(sUser* item, const char* key) {
+  const char* v = item ? get_item_field_value(item, key, 0) : nullptr;
+  return v ? v : "";
+}
+
+// Programmed frames: Handling "Product", Stage "Lift".
+constexpr int FRAME_HANDLING_PRODUCT = 2;
+constexpr int FRAME_STAGE_LIFT = 0;
+
+long micrometres(double mm) { return static_cast<long>(mm * 1000.0); }
+
+// The cycle type of the step after this one: the next place of the layer,
+// else the first place of the next layer, else 0.
+int next_cycle_type(const sPall_Plan* plan, int layer, int place) {
+  const sPall_Layer& l = plan->layers[layer];
+  if (place + 1 < l.place_count) return l.places[place + 1].cycle_type;
+  if (layer + 1 < plan->layer_count && plan->layers[layer + 1].place_count > 0)
+    return plan->layers[layer + 1].places[0].cycle_type;
+  return 0;
+}
+
+}  // namespace
+
+int write_job_step(const sJob_Inputs& in, int layer, int place) {
+  FILE* job = in.job;
+  const bool extra = pall_app_option("Jobs_Extra_Comments:");
+  const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
+  const bool no_tool_info = pall_app_option("Pall_App_Jobs_No_Tool_Info:");
+  auto comment = [&](const char* text) {
+    if (extra) job_comment(job, text);
+  };
+
+  sStep_Geometry g;
+  int r = step_geometry_lookups(STEP_WRITER, in, layer, place, &g);
+  if (r != 0) return r;
+  if (!programmed_frames_in_use()) comment("Pick & Place - Empty");
+  r = step_geometry_locations(STEP_WRITER, in, &g);
+  if (r != 0) return r;
+  const sPall_Place* p = g.place;
+
+  // A step whose gripper computes its flange only when it picks has none
+  // here: the note shows an empty location.
+  side_note_loc(in.side, "Loc_Pick_Actual", g.pick_unadjusted);
+
+  const int sub_line = p->align_sub_line;
+  if (sub_line != 0) {
+    comment("Incoming Sub Line");
+    job_line(job, "SET I[I%03d] %d", JOB_I_SUB_LINE, sub_line);
+    const int n = find_programmed_frame_row(FRAME_HANDLING_PRODUCT, FRAME_STAGE_LIFT, sub_line);
+    if (n < 0) {
+      pall_info("Frames Place ?");
+      return -1;
+    }
+    const int slot = line_robot_slot[in.line] < 0 ? 0 : line_robot_slot[in.line];
+    job_line(job, "SET P%03d P[I%03d]", JOB_P_LIFT_FINAL, 4 * n + 3);
+    job_line(job, "SET D%03d %d", JOB_D_LIFT_REFERENCE, line_vars_per_line() * slot + 4 * n + 42);
+  }
+
+  if (g.align != nullptr && field(g.align, "Pick_Path:")[0] != 0) {
+    if (sUser* path = get_item_by_name(GRP_PATHS, field(g.align, "Pick_Path:"))) {
+      const int k = add_lift_path(path->Name);
+      if (k > 0) {
+        comment("Special Pick Path");
+        if (locals) job_line(job, "SET LI%03d %d", JOB_I_LIFT_PATH, k);
+        else job_line(job, "SET I[I%03d] %d", JOB_I_LIFT_PATH, k);
+      }
+    }
+  }
+
+  comment("Cycle type");
+  job_line(job, "SET I%03d %ld", 23, static_cast<long>(p->cycle_type));
+  job_line(job, "SET I%03d %ld", 24, static_cast<long>(next_cycle_type(g.plan, layer, place)));
+  comment("Boxs X & Y");
+  job_line(job, "SET I%03d %ld", 32, static_cast<long>(p->boxes_x));
+  job_line(job, "SET I%03d %ld", 38, static_cast<long>(p->boxes_y));
+  if (p->pick_start) {
+    job_line(job, "SET I%03d %ld", 33, static_cast<long>(p->next_pick_x));
+    job_line(job, "SET I%03d %ld", 34, static_cast<long>(p->next_pick_y));
+  }
+
+  if (p->cycle_type & CYCLE_PICK) {
+    if (g.tool_type == TOOL_VARIABLE_Y) {
+      comment("# of Rolls");
+      job_line(job, "SET I039 %ld", static_cast<long>(g.rolls));
+    }
+    if (!no_tool_info) {
+      comment("Tools");
+      job_line(job, "SET I%03d %ld", 27, static_cast<long>(g.pick_mask));
+      if (p->cycle_type == CYCLE_PICK_AND_PLACE) job_line(job, "SET I%03d I%03d", 37, 27);
+    }
+    const double add_h = std::atof(field(g.step_conveyor, "Add_H:"));
+    if (add_h != 0) g.pick.elements[2][3] += add_h;
+    for (int e = 0; e < 3; e++)
+      job_line(job, "SETE P%03d (%d) %ld", JOB_P_LIFT_FINAL, e + 1, micrometres(g.pick.elements[e][3]));
+  }
+
+  if (!(p->cycle_type & CYCLE_PLACE)) {
+    job_line(job, "JUMP *LPATHS");
+    return 0;
+  }
+  if (p->cycle_type == CYCLE_PLACE && !no_tool_info)
+    job_line(job, "SET I%03d %ld", 37, static_cast<long>(g.place_mask));
+  if (locals) {
+    job_line(job, "ADD LD001 %ld", micrometres(g.drop.elements[0][3]));
+    job_line(job, "SETE P035 (1) LD001");
+    job_line(job, "ADD LD002 %ld", micrometres(g.drop.elements[1][3]));
+    job_line(job, "SETE P035 (2) LD002");
+  } else {
+    job_line(job, "SETE P035 (1) %ld", micrometres(g.drop.elements[0][3]));
+    job_line(job, "SETE P035 (2) %ld", micrometres(g.drop.elements[1][3]));
+  }
+  job_line(job, "ADD D003 %ld", micrometres(g.drop.elements[2][3]));
+  job_line(job, "SETE P035 (3) D003");
+  job_line(job, "SETE P035 (6) %ld",
+           static_cast<long>(g.drop.elements[2][MATRIX_WORLD_COLUMN] * job_angle_factor()));
+  return write_job_put_path_select(in.line, job, p->path);
+}

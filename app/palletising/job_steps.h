@@ -1,0 +1,13 @@
+// The lines of one step of a line's INFORM job, behind its label
+// "*L<layer>P<place>": the incoming sub line and its reference position, a
+// special pick path, the cycle types of this step and the next, the boxes
+// taken, the tool masks, the pick position P025, the place position P035 on
+// top of the layer's level, and the put-path selection or the jump to the
+// lift paths. One note per step goes into the side file.
+#pragma once
+
+#include "app/palletising/step_geometry.h"
+
+// 0 or, for a step that places, the put-path selection's result (1 when the
+// put path cannot be listed); -5 or -1 when the step fails.
+int write_job_step(const sJob_Inputs& in, int layer, int place);

@@ -1,0 +1,223 @@
+// The layers of a whole job: two layers of three boxes written as by hand
+// with local variables off and on and for both controller generations, a
+// layer that repeats layer 0, places in move order, and the side file.
+#include <fstream>
+
+#include "app/palletising/motoman_job.h"
+#include "app/store/store_groups.h"
+#include "shared/variables.h"
+#include "tests/inform_check/inform_check.h"
+#include "tests/robot_job/job_test_support.h"
+
+using namespace job_test;
+
+namespace {
+
+struct Hand_Job {
+  bool locals = false;
+  const char* angle = "9000";  // 90 degrees in the controller's unit
+};
+
+// One step of the pattern by hand: the pick at Pick_Loc (100, 200, 300),
+// the drop at the pallet zero (1000, 500, 150) plus the group's middle
+// (x, 150), turned 90 degrees by the put location and held with the
+// gripper's 250 mm: (1000 + x, 650, -100).
+std::vector<std::string> hand_step(const Hand_Job& h, int layer, int label, const std::string& drop_x,
+                                   const std::string& next) {
+  char name[16];
+  std::snprintf(name, sizeof name, "*L%02dP%02d", layer, label);
+  std::vector<std::string> lines = {name,
+                                    "SET I023 3",
+                                    "SET I024 " + next,
+                                    "SET I032 1",
+                                    "SET I038 1",
+                                    "SET I033 1",
+                                    "SET I034 1",
+                                    "SET I027 1",
+                                    "SET I037 I027",
+                                    "SETE P025 (1) 100000",
+                                    "SETE P025 (2) 200000",
+                                    "SETE P025 (3) 300000"};
+  if (h.locals) {
+    lines.insert(lines.end(), {"ADD LD001 " + drop_x, "SETE P035 (1) LD001", "ADD LD002 650000",
+                               "SETE P035 (2) LD002"});
+  } else {
+    lines.insert(lines.end(), {"SETE P035 (1) " + drop_x, "SETE P035 (2) 650000"});
+  }
+  lines.insert(lines.end(), {"ADD D003 -100000", "SETE P035 (3) D003", std::string("SETE P035 (6) ") + h.angle,
+                             h.locals ? "SET LI001 0" : "SET I[I001] 0", "JUMP *PLACES"});
+  return lines;
+}
+
+void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+// A layer's head: the base's zero location (50, 40, 150) and 200 mm per
+// layer: D[I016] is the whole level, D003 and the locals its offsets from
+// the zero location, which each drop already holds.
+std::vector<std::string> hand_layer_head(const Hand_Job& h, int b, const std::string& offset_z,
+                                         const std::string& level_z) {
+  std::vector<std::string> lines = {"'-------------------", "'---- Layer " + std::to_string(b) + "    ",
+                                    "'-------------------", "*LAYER0" + std::to_string(b), "SET I[I009] 0"};
+  if (h.locals) add(lines, {"SET LD001 0", "SET LD002 0", "SET LD003 " + offset_z});
+  add(lines, {"SET D[I016] " + level_z, "SET D003 " + offset_z});
+  return lines;
+}
+
+std::vector<std::string> hand_places(int b) {
+  const std::string l = "0" + std::to_string(b);
+  return {"*PLACES" + l, "SET D[I003] 3", "JUMP *L" + l + "P00 IF D[I007]=0",
+          "JUMP *L" + l + "P01 IF D[I007]=1", "JUMP *L" + l + "P02 IF D[I007]=2"};
+}
+
+std::vector<std::string> cycle_banner(int b, int k) {
+  return {"'-", "'-- Cycle [" + std::to_string(b) + "," + std::to_string(k) + "] Pick_And_Place", "'-"};
+}
+
+std::vector<std::string> hand_layers(const Hand_Job& h) {
+  std::vector<std::string> lines = {"'-- Each Position ---", "JUMP *LAYER00 IF D[I006]=0",
+                                    "JUMP *LAYER01 IF D[I006]=1"};
+  const char* drops[3] = {"1200000", "1600000", "2000000"};
+  for (int b = 0; b < 2; b++) {
+    add(lines, hand_layer_head(h, b, b == 0 ? "0" : "200000", b == 0 ? "150000" : "350000"));
+    add(lines, hand_places(b));
+    for (int k = 0; k < 3; k++) {
+      add(lines, cycle_banner(b, k));
+      add(lines, hand_step(h, b, k, drops[k], b == 1 && k == 2 ? "0" : "3"));
+    }
+  }
+  lines.push_back("*PLACES");
+  return lines;
+}
+
+const std::string pick_note =
+    "Loc_Pick_Actual   100.000,   200.000,   300.000,   0.00000,   0.00000,   0.00000, 0\n";
+
+class LayersTest : public JobTest {
+ protected:
+  void write_stack(const std::vector<Row>& layout, int layers) {
+    cell.write(GRP_LOCATIONS, Item_Text("Pallet_Loc").field("Location:", "0,0,0,0,0,90"));
+    cell.write(GRP_PALL_BASE, Item_Text("EURO").field("Pallet_Type_ID:", "300").field("Side_X:", "1200")
+                                  .field("Side_Y:", "800").field("Zero_Location:", "50,40,150,0,0,0"));
+    cell.write(GRP_PALLETTE, stack_pattern(layout, layers));
+    cell.load();
+    make_variable("Product_Side_Z", 0, 200);
+    cell.geometry.m[8] = matrix_make_transform_from_coords("Pallet Zero", 1000, 500, 150, 0, 0, 0);
+  }
+  std::string side_text() {
+    std::ifstream in(cell.folder() / "job_info.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(LayersTest, TwoLayersOfThreeBoxesAreWrittenAsByHand) {
+  struct Case {
+    const char* title;
+    bool locals;
+    const char* controller;
+    Hand_Job hand;
+  };
+  const std::vector<Case> cases = {
+      {"NX, locals off", false, "NX", {false, "9000"}},
+      {"NX, locals on", true, "NX", {true, "9000"}},
+      {"DX200, locals off", false, "DX200", {false, "900000"}},
+      {"DX200, locals on", true, "DX200", {true, "900000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    cell.prepare();
+    cell.write_defaults();
+    write_stack(three_boxes(), 2);
+    cell.set_robot("Controller:", c.controller);
+    if (c.locals) cell.set_app("Pall_App_Jobs_Use_Locals:", "Yes");
+    ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+    const auto lines = cell.job_lines();
+    EXPECT_EQ(between(lines, "'-- Each Position ---", "*PLACES"), hand_layers(c.hand));
+    std::string notes;
+    for (int k = 0; k < 6; k++) notes += pick_note;
+    EXPECT_EQ(side_text(), notes);
+    inform::Job_Check_Options options;
+    options.robot_positions = {18, 40, 43};
+    EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", options), std::vector<std::string>{});
+    // The info window shows each layer and its result.
+    EXPECT_TRUE(cell.info.has("'---- Layer 1    "));
+    EXPECT_TRUE(cell.info.has("OK"));
+  }
+}
+
+TEST_F(LayersTest, ALayerLikeLayerZeroJumpsToItsPlaces) {
+  write_stack(three_boxes(), 3);
+  ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+  const auto lines = cell.job_lines();
+  std::vector<std::string> third = hand_layer_head(Hand_Job{}, 2, "400000", "550000");
+  third.push_back("JUMP *PLACES00");
+  const auto written = between(lines, "'---- Layer 2    ", "JUMP *PLACES00");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.end()),
+            std::vector<std::string>(third.begin() + 1, third.end()));
+  // Layer 1 has its own places: the layer directly below is never reused.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "*PLACES01"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "*PLACES02"), lines.end());
+  inform::Job_Check_Options options;
+  options.robot_positions = {18, 40, 43};
+  EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", options), std::vector<std::string>{});
+}
+
+TEST_F(LayersTest, PlacesInMoveOrderAreWrittenUnderTheirMoveLabels) {
+  write_stack(three_boxes("2", "1", "3"), 1);
+  ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+  std::vector<std::string> hand = {"*PLACES00", "SET D[I003] 3", "JUMP *L00P00 IF D[I007]=0",
+                                   "JUMP *L00P01 IF D[I007]=1", "JUMP *L00P02 IF D[I007]=2"};
+  // Move 1 is place 1, move 2 place 0, move 3 place 2; the next cycle type
+  // is that of the place after it in plan order, 0 after the last.
+  const char* drops[3] = {"1600000", "1200000", "2000000"};
+  const char* next[3] = {"3", "3", "0"};
+  for (int i = 0; i < 3; i++) {
+    add(hand, {"'-", "'-- Layer 0 Place " + std::to_string(i) + "    ", "'-"});
+    add(hand, hand_step(Hand_Job{}, 0, i, drops[i], next[i]));
+  }
+  hand.push_back("*PLACES");
+  EXPECT_EQ(between(cell.job_lines(), "*PLACES00", "*PLACES"), hand);
+}
+
+TEST_F(LayersTest, TheRobotsOwnHeightAndExtraCommentsChangeOnlyTheirLines) {
+  write_stack(three_boxes(), 2);
+  cell.set_app("Pall_App_Jobs_Robot_Calc_Hight:", "On");
+  cell.set_app("Jobs_Extra_Comments:", "Yes");
+  ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+  const auto lines = cell.job_lines();
+  const std::vector<std::string> head = {"*LAYER01", "'^^^ Use paper this floor flag ^^^", "SET I[I009] 0",
+                                         "'^^^ Height ^^^", "SET D[I016] 350000", "*PLACES01",
+                                         "'^^^ # of Steps ^^^"};
+  EXPECT_EQ(between(lines, "*LAYER01", "'^^^ # of Steps ^^^"), head);
+  // The step lines are those of the plain job with their comments between.
+  const std::vector<std::string> step = {"*L01P02",
+                                         "'^^^ Pick & Place - Empty ^^^",
+                                         "'^^^ Cycle type ^^^",
+                                         "SET I023 3",
+                                         "SET I024 0",
+                                         "'^^^ Boxs X & Y ^^^",
+                                         "SET I032 1",
+                                         "SET I038 1",
+                                         "SET I033 1",
+                                         "SET I034 1",
+                                         "'^^^ Tools ^^^",
+                                         "SET I027 1",
+                                         "SET I037 I027",
+                                         "SETE P025 (1) 100000",
+                                         "SETE P025 (2) 200000",
+                                         "SETE P025 (3) 300000",
+                                         "SETE P035 (1) 2000000",
+                                         "SETE P035 (2) 650000",
+                                         "ADD D003 -100000",
+                                         "SETE P035 (3) D003",
+                                         "SETE P035 (6) 9000",
+                                         "SET I[I001] 0",
+                                         "JUMP *PLACES"};
+  EXPECT_EQ(between(lines, "*L01P02", "JUMP *PLACES"), step);
+  // The robot multiplies the layer's height itself: no layer sets D003.
+  for (const std::string& l : between(lines, "*LAYER00", "*PLACES00")) EXPECT_NE(l.rfind("SET D003", 0), 0u) << l;
+}
+
+}  // namespace
