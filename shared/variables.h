@@ -25,7 +25,8 @@ struct sVar {
   char operand_a[80];     // calculated variables: kept, not evaluated
   char operation[80];
   char operand_b[80];
-  char spare[VAR_RECORD_SIZE - 360];
+  int failed;  // non-zero: the last value written was not measured; 0 when made
+  char spare[VAR_RECORD_SIZE - 364];
 };
 static_assert(sizeof(sVar) == VAR_RECORD_SIZE, "variable records are 1,152 bytes");
 

@@ -48,7 +48,7 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   const int algorithm = get_indexed_option(find->prop_texts[10]);
   const double level = find->prop_values[11];
   set_find_frames(find);
-  const bool show = program != nullptr && index == selected_find &&
+  const bool show = program != nullptr && index == amez_shown_num &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 
   blob_image* image = &blob_context;

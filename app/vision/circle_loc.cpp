@@ -101,7 +101,7 @@ circle_centre find_circle_centre(mez_find* find, int index, mez_program* program
   const int from = static_cast<int>(radius - tolerance), to = static_cast<int>(radius + tolerance);
   const bool along = (find->polarity_option & (2 | 4)) != 0;
   const bool against = (find->polarity_option & (1 | 4)) != 0;
-  const bool show = program != nullptr && index == selected_find &&
+  const bool show = program != nullptr && index == amez_shown_num &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
   for (int row = INNER; row < rows - INNER; row++)
     for (int column = INNER; column < columns - INNER; column++) {
@@ -160,7 +160,7 @@ mez_find* tool_circle_loc(const sPicture* picture, mez_find* find, int index, me
   if (find == nullptr) return find;
   const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
   const int step = clamp_step(find->prop_values[10]);
-  const double level = light_level;
+  const double level = light_level_factor;
   const double min_edge = find->prop_values[6] * level, tol_edge = find->prop_values[7] * level;
   set_find_frames(find);
 

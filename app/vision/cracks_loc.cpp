@@ -117,7 +117,7 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
   const int r = static_cast<int>(find->prop_values[5]);
   const int directions = static_cast<int>(find->prop_values[8]);
   const bool vertical = (directions & (1 | 4)) != 0, horizontal = (directions & (2 | 4)) != 0;
-  const bool show = program != nullptr && index == selected_find &&
+  const bool show = program != nullptr && index == amez_shown_num &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
   for (int row = r; row < rows - r; row++)
     for (int column = r; column < columns - r; column++) {

@@ -46,7 +46,7 @@ display_window start(const sPicture* picture, mez_find* find, bool clear) {
 }
 
 bool detail_shown(int index, const mez_program* program) {
-  return program != nullptr && index == selected_find &&
+  return program != nullptr && index == amez_shown_num &&
          (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 }
 

@@ -11,7 +11,6 @@
 int32_t grey_histogram[GREY_HISTOGRAM_SIZE];
 int32_t x_histogram[SEARCH_LIMIT];
 int32_t y_histogram[SEARCH_LIMIT];
-int32_t find_mark_colour = 0xFF;
 
 namespace {
 
@@ -100,7 +99,7 @@ bool find_local_point(const mez_find* find, double d, double w, double* x, doubl
 }
 
 bool find_shows_details(const mez_find*, int number, const mez_program* program) {
-  return program != nullptr && number == selected_find &&
+  return program != nullptr && number == amez_shown_num &&
          (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 }
 
@@ -126,7 +125,7 @@ void draw_find_frame(const image_context*, mez_find* find, int number, mez_progr
   if (find == nullptr) return;
   set_find_frames(find);
   if (program == nullptr) return;
-  const bool shown = number == selected_find;
+  const bool shown = number == amez_shown_num;
   const bool drawn = (program->display_flags & SCRATCH_PROGRAM) == 0 &&
                      ((program->display_flags & MEZ_DISPLAY_SINGLE) == 0 || shown) &&
                      find_geometry_usable(find);

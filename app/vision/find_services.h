@@ -54,9 +54,6 @@ extern int32_t grey_histogram[GREY_HISTOGRAM_SIZE];
 extern int32_t x_histogram[SEARCH_LIMIT];
 extern int32_t y_histogram[SEARCH_LIMIT];
 
-// The colour the run gives the current find's marks.
-extern int32_t find_mark_colour;
-
 // A distance in pixels along the picture's x or y as a calibrated length:
 // times the number of the current calibration's "X_Pixel_Size:" or
 // "Y_Pixel_Size:" (0.0 when the field holds none), read at every call.

@@ -15,7 +15,6 @@
 #include "app/vision/picture_lists.h"
 
 Tform_mez* form_mez = nullptr;
-int display_switches[3] = {0, 0, 0};
 int selected_colour_row = 0;
 int editor_picture_number = 0;
 TBitmap editor_bitmap;
@@ -72,7 +71,7 @@ int mouse_x = 0, mouse_y = 0;
 // columns k / 6: its tag, its text, its value.
 constexpr int PROPERTY_ROWS = 6;
 
-mez_find* shown() { return editor_find_at(selected_find); }
+mez_find* shown() { return editor_find_at(amez_shown_num); }
 
 // The find whose values the grids show (-1 none): edits go back into it.
 int grid_find = -1;
@@ -118,7 +117,7 @@ void show_find() {
     for (int c = 0; c < grid->ColCount; c++)
       for (int r = 0; r < grid->RowCount; r++) grid->Cells[c][r] = String("");
   const mez_find* e = shown();
-  grid_find = e != nullptr ? selected_find : -1;
+  grid_find = e != nullptr ? amez_shown_num : -1;
   if (e == nullptr) return;
   const char* captions[3] = {"Type", "title", "channel"};
   for (int c = 0; c < 3; c++) f->hed_grid->Cells[4 * c][0] = String(captions[c]);
@@ -328,11 +327,6 @@ mez_find* editor_find_at(int i) {
 
 int editor_find_count() { return num_in_buffer(&edit_mez_program.finds); }
 
-int32_t editor_display_flags() {
-  return (display_switches[1] ? MEZ_DISPLAY_EDGE_DOTS : 0) | (display_switches[0] ? MEZ_DISPLAY_SINGLE : 0) |
-         (display_switches[2] ? MEZ_DISPLAY_DIFFERENCE : 0);
-}
-
 void toggle_display_switch(int n) {
   if (n < 0 || n > 2) return;
   display_switches[n] = !display_switches[n];
@@ -357,57 +351,19 @@ void show_pixel_under_mouse(int, double x, double y) {
   }
 }
 
-void draw_graphics(TRChart* chart, S0buffer* graphics) {
-  if (chart == nullptr || graphics == nullptr) return;
-  const int count = num_in_buffer(graphics);
-  for (int i = 0; i < count; i++) {
-    const auto* m = static_cast<const graphic_item*>(position_in_buffer(graphics, i));
-    chart->DataCol = m->mark_colour;
-    chart->FillCol = m->mark_fill_colour;
-    const double x = m->x1, y = picture_to_chart_y(chart, m->y1);
-    switch (m->kind) {
-      case 0: chart->Line(x, y, m->x2, picture_to_chart_y(chart, m->y2)); break;
-      case 1: chart->Ellipse(x - m->x2, y - m->y2, x + m->x2, y + m->y2); break;
-      case 2: chart->Rectangle(x, y, x + m->x2, y - m->y2); break;
-      case 3:
-        chart->Line(x - m->x2 / 2.0, y, x + m->x2 / 2.0, y);
-        chart->Line(x, y - m->y2 / 2.0, x, y + m->y2 / 2.0);
-        break;
-      default: break;
-    }
-  }
-}
-
-void run_editor_program(int, const sPicture* picture, mez_program* program) {
+void run_editor_program(int run_flags, sPicture* picture, mez_program* program) {
   if (program == nullptr) return;
   grid_find = -1;  // the grids show the finds as they now stand
   TRChart* chart = measurement_chart();
   show_loaded_picture(chart);
   program->chart = chart;
-  program->display_flags = editor_display_flags();
-  if (program->graphic_items.data == nullptr)
-    allocate_buffer(&program->graphic_items);
-  else
-    quick_allocate_buffer(&program->graphic_items);
-  if (chart != nullptr) chart->ClearGraf();
-  light_level = 1.0;
-  const int count = num_in_buffer(&program->finds);
-  for (int i = 0; i < count; i++) {
-    auto* find = static_cast<mez_find*>(position_in_buffer(&program->finds, i));
-    const mezure_tool* tool = tool_of(find);
-    if (tool == nullptr || tool->handler == nullptr) continue;
-    find->error_text[0] = 0;
-    program->mark_template.mark_colour = program->mark_template.mark_fill_colour = 0x8000;
-    tool->handler(picture, find, i, program);
-  }
-  draw_graphics(chart, &program->graphic_items);
-  if (chart != nullptr) chart->ShowGraf();
+  run_measurement_program(run_flags, picture, program);
   show_find();
 }
 
 void rerun_measurement() {
   keep_edits();
-  run_editor_program(0, &edit_picture, &edit_mez_program);
+  run_editor_program(MEZ_RUN_STOP_ON_ERROR, &edit_picture, &edit_mez_program);
 }
 
 void fill_find_tree() {
@@ -419,7 +375,7 @@ void fill_find_tree() {
     const int node = tree->AddNode(-1, String(editor_find_at(i)->title));
     tree->SetNodeText(node, 1, String(editor_find_at(i)->type_name));
   }
-  if (shown() != nullptr) tree->SelectNode(selected_find);
+  if (shown() != nullptr) tree->SelectNode(amez_shown_num);
   show_find();
 }
 
@@ -435,15 +391,15 @@ void select_find_in_tree() {
   if (form_mez == nullptr) return;
   keep_edits();
   const int node = form_mez->TreeList->SelectedNode();
-  if (node < 0 || node >= editor_find_count() || node == selected_find) return;
-  selected_find = node;
+  if (node < 0 || node >= editor_find_count() || node == amez_shown_num) return;
+  amez_shown_num = node;
   rerun_measurement();
 }
 
 void add_find() {
   if (shown() == nullptr || editor_find_count() >= MEZ_PROGRAM_FINDS) return;
   keep_edits();
-  const int at = selected_find + 1;
+  const int at = amez_shown_num + 1;
   // Built in place in the ring: a find is too large for the stack.
   static const mez_find zero{};
   if (insert_nth_in_buffer(&edit_mez_program.finds, at, &zero) != 0) return;
@@ -451,15 +407,15 @@ void add_find() {
   str_set(added->type_name, "Find", sizeof added->type_name);
   format_text(added->title, sizeof added->title, "Find_%d", at);
   added->class_flags = 7;
-  selected_find = at;
+  amez_shown_num = at;
   fill_find_tree();
 }
 
 void delete_selected_find() {
   if (shown() == nullptr) return;
   keep_edits();
-  remove_nth_from_buffer(&edit_mez_program.finds, selected_find);
-  if (selected_find >= editor_find_count()) selected_find = editor_find_count() - 1;
+  remove_nth_from_buffer(&edit_mez_program.finds, amez_shown_num);
+  if (amez_shown_num >= editor_find_count()) amez_shown_num = editor_find_count() - 1;
   fill_find_tree();
 }
 
@@ -485,7 +441,7 @@ void measurement_chart_click() {
   }
   if (nearest < 0) return;
   keep_edits();
-  selected_find = nearest;
+  amez_shown_num = nearest;
   form_mez->TreeList->SelectNode(nearest);
   rerun_measurement();
 }

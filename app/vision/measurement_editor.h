@@ -11,6 +11,7 @@
 #include "app/vision/measurement_opener.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_records.h"
+#include "app/vision/measurement_run.h"
 #include "app/vision/picture_view.h"
 #include "shared/ring_buffer.h"
 #include "platform/vcl/chart_controls.h"
@@ -77,18 +78,13 @@ TRChart* measurement_chart();
 // Keeps the grids' edits and runs the editor's program again on the loaded
 // picture, which the chart shows behind the marks.
 void rerun_measurement();
-// Runs the program's finds through their tools on the picture and draws
-// the marks; the grids show the finds as they now stand (the opener's run).
-void run_editor_program(int stop_on_error, const sPicture* picture, mez_program* program);
+// Runs the program on the picture behind the editor's chart and shows the
+// finds as they now stand in the grids (the opener's run).
+void run_editor_program(int run_flags, sPicture* picture, mez_program* program);
 // The cell of columns 0, 4, 8, 12 and 16 of the find grids is drawn fixed.
 bool mez_fixed_cell(int column);
 
-// The display switches of the program run in the editor: 0 single display,
-// 1 edge dots, 2 difference picture; and the display flags they give (edge
-// dots 2, single display 1, difference picture 4).
-extern int display_switches[3];
-int32_t editor_display_flags();
-// Flips switch n and runs the program again.
+// Flips display switch n and runs the program again.
 void toggle_display_switch(int n);
 // Position and colour values of the picture pixel under the mouse (chart
 // units) in MouseGrid, when it lies inside the picture.
@@ -97,8 +93,6 @@ void show_pixel_under_mouse(int state, double x, double y);
 // drawn 1:1 from the chart's top left corner).
 int chart_to_picture_y(const TRChart* chart, double y);
 double picture_to_chart_y(const TRChart* chart, double y);
-// Draws the program's graphic items over the picture.
-void draw_graphics(TRChart* chart, S0buffer* graphics);
 
 // The editor runs edit_mez_program on edit_picture: find i of its ring
 // (null when there is none) and their count.

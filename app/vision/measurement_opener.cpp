@@ -18,7 +18,7 @@ int mez_editor_ready = 0;
 sMez_Editor_Hooks mez_editor_hooks;
 
 int load_picture_file(TRChart*, const char* path) {
-  selected_find = 0;
+  amez_shown_num = 0;
   if (path == nullptr || !file_exist_qn(path)) return -1;
   trace_pair("Loading Pic", path);
   TPicture file;

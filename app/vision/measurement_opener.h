@@ -19,7 +19,7 @@ extern int mez_editor_ready;
 // once that the run or the tree is not available.
 struct sMez_Editor_Hooks {
   TRChart* (*chart)() = nullptr;
-  void (*run)(int stop_on_error, const sPicture* picture, mez_program* program) = nullptr;
+  void (*run)(int run_flags, sPicture* picture, mez_program* program) = nullptr;
   void (*fill_find_tree)() = nullptr;
 };
 extern sMez_Editor_Hooks mez_editor_hooks;

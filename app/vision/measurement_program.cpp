@@ -31,39 +31,6 @@ bool named_in(const char* name, const char* const (&names)[N]) {
   return false;
 }
 
-// The leading decimal number of a text (blanks skipped), 0 without one.
-// Only decimal forms count: "0x1F" reads 0, "inf" and "nan" read 0.
-double decimal_value(const char* text) {
-  if (text == nullptr) return 0.0;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') p++;
-  const char* q = p;
-  if (*q == '+' || *q == '-') q++;
-  const char* digits = q;
-  while (std::isdigit(static_cast<unsigned char>(*q))) q++;
-  bool any = q > digits;
-  if (*q == '.') {
-    q++;
-    const char* fraction = q;
-    while (std::isdigit(static_cast<unsigned char>(*q))) q++;
-    any = any || q > fraction;
-  }
-  if (!any) return 0.0;
-  if (*q == 'e' || *q == 'E') {
-    const char* e = q + 1;
-    if (*e == '+' || *e == '-') e++;
-    if (std::isdigit(static_cast<unsigned char>(*e))) {
-      while (std::isdigit(static_cast<unsigned char>(*e))) e++;
-      q = e;
-    }
-  }
-  char number[64];
-  const size_t n = static_cast<size_t>(q - p) < sizeof number - 1 ? q - p : sizeof number - 1;
-  std::memcpy(number, p, n);
-  number[n] = 0;
-  return std::strtod(number, nullptr);
-}
-
 // A word of a split into a text of size characters, cut to size - 1.
 void set_word(char* text, std::string_view word, size_t size) {
   const size_t n = word.size() < size - 1 ? word.size() : size - 1;
@@ -105,6 +72,37 @@ int cell_in_layout(cell_layout layout, int k) {
 }
 
 }  // namespace
+
+double decimal_value(const char* text) {
+  if (text == nullptr) return 0.0;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  const char* q = p;
+  if (*q == '+' || *q == '-') q++;
+  const char* digits = q;
+  while (std::isdigit(static_cast<unsigned char>(*q))) q++;
+  bool any = q > digits;
+  if (*q == '.') {
+    q++;
+    const char* fraction = q;
+    while (std::isdigit(static_cast<unsigned char>(*q))) q++;
+    any = any || q > fraction;
+  }
+  if (!any) return 0.0;
+  if (*q == 'e' || *q == 'E') {
+    const char* e = q + 1;
+    if (*e == '+' || *e == '-') e++;
+    if (std::isdigit(static_cast<unsigned char>(*e))) {
+      while (std::isdigit(static_cast<unsigned char>(*e))) e++;
+      q = e;
+    }
+  }
+  char number[64];
+  const size_t n = static_cast<size_t>(q - p) < sizeof number - 1 ? q - p : sizeof number - 1;
+  std::memcpy(number, p, n);
+  number[n] = 0;
+  return std::strtod(number, nullptr);
+}
 
 s1P* item_table(sUser* item, const char* key) {
   if (item == nullptr) return nullptr;

@@ -23,6 +23,11 @@ extern S0buffer tx_FIND;
 // The measurement editor's program (flags MEZ_EDITOR_PROGRAM).
 extern mez_program edit_mez_program;
 
+// The leading decimal number of a text (blanks skipped; sign, digits,
+// point, exponent), 0 without one. Only decimal forms count: "0x1F" reads
+// 0, "inf" and "nan" read 0.
+double decimal_value(const char* text);
+
 // The cell of property k of a find of that type name: 14 + k for the
 // window tools (Find, Locate, ...), 14 + k below 4 and 20 + k from 4 on for
 // Blob_Locate and Twig, 24 + k for every other name (unknown ones too).

@@ -12,8 +12,8 @@
 #include "shared/text_utils.h"
 
 sUser calibration_item = {};
-int selected_find = -1;
-double light_level = 1.0;
+int amez_shown_num = 0;
+double light_level_factor = 1.0;
 
 S0buffer find_edge_points = heap_buffer("tx_FI_PTS", sizeof(sMatrix), FIND_EDGE_POINTS);
 int find_pass_ends[3] = {0, 0, 0};
@@ -272,7 +272,7 @@ mez_program make_mez_program() {
 }
 
 int32_t mez_result_colour(const mez_program*, int index) {
-  return index == selected_find ? 0xFF00 : 0x8000;
+  return index == amez_shown_num ? 0xFF00 : 0x8000;
 }
 
 void set_prop_real(mez_find* find, int k, double value) {
@@ -333,7 +333,7 @@ void collect_find_edges(const sPicture* picture, mez_find* find, int index, int,
   set_prop_real(find, 18, 0);
   set_prop_real(find, 19, 0);
   set_find_frames(find);
-  const bool draw = program != nullptr && index == selected_find &&
+  const bool draw = program != nullptr && index == amez_shown_num &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
   auto keep = [&](double t) {
     double x, y;

@@ -113,11 +113,17 @@ mez_program make_mez_program();
 // pixels into world units with it.
 extern sUser calibration_item;
 
-// The index of the find selected in the editor; details are drawn for it
-// only (-1 none).
-extern int selected_find;
-// 1.0 at the start of every run, then the measured brightness.
-extern double light_level;
+// The number of the find shown in the measurement editor (0 at start, -1
+// while the editor's root is selected); details are drawn for it only.
+extern int amez_shown_num;
+// The colour of the current find's marks (copied into the mark template
+// before its tool runs) and of its result marks: red and lime for the
+// find shown in the editor, green otherwise.
+extern int32_t find_mark_colour;
+extern int32_t find_result_colour;
+// 1.0 at the start of every run, then the level a Light_Meter find
+// measured; the colour classes and Circle_Loc scale by it.
+extern double light_level_factor;
 
 // The colour of a Find tool's fitted line: green 0xFF00 for the selected
 // find, else 0x8000.

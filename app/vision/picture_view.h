@@ -21,6 +21,10 @@ struct sPicture {
   // init_picture and are never freed).
   int32_t own_size;
   int32_t row_table_size;
+  // Set by the program run before each find's tool: the find's input pane
+  // and the byte within a pixel that the searches read.
+  int32_t pane_number;
+  int32_t channel_index;
 };
 
 // The first byte of pixel (x, y), or null outside the picture or before

@@ -190,6 +190,14 @@ class TRChart : public TWinControl {
   TTextLabel text_labels_[TEXT_LABELS];
   TTextLabel spare_label_;
   void paint_text_labels(QPainter* p);
+
+ public:
+  // The colours of the items drawn from now on, and the transparent-items
+  // switch under its chart-library name (the same switch as
+  // TransparentItems).
+  void SetDataCol(TColor colour) { DataCol = colour; }
+  void SetFillCol(TColor colour) { FillCol = colour; }
+  bool& FTranspItems = TransparentItems;
 };
 
 // A number shown between a left and a right text, in its own box.

@@ -253,7 +253,7 @@ TEST(AnchorSignature, NoUsableRectangleSamplesNothing) {
   fill_patch(picture, 30, 0, 20, 100, LIGHT);
   image_context image = make_image_context(picture.get(), 0);
   shown_find_reset reset;
-  selected_find = 0;
+  amez_shown_num = 0;
   for (const rect_case& c : cases) {
     auto find = make_find({c.x, c.y, c.width, c.depth, c.angle, 0, 0, 0, 0, c.contrast});
     auto sig = new_signature();
@@ -278,7 +278,7 @@ TEST(AnchorSignature, EdgeDotsForTheShownFindInTheDetailColour) {
   auto find = make_find({8, 8, 80, 48, 0, 0, 0, 0, 0, 50});
   auto sig = new_signature();
   shown_find_reset reset;
-  selected_find = 2;
+  amez_shown_num = 2;
   const int trace_was = ongo_trace_on;
   ongo_trace_on = 0;
   struct dots_case {

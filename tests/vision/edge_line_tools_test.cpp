@@ -63,7 +63,7 @@ TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
   auto find = find_window_at(60, 30, 30, "(0) Standard");
   program_fixture f;
   f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
-  selected_find = 0;
+  amez_shown_num = 0;
   tool_find(picture->get(), find.get(), 0, &f.program);
   ASSERT_GT(find_pass_ends[0], 90);
   const double k = find->prop_values[11], d = find->prop_values[12];
@@ -102,7 +102,7 @@ TEST(EdgeLineTools, WithoutEdgeDotsTheOutlierIsDroppedUnmarked) {
   ASSERT_NE(picture, nullptr);
   auto find = find_window_at(60, 0, 0, "(0) Standard");
   program_fixture f;
-  selected_find = -1;
+  amez_shown_num = -1;
   tool_find(picture->get(), find.get(), 0, &f.program);
   EXPECT_NEAR(find->prop_values[11], 0.1, 1.0 / 280);
   EXPECT_TRUE(f.marks(2).empty());
@@ -127,7 +127,7 @@ TEST(EdgeLineTools, OptionsOnTheSlopedEdge) {
   }
   auto find = find_window_at(60, 0, 0, "(0) Standard");
   program_fixture f;
-  selected_find = -1;
+  amez_shown_num = -1;
   tool_find_3rds(picture->get(), find.get(), 0, &f.program);
   EXPECT_DOUBLE_EQ(find->prop_values[13], 0.75);
 }
@@ -137,7 +137,7 @@ TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
   ASSERT_NE(picture, nullptr);
   auto find = find_window_at(60, 0, 0, "(1) Via Ends");
   program_fixture f;
-  selected_find = -1;
+  amez_shown_num = -1;
   tool_find(picture->get(), find.get(), 0, &f.program);
   EXPECT_EQ(find->prop_values[11], 0);
   EXPECT_NEAR(find->prop_values[12], 120, 1);
@@ -160,7 +160,7 @@ TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
   set_prop_real(find.get(), 12, 7);
   set_prop_real(find.get(), 13, 0.3);
   program_fixture f;
-  selected_find = -1;
+  amez_shown_num = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
   ASSERT_EQ(find_pass_ends[0], 2);
   EXPECT_EQ(find->prop_values[11], 5);
@@ -181,7 +181,7 @@ TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
   set_prop_real(find.get(), 17, 66);
   set_prop_real(find.get(), 18, 77);
   program_fixture f;
-  selected_find = -1;
+  amez_shown_num = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
   ASSERT_EQ(find_pass_ends[0], 3);
   EXPECT_DOUBLE_EQ(find->prop_values[11], 0);

@@ -33,5 +33,5 @@ inline std::vector<graphic_item> marks_of(mez_program& program) {
 }
 
 struct shown_find_reset {
-  ~shown_find_reset() { selected_find = -1; }
+  ~shown_find_reset() { amez_shown_num = -1; }
 };

@@ -80,7 +80,7 @@ TEST(PixelCount, NoUsableRectangleCountsNothingAndClearsValues18And19) {
     set_prop_real(find.get(), 19, 6);
     grey_histogram[100] = 77;
     mez_program program = make_mez_program();
-    selected_find = 0;
+    amez_shown_num = 0;
     shown_find_reset reset;
     program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
     count_pixels_in_range(&image, find.get(), 0, 1, &program, 0, 255, 1);
@@ -129,7 +129,7 @@ TEST(PixelCount, DotsOnlyForTheShownFindInTheEdgeDotsDisplay) {
                {1, 2, MEZ_DISPLAY_EDGE_DOTS, 0},
                {1, 3, MEZ_DISPLAY_SINGLE, 0}};
   shown_find_reset reset;
-  selected_find = 3;
+  amez_shown_num = 3;
   for (const dots_case& c : cases) {
     mez_program program = make_mez_program();
     program.display_flags = c.flags;
@@ -184,7 +184,7 @@ struct frame_fixture {
 TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   frame_fixture f;
   shown_find_reset reset;
-  selected_find = 1;
+  amez_shown_num = 1;
   auto find = make_find({100, 50, 30, 20, 0, 7, 9});
   std::strcpy(find->name, "Edge1");
   draw_find_frame(&f.image, find.get(), 1, &f.program);
@@ -226,7 +226,7 @@ TEST(FindFrame, OtherFindsAndTheSingleSwitch) {
       {"scratch program", 1, 16, 7, 9, 0, {}},
   };
   shown_find_reset reset;
-  selected_find = 1;
+  amez_shown_num = 1;
   for (const frame_case& c : cases) {
     frame_fixture f;
     f.program.display_flags = c.flags;
@@ -261,7 +261,7 @@ TEST(FindFrame, OnlyTheEditorsProgramGetsTexts) {
 TEST(FindFrame, ExtensionsThatAreNoPositionAreLeftOut) {
   frame_fixture f;
   shown_find_reset reset;
-  selected_find = 0;
+  amez_shown_num = 0;
   auto find = make_find({100, 50, 30, 20, 0, 1e300, std::numeric_limits<double>::quiet_NaN()});
   draw_find_frame(&f.image, find.get(), 0, &f.program);
   EXPECT_EQ(num_in_buffer(&f.program.graphic_items), 4);

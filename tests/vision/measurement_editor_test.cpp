@@ -169,13 +169,13 @@ void two_finds() {
   std::strcpy(disc->title, "Disc");
   const double circle[12] = {0, 0, 120, 100, 0, 0, 50, 2000, 25, 4, 2, 5};
   for (int k = 0; k < 12; k++) set_prop_real(disc, k, circle[k]);
-  disc->polarity_option = 2;
+  std::strcpy(disc->cell_texts[14], "(2) Dark Object");  // the run reads the option
   mez_find* edges = editor_find_at(1);
   std::strcpy(edges->type_name, "Filter");
   std::strcpy(edges->title, "Edges");
   const double filter[6] = {90, 60, 20, 20, 2, 0.5};
   for (int k = 0; k < 6; k++) set_prop_real(edges, k, filter[k]);
-  selected_find = 0;
+  amez_shown_num = 0;
 }
 
 TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
@@ -208,14 +208,14 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
     std::function<bool()> effect;
   } cases[] = {
       {"TreeList selection", [f] { f->TreeList->SelectNode(1); if (f->TreeList->OnSelectionChanged) f->TreeList->OnSelectionChanged(f->TreeList); },
-       [f] { return selected_find == 1 && static_cast<String>(f->hed_grid->Cells[1][0]).utf8() == "Filter"; }},
+       [f] { return amez_shown_num == 1 && static_cast<String>(f->hed_grid->Cells[1][0]).utf8() == "Filter"; }},
       {"props_grid edit, then Apply", [f] { f->props_grid->Cells[1][0] = String("40"); f->Button1->OnClick(f->Button1); select_find_in_tree(); },
        [] { return editor_find_at(1)->prop_values[0] == 40; }},
       {"props_grid editor type", [] {},
        [f] { TEditorType kind = edNumeric; f->props_grid->OnGetEditorType(f->props_grid, 1, 1, kind);
              return kind == edNormal; }},
       {"But_Add click", [f] { f->But_Add->OnClick(f->But_Add); },
-       [f] { return editor_find_count() == 3 && selected_find == 2 && f->TreeList->NodeCount() == 3 &&
+       [f] { return editor_find_count() == 3 && amez_shown_num == 2 && f->TreeList->NodeCount() == 3 &&
                     std::string(editor_find_at(2)->type_name) == "Find"; }},
       {"props_grid editor type of a Find's algorithm", [] {},
        [f] { TEditorType kind = edNormal; f->props_grid->OnGetEditorType(f->props_grid, 5, 4, kind);
@@ -226,7 +226,7 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
          f->ListPages->ActivePageIndex = 0;
          f->rchart1->OnMouseMoveInChart(f->rchart1, true, 0, 3, picture_to_chart_y(f->rchart1, 4));
          f->rchart1->OnClick(f->rchart1); },
-       [] { return selected_find == 0; }},
+       [] { return amez_shown_num == 0; }},
       {"rchart1 click on the colour page", [f] {
          f->ListPages->ActivePageIndex = 1;
          f->cgrid->OnClickCell(f->cgrid, 2, 0);
@@ -241,8 +241,8 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
     EXPECT_TRUE(c.effect());
   }
   move_find_to_crosshair(11.7, 12.2);
-  EXPECT_EQ(editor_find_at(selected_find)->prop_values[0], 11);
-  EXPECT_EQ(editor_find_at(selected_find)->prop_values[1], 12);
+  EXPECT_EQ(editor_find_at(amez_shown_num)->prop_values[0], 11);
+  EXPECT_EQ(editor_find_at(amez_shown_num)->prop_values[1], 12);
   f->Hide();
 }
 

@@ -130,11 +130,11 @@ TEST(CircleLoc, ABrightAndADarkDiscAreFoundWithinOneStep) {
                {"bright_both", &bright, 4},  {"dark_both", &dark, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    light_level = 1.0;
+    light_level_factor = 1.0;
     program_fixture f;
     auto find = circle_find(c.side_bits);
     std::strcpy(find->title, "Disc");
-    selected_find = 0;
+    amez_shown_num = 0;
     f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
     EXPECT_EQ(mezure_tools[9]->handler(c.picture->get(), find.get(), 0, &f.program), find.get());
     EXPECT_NEAR(find->prop_values[12], 100, 2);
@@ -165,7 +165,7 @@ TEST(CircleLoc, WithoutVotesTheCornerIsTheResultAndOnlyAPassAboveZeroFails) {
                {"light level 0, pass 0", 4, 0, 0.0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    light_level = c.light;
+    light_level_factor = c.light;
     program_fixture f;
     auto find = circle_find(4, c.tolerance, c.pass);
     tool_circle_loc(bright.get(), find.get(), 0, &f.program);
@@ -175,7 +175,7 @@ TEST(CircleLoc, WithoutVotesTheCornerIsTheResultAndOnlyAPassAboveZeroFails) {
     EXPECT_EQ(find->prop_values[13], 10);
     EXPECT_STREQ(find->error_text, c.fails ? "Not Found" : "");
   }
-  light_level = 1.0;
+  light_level_factor = 1.0;
 }
 
 TEST(CircleLoc, VotesGrowChainsAndAFullPoolDropsThem) {
@@ -315,13 +315,13 @@ TEST(BlobLocate, BrightnessLevelZeroMarksEveryCell) {
   auto find = blob_find_of(2, 0, 0, "(0) Blob_Mid", "(0) Sel_Biggest", "(1) As_Bright", 0);
   set_prop_real(find.get(), 2, 60);
   set_prop_real(find.get(), 3, 40);
-  selected_find = 3;
+  amez_shown_num = 3;
   f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   tool_blob_locate(black.get(), find.get(), 3, &f.program);
   EXPECT_EQ(f.marks(2, 0xFF).size(), 30u * 20u) << "every cell marked red";
   EXPECT_EQ(find->prop_values[15], 1);
   EXPECT_EQ(find->prop_values[14], 60 * 40);
-  selected_find = -1;
+  amez_shown_num = -1;
 }
 
 // ---------------------------------------------------------------- Cracks_Loc
@@ -402,7 +402,7 @@ TEST(EdgeDisplay, FeaturePaintsTwoEdgesAsARedAndABlueArea) {
   program_fixture f;
   auto find = make_find({10, 10, 180, 100, 2, 0.5});
   find->result = 7;
-  selected_find = -1;
+  amez_shown_num = -1;
   mezure_tools[12]->handler(band.get(), find.get(), 0, &f.program);
   const auto red = f.marks(2, 0xFF), blue = f.marks(2, 0xFF0000);
   ASSERT_FALSE(red.empty());
@@ -424,11 +424,11 @@ TEST(EdgeDisplay, FeaturePaintsTwoEdgesAsARedAndABlueArea) {
   auto filter = make_find({10, 10, 180, 100, 2, 0.5});
   tool_filter(band.get(), filter.get(), 1, &h.program);
   EXPECT_EQ(num_in_buffer(&h.program.graphic_items), 0);
-  selected_find = 1;
+  amez_shown_num = 1;
   h.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   tool_filter(band.get(), filter.get(), 1, &h.program);
   EXPECT_GT(h.marks(2, 0xFF0000).size(), 20u);
-  selected_find = -1;
+  amez_shown_num = -1;
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(MezureGroup, ThePageShowsEditAndSnapAndEditOpensTheEditorOnACopy) {
   std::memcpy(static_cast<void*>(&before), item, sizeof(sUser));
   static int trees = 0;
   mez_editor_hooks.fill_find_tree = [] { trees++; };
-  selected_find = 3;
+  amez_shown_num = 3;
   EXPECT_EQ(Mezure_Gui_FN("Edit:", GUI_BUTTON, item), 0);
   mez_editor_hooks.fill_find_tree = nullptr;
   EXPECT_EQ(std::memcmp(&before, item, sizeof(sUser)), 0) << "the stored item is unchanged";
@@ -101,7 +101,7 @@ TEST(MezureGroup, ThePageShowsEditAndSnapAndEditOpensTheEditorOnACopy) {
   EXPECT_GT(rows, 1);
   EXPECT_EQ(num_in_buffer(&edit_mez_program.finds), rows);
   EXPECT_EQ(mez_editor_ready, 1);
-  EXPECT_EQ(selected_find, 0);
+  EXPECT_EQ(amez_shown_num, 0);
   EXPECT_EQ(trees, 1);
   // The editor window the demo made shows the copy's program.
   ASSERT_NE(form_mez, nullptr);
