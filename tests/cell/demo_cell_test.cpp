@@ -41,7 +41,7 @@ TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(num_in_buffer(&item_slot(area, WORK_AREA_FIELD_ITEMS)->blines), 7);
   EXPECT_STREQ(get_item_field_value(area, "X_Max:", 0), "6000");
-  EXPECT_EQ(num_items_in_group(GRP_CONVEYORS), 2);
+  EXPECT_EQ(num_items_in_group(GRP_CONVEYORS), 4);
 
   // The frame's stored value is what its three points give.
   sUser* frame = get_item_by_name(GRP_FRAMES, "Pallet_Frame");
