@@ -18,6 +18,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "shared/item_file.h"
+#include "shared/library_trace.h"
 #include "shared/names.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -88,7 +89,7 @@ void migrate_location(sUser* item) {
   }
   if (item->Setup_Version < GRIPPER_KEY_VERSION) {
     if (const char* gripper = getshoot("Gripper:")) set_value(item, "Tool:", gripper);
-    trace_pair("RESAVED", item->Name);
+    dll_trace_text("RESAVED", item->Name);
     Save_Any_Item(store_group(GRP_LOCATIONS), item);
   }
 }
@@ -110,7 +111,7 @@ void migrate_fixed_point(sUser* point) {
   set_value(location, "Tool:", value_of(point, "Tool:"));
   set_value(location, "Path:", value_of(point, "TPath:"));
   Save_Any_Item(group, location);
-  trace_pair("RESAVED", point->Name);
+  dll_trace_text("RESAVED", point->Name);
   Save_Any_Item(store_group(GRP_FIXED_POINTS), point);
 }
 

@@ -53,6 +53,12 @@ const std::vector<std::string> BOX_TEACH_COLS{"Offset_x.", "Offset_y.", "Offset_
                                               "box_y.",    "box_z.",    "nn_held_x.", "nn_held_y."};
 const std::vector<std::string> LIST_COLS{"Robot:", "Loc_Num.", "Loc:", "Update_Frame:"};
 
+int traces_with(const std::string& part) {
+  int n = 0;
+  for (const std::string& t : traces) n += t.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
 class RobotCell : public CellStore {
  protected:
   void SetUp() override {
@@ -189,6 +195,15 @@ TEST_F(Tools, SendToolLocsWritesP110AndP111OfTheLocationsRobot) {
   load(GRP_LOCATIONS);
   EXPECT_EQ(Tools_Gui_FN("Send_Tool_Locs", GUI_BUTTON, none), -1);
   expect_pose(robot_p(TOOL_REVERSE_LOC_P), 300, 40, 480);
+
+  // A location of a robot the cell does not have goes to no robot at all.
+  write_item(GRP_LOCATIONS, "Act", item_file("Act", "3.3484", location_lines("Ghost", "", "", "9, 9, 9, 0, 0, 0, 0")));
+  load(GRP_LOCATIONS);
+  t = tool("Type_Calc: Manual Tool Entry\nRefPt: Ref\nActPt: Act\n" + NO_TABLES);
+  answer_next_box(QMessageBox::Ok);
+  EXPECT_EQ(Tools_Gui_FN("Send_Tool_Locs", GUI_BUTTON, t), -1);
+  expect_pose(robot_p(TOOL_FIRST_LOC_P), 1, 2, 3);
+  expect_pose(robot_p(TOOL_REVERSE_LOC_P), 300, 40, 480);
 }
 
 TEST_F(Tools, ReadToolLocsSavesTheLocationsThatExist) {
@@ -304,6 +319,40 @@ TEST_F(RobotCell, TheLoadPositionChartIsSeenFromTheOperatorsSide) {
   draw_load_positions(&chart, location);
   EXPECT_EQ(load_chart_x_axis(), 1);
   EXPECT_DOUBLE_EQ(chart.Scale1Y.RangeLow, -2020);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ migrations
+
+TEST_F(CellStore, OldLocationsAndFixedPointsAreConvertedOnceOnLoad) {
+  const std::string bracketed = "<100, 200, 300, 0, 0, 0, 0>";
+  write_item(GRP_LOCATIONS, "Old", item_file("Old", "2.5", location_lines("", "", "", bracketed)));
+  write_item(GRP_LOCATIONS, "New", item_file("New", "2.6297", location_lines("", "", "", bracketed)));
+  write_item(GRP_LOCATIONS, "Oldest",
+             item_file("Oldest", "1.17", "Robot: \nGripper: Claw\nLocation: 1, 2, 3, 0, 0, 0, 0\n"));
+  load(GRP_LOCATIONS);
+  EXPECT_STREQ(get_item_field_value(item(GRP_LOCATIONS, "Old"), "Location:", 0), " 100, 200, 300, 0, 0, 0, 0 ");
+  EXPECT_STREQ(get_item_field_value(item(GRP_LOCATIONS, "New"), "Location:", 0), bracketed.c_str());
+  EXPECT_STREQ(get_item_field_value(item(GRP_LOCATIONS, "Oldest"), "Tool:", 0), "Claw");
+  EXPECT_TRUE(traced_part("RESAVED") && traced_part("Oldest"));
+  EXPECT_EQ(traces_with("RESAVED"), 1);
+  // Saved again: the next load converts nothing.
+  traces.clear();
+  load(GRP_LOCATIONS);
+  EXPECT_FALSE(traced_part("RESAVED"));
+
+  write_item(GRP_FIXED_POINTS, "Fix", item_file("Fix", "1.0", "Location: 7, 8, 9, 0, 0, 0, 0\nTool: Claw\nTPath: Up\n"));
+  load(GRP_FIXED_POINTS);
+  load(GRP_LOCATIONS);
+  sUser* made = item(GRP_LOCATIONS, "Fix");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(get_item_field_value(made, "Location:", 0), "7, 8, 9, 0, 0, 0, 0");
+  EXPECT_STREQ(get_item_field_value(made, "Tool:", 0), "Claw");
+  EXPECT_STREQ(get_item_field_value(made, "Path:", 0), "Up");
+  EXPECT_STREQ(get_item_field_value(made, "Robot:", 0), "");
 }
 
 }  // namespace
