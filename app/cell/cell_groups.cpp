@@ -1,7 +1,9 @@
 #include "app/cell/cell_groups.h"
 
 #include "app/cell/frames.h"
+#include "app/cell/locations.h"
 #include "app/cell/robot_groups.h"
+#include "app/cell/tools.h"
 #include "app/cell/work_area_groups.h"
 #include "app/store/store_groups.h"
 
@@ -19,5 +21,7 @@ void set_cell_group(int number, sTitles* fields, int field_count, Group_Gui_FN c
 void register_cell_groups() {
   register_robot_groups();
   register_frames_group();
+  register_tools_group();
+  register_location_groups();
   register_work_area_groups();
 }

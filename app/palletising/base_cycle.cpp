@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/cell/path_steps.h"
+#include "app/palletising/line_frames.h"
 #include "app/palletising/motoman_job.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
@@ -72,18 +73,6 @@ sUser* conveyor_geometry(sUser* cycle, const char* side, sMatrix* F, sMatrix* P,
 
 int line_user_frame(int slot) { return 4 * slot + 2; }
 
-int write_location_z_path(int line, int, sUser* location, int n, FILE* job) {
-  sPath_Steps steps;
-  if (!get_obj_contour(line, location, "Path:,Contour:", &steps) || steps.fail_count != 0 ||
-      steps.status != 0 || steps.before_count != 3)
-    return -1;
-  for (int k = 0; k < 3; k++)
-    job_line(job, "SET R%03d %8.3f", n + 2 - k, path_step_at(&steps, k - 3)->matrix.elements[2][3]);
-  if (steps.after_count != 1) return -1;
-  job_line(job, "SET R%03d %8.3f", n + 3, path_step_at(&steps, 1)->matrix.elements[2][3]);
-  return 0;
-}
-
 sUser* get_path_frame_location(sUser* item, const char* path, sUser** frame_item, sMatrix* F,
                                sMatrix* P) {
   F->valid = 0;
@@ -139,7 +128,7 @@ int write_wood_cycle_locations(int line, sUser*, sUser*, sUser* cycle, FILE* job
   sUser* source_location = get_obj_reference(cycle, "ConvSrc:,Loc:", 0);
   if (source_location == nullptr) return base_failure("ConvSrc:", PALL_MSG_GET_LOCATION_FAIL);
   if (field(source_location, "Path:")[0] != 0)
-    write_location_z_path(line, robot, source_location, BASE_SOURCE_PATH_R, job);
+    write_path_z_variables(line, robot, source_location, BASE_SOURCE_PATH_R, job);
   if (!programmed) {
     sMatrix F, P;
     int r;
@@ -160,7 +149,7 @@ int write_wood_cycle_locations(int line, sUser*, sUser*, sUser* cycle, FILE* job
   sUser* destination_location = get_obj_reference(cycle, "ConvDst:,Loc:", 0);
   if (destination_location == nullptr) return base_failure("ConvDst:", PALL_MSG_GET_LOCATION_FAIL);
   if (field(destination_location, "Path:")[0] != 0)
-    write_location_z_path(line, robot, destination_location, BASE_DESTINATION_PATH_R, job);
+    write_path_z_variables(line, robot, destination_location, BASE_DESTINATION_PATH_R, job);
   if (programmed) return 0;
 
   sMatrix F, P;

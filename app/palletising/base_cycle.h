@@ -42,8 +42,3 @@ int write_height_sensor_offset(int line, sUser* line_item, FILE* job);
 // null with F and P invalid when the path leads nowhere.
 sUser* get_path_frame_location(sUser* item, const char* path, sUser** frame_item, sMatrix* F,
                                sMatrix* P);
-// The Z values of a location's approach path as "SET R%03d %8.3f" lines for
-// base n: n + 2, n + 1, n for the three points before its anchor, n + 3 for
-// the one after. 0; -1 for a path without three points before (nothing
-// written) or without one after (the three written).
-int write_location_z_path(int line, int robot, sUser* location, int n, FILE* job);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/cell/tools.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
@@ -23,21 +24,6 @@ const char* field(sUser* item, const char* key) {
 
 void give_name(char* name, const char* text) {
   if (name) str_set(name, text, ITEM_TEXT_SIZE);
-}
-
-// Columns of a tool's "Boxs_Calc:" row.
-constexpr int BOXS_CALC_BASE = 1;  // Base_x. .. Base_rz.
-constexpr int BOXS_CALC_MOVE = 7;  // Boxs_x., Boxs_y., Boxs_z.
-
-// How a "Boxs_x." option moves a value by the held extent.
-float moved_by_option(float value, int option, float extent) {
-  switch (option) {
-    case 1: return value + 0.5f * extent;
-    case 2: return value - 0.5f * extent;
-    case 3: return value + extent;
-    case 4: return value - extent;
-    default: return value;
-  }
 }
 
 // The connection-point geometry of flexibly defined grippers is not part of
@@ -83,17 +69,15 @@ void side_note_loc(FILE* side, const char* label, const sMatrix& m) {
 }
 
 sMatrix job_box_offset_matrix(sUser* tool_item, const sBox_Values& boxes) {
-  S0buffer* rows = tool_item ? item_table_rows(tool_item, "Boxs_Calc:") : nullptr;
-  if (rows == nullptr || rows->data == nullptr || num_in_buffer(rows) < 1)
-    return matrix_make_transform_from_coords("Boxs Offst", 0, 0, 0, 0, 0, 0);
-  const sBLine* row = static_cast<const sBLine*>(position_in_buffer(rows, 0));
-  float v[6];
-  for (int c = 0; c < 6; c++) v[c] = static_cast<float>(std::atof(bline_cell(row, BOXS_CALC_BASE + c)));
-  const float extent[3] = {boxes.v[BOX_HELD_X] * boxes.v[BOX_SIZE_X],
-                           boxes.v[BOX_HELD_Y] * boxes.v[BOX_SIZE_Y], boxes.v[BOX_SIZE_Z]};
-  for (int c = 0; c < 3; c++)
-    v[c] = moved_by_option(v[c], atol_text(bline_cell(row, BOXS_CALC_MOVE + c)), extent[c]);
-  return matrix_make_transform_from_coords("Boxs Offst", v[0], v[1], v[2], v[3], v[4], v[5]);
+  sBox_Teaching held{};
+  held.box_x = boxes.v[BOX_SIZE_X];
+  held.box_y = boxes.v[BOX_SIZE_Y];
+  held.box_z = boxes.v[BOX_SIZE_Z];
+  held.nn_held_x = boxes.v[BOX_HELD_X];
+  held.nn_held_y = boxes.v[BOX_HELD_Y];
+  sMatrix out{};
+  make_box_offset_matrix(&out, tool_item, held);
+  return out;
 }
 
 int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out) {

@@ -108,11 +108,6 @@ int find_programmed_frame_row(int handling, int stage, int index) {
 
 // ------------------------------------------------------------ line look-ups
 
-sUser* get_line_box_cycle(int line) {
-  sUser* item = get_pall_line(line);
-  return item ? get_obj_reference(item, "Box_Cycle:", 0) : nullptr;
-}
-
 sUser* get_line_source_conveyor(int line) {
   sUser* cycle = get_line_box_cycle(line);
   return cycle ? get_obj_reference(cycle, "ConvSrc:", 0) : nullptr;

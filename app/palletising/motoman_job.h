@@ -9,6 +9,7 @@
 
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "app/pallet_design/pallet_plan.h"
+#include "app/palletising/box_cycle_frames.h"  // get_line_box_cycle
 #include "app/palletising/job_locations.h"  // get_put_location
 #include "app/palletising/line_variables.h"
 #include "app/palletising/product_selection.h"  // pall_line_patterns
@@ -90,8 +91,6 @@ extern int place_reference_position;
 
 
 
-// The line's box cycle (its "Box_Cycle:"), or null.
-sUser* get_line_box_cycle(int line);
 // The conveyor that feeds the box cycle of the line (its "ConvSrc:"), or null.
 sUser* get_line_source_conveyor(int line);
 // The job slot of the line fed by the line's source, -1 without one.

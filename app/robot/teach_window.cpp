@@ -288,6 +288,8 @@ int open_teach_process() {
                              ON_STATES);
 }
 
+void (*load_positions_drawing)(TRChart* chart, sMatrix location) = nullptr;
+
 void show_location_frame_tool(sMatrix location) {
   if (form_tmik) {
     TPanel* area = form_tmik->pan_graphics;
@@ -296,7 +298,8 @@ void show_location_frame_tool(sMatrix location) {
     // One panel of the whole area, inside a margin of a fiftieth of its width.
     const int spacing = area->Width / 50;
     chart->SetBounds(spacing, spacing, area->Width - 2 * spacing, area->Height - 2 * spacing);
-    draw_location(chart, location);
+    if (load_positions_drawing) load_positions_drawing(chart, location);
+    else draw_location(chart, location);
     show_location_row(GRID_ROW_LOCATION, "Location", teach_data.location_name, location);
     if (teach_data.frame.valid)
       show_location_row(GRID_ROW_FRAME, "Frame", teach_data.frame_name, teach_data.frame);

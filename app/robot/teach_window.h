@@ -39,6 +39,9 @@ extern sRobot_Machine stop_robot_machine;     // "Stop Robot"
 
 // Shows the window on the next main-loop tick (machine "Ondara").
 int open_teach_process();
+// The cell set-up's load-position drawing of the location, when it is
+// there; the window's own small drawing otherwise.
+extern void (*load_positions_drawing)(TRChart* chart, sMatrix location);
 void show_location_frame_tool(sMatrix location);
 // Reads the robot's position; a serial robot answers through "Read Loc".
 int teach_read_location(int robot, sMatrix frame, sMatrix tool);

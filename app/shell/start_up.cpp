@@ -11,6 +11,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/pallet_design/production_records.h"
 #include "app/palletising/incoming_conveyor.h"
+#include "app/palletising/line_init.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/pall_work.h"
 #include "app/pick_place/pp_groups.h"
@@ -139,6 +140,7 @@ void run_start_up_steps() {
   register_history_group();
   register_pall_groups();
   register_incoming_conveyor();
+  register_line_init();
   register_pick_place_apps();
   register_pick_place_groups();
   register_cell_groups();

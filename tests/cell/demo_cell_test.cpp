@@ -7,6 +7,11 @@
 #include "app/cell/cell_groups.h"
 #include "app/cell/robot_groups.h"
 #include "app/cell/work_area_groups.h"
+#include "app/palletising/line_frames.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_info.h"
+#include "app/palletising/product_selection.h"
 #include "app/shell/basics.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
@@ -41,7 +46,7 @@ TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(num_in_buffer(&item_slot(area, WORK_AREA_FIELD_ITEMS)->blines), 7);
   EXPECT_STREQ(get_item_field_value(area, "X_Max:", 0), "6000");
-  EXPECT_EQ(num_items_in_group(GRP_CONVEYORS), 2);
+  EXPECT_EQ(num_items_in_group(GRP_CONVEYORS), 4);
 
   // The frame's stored value is what its three points give.
   sUser* frame = get_item_by_name(GRP_FRAMES, "Pallet_Frame");
@@ -58,6 +63,39 @@ TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
   // The robot, its frame's points and the conveyors are in use.
   for (const char* used : {"Robot_1", "Area_1", "Pallet_Origin", "Pallet_Y", "In_2"})
     EXPECT_STREQ(item_name_used(used), "y") << used;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> demo_info;
+
+// The demo's line 1 with its box and paper cycles: every frame and location
+// of its initialisation resolves, up to the job.
+TEST(DemoCell, TheFirstLinesFramesAndLocationsResolve) {
+  PlantDemo demo;
+  demo.start();
+  ASSERT_EQ(select_line_product(0, "Cartons_Brown"), 0);
+  demo_info.clear();
+  pall_info_window = [](int, const char* text) { demo_info.emplace_back(text); };
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 0);
+  write_line_robot_frames(0, 0, get_line_pallette(0), folder, "KV0.JBI");
+  pall_info_window = nullptr;
+  bool job = false;
+  for (const std::string& line : demo_info) {
+    if (line.rfind("Generate_Job", 0) == 0) job = true;
+    if (!job) {
+      EXPECT_EQ(line.find("_Fail"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(job) << ::testing::PrintToString(demo_info);
+  for (const char* shown : {"Box Cycle:Box_Cycle_1", "Box Cycle Conveyor:In_1"}) {
+    bool found = false;
+    for (const std::string& line : demo_info) found = found || line == shown;
+    EXPECT_TRUE(found) << shown;
+  }
 }
 
 }  // namespace

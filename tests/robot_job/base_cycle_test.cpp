@@ -115,7 +115,8 @@ TEST_F(JobTest, ProgrammedFramesLeaveOnlyTheApproachHeights) {
   cell.load();
   int result = 99;
   EXPECT_EQ(wood_lines(0, cell.item(GRP_PALLETTE, "Plain"), cell, &result),
-            (std::vector<std::string>{"SET R014  400.000", "SET R013  300.000", "SET R012  200.000",
+            // R012 holds the first step's height, R014 the one just above the anchor.
+            (std::vector<std::string>{"SET R014  200.000", "SET R013  300.000", "SET R012  400.000",
                                       "SET R015  100.000"}));
   EXPECT_EQ(result, 0);
 }

@@ -72,7 +72,7 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
     int items;
   } counts[] = {{GRP_OPERATORS, 5}, {GRP_AUTHS, 1},    {GRP_LAYOUTS, 1},  {GRP_APPLICATIONS, 1},
                 {GRP_SETUPS, 1},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 2}, {GRP_WORK_AREAS, 1},
-                {GRP_ROBOTS, 1},    {GRP_LOCATIONS, 4}, {GRP_TOOLS, 0}};
+                {GRP_ROBOTS, 1},    {GRP_LOCATIONS, 8}, {GRP_TOOLS, 1}};
   for (const Count& c : counts) EXPECT_EQ(num_items_in_group(c.group), c.items) << c.group;
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {
     if (Any_Groups[g] != nullptr) {

@@ -1,0 +1,266 @@
+#include "app/palletising/line_init.h"
+
+#include <cstdlib>
+
+#include "app/pallet_design/pallet_pattern.h"
+#include "app/palletising/line_frames.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_work.h"
+#include "app/palletising/product_selection.h"
+#include "app/plant_io/ext_selection_link.h"
+#include "app/plant_io/pall_work_hooks.h"
+#include "app/robot/item_locations.h"
+#include "app/robot/motocom_driver.h"
+#include "app/robot/robot_cell_items.h"
+#include "app/robot/robot_driver_table.h"
+#include "app/robot/robot_guarded.h"
+#include "app/robot/robot_jobs.h"
+#include "app/shell/basics.h"
+#include "app/shell/dialog_forms.h"
+#include "app/shell/lang_warnings.h"
+#include "app/shell/message_line.h"
+#include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
+#include "shared/lang_text.h"
+#include "shared/logs.h"
+#include "shared/names.h"
+#include "shared/text_utils.h"
+
+sLine_Pallet_State line_pallet_states[MAX_PALL_LINES];
+
+namespace {
+
+// Category of the window's title line.
+constexpr int PALL_INFO_TITLE = 512;
+
+sLog init_log;
+
+const char* robot0_value(const char* key) {
+  const char* v = num_robot_items > 0 ? get_item_field_value(&robot_items[0], key, 0) : nullptr;
+  return v ? v : "";
+}
+const char* app_value(const char* key) {
+  const char* v = get_item_field_value(&pall_app_item, key, 0);
+  return v ? v : "";
+}
+bool robot0_motoman() { return strings_compare(robot0_value("rob_Type:"), "Motoman"); }
+bool robot0_on(const char* key) { return is_switch_on(robot0_value(key)); }
+bool app_on(const char* key) { return is_switch_on(app_value(key)); }
+
+// A heading yellow, an object path light blue, a detail white.
+void show_line(int kind, const char* text) {
+  const char* colour = kind == PALL_INFO_PATH ? "#88CCFF" : kind == PALL_INFO_DETAIL ? "#FFFFFF" : "#FFFF00";
+  char markup[PALL_INFO_TEXT + 64];
+  format_text(markup, sizeof markup, "<font color = \"%s\">%s</font>", colour, text);
+  if (dlog_info) dlog_info->List_Texts->chat_add_item(markup);
+  if (init_log.file) log_adds(&init_log, text);
+}
+
+void failed() { pall_info_code(PALL_INFO_DETAIL, Failure); }
+
+// The hold around a write of the line's pallet (robot 0 a Motoman with
+// "Hold_Write:" on).
+bool hold_rule() { return robot0_motoman() && robot0_on("Hold_Write:"); }
+
+// One read of a robot variable with its info lines.
+int read_reported(int robot, bool integer, int number, int* out) {
+  pall_info_code(PALL_INFO_DETAIL, Get_From_Robot);
+  const int result = integer ? robot_read_i(&robot_driver_table, robot, number, out)
+                             : robot_read_d(&robot_driver_table, robot, number, out);
+  pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+  return result;
+}
+
+int force_reads(int line, int robot, sUser* pattern) {
+  const int base = line_var_base(line);
+  int held = 0;
+  int result = read_reported(robot, true, base + LINE_I_PATTERN_ID, &held);
+  if (result != 0) return result;
+  // The robot already builds a pallet of this pattern.
+  if (held == pattern->Obj_ID) return 0;
+  sLine_Pallet_State& s = line_pallet_states[line];
+  const int reads[4][2] = {{LINE_D_ACTIVE, 0}, {LINE_D_PALLET_STAGE, 1}, {LINE_D_LAYERS_SINCE_INIT, 2},
+                           {LINE_D_PATTERN_ID, 3}};
+  int* into[4] = {&s.active, &s.pallet_stage, &s.layers_since_init, &s.pattern_id};
+  for (const auto& r : reads) {
+    result = read_reported(robot, false, base + r[0], into[r[1]]);
+    if (result != 0) return result;
+  }
+  if (pall_work) pall_work->lines[line].line_active = s.active;
+  if ((s.layers_since_init != 0 || s.pattern_id != 0) && s.pallet_stage < PALLET_STAGE_COMPLETED) {
+    char text[80];
+    format_text(text, sizeof text, "%s [%d]", "Setting Pallet Completed", line);
+    pall_info_text(text);
+    result = robot_write_d(&robot_driver_table, robot, base + LINE_D_PALLET_STAGE, PALLET_STAGE_COMPLETED);
+    pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+    if (result == 0) s.pallet_stage = PALLET_STAGE_COMPLETED;
+  }
+  return result;
+}
+
+void reset_all_camera_outputs() { trace_text("reset_all_camera_outputs"); }
+void continue_all_cameras() { trace_text("continue_all_cameras"); }
+
+// The pattern allows the line with its source, by its "Only_On:" rows.
+bool combination_allowed(sUser* pattern, int line) {
+  S0buffer* rows = item_table_rows(pattern, "Only_On:");
+  const int n = rows && rows->data ? num_in_buffer(rows) : 0;
+  if (n == 0) return true;
+  const int source = pall_line_to_source(line);
+  for (int r = 0; r < n; r++) {
+    const auto* row = static_cast<const sBLine*>(position_in_buffer(rows, r));
+    if (get_indexed_option(bline_cell(row, 0)) - 1 == line && get_indexed_option(bline_cell(row, 1)) - 1 == source)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Tdlog_info* open_progress_window() {
+  if (dlog_info == nullptr) Application->CreateForm(dlog_info);
+  pall_info_window = show_line;
+  return dlog_info;
+}
+
+int force_pallet_completed(int line, sUser* pattern) {
+  const int robot = get_line_robot(line);
+  if (hold_rule()) robot_hold(&robot_driver_table, robot, 1);
+  pall_info_code(PALL_INFO_HEADING, Force_Finnish);
+  trace_text("FORCE F");
+  const int result = force_reads(line, robot, pattern);
+  if (hold_rule()) robot_hold(&robot_driver_table, robot, 0);
+  return result;
+}
+
+int complete_line_pallet(int line, sUser* pattern) {
+  const int robot = get_line_robot(line);
+  if (robot0_motoman()) return force_pallet_completed(line, pattern);
+  const char* make = robot0_value("rob_Type:");
+  if (strings_compare(make, "Toshiba") || strings_compare(make, "Adept") || strings_compare(make, "Staubli_V2"))
+    return robot_write_d(&robot_driver_table, robot, line_var_number(line, LINE_D_PALLET_STAGE), PALLET_STAGE_CLOSED);
+  return 0;
+}
+
+int init_line_robot(int line) {
+  const int robot = get_line_robot(line);
+  sUser* pattern = get_line_pallette(line);
+  if (pattern == nullptr) return -1;
+  char folder[TEXT_SIZE], job[TEXT_SIZE];
+  make_run_time_info_dir(folder, line);
+  make_line_job_name(job, line);
+  pall_info_code(PALL_INFO_HEADING, Set_Teach);
+  const bool to_file = line_jobs_to_file();
+  const bool motoman = robot0_motoman();
+  bool teach = false;
+  if (!to_file) {
+    int r = robot_status_flag(&robot_driver_table, robot, &teach);
+    pall_info_text(teach ? "Robot In Teach Mode" : "Robot In Run Mode");
+    r = 0;
+    if (!teach && motoman && robot0_on("Hold_Jobs_Write:")) {
+      r = robot_hold(&robot_driver_table, robot, 1);
+      pall_info_text("HOLD Robot");
+    }
+    if (r == 0 && !teach && motoman && robot0_on("Jobs_Write_On_Teach:")) {
+      pall_info_text("Set Robot to teach mode");
+      r = robot_ensure_mode(&robot_driver_table, robot, &teach);
+    }
+    if (r != 0) {
+      failed();
+      return -1;
+    }
+    if (!app_on("Allow_Re_Initialise:") && complete_line_pallet(line, pattern) != 0) {
+      failed();
+      return -1;
+    }
+    pall_info_code(PALL_INFO_HEADING, Set_Flags);
+    const int number = line_var_number(line, LINE_I_LAYERS_SINCE_INIT);
+    char text[120];
+    format_text(text, sizeof text, "Write %c[%d] Var: %s:[%d]", 'I', number, "Layers_Since_Init", 0);
+    pall_info_text(text);
+    if (robot_write_i(&robot_driver_table, robot, number, 0) != 0) {
+      failed();
+      return -1;
+    }
+  }
+  const int frames = write_line_robot_frames(line, 1, pattern, folder, job);
+  if (frames != 0) return frames;
+  if (motoman && !to_file) {
+    trace_text("Download");
+    pall_info_code(PALL_INFO_HEADING, DownLoad_Job);
+    const int com = std::atoi(robot0_value("Com_Type:"));
+    int r = 0;
+    if (com == 0) r = robot_download_job_file(&robot_driver_table, robot, folder, job, 1, 0);
+    else if (com == 1) r = motocom_download_job_file(robot, folder, job);
+    if (r != 0) {
+      failed();
+      return -1;
+    }
+  }
+  show_line_mode(line, LINE_MODE_RUN, 1);
+  pall_info_code(PALL_INFO_DETAIL, Succesful_Completion);
+  refresh_line_pallette(pall_line_dogs[line].pattern_name, line, 0);
+  trace_text("Set Play");
+  if (to_file) return 0;
+  if (!teach && motoman && robot0_on("Hold_Jobs_Write:") && robot_hold(&robot_driver_table, robot, 0) == 0)
+    robot_start_job(&robot_driver_table, robot, "");
+  if (teach) return 0;
+  if (motoman && robot0_on("Jobs_Write_On_Teach:") && robot_select_mode(&robot_driver_table, robot, 1) != 0) {
+    failed();
+    return -1;
+  }
+  return 0;
+}
+
+int init_pall_line(int line) {
+  init_log.open_log("Pallet_Init.log", LOG_KEEP_OPEN);
+  Tdlog_info* window = open_progress_window();
+  window->List_Texts->chat_clear();
+  pall_info_clear();
+  window->Hide();
+  window->Show();
+  char title[TEXT_SIZE];
+  format_text(title, sizeof title, "%s [%d]", pall_info_message(init_line), line);
+  pall_info_line(PALL_INFO_TITLE, title);
+  reset_all_camera_outputs();
+  int r = init_line_robot(line);
+  if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
+  int slave = -1;
+  if (r == 0 && get_slave_line(line, &slave)) {
+    for (int i = 0; i < 3; i++) tracef("%s =%d", "slave_li", slave);
+    r = init_line_robot(slave);
+  }
+  if (r == 0) {
+    trace_text("$$$$ Setup");
+    continue_all_cameras();
+  }
+  if (r == 0) flash_message_colours(pall_info_message(Succesful_Completion), 0x8000, 0xff00);
+  else flash_message_colours(pall_info_message(Failure), 0xff, 0x80);
+  if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
+  init_log.close_log();
+  return r;
+}
+
+int take_line_init_request(int line) {
+  sUser* pattern = get_line_pallette(line);
+  if (pattern == nullptr) {
+    flash_message("Invalid Pallet");
+    return 1;
+  }
+  if (!combination_allowed(pattern, line)) {
+    flash_message("Invalid Combination");
+    return 1;
+  }
+  if (ask_warnings("on init") != 0) return 1;
+  const int warn = find_item_field(pattern, "Warn_Init:");
+  if (warn >= 0 && ask_check_list(pattern, warn) != 0) return 1;
+  return init_pall_line(line);
+}
+
+void register_line_init() {
+  // A call given before start-up (a stand-in of the link's own tests) stays.
+  if (pall_work_hooks.init_pall_line == nullptr) pall_work_hooks.init_pall_line = init_pall_line;
+}

@@ -1,0 +1,136 @@
+// A line's initialisation against the simulated controller: what the robot
+// holds afterwards, checked against the line's variable map written out by
+// hand; the job on the robot and the line's mode; writing off and to file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/palletising/line_frames.h"
+#include "app/palletising/line_init.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/product_selection.h"
+#include "app/shell/dialog_forms.h"
+#include "app/robot/robot_driver_table.h"
+#include "tests/line_init/line_cell.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using line_test::Line_Cell;
+
+// Robot_Vars_Per_Line 12 gives V = 20: line 0 (slot 0) from 40 up with
+// user frames 1, 3, 4; line 1 (slot 1) from 60 up with user frames 5, 7, 8.
+// P15, the paper source, is one for both lines; I46/I66 are the layer
+// counters the initialisation clears.
+const std::set<std::string> BOTH_LINES = {
+    "B40", "P15", "P42", "P44", "P45", "P52", "P53", "I50", "I46", "D42", "D45", "UF1", "UF3", "UF4",
+    "B60",        "P62", "P64", "P65", "P72", "P73", "I70", "I66", "D62", "D65", "UF5", "UF7", "UF8"};
+
+std::string selected_mode(int line) {
+  char path[TEXT_SIZE];
+  make_selected_file_name(path, line);
+  const std::string text = link_test::read_file(path);
+  const size_t first = text.find('\n');
+  return first == std::string::npos ? "" : text.substr(first + 1, text.find_first_of("\r\n", first + 1) - first - 1);
+}
+
+class LineInit : public Line_Cell {};
+
+TEST_F(LineInit, EachLineLeavesItsVariableMapInTheRobotAndItsJob) {
+  start();
+  for (int line = 0; line < 2; line++) {
+    EXPECT_EQ(init_pall_line(line), 0) << line << "\n" << dlog_info->List_Texts->Items->Text().utf8();
+    EXPECT_EQ(line_shown_mode[line], LINE_MODE_RUN);
+    EXPECT_EQ(selected_mode(line), "2");
+  }
+  EXPECT_EQ(robot_holds(), BOTH_LINES) << link.robot_state();
+  // Frames arrive as three points: origin, X and XY at 100 mm.
+  EXPECT_EQ(robot_value("UF8"), "1000.00,0.00,0.00,0.00,0.00,90.00,0,1000.00,100.00,0.00,0.00,0.00,90.00,0,"
+                                "900.00,0.00,0.00,0.00,0.00,90.00,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(robot_value("UF5"), "2000.00,0.00,0.00,0.00,0.00,0.00,0,2100.00,0.00,0.00,0.00,0.00,0.00,0,"
+                                "2000.00,100.00,0.00,0.00,0.00,0.00,0,0,0,0,0,0,0,0");
+  // Locations in their user frame (the link counts frames from 1).
+  EXPECT_EQ(robot_value("P65").rfind("1,9,", 0), 0u) << robot_value("P65");
+  EXPECT_EQ(robot_value("P62").rfind("1,6,", 0), 0u) << robot_value("P62");
+  EXPECT_EQ(robot_value("P64").rfind("1,8,", 0), 0u) << robot_value("P64");
+  EXPECT_EQ(robot_value("P15").rfind("1,1,", 0), 0u) << robot_value("P15");
+  EXPECT_EQ(robot_value("B60"), "0");
+  EXPECT_EQ(robot_value("I70"), "0");
+  EXPECT_NE(job_on_robot("KV0"), "");
+  EXPECT_NE(job_on_robot("KV1").find("//NAME KV1"), std::string::npos);
+  // The progress window shows the stages; the log keeps them.
+  ASSERT_NE(dlog_info, nullptr);
+  const std::string shown = dlog_info->List_Texts->Items->Text().utf8();
+  for (const char* stage : {"init_line", "Set_Teach", "Download_Frames", "Generate_Job", "DownLoad_Job",
+                            "Succesful_Completion"})
+    EXPECT_NE(shown.find(stage), std::string::npos) << stage;
+  EXPECT_NE(link_test::read_file((root / "logs" / "Pallet_Init.log.TXT").string()).size() +
+                link_test::read_file((root / "logs" / "Pallet_Init.TXT").string()).size(),
+            0u);
+  dlog_info->Visible = true;
+  save_grab(dlog_info->widget(), "progress_window");
+}
+
+TEST_F(LineInit, WritingOffResolvesEverythingAndSendsNothing) {
+  start();
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 1);
+  EXPECT_EQ(write_line_robot_frames(1, 0, get_line_pallette(1), folder, "KV1.JBI"), 0);
+  EXPECT_TRUE(robot_holds().empty()) << link.robot_state();
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "KV1.JBI"));
+  // A bad path still fails the call.
+  sUser* dst = get_item_by_name(GRP_CONVEYORS, "Paper_Dst");
+  str_set(get_item_field_value(dst, "Loc:", 0), "Nowhere", SLOT_VALUE_SIZE);
+  EXPECT_EQ(write_line_robot_frames(1, 0, get_line_pallette(1), folder, "KV1.JBI"), -1);
+  EXPECT_TRUE(robot_holds().empty());
+}
+
+TEST_F(LineInit, ToFileWritesTheJobAndNoFramesAndDownloadsNothing) {
+  pall_test::Cell cell = line_test::line_cell();
+  cell.pall_app.push_back("To_File: Yes");
+  start(cell);
+  EXPECT_EQ(init_pall_line(1), 0);
+  EXPECT_EQ(line_shown_mode[1], LINE_MODE_RUN);
+  // The robot is not asked for its mode, its layer counter is kept, no
+  // frame, location or box variable goes; the alarm byte and paper mode do.
+  EXPECT_EQ(robot_holds(), (std::set<std::string>{"B60", "I70"})) << link.robot_state();
+  EXPECT_EQ(job_on_robot("KV1"), "");
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 1);
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "KV1.JBI"));
+}
+
+TEST_F(LineInit, APatternTheRobotHoldsIsNotForcedAndAnOpenPalletIsClosed) {
+  start();
+  sUser* pattern = get_line_pallette(1);
+  ASSERT_NE(pattern, nullptr);
+  // The robot builds a pallet of another pattern: its stage goes to 4.
+  ASSERT_EQ(controller.write_i_var(0, 67, pattern->Obj_ID + 1), 0);
+  ASSERT_EQ(controller.write_d_var(0, 66, 3), 0);
+  ASSERT_EQ(controller.write_d_var(0, 61, 2), 0);
+  EXPECT_EQ(force_pallet_completed(1, pattern), 0);
+  EXPECT_EQ(robot_value("D61"), "4");
+  EXPECT_EQ(line_pallet_states[1].layers_since_init, 3);
+  // Of this pattern: nothing is written.
+  ASSERT_EQ(controller.write_i_var(0, 67, pattern->Obj_ID), 0);
+  ASSERT_EQ(controller.write_d_var(0, 61, 1), 0);
+  EXPECT_EQ(force_pallet_completed(1, pattern), 0);
+  EXPECT_EQ(robot_value("D61"), "1");
+}
+
+TEST_F(LineInit, TheRequestChecksTheLineCombinationFirst) {
+  pall_test::Cell cell = line_test::line_cell();
+  // Only line 0 fed from source 0.
+  pall_test::add_lines(&cell.items["Pallettes"]["Plain"],
+                       pall_test::table("Only_On:", {"Pal_Line", "In_Line"}, {{"(1) Line 1", "(1) In 1"}}));
+  start(cell);
+  EXPECT_EQ(take_line_init_request(1), 1);
+  EXPECT_TRUE(robot_holds().empty());
+  EXPECT_EQ(take_line_init_request(0), 0);
+  EXPECT_TRUE(robot_holds().count("B40"));
+}
+
+}  // namespace
