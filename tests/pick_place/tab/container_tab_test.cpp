@@ -9,11 +9,15 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/pick_place/arrange_placement.h"
 #include "app/pick_place/pp_graphics.h"
+#include "app/pick_place/pp_start.h"
 #include "app/shell/trace.h"
 #include "app/store/group_callbacks.h"
 #include "app/store/item_lookup.h"
@@ -49,6 +53,13 @@ Item_Text container(const char* name, const char* xx) {
   return t;
 }
 
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   FILE* f = std::fopen(path.c_str(), "w");
@@ -61,6 +72,13 @@ void write_text(const fs::path& path, const std::string& text) {
 fs::path start_fixture_cell() {
   return start_demo_cell(false, [](const fs::path& demo) {
     const fs::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall";
+    // The application set-up asks for rings of 1000 records.
+    const fs::path application = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
+    std::string text = read_text(application);
+    const size_t extras = text.find("\nExtras: 0\n");
+    ASSERT_NE(extras, std::string::npos);
+    text.replace(extras, 11, "\nExtras: 1000\n");
+    write_text(application, text);
     write_text(app / "generics" / "Crate.txt", container("Crate", "400").text() +
                                                    "-{L---\nX: 60.000\nY: 35.000\nZ: 0.000\nRZ: 0.000\n-}---\n");
     write_text(app / "generics" / "Box.txt", container("Box", "600").text());
@@ -90,7 +108,10 @@ void trace_afresh() {
 }  // namespace
 
 TEST(ContainerTab, SavingRecalculatesAndReloadsAndTheButtonsArrange) {
-  start_fixture_cell();
+  const fs::path root = start_fixture_cell();
+  // The ring's capacity was settled when the program loaded, before the set-up.
+  EXPECT_EQ(extras_capacity(), 1000);
+  EXPECT_EQ(pp_cycle_ring.capacity, 300);
   sAny_Group* generics = Any_Groups[GRP_GENERICS];
   generics->callback = recording_generics;
   open_group_in_tab(GRP_GENERICS);
@@ -112,6 +133,8 @@ TEST(ContainerTab, SavingRecalculatesAndReloadsAndTheButtonsArrange) {
   EXPECT_EQ(events.back().first, GUI_GROUP_LOADED);
 
   // The save kept the container's place.
+  const std::string saved = read_text(root / "APP_DATA" / "Applications" / "Demo_Pall" / "generics" / "Crate.txt");
+  EXPECT_NE(saved.find("\n-{L---\nX: 60.000\nY: 35.000\nZ: 0.000\nRZ: 0.000\n-}---\n"), std::string::npos) << saved;
   ASSERT_NE(get_item_by_name(GRP_GENERICS, "Crate"), nullptr);
   select_tree_item("Crate");
   for (const char* button : {"mt_Obj_But1", "mt_Obj_But2"}) {
