@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "shared/host_callbacks.h"
+#include "shared/item_file_kept.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
@@ -247,6 +249,96 @@ int replace_file(const std::string& folder, const std::string& path, const std::
   return -1;
 }
 
+Item_Kept_Key_FN item_kept_key = nullptr;
+
+bool is_rule(std::string_view line) {
+  return line.size() >= 3 && line.find_first_not_of('-') == std::string_view::npos;
+}
+
+std::string first_word(std::string_view line) {
+  const auto words = split_words(line, 'w');
+  return words.empty() ? std::string() : std::string(words[0]);
+}
+
+// What the item's old file holds that this save keeps: main-section lines
+// (with their table blocks) of kept keys, whole sub-table sections of kept
+// keys, and the list sections when the group has list fields. Each part
+// holds whole lines, each ended by a line break.
+struct Kept_Parts {
+  std::string main, branches, lists;
+};
+
+Kept_Parts kept_parts(const std::string& path, sAny_Group* group, const std::set<std::string>& own) {
+  Kept_Parts kept;
+  const bool lists = group->list_fields != nullptr && group->list_field_count > 0;
+  if (!lists && item_kept_key == nullptr) return kept;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kept;
+  auto keeps = [&](const std::string& key) {
+    return !key.empty() && key.back() == ':' && own.count(key) == 0 && item_kept_key != nullptr &&
+           item_kept_key(group, key.c_str()) != 0;
+  };
+  enum { BEFORE, MAIN, AFTER, SECTION } where = BEFORE;
+  std::string section;  // the section being read after the main one
+  bool keep_section = false, list_section = false;
+  int block_rules = 0;   // rule lines left of a kept key's table block
+  bool block_open = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view l(line);
+    switch (where) {
+      case BEFORE:
+        if (l.substr(0, 2) == "-{") where = MAIN;
+        break;
+      case MAIN:
+        if (l.substr(0, 2) == "-}") {
+          where = AFTER;
+          break;
+        }
+        if (block_open) {
+          kept.main += line + "\n";
+          if (is_rule(l) && --block_rules == 0) block_open = false;
+          break;
+        }
+        if (block_rules > 0) {  // the line after a kept key: its block, or none
+          if (is_rule(l)) {
+            kept.main += line + "\n";
+            block_open = --block_rules > 0;
+            break;
+          }
+          block_rules = 0;
+        }
+        if (keeps(first_word(l))) {
+          kept.main += line + "\n";
+          block_rules = 3;  // rule, heading, rule, rows, rule
+        }
+        break;
+      case AFTER:
+      case SECTION:
+        if (where == AFTER) {
+          if (l.substr(0, 2) != "-{") break;
+          where = SECTION;
+          section = line + "\n";
+          list_section = l.substr(0, 3) == "-{L";
+          keep_section = list_section && lists;
+          break;
+        }
+        section += line + "\n";
+        if (!list_section && first_word(l) == "Branch:") {
+          const auto words = split_words(l, 'w');
+          if (words.size() > 1) keep_section = keeps(std::string(words[1]) + ":");
+        }
+        if (l.substr(0, 2) == "-}") {
+          if (keep_section) (list_section ? kept.lists : kept.branches) += section;
+          where = AFTER;
+        }
+        break;
+    }
+  }
+  return kept;
+}
+
 std::set<std::string>& broken_files() {
   static std::set<std::string> files;
   return files;
@@ -281,6 +373,8 @@ bool item_file_noted_broken(const char* path) {
 }
 
 void set_broken_item_question(Broken_Item_Question_FN ask) { broken_item_question = ask; }
+
+void set_item_kept_key_question(Item_Kept_Key_FN ask) { item_kept_key = ask; }
 
 bool is_item_temporary_name(const char* name) {
   return name != nullptr &&
@@ -355,14 +449,18 @@ int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* ite
   text.key_line("Obj_ID:", "  ", std::to_string(item->Obj_ID));
   text.key_line("Notes:", " ", std::string(item->Notes, strnlen(item->Notes, ITEM_NOTES_SIZE)));
   const int slots = num_in_buffer(&item->params);
+  std::set<std::string> own_keys;
   for (int i = 0; i < slots; i++) {
     s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
     const std::string key(slot->key, strnlen(slot->key, SLOT_KEY_SIZE));
+    own_keys.insert(key);
     text.key_line(key, " ", std::string(slot->value, strnlen(slot->value, SLOT_VALUE_SIZE)));
     int count = 0;
     const sTitles* columns = table_columns(group, slot, &count);
     if (columns && has_rows(slot)) text.block(key.c_str(), &slot->blines, columns, count);
   }
+  const Kept_Parts kept = kept_parts(path, group, own_keys);
+  text.out += kept.main;
   text.line(kEndLine);
   text.line("");
   // Sub-tables are written for every table slot that has them, also when
@@ -373,6 +471,8 @@ int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* ite
     const sTitles* columns = table_columns(group, slot, &count);
     if (columns) text.branches(slot->key, slot, columns, count);
   }
+  text.out += kept.branches;
+  text.out += kept.lists;
 
   if (!text.problem.empty()) {
     dll_warn("Couldnt Write File", (path + " (" + text.problem + ")").c_str());

@@ -1,5 +1,6 @@
 #include "app/pick_place/pp_groups.h"
 
+#include "app/pick_place/pp_graphics.h"
 #include "app/store/field_definitions.h"
 #include "app/store/store_groups.h"
 
@@ -52,4 +53,5 @@ void give_container_group(int number, sTitles (&fields)[F], sTitles (&places)[L]
 void register_pick_place_groups() {
   give_container_group(GRP_TRAYS, trays_fields, trays_places, trays_buttons);
   give_container_group(GRP_GENERICS, generics_fields, generics_places, generics_buttons);
+  register_generic_graphics_group();
 }

@@ -1,7 +1,23 @@
 #include "app/pick_place/pp_start.h"
 
 #include "app/cell/app_setup.h"
+#include "app/pick_place/arrange_placement.h"
+#include "app/pick_place/pp_graphics.h"
 #include "app/shell/trace_format.h"
+#include "app/store/store_groups.h"
+
+S0buffer pp_cycle_ring = heap_buffer("PEVE", sizeof(sPP_Cycle_Record), 0);
+
+namespace {
+
+const bool generic_unit_ready = (init_generic_unit(), true);
+
+}  // namespace
+
+void init_generic_unit() {
+  pp_cycle_ring.capacity = extras_capacity();
+  generic_graphics_fields[0].options = Types_Yes_No;
+}
 
 // The pick-and-place applications come with their own subsystem; until then
 // their starts say so.

@@ -8,6 +8,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "comms/library_groups.h"
+#include "shared/item_file_kept.h"
 #include "shared/lang_text.h"
 #include "shared/names.h"
 #include "shared/text_utils.h"
@@ -430,5 +431,27 @@ const bool services_hooked = [] {
   service_hooks.translate_groups = translate_all_groups;
   return true;
 }();
+
+}  // namespace
+
+namespace {
+
+// Groups whose folder templates agree read the same item files, each under
+// its own field list (the two "One_Pall_Graphics" groups): a save through
+// one keeps the lines and tables of the fields only another defines. A key
+// that no group of the folder has is dropped as before.
+int key_of_folder_sibling(const sAny_Group* group, const char* key) {
+  if (group == nullptr || key == nullptr) return 0;
+  for (const sAny_Group* other : Any_Groups) {
+    if (other == nullptr || other == group ||
+        std::strcmp(other->folder_template, group->folder_template) != 0)
+      continue;
+    for (int k = 0; other->fields != nullptr && k < other->field_count; k++)
+      if (other->fields[k].key != nullptr && std::strcmp(other->fields[k].key, key) == 0) return 1;
+  }
+  return 0;
+}
+
+const bool folder_siblings_hooked = (set_item_kept_key_question(key_of_folder_sibling), true);
 
 }  // namespace

@@ -61,6 +61,7 @@ constexpr int GRP_EXTERNAL_SELECTIONS = 53;
 constexpr int GRP_HISTORYS = 54;
 constexpr int GRP_COND_PALLS = 55;
 constexpr int GRP_GENERICS = 56;
+constexpr int GRP_GENERIC_ONE_PALL_GRAPHICS = 57;
 
 extern sAny_Group* Any_Groups[NUM_STORE_GROUPS];
 

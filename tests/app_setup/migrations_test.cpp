@@ -160,9 +160,17 @@ TEST_F(Migrations, PalletisingApplicationsBefore2_515And1_4422) {
     EXPECT_STREQ(field(GRP_ONE_PALL_APP, c.item, "Graphics:"), c.graphics) << c.item;
   }
   EXPECT_EQ(read_file(apps / "Two.txt"), two) << "tolerances alone are not saved";
-  // The old layout became a graphics item of the same name, from the same file.
+  // The old layout became a graphics item of the same name, from the same
+  // file; the generic application's view of the graphics folder (group 57)
+  // then brought the copy, still of 1.4, up to date and saved it with the
+  // fields of the graphics groups: the layout's line stays, the
+  // application's own lines are not kept in the graphics file.
   const fs::path graphics = applications / "Cell" / "One_Pall_Graphics" / "Early.txt";
-  EXPECT_EQ(read_file(graphics), early);
+  const std::string copied = read_file(graphics);
+  EXPECT_NE(copied.find("\nName:  Early\nSetup_Version:  3.5000\n"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\nDetails_Area: 40\n"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("Adjust_Max_XY:"), std::string::npos) << copied;
+  EXPECT_NE(early.find("Adjust_Max_XY: 5"), std::string::npos);
   sUser* split = get_item_by_name(GRP_ONE_PALL_GRAPHICS, "Early");
   ASSERT_NE(split, nullptr);
   EXPECT_STREQ(get_item_field_value(split, "Details_Area:", 0), "40");

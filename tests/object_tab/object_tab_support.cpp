@@ -97,12 +97,14 @@ fs::path copy_demo(bool fresh_installation) {
   return root;
 }
 
-void start_cell_in(const fs::path& root) {
+void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
+
+void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
-  str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+  str_set(startup_setup_name, setup, sizeof startup_setup_name);
   startup_operator_name[0] = 0;
   // The first showing of the main window runs the start-up, as in the program.
   start_up_done = 0;

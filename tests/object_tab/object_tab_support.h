@@ -28,6 +28,8 @@ fs::path copy_demo(bool fresh_installation);
 // The program's start-up on an installation folder, offscreen, with the
 // main window shown; whoever the set-up names is logged on at the end.
 void start_cell_in(const fs::path& root);
+// The same with the set-up item of that name, as "setup = <name>" starts it.
+void start_cell_in(const fs::path& root, const char* setup);
 // Counts the warnings shown (each shows the timed message window) while it
 // is installed as the application's event filter.
 class WarningCounter : public QObject {

@@ -65,13 +65,13 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
     if (Any_Groups[g] != nullptr)
       expected.push_back("RUN 2 DIR " + group_folder(g, "../APP_DATA/Applications/Demo_Pall"));
   EXPECT_EQ(traces_starting("RUN 2 DIR"), expected);
-  EXPECT_EQ(traces_starting("Obj ").size(), 1u);
+  EXPECT_EQ(traces_starting("Obj ").size(), 3u);  // one per set-up file of the demo, loaded once
 
   struct Count {
     int group;
     int items;
-  } counts[] = {{GRP_OPERATORS, 5}, {GRP_AUTHS, 1},    {GRP_LAYOUTS, 1},  {GRP_APPLICATIONS, 1},
-                {GRP_SETUPS, 1},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 2}, {GRP_WORK_AREAS, 1},
+  } counts[] = {{GRP_OPERATORS, 5}, {GRP_AUTHS, 1},    {GRP_LAYOUTS, 1},  {GRP_APPLICATIONS, 3},
+                {GRP_SETUPS, 3},    {GRP_ALARM, 1},    {GRP_STATUS_LISTS, 2}, {GRP_WORK_AREAS, 1},
                 {GRP_ROBOTS, 1},    {GRP_LOCATIONS, 8}, {GRP_TOOLS, 1}};
   for (const Count& c : counts) EXPECT_EQ(num_items_in_group(c.group), c.items) << c.group;
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {
@@ -134,8 +134,9 @@ TEST_F(StoreStartup, AMissingSetUpLoadsOnlyTheCommonGroupsItNeeds) {
   assemble_groups();
   EXPECT_TRUE(traced("Startup File not found Nothing"));
   EXPECT_TRUE(traces_starting("RUN 2 DIR").empty());
-  EXPECT_EQ(num_items_in_group(GRP_SETUPS), 1);
-  EXPECT_EQ(num_items_in_group(GRP_APPLICATIONS), 1);
+  // The demo's palletising, generic and tray set-ups and applications.
+  EXPECT_EQ(num_items_in_group(GRP_SETUPS), 3);
+  EXPECT_EQ(num_items_in_group(GRP_APPLICATIONS), 3);
   EXPECT_STREQ(Plint_Setup.Name, "");
 }
 
