@@ -8,6 +8,7 @@
 
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
+#include "app/vision/value_labels.h"
 #include "shared/lang_text.h"
 #include "shared/variables.h"
 
@@ -89,9 +90,11 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
           marked = algorithm == AS_BRIGHT ? brightness >= level : brightness <= level;
         } else {
           const grid_cell* cell = measurement_grid.cell_at(row, column);
-          const float values[8] = {cell->red, cell->green, cell->blue, cell->hue, cell->hue_yellow_blue,
-                                   cell->hue_red_green, cell->saturation, cell->brightness};
-          marked = classify_colour(find->class_flags, values) == find->thing_index;
+          const colour_sample sample{cell->red,         cell->green,         cell->blue,
+                                     cell->hue,         cell->hue_yellow_blue, cell->hue_red_green,
+                                     cell->saturation,  cell->brightness};
+          marked = nearest_colour_class(find->class_flags, sample, mez_colour_table,
+                                        mez_colour_count) == find->thing_index;
         }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);
@@ -134,8 +137,8 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   if (find->point_count > 0) {
     if (program != nullptr)
       add_graphic_point(program, 3, static_cast<int>(chosen_x), static_cast<int>(chosen_y), 10, 10);
-    show_find_position(find, program, static_cast<int>(chosen_x), static_cast<int>(chosen_y),
-                       static_cast<int>(chosen_x), static_cast<int>(chosen_y));
+    draw_position_label(find, program, static_cast<int>(chosen_x), static_cast<int>(chosen_y),
+                        chosen_x, chosen_y);
   } else {
     std::snprintf(find->error_text, MEZ_TEXT_SIZE, "%s", "Not Found");
   }
