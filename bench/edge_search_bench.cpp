@@ -9,6 +9,7 @@
 // - classifying every pixel of that picture against 20 colour classes with
 //   the flags 7, against cv::cvtColor to HSV plus 20 cv::inRange; goal
 //   within 3 x.
+// OpenCV runs on one thread, as the searches do on the window thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -234,12 +235,14 @@ std::vector<colour_class> bench_classes() {
 void BM_ClassifyEveryPixel(benchmark::State& state) {
   const std::vector<colour_class> classes = bench_classes();
   std::vector<unsigned char> things(static_cast<size_t>(WIDTH) * HEIGHT);
+  static colour_class_table table;
   for (auto _ : state) {
+    prepare_colour_classes(&table, classes.data(), CLASSES);
     for (int y = 0; y < HEIGHT; y++) {
       const unsigned char* row = picture().rows[y];
       for (int x = 0; x < WIDTH; x++)
         things[static_cast<size_t>(y) * WIDTH + x] = static_cast<unsigned char>(
-            nearest_colour_class(7, colour_sample_of_pixel(row + 3 * x), classes.data(), CLASSES));
+            nearest_colour_class(7, colour_sample_of_pixel(row + 3 * x), table));
     }
     benchmark::DoNotOptimize(things.data());
   }
@@ -263,4 +266,12 @@ BENCHMARK(BM_OpenCvHsvAndInRange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The searches run on the window thread: OpenCV gets one thread too.
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -69,9 +69,12 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   const bool by_brightness = algorithm == AS_BRIGHT || algorithm == ALGO_DARK;
   // The brightness alone is the largest channel / 255, as the sampling
   // computes it; only a colour class needs all eight values of the grid.
+  // The colour classes laid out once for all the cells.
+  static colour_class_table classes;
   if (!by_brightness) {
     measurement_grid.resize(image->rows, image->columns);
     measurement_grid.sample_picture(picture, y0, x0, step, find->class_flags);
+    prepare_colour_classes(&classes, mez_colour_table, mez_colour_count);
   }
   if (image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
@@ -93,8 +96,7 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
           const colour_sample sample{cell->red,         cell->green,         cell->blue,
                                      cell->hue,         cell->hue_yellow_blue, cell->hue_red_green,
                                      cell->saturation,  cell->brightness};
-          marked = nearest_colour_class(find->class_flags, sample, mez_colour_table,
-                                        mez_colour_count) == find->thing_index;
+          marked = nearest_colour_class(find->class_flags, sample, classes) == find->thing_index;
         }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);

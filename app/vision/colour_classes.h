@@ -38,6 +38,19 @@ colour_sample colour_sample_of_pixel(const unsigned char* pixel);
 // The sample's hue closeness to yellow and to red from its hue.
 void set_hue_closeness(colour_sample* sample);
 
+// The classes laid out for classifying many samples: one array of doubles
+// per reference value, so that the distance passes run over plain arrays.
+// Prepared once per table, read by every classification.
+struct colour_class_table {
+  const colour_class* classes;
+  int count;  // at most COLOUR_CLASS_LIMIT
+  double hue_yellow[COLOUR_CLASS_LIMIT];
+  double hue_red[COLOUR_CLASS_LIMIT];
+  double saturation[COLOUR_CLASS_LIMIT];
+  double intensity[COLOUR_CLASS_LIMIT];
+};
+void prepare_colour_classes(colour_class_table* table, const colour_class* classes, int count);
+
 // The thing of the class nearest to the sample among the count classes
 // (the first of equal distances), the sample's value scaled by the run's
 // light level (and held below 1). The flags choose the terms: 1 the hue
@@ -47,3 +60,5 @@ void set_hue_closeness(colour_sample* sample);
 // No classes give 0.
 int nearest_colour_class(int flags, const colour_sample& sample, const colour_class* classes,
                          int count);
+// The same over a prepared table.
+int nearest_colour_class(int flags, const colour_sample& sample, const colour_class_table& table);
