@@ -25,11 +25,10 @@
 #include "app/vision/anchor_score.h"
 #include "app/vision/colour_classes.h"
 #include "app/vision/edge_search.h"
+#include "bench/bench_picture.h"
 
 namespace {
 
-constexpr int WIDTH = 1280;
-constexpr int HEIGHT = 1024;
 constexpr int ANCHOR_BLOCKS = 100;
 constexpr int COARSE_STEP = 4;
 constexpr int CLASSES = 20;
@@ -38,39 +37,22 @@ constexpr int CLASSES = 20;
 
 // Colour patches of 64 x 64 pixels in random hues, darker below a sloped
 // edge, with noise of a fixed seed; bytes blue, green, red.
-struct bench_picture {
-  std::vector<unsigned char> pixels;
-  std::vector<unsigned char*> rows;
-  sPicture view{};
-  cv::Mat mat;
-
-  bench_picture() : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<int> channel(60, 255), noise(-3, 3);
-    std::vector<unsigned char> patch(static_cast<size_t>(WIDTH / 64 + 1) * (HEIGHT / 64 + 1) * 3);
-    for (unsigned char& c : patch) c = static_cast<unsigned char>(channel(random));
-    for (int y = 0; y < HEIGHT; y++) {
-      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
-      for (int x = 0; x < WIDTH; x++) {
-        const unsigned char* colour = &patch[((y / 64) * (WIDTH / 64 + 1) + x / 64) * 3];
-        const double dim = y > 500 + 0.1 * x ? 0.35 : 1.0;
-        for (int b = 0; b < 3; b++) {
-          const int v = static_cast<int>(colour[b] * dim) + noise(random);
-          rows[y][x * 3 + b] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-      }
-    }
-    view.rows = HEIGHT;
-    view.columns = WIDTH;
-    view.bytes_per_pixel = 3;
-    view.stride = WIDTH * 3;
-    view.row_table = rows.data();
-    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
-  }
-};
-
 bench_picture& picture() {
-  static bench_picture p;
+  static std::mt19937 random(1234);
+  static std::uniform_int_distribution<int> channel(60, 255), noise(-3, 3);
+  static std::vector<unsigned char> patch = [] {
+    std::vector<unsigned char> colours(static_cast<size_t>(WIDTH / 64 + 1) * (HEIGHT / 64 + 1) * 3);
+    for (unsigned char& c : colours) c = static_cast<unsigned char>(channel(random));
+    return colours;
+  }();
+  static bench_picture p([](int x, int y, unsigned char* px) {
+    const unsigned char* colour = &patch[((y / 64) * (WIDTH / 64 + 1) + x / 64) * 3];
+    const double dim = y > 500 + 0.1 * x ? 0.35 : 1.0;
+    for (int b = 0; b < 3; b++) {
+      const int v = static_cast<int>(colour[b] * dim) + noise(random);
+      px[b] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  });
   return p;
 }
 
