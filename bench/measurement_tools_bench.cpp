@@ -13,44 +13,27 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/vision/measurement_tools.h"
+#include "bench/bench_picture.h"
 
 namespace {
 
-constexpr int WIDTH = 1280;
-constexpr int HEIGHT = 1024;
 constexpr int RADIUS = 40;
 constexpr int TOLERANCE = 4;
 
 // Bright discs of radius 40 on a dark ramp, one every 160 x 128 pixels, as
-// blue, green, red bytes; the same bytes for both sides.
-struct bench_picture {
-  std::vector<unsigned char> pixels;
-  std::vector<unsigned char*> rows;
-  sPicture view{};
-  cv::Mat mat, grey;
-
-  bench_picture() : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
-    for (int y = 0; y < HEIGHT; y++) {
-      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
-      for (int x = 0; x < WIDTH; x++) {
-        unsigned char* p = rows[y] + x * 3;
-        const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < RADIUS;
-        const unsigned char v = static_cast<unsigned char>(disc ? 220 : 20 + x * 60 / WIDTH);
-        p[0] = p[1] = p[2] = v;
-      }
-    }
-    view.rows = HEIGHT;
-    view.columns = WIDTH;
-    view.bytes_per_pixel = 3;
-    view.stride = WIDTH * 3;
-    view.row_table = rows.data();
-    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
-    cv::cvtColor(mat, grey, cv::COLOR_BGR2GRAY);
-  }
+// blue, green, red bytes; the same bytes for both sides, and their grey.
+struct disc_picture {
+  bench_picture colour{[](int x, int y, unsigned char* p) {
+    const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < RADIUS;
+    p[0] = p[1] = p[2] = static_cast<unsigned char>(disc ? 220 : 20 + x * 60 / WIDTH);
+  }};
+  sPicture& view = colour.view;
+  cv::Mat grey;
+  disc_picture() { cv::cvtColor(colour.mat, grey, cv::COLOR_BGR2GRAY); }
 };
 
-bench_picture& picture() {
-  static bench_picture p;
+disc_picture& picture() {
+  static disc_picture p;
   return p;
 }
 

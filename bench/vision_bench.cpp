@@ -24,43 +24,19 @@
 #include "app/vision/image_grid.h"
 #include "app/vision/measurement_records.h"
 #include "app/vision/picture_view.h"
+#include "bench/bench_picture.h"
 
 namespace {
 
-constexpr int WIDTH = 1280;
-constexpr int HEIGHT = 1024;
-
 // A colour picture with smooth colour ramps and dark discs, as blue, green,
 // red bytes; the same bytes for both sides.
-struct bench_picture {
-  std::vector<unsigned char> pixels;
-  std::vector<unsigned char*> rows;
-  sPicture view{};
-  cv::Mat mat;
-
-  bench_picture() : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
-    for (int y = 0; y < HEIGHT; y++) {
-      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
-      for (int x = 0; x < WIDTH; x++) {
-        unsigned char* p = rows[y] + x * 3;
-        const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < 40;
-        p[0] = static_cast<unsigned char>(disc ? 20 : x * 255 / WIDTH);
-        p[1] = static_cast<unsigned char>(disc ? 30 : y * 255 / HEIGHT);
-        p[2] = static_cast<unsigned char>(disc ? 40 : 255 - x * 255 / WIDTH);
-      }
-    }
-    view.rows = HEIGHT;
-    view.columns = WIDTH;
-    view.bytes_per_pixel = 3;
-    view.stride = WIDTH * 3;
-    view.row_table = rows.data();
-    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
-  }
-  ~bench_picture() { std::free(view.hue_saturation); }
-};
-
 bench_picture& picture() {
-  static bench_picture p;
+  static bench_picture p([](int x, int y, unsigned char* px) {
+    const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < 40;
+    px[0] = static_cast<unsigned char>(disc ? 20 : x * 255 / WIDTH);
+    px[1] = static_cast<unsigned char>(disc ? 30 : y * 255 / HEIGHT);
+    px[2] = static_cast<unsigned char>(disc ? 40 : 255 - x * 255 / WIDTH);
+  });
   return p;
 }
 

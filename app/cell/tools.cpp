@@ -13,6 +13,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "shared/item_file.h"
+#include "shared/names.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdio>
 
+#include "app/vision/measurement_run.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
+#include "app/vision/value_labels.h"
 #include "shared/lang_text.h"
 #include "shared/variables.h"
 
@@ -68,9 +70,12 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   const bool by_brightness = algorithm == AS_BRIGHT || algorithm == ALGO_DARK;
   // The brightness alone is the largest channel / 255, as the sampling
   // computes it; only a colour class needs all eight values of the grid.
+  // The colour classes laid out once for all the cells.
+  static colour_class_table classes;
   if (!by_brightness) {
     measurement_grid.resize(image->rows, image->columns);
     measurement_grid.sample_picture(picture, y0, x0, step, find->class_flags);
+    prepare_colour_classes(&classes, colour_classes, colour_class_count);
   }
   if (image->label_image != nullptr)
     for (int row = 0; row < image->rows; row++)
@@ -89,9 +94,10 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
           marked = algorithm == AS_BRIGHT ? brightness >= level : brightness <= level;
         } else {
           const grid_cell* cell = measurement_grid.cell_at(row, column);
-          const float values[8] = {cell->red, cell->green, cell->blue, cell->hue, cell->hue_yellow_blue,
-                                   cell->hue_red_green, cell->saturation, cell->brightness};
-          marked = classify_colour(find->class_flags, values) == find->thing_index;
+          const colour_sample sample{cell->red,         cell->green,         cell->blue,
+                                     cell->hue,         cell->hue_yellow_blue, cell->hue_red_green,
+                                     cell->saturation,  cell->brightness};
+          marked = nearest_colour_class(find->class_flags, sample, classes) == find->thing_index;
         }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);
@@ -134,8 +140,8 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
   if (find->point_count > 0) {
     if (program != nullptr)
       add_graphic_point(program, 3, static_cast<int>(chosen_x), static_cast<int>(chosen_y), 10, 10);
-    show_find_position(find, program, static_cast<int>(chosen_x), static_cast<int>(chosen_y),
-                       static_cast<int>(chosen_x), static_cast<int>(chosen_y));
+    draw_position_label(find, program, static_cast<int>(chosen_x), static_cast<int>(chosen_y),
+                        chosen_x, chosen_y);
   } else {
     std::snprintf(find->error_text, MEZ_TEXT_SIZE, "%s", "Not Found");
   }

@@ -11,6 +11,7 @@
 #include "app/shell/trace_format.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
+#include "app/vision/value_labels.h"
 
 circle_vote* circle_votes = nullptr;
 circle_vote* circle_vote_pool = nullptr;
@@ -192,6 +193,6 @@ mez_find* tool_circle_loc(const sPicture* picture, mez_find* find, int index, me
     program->mark_template.mark_colour = program->mark_template.mark_fill_colour = GREEN;
     add_graphic_point(program, 3, x, y, 10, 10);
   }
-  show_find_position(find, program, x, y, x, y);
+  draw_position_label(find, program, x, y, x, y);
   return find;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/vcl/curve_fit.h"
+#include "app/vision/edge_search.h"
 #include "app/vision/tool_marks.h"
 #include "shared/lang_text.h"
 
@@ -78,8 +79,10 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
                     mez_program* program) {
   if (find == nullptr || program == nullptr) return;
   program->detail_colour = 0x8000;
-  collect_find_edges(picture, find, index, 1, program);
-  const int n = find_pass_ends[0];
+  // The searches read the byte of each pixel at the find's output channel.
+  const image_context image = make_image_context(picture, find->output_pane);
+  collect_edge_points(&image, find, index, program);
+  const int n = edge_pass_ends[0];
   double k = find->prop_values[11], d = find->prop_values[12], quality = find->prop_values[13];
   // Without a line the end passes start from the one main point, if any.
   sPoint a = find_edge_point(0), b = a;
@@ -141,7 +144,7 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
     add_graphic_point(program, 0, static_cast<int>(a.x), static_cast<int>(a.y),
                       static_cast<int>(b.x), static_cast<int>(b.y));
   }
-  end_of_pass(find_pass_ends[0], find_pass_ends[1], a, k, d, quality, 16, find, program);
-  end_of_pass(find_pass_ends[1], find_pass_ends[2], b, k, d, quality, 18, find, program);
+  end_of_pass(edge_pass_ends[0], edge_pass_ends[1], a, k, d, quality, 16, find, program);
+  end_of_pass(edge_pass_ends[1], edge_pass_ends[2], b, k, d, quality, 18, find, program);
   for (int number = 16; number <= 19; number++) set_prop_real(find, number, find->prop_values[number]);
 }

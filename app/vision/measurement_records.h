@@ -1,8 +1,8 @@
 // The records of a measurement program that the whole measurement machinery
 // shares: a find (one step: its row's fixed cells, one tool's properties and
 // its results), the program (its item, its finds, the marks of a run, the
-// chart) and the table of the 34 measurement tools; with the edge points of
-// a Find window and the run's light level.
+// chart) and the table of the 34 measurement tools; with the run's light
+// level.
 #pragma once
 
 #include <cstdint>
@@ -143,26 +143,6 @@ void set_find_frames(mez_find* find);
 // find, in the translation of the transform "Rez_F": origin + a along the
 // angle + 90 degrees + b along the angle. Needs the find's origin frame.
 sMatrix find_point_frame(const mez_find* find, double a, double b);
-
-// The edge points of a Find window ("tx_FI_PTS", up to 900 transforms whose
-// translation is the point's picture position) and the number of points
-// after each of the three passes of the collection.
-constexpr int FIND_EDGE_POINTS = 900;
-extern S0buffer find_edge_points;
-extern int find_pass_ends[3];
-// The picture position of edge point i (0 the oldest).
-sPoint find_edge_point(int i);
-
-// Collects the edge points of the find's window: pass 0 along the window
-// (every 1 % of its length, at most 1200 pixels long), pass 1 outward from
-// its start to property 5 pixels and pass 2 outward from its far end to
-// property 6 pixels (each only when that is 2 or more). On every scan line
-// across the window the first step in brightness of at least property 9
-// (0..255) counts, rising only for polarity (property 7) 1, falling only
-// for 2. Properties 18 and 19 become 0; each kept point is drawn for the
-// selected find while the edge-dots switch is on.
-void collect_find_edges(const sPicture* picture, mez_find* find, int index, int mode,
-                        mez_program* program);
 
 // A tool's handler: (picture, find, the find's index in the ring, program);
 // returns the find that holds the results, or null when the tool produced

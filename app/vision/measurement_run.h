@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/vision/colour_classes.h"  // colour_class, COLOUR_CLASS_LIMIT
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_records.h"
 
@@ -15,14 +16,7 @@
 // editor's runs; the exit measurement passes 0).
 constexpr int MEZ_RUN_STOP_ON_ERROR = 1;
 
-// One colour class of the run, from a row of the item's "Colors:" table.
-struct colour_class {
-  int32_t thing;        // the "Things:" row the class row names
-  int32_t reserved[4];  // always 0
-  float hue_yellow, hue_red, saturation, intensity;
-};
-static_assert(sizeof(colour_class) == 36, "a colour class is 36 bytes");
-constexpr int COLOUR_CLASS_LIMIT = 500;
+// The run's colour classes, from the rows of the item's "Colors:" table.
 extern colour_class colour_classes[COLOUR_CLASS_LIMIT];
 extern int colour_class_count;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/vision/blob_finder.h"
+#include "app/vision/colour_classes.h"
 #include "app/vision/image_grid.h"
 #include "app/vision/measurement_records.h"
 
@@ -78,21 +79,3 @@ void draw_area_cell(int row, int column);
 
 // ---------------------------------------------------------------- shared services
 
-// The colour classes of the program that runs: the eight colour values of
-// each class (red, green, blue, hue, the two hue coefficients, saturation,
-// brightness).
-constexpr int MEZ_COLOUR_CLASSES = 50;
-struct mez_colour_class {
-  float values[8];
-};
-extern mez_colour_class mez_colour_table[MEZ_COLOUR_CLASSES];
-extern int mez_colour_count;
-// The index of the colour table entry nearest to the eight colour values
-// (sum of absolute differences), comparing component k where bit k of the
-// channel code is set (7, the code of a find that sets none, compares red,
-// green and blue); -1 when the table is empty.
-int classify_colour(int32_t channel, const float values[8]);
-// With a title: "<title>=<x>,<y>" on the program's chart at (x, y), font
-// size 12, and traced with "Posit".
-void show_find_position(const mez_find* find, mez_program* program, int x, int y, int x2,
-                        int y2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/vision/edge_search.h"
 #include "app/vision/measurement_records.h"
 #include "picture_fixture.h"
 #include "platform/vcl/vcl.h"
@@ -65,36 +66,40 @@ TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
   f.program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   amez_shown_num = 0;
   tool_find(picture->get(), find.get(), 0, &f.program);
-  ASSERT_GT(find_pass_ends[0], 90);
+  ASSERT_GT(edge_pass_ends[0], 90);
   const double k = find->prop_values[11], d = find->prop_values[12];
   // Within a pixel over the window's length.
   EXPECT_NEAR(k, 0.1, 1.0 / 280);
   EXPECT_NEAR(d, 100, 1.0);
   EXPECT_GT(find->prop_values[13], 0.99);
-  // The outlier on the scan line at x 151 is marked red, as a dot.
+  // The outlier on the scan line at x 150 or 152 (an edge of the spot, the
+  // strongest step of the line) is marked red, as a dot.
   std::vector<graphic_item> dots = f.marks(2);
   ASSERT_FALSE(dots.empty());
   bool outlier_marked = false;
   for (const graphic_item& m : dots) {
     EXPECT_EQ(m.mark_colour, 0xFF);
     EXPECT_EQ(m.mark_fill_colour, 0xFF);
-    if (m.x1 == 151 && m.y1 >= 78 && m.y1 <= 81) outlier_marked = true;
+    if (m.x1 >= 150 && m.x1 <= 152 && m.y1 >= 78 && m.y1 <= 87) outlier_marked = true;
   }
   EXPECT_TRUE(outlier_marked);
-  // The fitted line in the selected find's green, its ends on the line.
+  // The fitted line in the selected find's green, its ends on the line,
+  // after the four lines of the shown find's frame (depth and width axes,
+  // both extensions).
   std::vector<graphic_item> lines = f.marks(0);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].mark_colour, 0xFF00);
-  EXPECT_EQ(lines[0].x1, 20);
-  EXPECT_NEAR(lines[0].y1, 102, 1);
-  EXPECT_NEAR(lines[0].x2, 300, 1);
-  // Beyond the start the edge goes on to the picture's edge; beyond the far
-  // end it stops at x 310.
-  EXPECT_NEAR(find->prop_values[16], 0, 1);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4].mark_colour, 0xFF00);
+  EXPECT_EQ(lines[4].x1, 20);
+  EXPECT_NEAR(lines[4].y1, 102, 1);
+  EXPECT_NEAR(lines[4].x2, 298, 1) << "the last scan line, at width position 278";
+  // Beyond the start the edge goes on to the picture's inner area (x 2);
+  // beyond the far end it stops at x 310.
+  EXPECT_NEAR(find->prop_values[16], 2, 1);
   EXPECT_NEAR(find->prop_values[17], 100, 1);
   EXPECT_NEAR(find->prop_values[18], 309, 1);
   EXPECT_NEAR(find->prop_values[19], 131, 1);
-  EXPECT_EQ(f.marks(1).size(), find_pass_ends[2] + 2u) << "edge dots and the two ends";
+  EXPECT_EQ(f.marks(1).size(), edge_pass_ends[2] + 4u)
+      << "the frame's two circles, the edge dots and the two ends";
 }
 
 TEST(EdgeLineTools, WithoutEdgeDotsTheOutlierIsDroppedUnmarked) {
@@ -106,8 +111,9 @@ TEST(EdgeLineTools, WithoutEdgeDotsTheOutlierIsDroppedUnmarked) {
   tool_find(picture->get(), find.get(), 0, &f.program);
   EXPECT_NEAR(find->prop_values[11], 0.1, 1.0 / 280);
   EXPECT_TRUE(f.marks(2).empty());
-  ASSERT_EQ(f.marks(0).size(), 1u);
-  EXPECT_EQ(f.marks(0)[0].mark_colour, 0x8000);
+  // The frame's depth and width axes, then the fitted line.
+  ASSERT_EQ(f.marks(0).size(), 3u);
+  EXPECT_EQ(f.marks(0)[2].mark_colour, 0x8000);
 }
 
 TEST(EdgeLineTools, OptionsOnTheSlopedEdge) {
@@ -142,11 +148,12 @@ TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
   EXPECT_EQ(find->prop_values[11], 0);
   EXPECT_NEAR(find->prop_values[12], 120, 1);
   std::vector<graphic_item> lines = f.marks(0);
-  ASSERT_EQ(lines.size(), 1u);
-  // The first and last main points as found, at x 20 and 300.
-  EXPECT_EQ(lines[0].x1, 20);
-  EXPECT_EQ(lines[0].x2, 300);
-  EXPECT_NEAR(lines[0].y1, 120, 1);
+  ASSERT_EQ(lines.size(), 3u) << "the frame's two axes and the line";
+  // The first and last main points as found, at x 20 and 298 (the last
+  // scan line, at width position 278).
+  EXPECT_EQ(lines[2].x1, 20);
+  EXPECT_EQ(lines[2].x2, 298);
+  EXPECT_NEAR(lines[2].y1, 120, 1);
 }
 
 TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
@@ -162,13 +169,14 @@ TEST(EdgeLineTools, ViaEndsWithTwoPointsKeepsTheLine) {
   program_fixture f;
   amez_shown_num = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
-  ASSERT_EQ(find_pass_ends[0], 2);
+  ASSERT_EQ(edge_pass_ends[0], 2);
   EXPECT_EQ(find->prop_values[11], 5);
   EXPECT_EQ(find->prop_values[12], 7);
   EXPECT_EQ(find->prop_values[13], 0.3);
-  // The middle point is point 1.
-  EXPECT_NEAR(find->prop_values[14], 22.8, 1e-9);
-  EXPECT_NEAR(find->prop_values[15], 99.5, 1e-9);
+  // The middle point is point 1: scan lines every 2 pixels, the edge on
+  // the first dark pixel.
+  EXPECT_NEAR(find->prop_values[14], 22, 1e-9);
+  EXPECT_NEAR(find->prop_values[15], 100, 1e-9);
 }
 
 TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
@@ -183,12 +191,12 @@ TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
   program_fixture f;
   amez_shown_num = -1;
   tool_find(picture.get(), find.get(), 0, &f.program);
-  ASSERT_EQ(find_pass_ends[0], 3);
+  ASSERT_EQ(edge_pass_ends[0], 3);
   EXPECT_DOUBLE_EQ(find->prop_values[11], 0);
-  EXPECT_DOUBLE_EQ(find->prop_values[12], 99.5);
+  EXPECT_DOUBLE_EQ(find->prop_values[12], 100);
   // fi_find_end_minus below 2: no pass 1, the end point stays; the
   // collection resets the far end.
-  EXPECT_EQ(find_pass_ends[1], 3);
+  EXPECT_EQ(edge_pass_ends[1], 3);
   EXPECT_EQ(find->prop_values[16], 55);
   EXPECT_EQ(find->prop_values[17], 66);
   EXPECT_EQ(find->prop_values[18], 0);

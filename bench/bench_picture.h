@@ -1,0 +1,37 @@
+// The 1280 x 1024 colour picture of the vision benchmarks: bytes blue,
+// green, red as paint(x, y, pixel) sets them, row by row, with the row
+// table the tools read and an OpenCV view of the same bytes.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "app/vision/picture_view.h"
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 1024;
+
+struct bench_picture {
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char*> rows;
+  sPicture view{};
+  cv::Mat mat;
+
+  template <typename Paint>
+  explicit bench_picture(Paint paint)
+      : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
+    for (int y = 0; y < HEIGHT; y++) {
+      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
+      for (int x = 0; x < WIDTH; x++) paint(x, y, rows[y] + x * 3);
+    }
+    view.rows = HEIGHT;
+    view.columns = WIDTH;
+    view.bytes_per_pixel = 3;
+    view.stride = WIDTH * 3;
+    view.row_table = rows.data();
+    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
+  }
+  ~bench_picture() { std::free(view.hue_saturation); }
+};

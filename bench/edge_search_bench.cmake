@@ -1,0 +1,4 @@
+# The edge searches, the anchor score and the colour classifier beside
+# OpenCV: built as the vision benchmark is, only where OpenCV
+# (packages/vision_bench.txt) is installed.
+include(${CMAKE_CURRENT_LIST_DIR}/vision_bench.cmake)

@@ -1,0 +1,246 @@
+#include "app/vision/value_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/vision/colour_classes.h"
+#include "app/vision/measurement_editor.h"
+#include "find_fixture.h"
+#include "platform/vcl/screen_controls.h"
+#include "app/shell/trace.h"
+#include "shared/text_utils.h"
+#include "tests/vcl/offscreen_app.h"
+
+namespace {
+
+struct application_first {
+  application_first() { ensure_application(); }
+};
+
+// Labels on a chart that records what is drawn; picture rows from the top.
+struct label_fixture {
+  application_first application;
+  TRChart chart{nullptr};
+  mez_program program = make_mez_program();
+  std::unique_ptr<mez_find> find = make_find({});
+  ~label_fixture() { release_buffer(&program.graphic_items); }
+
+  struct label {
+    std::string text;
+    double x, y;
+    int size;
+  };
+  std::vector<label> labels() const {
+    std::vector<label> out;
+    for (int i = 0; i < chart.ItemCount(); i++) {
+      const TRChart::TDrawn item = chart.ItemAt(i);
+      if (item.kind == 3)
+        out.push_back({std::string(item.text.begin(), item.text.end()), item.x1, item.y1,
+                       item.text_size});
+    }
+    return out;
+  }
+  mez_program* with_chart() {
+    program.chart = &chart;
+    return &program;
+  }
+};
+
+TEST(ValueLabels, TheValueRoundedAndRightAligned) {
+  struct label_case {
+    const char* title;
+    const char* extra;
+    double value;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {"Width", nullptr, 12.345, -1, "Width= 12.3"}, {"W", nullptr, 2.5, 0, "W=    2"},
+      {"W", nullptr, 3.5, 0, "W=    4"},           {"W", nullptr, -0.125, -2, "W=-0.12"},
+      {"Level", "X", 7.25, -1, "Level X=  7.2"},     {"", "X", 7, 0, " X=    7"},
+      {"Big", nullptr, 123456.7, 0, "Big=123457"},
+  };
+  for (const label_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    label_fixture f;
+    std::strcpy(f.find->title, c.title);
+    f.find->cell_values[8] = 5;
+    f.find->cell_values[9] = -3;
+    draw_value_label(f.find.get(), f.with_chart(), 100, 60, c.extra, c.value, c.digits, 1);
+    const auto labels = f.labels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, c.text);
+    EXPECT_EQ(labels[0].x, 105);
+    EXPECT_EQ(labels[0].y, picture_to_chart_y(&f.chart, 57));
+    EXPECT_EQ(labels[0].size, 12);
+    EXPECT_EQ(f.program.mark_template.mark_colour, VALUE_LABEL_COLOUR);
+  }
+}
+
+TEST(ValueLabels, TheMarkColourWithAndWithoutALabel) {
+  label_fixture f;
+  f.program.mark_template.mark_colour = 0x111111;
+  // No title and no extra text: no label, the colour still set.
+  draw_value_label(f.find.get(), f.with_chart(), 10, 10, nullptr, 1, 0, 0);
+  EXPECT_TRUE(f.labels().empty());
+  EXPECT_EQ(f.program.mark_template.mark_colour, 0x2A2AA5);
+  // Keeping the colour: the label in the colour as it was.
+  f.program.mark_template.mark_colour = 0x111111;
+  std::strcpy(f.find->title, "Light");
+  draw_value_label_keep_colour(f.find.get(), &f.program, 10, 10, "", 90.5, 0);
+  ASSERT_EQ(f.labels().size(), 1u);
+  EXPECT_EQ(f.labels()[0].text, "Light =   90");
+  EXPECT_EQ(f.program.mark_template.mark_colour, 0x111111);
+  EXPECT_EQ(f.chart.ItemAt(0).data, 0x111111);
+  // Without a chart nothing changes.
+  label_fixture none;
+  none.program.mark_template.mark_colour = 0x111111;
+  std::strcpy(none.find->title, "Width");
+  draw_value_label(none.find.get(), &none.program, 10, 10, nullptr, 1, 0, 0);
+  EXPECT_EQ(none.program.mark_template.mark_colour, 0x111111);
+  EXPECT_TRUE(none.labels().empty());
+}
+
+TEST(ValueLabels, ThePositionLabelCutsThePointAndTracesIt) {
+  const int trace_was = ongo_trace_on;
+  ongo_trace_on = 1;
+  label_fixture f;
+  std::strcpy(f.find->title, "Hole");
+  f.find->cell_values[9] = 4;
+  draw_position_label(f.find.get(), f.with_chart(), 12, -3, 12.9, -3.7);
+  ASSERT_EQ(f.labels().size(), 1u);
+  EXPECT_EQ(f.labels()[0].text, "Hole=12,-3");
+  EXPECT_EQ(f.labels()[0].x, 12);
+  EXPECT_EQ(f.labels()[0].y, picture_to_chart_y(&f.chart, 1));
+  EXPECT_STREQ(guse, "Posit Hole=12,-3") << "the trace line";
+  // Without a chart only the trace; without a title nothing.
+  label_fixture none;
+  std::strcpy(none.find->title, "Alone");
+  draw_position_label(none.find.get(), &none.program, 1, 2, 1e300, -1e300);
+  EXPECT_STREQ(guse, "Posit Alone=2147483647,-2147483648");
+  label_fixture untitled;
+  guse[0] = 0;
+  draw_position_label(untitled.find.get(), untitled.with_chart(), 1, 2, 1, 2);
+  EXPECT_TRUE(untitled.labels().empty());
+  EXPECT_STREQ(guse, "");
+  ongo_trace_on = trace_was;
+}
+
+TEST(ValueLabels, TheXAndYReadingsStandAtThePicturesMiddles) {
+  label_fixture f;
+  test_picture picture(640, 480, 1);
+  image_context image = make_image_context(picture.get(), 0);
+  f.find->cell_values[8] = 15;
+  f.find->cell_values[9] = 25;
+  draw_xy_value_labels(f.find.get(), f.with_chart(), &image, 1.23456, -7.5);
+  const auto labels = f.labels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "X=[1.235]");
+  EXPECT_EQ(labels[0].x, 320);
+  EXPECT_EQ(labels[0].y, picture_to_chart_y(&f.chart, 25));
+  EXPECT_EQ(labels[1].text, "Y=[-7.500]");
+  EXPECT_EQ(labels[1].x, 15);
+  EXPECT_EQ(labels[1].y, picture_to_chart_y(&f.chart, 240));
+  label_fixture none;
+  draw_xy_value_labels(none.find.get(), &none.program, &image, 1, 2);
+  EXPECT_TRUE(none.labels().empty());
+}
+
+// ---------------------------------------------------------------- colour classes
+
+colour_sample sample_of(unsigned char red, unsigned char green, unsigned char blue) {
+  const unsigned char pixel[3] = {blue, green, red};
+  return colour_sample_of_pixel(pixel);
+}
+
+TEST(ColourClasses, TheHueClosenessOfPureColours) {
+  struct pure_case {
+    const char* name;
+    unsigned char r, g, b;
+    float hue_red, hue_yellow, saturation, value;
+  } cases[] = {
+      {"red", 255, 0, 0, 1.0f, 2.0f / 3, 1, 1},      {"yellow", 255, 255, 0, 0.5f, 1.0f, 1, 1},
+      {"green", 0, 255, 0, 0.0f, 2.0f / 3, 1, 1},    {"blue", 0, 0, 255, 0.5f, 0.0f, 1, 1},
+      {"black", 0, 0, 0, 1.0f, 2.0f / 3, 0, 0},      {"grey", 128, 128, 128, 1.0f, 2.0f / 3, 0, 128 / 255.0f},
+      {"magenta 300", 255, 0, 255, 0.75f, 1.0f / 3, 1, 1},
+  };
+  for (const pure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const colour_sample s = sample_of(c.r, c.g, c.b);
+    EXPECT_NEAR(s.hue_red, c.hue_red, 1e-6);
+    EXPECT_NEAR(s.hue_yellow, c.hue_yellow, 1e-6);
+    EXPECT_NEAR(s.saturation, c.saturation, 1e-6);
+    EXPECT_NEAR(s.value, c.value, 1e-6);
+    EXPECT_FLOAT_EQ(s.red, c.r / 255.0f);
+    EXPECT_FLOAT_EQ(s.blue, c.b / 255.0f);
+  }
+}
+
+colour_class class_of(int thing, float hue_yellow, float hue_red, float saturation,
+                      float intensity) {
+  colour_class c{};
+  c.thing = thing;
+  c.hue_yellow = hue_yellow;
+  c.hue_red = hue_red;
+  c.saturation = saturation;
+  c.intensity = intensity;
+  return c;
+}
+
+TEST(ColourClasses, TheNearestClassByTheFlags) {
+  // Red, yellow, green, blue and black references.
+  const colour_class classes[] = {
+      class_of(11, 2.0f / 3, 1, 1, 1), class_of(12, 1, 0.5f, 1, 1), class_of(13, 2.0f / 3, 0, 1, 1),
+      class_of(14, 0, 0.5f, 1, 1),     class_of(15, 2.0f / 3, 1, 0, 0),
+  };
+  struct classify_case {
+    const char* what;
+    colour_sample sample;
+    int flags, thing, index;
+  } cases[] = {
+      {"red by hue", sample_of(250, 10, 10), 1, 11, 0},
+      {"yellow by hue", sample_of(240, 230, 20), 1, 12, 1},
+      {"green by hue", sample_of(20, 200, 30), 7, 13, 2},
+      {"blue by hue", sample_of(10, 20, 250), 7, 14, 3},
+      {"black by saturation and value", sample_of(5, 5, 5), 6, 15, 4},
+      {"black by hue alone ties with red: the first", sample_of(0, 0, 0), 1, 11, 0},
+      {"flags 0: every distance 0", sample_of(20, 200, 30), 0, 11, 0},
+      {"flags 8 darker than every class", sample_of(0, 0, 0), 8, 11, 0},
+      {"flags 8 brighter than black only", sample_of(200, 200, 200), 8, 11, 0},
+      {"flags 32: red closeness alone", sample_of(20, 200, 30), 32, 13, 2},
+      {"flags 64: red above the class", sample_of(10, 20, 250), 64, 11, 0},
+      {"bits 4 and 16: intensity twice", sample_of(5, 5, 5), 20, 15, 4},
+      {"other bits change nothing", sample_of(20, 200, 30), 1 | 128 | 256, 13, 2},
+  };
+  for (const classify_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nearest_colour_index = -1;
+    EXPECT_EQ(nearest_colour_class(c.flags, c.sample, classes, 5), c.thing);
+    EXPECT_EQ(nearest_colour_index, c.index);
+  }
+}
+
+TEST(ColourClasses, TheLightLevelScalesTheIntensityBelow1) {
+  const colour_class classes[] = {class_of(1, 0, 0, 0, 1.0f), class_of(2, 0, 0, 0, 0.999f),
+                                  class_of(3, 0, 0, 0, 0.6f)};
+  colour_sample s{};
+  s.value = 0.6f;
+  const double level_was = light_level_factor;
+  light_level_factor = 2.0;
+  EXPECT_EQ(nearest_colour_class(4, s, classes, 3), 2) << "classified at 0.999";
+  light_level_factor = 1.0;
+  EXPECT_EQ(nearest_colour_class(4, s, classes, 3), 3);
+  light_level_factor = level_was;
+  // No classes give 0.
+  nearest_colour_index = 2;
+  EXPECT_EQ(nearest_colour_class(7, s, classes, 0), 0);
+  EXPECT_EQ(nearest_colour_index, 0);
+  EXPECT_EQ(nearest_colour_class(7, s, nullptr, 5), 0);
+  // A class whose distance is no number never wins.
+  const colour_class odd[] = {class_of(8, 0, 0, 0, std::nanf("")), class_of(9, 0, 0, 0, 0.2f)};
+  EXPECT_EQ(nearest_colour_class(4, s, odd, 2), 9);
+}
+
+}  // namespace
