@@ -34,6 +34,7 @@ layout_offset layout_title_offset = {0, 0};
 layout_offset layout_ptitle_offset = {0, 0};
 int layout_transparent = 0;
 double layout_span = 0;
+int layout_drawing_count = 0;
 
 namespace {
 
@@ -357,8 +358,10 @@ int make_layout(TRChart* chart, sUser* work_area, layout_draw_callback callback,
     chart->LRim = 0;
     chart->RRim = 0;
   }
+  layout_drawing_count++;
   for (int pass = 0; pass < 2; pass++)
     draw_layout_items(chart, work_area, callback, pass, &zoffs, area);
+  layout_drawing_count++;
   chart->ShowGraf();
   chart->Visible = true;
   return 0;

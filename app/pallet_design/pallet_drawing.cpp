@@ -274,13 +274,17 @@ void draw_pall_layer(sUser* pattern, sPall_Layer* layer, TRChart* chart, const s
                      int labels, int flags) {
   if (chart == nullptr || layer == nullptr || pattern_base(pattern) == nullptr) return;
   const sMatrix v = *view;
-  dpal_draw_view = v;
-  if (pattern != &dpal_draw_item) {
-    std::memcpy(static_cast<void*>(&dpal_draw_item), pattern, sizeof dpal_draw_item);
-    repoint_item(&dpal_draw_item);
+  // The kept copies serve the editor's redraws; an item copy is over half a
+  // megabyte, so a drawing that is not the editor's keeps nothing.
+  if (!(flags & DRAW_UNKEPT)) {
+    dpal_draw_view = v;
+    if (pattern != &dpal_draw_item) {
+      std::memcpy(static_cast<void*>(&dpal_draw_item), pattern, sizeof dpal_draw_item);
+      repoint_item(&dpal_draw_item);
+    }
+    if (layer != &dpal_draw_layer)
+      std::memcpy(static_cast<void*>(&dpal_draw_layer), layer, sizeof dpal_draw_layer);
   }
-  if (layer != &dpal_draw_layer)
-    std::memcpy(static_cast<void*>(&dpal_draw_layer), layer, sizeof dpal_draw_layer);
   const double M = size_unit(layer);
   const sMatrix* frames = layer->pallet_frames;
   chart->TransparentItems = false;
