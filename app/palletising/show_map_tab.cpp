@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/palletising/pall_groups.h"
+#include "app/plant_io/telegram_link.h"
 #include "app/robot/item_locations.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/screens/charts.h"
@@ -14,7 +15,6 @@
 #include "app/shell/front.h"
 #include "app/shell/trace_format.h"
 #include "shared/lang_text.h"
-#include "shared/periodic_tasks.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
@@ -247,12 +247,7 @@ void build_show_map_tab() {
   toto_list("MAP_INFO", comm_texts, 7);
   toto_list("MAP_INFO", counter_texts, 4);
   toto_list("MAP_INFO", button_texts, 1);
-  prs task{};
-  str_set(task.name, "pr_Show_Map", sizeof task.name);
-  task.clock_type = CLOCK_TIME_MS;
-  task.period = 1000;
-  task.fn = refresh_show_map;
-  add_any_prance(&SYS_prance, task);
+  register_plant_task("pr_Show_Map", 1000, refresh_show_map);
 }
 
 void place_robot_columns() {
