@@ -149,11 +149,7 @@ void add_search_mark(mez_program* program, int kind, double x1, double y1, doubl
 
 void add_chart_text(mez_program* program, double x, double y, int size, const char* text) {
   if (program == nullptr || program->chart == nullptr || !editor_program(program)) return;
-  TRChart* chart = program->chart;
-  const int kept = chart->TextSize;
-  chart->TextSize = size;
-  chart->Text(x, y, String(text != nullptr ? text : ""));
-  chart->TextSize = kept;
+  program->chart->Text(x, y, size, String(text != nullptr ? text : ""));
 }
 
 void draw_find_frame(const image_context*, mez_find* find, int number, mez_program* program) {

@@ -190,6 +190,11 @@ class TRChart : public TWinControl {
   TTextLabel text_labels_[TEXT_LABELS];
   TTextLabel spare_label_;
   void paint_text_labels(QPainter* p);
+
+ public:
+  // A text at its own size in points (0: the widget's font); TextSize, the
+  // size of the other items drawn from now on, is left as it is.
+  void Text(double x, double y, int size, const String& text);
 };
 
 // A number shown between a left and a right text, in its own box.

@@ -227,6 +227,8 @@ TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   selected_find = 1;
   auto find = make_find({100, 50, 30, 20, 0, 7, 9});
   std::strcpy(find->name, "Edge1");
+  // The chart's size for its other items stays whatever the frame's texts take.
+  f.chart.TextSize = 7;
   draw_find_frame(&f.image, find.get(), 1, &f.program);
   const std::vector<graphic_item> marks = marks_of(f.program);
   ASSERT_EQ(marks.size(), 6u);
@@ -245,7 +247,10 @@ TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   EXPECT_EQ(marks[4].x2, 93) << "end minus";
   EXPECT_EQ(marks[5].x2, 139) << "end plus";
   EXPECT_EQ(f.texts(), (std::vector<std::wstring>{L"Edge1", L"Y", L"X", L"FM", L"FP"}));
-  EXPECT_EQ(f.chart.ItemAt(0).text_size, 12);
+  for (int i = 0; i < f.chart.ItemCount(); i++) EXPECT_EQ(f.chart.ItemAt(i).text_size, 12);
+  EXPECT_EQ(f.chart.TextSize, 7);
+  f.chart.Text(0, 0, String("next"));
+  EXPECT_EQ(f.chart.ItemAt(f.chart.ItemCount() - 1).text_size, 7);
   EXPECT_EQ(f.program.mark_template.mark_colour, 0x123456);
 }
 
