@@ -34,6 +34,7 @@ layout_offset layout_title_offset = {0, 0};
 layout_offset layout_ptitle_offset = {0, 0};
 int layout_transparent = 0;
 double layout_span = 0;
+int layout_drawing_count = 0;
 
 namespace {
 
@@ -87,6 +88,21 @@ void empty_element_list(int area) {
 
 double x_of(const sMatrix& m) { return m.elements[0][3]; }
 double y_of(const sMatrix& m) { return m.elements[1][3]; }
+
+// The position of matrix_drawing(position, x, y), which is all a conveyor's
+// step line draws of it: the position column of the product, summed in the
+// product's order, so the drawing is the same number for number.
+void drawing_point(const sMatrix* position, double x, double y, double* px, double* py) {
+  if (!position->valid || position->rows != 4 || position->cols != 4) {
+    const sMatrix m = matrix_drawing(position, x, y);
+    *px = x_of(m);
+    *py = y_of(m);
+    return;
+  }
+  const auto& e = position->elements;
+  *px = e[0][0] * x + e[0][1] * y + e[0][2] * 0.0 + e[0][3] * 1.0;
+  *py = e[1][0] * x + e[1][1] * y + e[1][2] * 0.0 + e[1][3] * 1.0;
+}
 
 void caption_at(TRChart* chart, double x, double y, const char* caption, int size) {
   chart->TextSize = size;
@@ -267,9 +283,10 @@ void draw_layout_conveyor(TRChart* chart, const sMatrix* position, const sMatrix
   const int stride = static_cast<int>(step);
   const int length = static_cast<int>(dy);
   for (int t = 0; t < length; t += stride) {
-    const sMatrix a = matrix_drawing(position, 0, t);
-    const sMatrix b = matrix_drawing(position, dx, t);
-    chart->Line(x_of(a), y_of(a), x_of(b), y_of(b));
+    double ax, ay, bx, by;
+    drawing_point(position, 0, t, &ax, &ay);
+    drawing_point(position, dx, t, &bx, &by);
+    chart->Line(ax, ay, bx, by);
   }
   chart->LineWidth = 1;
 }
@@ -357,8 +374,10 @@ int make_layout(TRChart* chart, sUser* work_area, layout_draw_callback callback,
     chart->LRim = 0;
     chart->RRim = 0;
   }
+  layout_drawing_count++;
   for (int pass = 0; pass < 2; pass++)
     draw_layout_items(chart, work_area, callback, pass, &zoffs, area);
+  layout_drawing_count++;
   chart->ShowGraf();
   chart->Visible = true;
   return 0;

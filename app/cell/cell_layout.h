@@ -55,6 +55,10 @@ extern layout_offset layout_title_offset;   // "title_offset:"
 extern layout_offset layout_ptitle_offset;  // "ptitle_offs:"
 extern int layout_transparent;              // "Transp:"
 extern double layout_span;                  // larger whole range of X and Y, full drawings only
+// Counts the starts and ends of make_layout's drawings (odd while one
+// runs): what a callback looks up once per drawing it keeps with the count
+// it was looked up for.
+extern int layout_drawing_count;
 
 // The caller's drawing callback: once per pass for every row shown, with the
 // row's position and extent matrices in chart units.

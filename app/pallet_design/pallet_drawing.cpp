@@ -72,6 +72,19 @@ sMatrix moved(const sMatrix* m, double dx, double dy) {
   return matrix_operate("Moved", m, &step);
 }
 
+// The position of moved(m, dx, dy), which is all a grid line draws of it:
+// the position column of m times the step, summed in the order of the
+// transform product, so the drawing is the same number for number.
+Point moved_position(const sMatrix* m, double dx, double dy) {
+  if (!m->valid || m->rows != 4 || m->cols != 4) {
+    const sMatrix r = moved(m, dx, dy);
+    return {pos_x(&r), pos_y(&r)};
+  }
+  const auto& e = m->elements;
+  return {e[0][0] * dx + e[0][1] * dy + e[0][2] * 0.0 + e[0][3] * 1.0,
+          e[1][0] * dx + e[1][1] * dy + e[1][2] * 0.0 + e[1][3] * 1.0};
+}
+
 sUser* pattern_base(sUser* pattern) {
   sUser* base = get_item_by_name(GRP_PALL_BASE, item_field_value(pattern, PAT_FIELD_BASE));
   if (base == nullptr) trace_label("HWOP _FAIL");
@@ -91,6 +104,11 @@ void set_cross_hair(TRChart* chart) { chart->CrossHairSetup(1, OUTLINE_RED, 0, C
 double size_unit(const sPall_Layer* layer) {
   const sMatrix* xy = &layer->pallet_frames[CORNER_XY];
   return std::max(pos_x(xy), pos_y(xy)) / 12;
+}
+
+void draw_chart_line(TRChart* chart, const sMatrix* view, Point a, Point b) {
+  const Point p = on_chart(view, a.x, a.y), q = on_chart(view, b.x, b.y);
+  chart->Line(p.x, p.y, q.x, q.y);
 }
 
 struct Group_Colours {
@@ -115,12 +133,12 @@ void draw_group_grid(TRChart* chart, const sMatrix* view, const sPall_Layer* lay
     for (int xx = 0; xx < place->boxes_x; xx++) {
       const double x0 = xx * place->box_dx, y0 = yy * place->box_dy;
       const double x1 = x0 + place->box_dx, y1 = y0 + place->box_dy;
-      const sMatrix a = moved(&f[0], x0, y0), b = moved(&f[0], x1, y0);
-      const sMatrix d = moved(&f[0], x0, y1), e = moved(&f[0], x1, y1);
-      draw_frame_line(chart, view, &a, &b);
-      draw_frame_line(chart, view, &a, &d);
-      draw_frame_line(chart, view, &b, &e);
-      draw_frame_line(chart, view, &d, &e);
+      const Point a = moved_position(&f[0], x0, y0), b = moved_position(&f[0], x1, y0);
+      const Point d = moved_position(&f[0], x0, y1), e = moved_position(&f[0], x1, y1);
+      draw_chart_line(chart, view, a, b);
+      draw_chart_line(chart, view, a, d);
+      draw_chart_line(chart, view, b, e);
+      draw_chart_line(chart, view, d, e);
     }
   chart->DataCol = GROUP_LINE;
   draw_frame_line(chart, view, &f[CORNER_ORIGIN], &f[CORNER_X]);
@@ -274,13 +292,17 @@ void draw_pall_layer(sUser* pattern, sPall_Layer* layer, TRChart* chart, const s
                      int labels, int flags) {
   if (chart == nullptr || layer == nullptr || pattern_base(pattern) == nullptr) return;
   const sMatrix v = *view;
-  dpal_draw_view = v;
-  if (pattern != &dpal_draw_item) {
-    std::memcpy(static_cast<void*>(&dpal_draw_item), pattern, sizeof dpal_draw_item);
-    repoint_item(&dpal_draw_item);
+  // The kept copies serve the editor's redraws; an item copy is over half a
+  // megabyte, so a drawing that is not the editor's keeps nothing.
+  if (!(flags & DRAW_UNKEPT)) {
+    dpal_draw_view = v;
+    if (pattern != &dpal_draw_item) {
+      std::memcpy(static_cast<void*>(&dpal_draw_item), pattern, sizeof dpal_draw_item);
+      repoint_item(&dpal_draw_item);
+    }
+    if (layer != &dpal_draw_layer)
+      std::memcpy(static_cast<void*>(&dpal_draw_layer), layer, sizeof dpal_draw_layer);
   }
-  if (layer != &dpal_draw_layer)
-    std::memcpy(static_cast<void*>(&dpal_draw_layer), layer, sizeof dpal_draw_layer);
   const double M = size_unit(layer);
   const sMatrix* frames = layer->pallet_frames;
   chart->TransparentItems = false;

@@ -13,6 +13,9 @@
 constexpr int DRAW_FILLED_GROUPS = 1;  // filled group rectangles, 3-D bars, path arrows
 constexpr int DRAW_FILLED_PALLET = 2;
 constexpr int DRAW_SELECTED = 4;
+// A drawing that is not the editor's (the cell map's pallets): the pattern,
+// layer and view are not kept as the last layer drawing.
+constexpr int DRAW_UNKEPT = 8;
 
 // The selected place (0-based) and, per place index, the chart positions of
 // the group's origin corner and +XY corner cut to integers.

@@ -94,32 +94,80 @@ std::string line_label(int i, sUser* line) {
   return text;
 }
 
+// What the map reads of a line, looked up once per drawing: a work area's
+// nested lists draw the robot's lines again for every robot row and in both
+// passes, and each lookup walks item paths by name. Nothing changes the
+// items while a drawing runs.
+struct Line_Look {
+  int drawing = -1;  // the layout_drawing_count it was looked up for
+  sUser* line = nullptr;
+  sUser* cycle = nullptr;
+  const char* robot = "";
+  const char* paper_cycle = "";
+  int woods = 0;
+  const char* wood_cycle = "";
+  // The pallet's part, looked up at its first drawing.
+  bool pallet_looked = false;
+  sMatrix frame{}, location{};
+  sUser* pattern = nullptr;
+  sUser* base = nullptr;
+  double side_x = 0, side_y = 0;
+  std::string label;
+};
+Line_Look line_looks[MAX_PALL_LINES];
+
+Line_Look& look_up_line(int i) {
+  Line_Look& look = line_looks[i];
+  // Outside a drawing every call looks up afresh.
+  if (look.drawing == layout_drawing_count && (layout_drawing_count & 1)) return look;
+  look = Line_Look{};
+  look.drawing = layout_drawing_count;
+  look.cycle = cell_map_hooks.box_cycle(i);
+  look.line = get_pall_line(i);
+  if (look.line) {
+    look.robot = field(look.line, "Robot:");
+    look.paper_cycle = field(look.line, "Paper_Cycle:");
+    look.woods = std::atoi(field(look.line, "Num_Extra_Wood:"));
+    look.wood_cycle = field(look.line, "Wood_Cycle:");
+  }
+  return look;
+}
+
+void look_up_pallet(int i, Line_Look& look) {
+  look.pallet_looked = true;
+  get_obj_matrix(&look.frame, look.cycle, "ConvDst:,Frame:,Frame:", 1);
+  get_obj_matrix(&look.location, look.cycle, "ConvDst:,Loc:,Location:", 1);
+  if (!look.frame.valid || !look.location.valid) return;
+  look.pattern = get_line_pallette(i);
+  if (look.pattern == nullptr) return;
+  const char* base_name = field(look.pattern, "Base:");
+  look.base = base_name[0] ? get_item_by_name(GRP_PALL_BASE, base_name) : nullptr;
+  if (look.base == nullptr) return;
+  look.side_x = std::atof(field(look.base, "Side_X:"));
+  look.side_y = std::atof(field(look.base, "Side_Y:"));
+  look.label = line_label(i, look.line);
+}
+
 // The line's pallet at its place beside the robot: its bottom layer, its
 // label and its element.
-void draw_line_pallet(TRChart* chart, int i, sUser* line, sUser* cycle, const sMatrix* robot,
-                      int area) {
-  sMatrix frame{}, location{};
-  get_obj_matrix(&frame, cycle, "ConvDst:,Frame:,Frame:", 1);
-  get_obj_matrix(&location, cycle, "ConvDst:,Loc:,Location:", 1);
-  if (!frame.valid || !location.valid) return;
-  const sMatrix at = matrix_operate("Box Rot", robot, &frame);
-  const sMatrix shift = move("Box Rot", x_of(location), y_of(location), location.elements[2][3]);
+void draw_line_pallet(TRChart* chart, int i, Line_Look& look, const sMatrix* robot, int area) {
+  if (!look.pallet_looked) look_up_pallet(i, look);
+  if (!look.frame.valid || !look.location.valid) return;
+  const sMatrix at = matrix_operate("Box Rot", robot, &look.frame);
+  const sMatrix shift =
+      move("Box Rot", x_of(look.location), y_of(look.location), look.location.elements[2][3]);
   const sMatrix pallet = matrix_operate("Box Rot", &at, &shift);
-  sUser* pattern = get_line_pallette(i);
-  if (pattern == nullptr) return;
+  if (look.pattern == nullptr) return;
   if (sPall_Layer* layer = cell_map_hooks.bottom_layer(i))
-    draw_pall_layer(pattern, layer, chart, &pallet, 0, 1);
-  const char* base_name = field(pattern, "Base:");
-  sUser* base = base_name[0] ? get_item_by_name(GRP_PALL_BASE, base_name) : nullptr;
-  if (base == nullptr) return;
-  const double side_x = std::atof(field(base, "Side_X:")), side_y = std::atof(field(base, "Side_Y:"));
-  const sMatrix half = move("Origin", side_x / 2, side_y / 2, 0);
+    draw_pall_layer(look.pattern, layer, chart, &pallet, 0, DRAW_FILLED_GROUPS | DRAW_UNKEPT);
+  if (look.base == nullptr) return;
+  const sMatrix half = move("Origin", look.side_x / 2, look.side_y / 2, 0);
   const sMatrix centre = matrix_operate("Box Rot", &pallet, &half);
-  const std::string text = line_label(i, line);
   show_map_label(chart, static_cast<int>(x_of(centre) + layout_ptitle_offset.x),
-                 static_cast<int>(y_of(centre) + layout_ptitle_offset.y), text.c_str(),
+                 static_cast<int>(y_of(centre) + layout_ptitle_offset.y), look.label.c_str(),
                  cell_map_hooks.line_mode(i) == 1 ? YELLOW : ORANGE);
-  add_layout_element(chart, {y_of(centre), x_of(centre), side_y / 2, LAYOUT_PALL_LINE, 0}, area);
+  add_layout_element(chart, {y_of(centre), x_of(centre), look.side_y / 2, LAYOUT_PALL_LINE, 0},
+                     area);
 }
 
 void draw_wood_station(TRChart* chart, const sMatrix* robot, sUser* line, const char* path,
@@ -187,18 +235,18 @@ void draw_map_lines_overview(TRChart* chart, const sMatrix* position, const sMat
 }
 
 void draw_map_robot_lines(TRChart* chart, int robot, const sMatrix* position, int pass, int area) {
-  const int n = pall_line_count();
+  const int n = std::min(pall_line_count(), MAX_PALL_LINES);
   for (int i = 0; i < n; i++) {
-    sUser* cycle = cell_map_hooks.box_cycle(i);
-    sUser* line = get_pall_line(i);
+    Line_Look& look = look_up_line(i);
+    sUser* line = look.line;
     if (line == nullptr)
       for (int twice = 0; twice < 2; twice++) dll_tracef("%s =%d", "No Pline !!!!", i);
-    if (cycle == nullptr)
+    if (look.cycle == nullptr)
       for (int twice = 0; twice < 2; twice++) dll_tracef("%s =%d", "No uz_cycle !!!!", i);
-    if (line == nullptr || cycle == nullptr) continue;
-    if (!strings_compare(robot_items[robot].Name, field(line, "Robot:"))) continue;
-    if (pass == 1) draw_line_pallet(chart, i, line, cycle, position, area);
-    if (field(line, "Paper_Cycle:")[0]) {
+    if (line == nullptr || look.cycle == nullptr) continue;
+    if (!strings_compare(robot_items[robot].Name, look.robot)) continue;
+    if (pass == 1) draw_line_pallet(chart, i, look, position, area);
+    if (look.paper_cycle[0]) {
       char path[TEXT_SIZE];
       format_text(path, TEXT_SIZE, "Line[%d]:,Paper_Cycle:,ConvSrc:,Loc:,Location:", i + 1);
       sMatrix paper{};
@@ -208,14 +256,14 @@ void draw_map_robot_lines(TRChart* chart, int robot, const sMatrix* position, in
         draw_map_station(chart, position, &at, "Paper", pass);
       }
     }
-    const int woods = std::atoi(field(line, "Num_Extra_Wood:"));
+    const int woods = look.woods;
     if (woods > 0) {
       for (int j = 1; j <= woods; j++) {
         char path[TEXT_SIZE];
         format_text(path, TEXT_SIZE, "Extra_Wood_Cycle[%d]:,ConvSrc:", j);
         draw_wood_station(chart, position, line, path, pass);
       }
-    } else if (field(line, "Wood_Cycle:")[0]) {
+    } else if (look.wood_cycle[0]) {
       draw_wood_station(chart, position, line, "Wood_Cycle:,ConvSrc:", pass);
     }
   }

@@ -10,6 +10,7 @@
 #include "app/palletising/pall_front_page.h"
 #include "app/palletising/product_selection.h"
 #include "app/palletising/robot_net_monitor.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/pallet_design/products.h"
 #include "app/plant_io/pall_work_hooks.h"
 #include "app/shell/front.h"
@@ -24,6 +25,7 @@
 #include "app/store/object_paths.h"
 #include "shared/library_trace.h"
 #include "shared/host_callbacks.h"
+#include "shared/names.h"
 #include "shared/text_utils.h"
 
 sPall_Work* pall_work = nullptr;
@@ -196,6 +198,10 @@ void init_durovazod_module() {
   hook_production_to_lines();
   register_production_tasks();
   build_history_tab();
+  // The Show_Map tab shows what the plant link sees: only with a plant link.
+  if (S0buffer* telegrams = item_table_rows(&Plint_Setup_Application, "Telegram:");
+      telegrams && num_in_buffer(telegrams) > 0)
+    build_show_map_tab();
   stats_time_now(0);
 }
 

@@ -1,5 +1,6 @@
 #include "app/vision/find_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,39 @@ bool find_local_point(const mez_find* find, double d, double w, double* x, doubl
   return point.valid != 0 && whole_position(*x) && whole_position(*y);
 }
 
+namespace {
+
+uint64_t bits_of(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+scan_offsets scan_line_offsets(double dx, double dy, double depth, int step, int end) {
+  static struct {
+    uint64_t dx, dy, depth;
+    int step = 0, end = -1;
+    double x[SEARCH_LIMIT], y[SEARCH_LIMIT];
+  } table;
+  if (end > SEARCH_LIMIT) end = SEARCH_LIMIT;
+  if (step < 1) step = 1;
+  if (table.end != end || table.step != step || table.dx != bits_of(dx) ||
+      table.dy != bits_of(dy) || table.depth != bits_of(depth)) {
+    for (int t = 0; t < end; t += step) {
+      table.x[t] = dx * t / depth;
+      table.y[t] = dy * t / depth;
+    }
+    table.dx = bits_of(dx);
+    table.dy = bits_of(dy);
+    table.depth = bits_of(depth);
+    table.step = step;
+    table.end = end;
+  }
+  return {table.x, table.y};
+}
+
 bool find_shows_details(const mez_find*, int number, const mez_program* program) {
   return program != nullptr && number == amez_shown_num &&
          (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
@@ -114,11 +148,7 @@ void add_search_mark(mez_program* program, int kind, double x1, double y1, doubl
 
 void add_chart_text(mez_program* program, double x, double y, int size, const char* text) {
   if (program == nullptr || program->chart == nullptr || !editor_program(program)) return;
-  TRChart* chart = program->chart;
-  const int kept = chart->TextSize;
-  chart->TextSize = size;
-  chart->Text(x, y, String(text != nullptr ? text : ""));
-  chart->TextSize = kept;
+  program->chart->Text(x, y, size, String(text != nullptr ? text : ""));
 }
 
 void draw_find_frame(const image_context*, mez_find* find, int number, mez_program* program) {
@@ -154,6 +184,143 @@ void draw_find_frame(const image_context*, mez_find* find, int number, mez_progr
   program->mark_template.mark_colour = find_mark_colour;
 }
 
+namespace {
+
+// The lines first..last - 1 of an axis-parallel band counted row by row,
+// when each line keeps its column over the whole scan and all start on the
+// same row (x0 + the offset then truncates to one column for every t, which
+// the ends of the offsets' range show, as the sum grows with the offset).
+// False, and nothing counted, when the band is not such a band.
+bool count_rows_across(const image_context* image, const scan_offsets& offsets,
+                       const double* x0, const double* y0, int first, int last, int end,
+                       int step, int low, int high, int32_t (*parts)[256], int* part) {
+  constexpr int MOST = 256;
+  if (last - first > MOST) return false;
+  for (int l = first + 1; l < last; l++)
+    if (std::memcmp(&y0[l], &y0[first], sizeof(double)) != 0) return false;
+  double low_offset = offsets.x[0], high_offset = offsets.x[0];
+  for (int t = step; t < end; t += step) {
+    low_offset = std::min(low_offset, offsets.x[t]);
+    high_offset = std::max(high_offset, offsets.x[t]);
+  }
+  const double right = image->columns - 2, bottom = image->rows - 2;
+  long at[MOST];
+  int column[MOST], n = 0;
+  for (int l = first; l < last; l++) {
+    const double a = x0[l] + low_offset, b = x0[l] + high_offset;
+    const bool in_a = a >= 2 && a < right, in_b = b >= 2 && b < right;
+    if (in_a != in_b || (in_a && static_cast<int>(a) != static_cast<int>(b))) return false;
+    if (!in_a) continue;
+    column[n] = static_cast<int>(a);
+    at[n] = static_cast<long>(column[n]) * image->bytes_per_pixel + image->channel;
+    n++;
+  }
+  const bool readable = image->channel >= 0 && image->channel < image->bytes_per_pixel;
+  int p = *part;
+  for (int t = 0; t < end; t += step) {
+    const double y = y0[first] + offsets.y[t];
+    if (!(y >= 2 && y < bottom)) continue;
+    const int iy = static_cast<int>(y);
+    const unsigned char* row = readable ? image->row_table[iy] : nullptr;
+    int counted = 0;
+    if (row == nullptr) {
+      // Every sample of the row reads 0.
+      if (0 < low || 0 > high) continue;
+      for (int k = 0; k < n; k++)
+        if (column[k] < SEARCH_LIMIT) x_histogram[column[k]]++;
+      parts[0][0] += n;
+      counted = n;
+    } else {
+      for (int k = 0; k < n; k++) {
+        const int v = row[at[k]];
+        if (v < low || v > high) continue;
+        parts[p][v]++;
+        p = (p + 1) & 3;
+        if (column[k] < SEARCH_LIMIT) x_histogram[column[k]]++;
+        counted++;
+      }
+    }
+    if (iy < SEARCH_LIMIT) y_histogram[iy] += counted;
+  }
+  *part = p;
+  return true;
+}
+
+// The counts of count_pixels_in_range over a band of lines, each line
+// sampled at the positions its own scan would take. Neighbouring lines
+// whose offsets are the same to the last digit (most of them: the offsets
+// change only where the lines' start positions reach another power of two)
+// are taken together, row by row.
+void count_band_pixels_in_range(const image_context* image, const mez_find* find,
+                                const int* widths, int lines, int low, int high, int step) {
+  constexpr int MOST = 256;
+  if (lines > MOST || step < 1 || !find_geometry_usable(find)) return;
+  const double depth = find->prop_values[3];
+  const int end = search_extent(depth);
+  if (end <= 0) return;
+  double x0[MOST], y0[MOST], dx[MOST], dy[MOST];
+  int n = 0;
+  for (int l = 0; l < lines; l++) {
+    double x1, y1;
+    if (!find_local_point(find, 0, widths[l], &x0[n], &y0[n]) ||
+        !find_local_point(find, depth, widths[l], &x1, &y1))
+      continue;
+    dx[n] = x1 - x0[n];
+    dy[n] = y1 - y0[n];
+    n++;
+  }
+  const double right = image->columns - 2, bottom = image->rows - 2;
+  const bool readable = image->channel >= 0 && image->channel < image->bytes_per_pixel;
+  const long bytes = image->bytes_per_pixel, channel = image->channel;
+  // The row and its count are kept while the row stays the same (the lines
+  // of an axis-parallel window cross a row side by side); the values go
+  // into four part histograms in turn, so that a run of one value does not
+  // wait on its own count.
+  static int32_t parts[4][256];
+  std::memset(parts, 0, sizeof parts);
+  int part = 0;
+  for (int first = 0; first < n;) {
+    int last = first + 1;
+    while (last < n && std::memcmp(&dx[last], &dx[first], sizeof(double)) == 0 &&
+           std::memcmp(&dy[last], &dy[first], sizeof(double)) == 0)
+      last++;
+    const scan_offsets offsets = scan_line_offsets(dx[first], dy[first], depth, step, end);
+    if (count_rows_across(image, offsets, x0, y0, first, last, end, step, low, high, parts,
+                          &part)) {
+      first = last;
+      continue;
+    }
+    int row_index = -1, row_count = 0;
+    const unsigned char* row = nullptr;
+    for (int t = 0; t < end; t += step) {
+      for (int l = first; l < last; l++) {
+        const double x = x0[l] + offsets.x[t];
+        const double y = y0[l] + offsets.y[t];
+        if (!(x >= 2 && x < right && y >= 2 && y < bottom)) continue;
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        if (iy != row_index) {
+          if (row_index >= 0 && row_index < SEARCH_LIMIT) y_histogram[row_index] += row_count;
+          row_index = iy;
+          row_count = 0;
+          row = readable ? image->row_table[iy] : nullptr;
+        }
+        const int v = row ? row[ix * bytes + channel] : 0;
+        if (v < low || v > high) continue;
+        parts[part][v]++;
+        part = (part + 1) & 3;
+        if (ix < SEARCH_LIMIT) x_histogram[ix]++;
+        row_count++;
+      }
+    }
+    if (row_index >= 0 && row_index < SEARCH_LIMIT) y_histogram[row_index] += row_count;
+    first = last;
+  }
+  for (int v = 0; v < 256; v++)
+    grey_histogram[v] += parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
+}
+
+}  // namespace
+
 void count_pixels_in_range(const image_context* image, mez_find* find, int number, int marks,
                            mez_program* program, int low, int high, int step) {
   if (find == nullptr) return;
@@ -164,9 +331,28 @@ void count_pixels_in_range(const image_context* image, mez_find* find, int numbe
   std::memset(x_histogram, 0, sizeof x_histogram);
   std::memset(y_histogram, 0, sizeof y_histogram);
   if (image == nullptr) return;
+  // Dots are drawn in the order of the scan; the counts alone do not depend
+  // on it, so they are taken across a band of lines at a time, which at
+  // angle 0 reads each picture row once instead of every line crossing them.
+  if ((marks != 0 && find_shows_details(find, number, program)) || step < 1) {
+    walk_find_lines(find, step, [&](int w) {
+      count_line_pixels_in_range(image, find, number, w, marks, program, low, high, step);
+    });
+    return;
+  }
+  constexpr int BAND = 256;
+  int band[BAND], lines = 0;
+  auto count_band = [&] {
+    count_band_pixels_in_range(image, find, band, lines, low, high, step);
+    lines = 0;
+  };
   walk_find_lines(find, step, [&](int w) {
-    count_line_pixels_in_range(image, find, number, w, marks, program, low, high, step);
+    if (program != nullptr && search_extent(find->prop_values[3]) > 0)
+      program->mark_template.mark_colour = GREEN;
+    band[lines++] = w;
+    if (lines == BAND) count_band();
   });
+  if (lines > 0) count_band();
 }
 
 void count_line_pixels_in_range(const image_context* image, mez_find* find, int number, int w,

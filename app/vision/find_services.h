@@ -79,8 +79,20 @@ int search_extent(double extent);
 // it is not a usable position.
 bool find_local_point(const mez_find* find, double d, double w, double* x, double* y);
 
+// The offsets of the sample positions t = 0, step, ... below end from a
+// scan line's start, dx * t / depth and dy * t / depth, indexed by t. The
+// lines of a window are parallel, so the table is worked out again only
+// when dx, dy, depth, step or end change (a shared table: the next call
+// may overwrite it).
+struct scan_offsets {
+  const double* x;
+  const double* y;
+};
+scan_offsets scan_line_offsets(double dx, double dy, double depth, int step, int end);
+
 // Walks the scan line at width position w, sample positions 0, step, ...;
-// calls visit(t, x, y) for each sample point inside the inner area.
+// calls visit(t, x, y) for each sample point inside the inner area. The
+// visit must not walk another scan line (the offsets are shared).
 template <typename Visit>
 void walk_scan_line(const image_context* image, const mez_find* find, int w, int step,
                     Visit visit) {
@@ -92,9 +104,12 @@ void walk_scan_line(const image_context* image, const mez_find* find, int w, int
   const double dx = x1 - x0, dy = y1 - y0;
   const double right = image->columns - 2, bottom = image->rows - 2;
   const int end = search_extent(depth);
+  if (end <= 0) return;
+  // Each position is x0 + dx * t / depth as ever, its quotient from the table.
+  const scan_offsets offsets = scan_line_offsets(dx, dy, depth, step, end);
   for (int t = 0; t < end; t += step) {
-    const double x = x0 + dx * t / depth;
-    const double y = y0 + dy * t / depth;
+    const double x = x0 + offsets.x[t];
+    const double y = y0 + offsets.y[t];
     if (!(x >= 2 && x < right && y >= 2 && y < bottom)) continue;
     visit(t, x, y);
   }

@@ -814,3 +814,8 @@ void TRChart::paint_text_labels(QPainter* p) {
     p->drawText(box.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
   }
 }
+
+void TRChart::Text(double x, double y, int size, const String& text) {
+  add_item({3, x, y, x, y, DataCol, FillCol, text.wide()});
+  items_.back().text_size = size;
+}

@@ -198,6 +198,9 @@ class TRChart : public TWinControl {
   void SetDataCol(TColor colour) { DataCol = colour; }
   void SetFillCol(TColor colour) { FillCol = colour; }
   bool& FTranspItems = TransparentItems;
+  // A text at its own size in points (0: the widget's font); TextSize, the
+  // size of the other items drawn from now on, is left as it is.
+  void Text(double x, double y, int size, const String& text);
 };
 
 // A number shown between a left and a right text, in its own box.

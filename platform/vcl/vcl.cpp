@@ -193,7 +193,11 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
   Font.Size.store(0);
   Parent.bind([this](TWinControl* p) {
     QWidget* host = p ? p->client_widget() : nullptr;
+    // A new parent keeps the control's own Visible: Qt hides a widget it
+    // reparents, and the hide event would otherwise store that.
+    const bool shown = Visible;
     if (w_->parentWidget() != host) w_->setParent(host);
+    Visible.store(shown);
     if (listed_in_ && listed_in_ != p) listed_in_->remove_child(this);
     if (p) p->add_child(this);
     w_->setGeometry(Left, Top, Width, Height);

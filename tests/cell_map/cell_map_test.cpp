@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cell/app_setup.h"
+#include "app/pallet_design/pallet_drawing.h"
 #include "app/pallet_design/pallet_plan.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
@@ -145,7 +146,11 @@ class CellMap : public Cell_Installation {
 
 TEST_F(CellMap, TwoLinesOfOneRobotGiveTwoPalletsTwoLabelsAndTwoPallLineElements) {
   start({robot_row(0)});
+  // The Edit Pallet window's kept drawing is its own: the map's pallets
+  // leave it alone.
+  str_set(dpal_draw_item.Name, "Edited", ITEM_TEXT_SIZE);
   show_line_cell_map(0, 1);
+  EXPECT_STREQ(dpal_draw_item.Name, "Edited");
   EXPECT_EQ(cell_map_redraw_armed, 1);
   std::vector<layout_element> pallets;
   for (int i = 0; i < num_layout_elements(0); i++)
@@ -173,9 +178,15 @@ TEST_F(CellMap, TwoLinesOfOneRobotGiveTwoPalletsTwoLabelsAndTwoPallLineElements)
   // The pallets' bottom layers are drawn.
   EXPECT_GT(drawn(1).size(), 0u);
   EXPECT_FALSE(QImage(QString::fromStdString(save_grab(host->widget(), "cell_map_two_pallets"))).isNull());
-  // A redraw hides the labels before it uses them again.
+  // A redraw hides the labels before it uses them again, and reads the
+  // lines afresh: the second line is on now.
+  const int kept = modes[1];
+  modes[1] = 1;
   show_line_cell_map(0, 0);
-  EXPECT_EQ(labels().size(), 2u);
+  modes[1] = kept;
+  ASSERT_EQ(labels().size(), 2u);
+  EXPECT_EQ(labels()[1]->Caption.utf8(), "Second line\nמופעל\nSource B\nP");
+  EXPECT_EQ(labels()[1]->BkColor, 65535);
 }
 
 TEST_F(CellMap, WithProductsTheLabelShowsTheProductAndFourteenCharactersOfItsTitle) {

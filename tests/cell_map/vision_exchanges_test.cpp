@@ -1,9 +1,9 @@
-// The conversations with the vision program over the DDE items, its replies
-// poked into the input item as the conversation's server does: the model query to its end, a wrong reply
-// that waits and the time-out that ends in the error state, the vision
-// command after its robot sequence; and the parts group: older files
-// migrated, model files copied from the defaults before the vision program
-// is asked to edit them.
+// The conversations with the vision program over the DDE conversation, the
+// program played by the DDE client tool as its own process: the model query
+// to its end, a wrong reply that waits and the time-out that ends in the
+// error state, the vision command after its robot sequence; and the parts
+// group: older files migrated, model files copied from the defaults before
+// the vision program is asked to edit them.
 #include "app/vision/vision_exchanges.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +28,25 @@
 #include "shared/stopwatch.h"
 #include "shared/watchdog.h"
 #include "tests/cell_map/cell_installation.h"
+#include "tests/robot_serial/dde_tool.h"
 #include "tests/store/store_test_support.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
 
 using namespace cell_map_test;
+using dde_tool::answer_next;
 
 class VisionExchanges : public Cell_Installation {
  protected:
   void SetUp() override {
     Cell_Installation::SetUp();
     show_main_window();
+    // The event log, which records every request, is written into the
+    // installation's logs folder: without it each request would wait on the
+    // 10-second message that the log cannot be opened, and the vision
+    // program would give up waiting.
+    store_test::enter_working_folder(root / "bin");
     store_test::record_host();
     conv()->Close();
     // A socket path must stay within the 108 characters of its address.
@@ -47,7 +54,7 @@ class VisionExchanges : public Cell_Installation {
     ASSERT_NE(mkdtemp(folder), nullptr);
     socket_folder = folder;
     conv()->SocketPath = socket_folder + "/vision.sock";
-    conv()->PokeClient = program_invocation_short_name;
+    conv()->PokeClient = "dde_client";
     dog_time = 1000;
     std::memset(static_cast<void*>(&send_io_machine), 0, sizeof send_io_machine);
   }
@@ -59,13 +66,6 @@ class VisionExchanges : public Cell_Installation {
   }
   std::string socket_folder;
   static TDdeServerConv* conv() { return front->DdeServerConv1; }
-  // The vision program's reply, poked into the input item and read by the
-  // DDE task as a main-loop tick does.
-  static void reply(const char* text) {
-    front->DdeServerItem2->Text = String(text);
-    front->DdeServerItem2->PokeCount++;
-    poll_dde_input();
-  }
   static std::string output() { return front->DdeServerItem1->Text.utf8(); }
 };
 
@@ -74,13 +74,13 @@ TEST_F(VisionExchanges, TheModelQueryReadsTwoModelsSwitchesExecutionOnAndEnds) {
   str_set(part.Name, "P7", ITEM_TEXT_SIZE);
   const long first = dde_output_counter;
   ASSERT_EQ(start_vision_models_query(&part), 1);
-  vision_models_step(&vision_models_dog.dog);
-  EXPECT_EQ(output(), "[?Refs?:P7][" + std::to_string(first) + "]");
-  reply("[Refs:2][Box_A:1:2:3:4:5:6:7:120:-40][Box_B:1:2:3:4:5:6:7:300:80]");
-  vision_models_step(&vision_models_dog.dog);
+  // Each step that asks is taken once the program listens; the program's
+  // answer is read before the next step.
+  const auto step = [] { vision_models_step(&vision_models_dog.dog); };
+  EXPECT_EQ(answer_next("[Refs:2][Box_A:1:2:3:4:5:6:7:120:-40][Box_B:1:2:3:4:5:6:7:300:80]", step),
+            "[?Refs?:P7][" + std::to_string(first) + "]");
+  EXPECT_EQ(answer_next("[Run:ON]", step), "[exe:On][" + std::to_string(first + 1) + "]");
   EXPECT_EQ(vision_models_dog.dog.step, MODELS_WAIT_EXE);
-  EXPECT_EQ(output(), "[exe:On][" + std::to_string(first + 1) + "]");
-  reply("[Run:ON]");
   vision_models_step(&vision_models_dog.dog);
   EXPECT_EQ(vision_models_dog.dog.step, MODELS_END);
   EXPECT_EQ(vision_models_dog.dog.active, 0);
@@ -101,8 +101,7 @@ TEST_F(VisionExchanges, AWrongReplyWaitsAndTheTimeOutEndsInTheErrorState) {
   sUser part{};
   str_set(part.Name, "P8", ITEM_TEXT_SIZE);
   ASSERT_EQ(start_vision_models_query(&part), 1);
-  vision_models_step(&vision_models_dog.dog);
-  reply("[Run:ON]");
+  EXPECT_EQ(answer_next("[Run:ON]", [] { vision_models_step(&vision_models_dog.dog); }).rfind("[?Refs?:P8]", 0), 0u);
   for (int i = 0; i < 5; i++) vision_models_step(&vision_models_dog.dog);
   EXPECT_EQ(vision_models_dog.dog.step, MODELS_WAIT_REFS);
   EXPECT_STREQ(dde_input_text, "[Run:ON]") << "not consumed";
@@ -148,9 +147,8 @@ TEST_F(VisionExchanges, TheVisionCommandWaitsForTheSequenceAndSendsOnlyWithinThe
   send_io_machine.dog.error = 0;
   const long counter = dde_output_counter;
   ASSERT_EQ(run_vision_reset("Edit", "P7", &calibration), 1);
-  vision_reset_step(&vision_reset_dog.dog);
-  EXPECT_EQ(output(), "[Edit:P7:1:5][" + std::to_string(counter) + "]");
-  reply("[Response:Done]");
+  EXPECT_EQ(answer_next("[Response:Done]", [] { vision_reset_step(&vision_reset_dog.dog); }),
+            "[Edit:P7:1:5][" + std::to_string(counter) + "]");
   vision_reset_step(&vision_reset_dog.dog);
   EXPECT_EQ(vision_reset_dog.dog.step, RESET_END);
   EXPECT_EQ(vision_reset_dog.dog.error, 0);

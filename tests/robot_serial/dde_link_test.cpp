@@ -3,14 +3,9 @@
 // taking replies (a repeated reply to a new request too), and the checks of
 // who may talk and poke.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +16,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"
+#include "tests/robot_serial/dde_tool.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
@@ -28,10 +24,8 @@ namespace {
 std::vector<std::pair<int, std::string>> lines;
 int trace_switch = 1;
 
-struct Tool {
-  int code;
-  std::string out;
-};
+using dde_tool::run;
+using dde_tool::Tool;
 
 class DdeLink : public ::testing::Test {
  protected:
@@ -59,60 +53,6 @@ class DdeLink : public ::testing::Test {
     std::filesystem::remove_all(root, ignored);
   }
   static TDdeServerConv* conv() { return front->DdeServerConv1; }
-  // Runs the client tool while the program polls its input, as the
-  // service task does between the tool's messages.
-  Tool run(std::vector<std::string> args, const std::function<void()>& each_poll = {}) {
-    // Options given by the test come before the tool's own defaults win.
-    std::vector<std::string> all = {DDE_CLIENT};
-    while (!args.empty() && args[0].rfind("--", 0) == 0) {
-      all.insert(all.end(), args.begin(), args.begin() + 2);
-      args.erase(args.begin(), args.begin() + 2);
-    }
-    for (const char* o : {"--socket", "--service", "--topic", "--timeout"}) {
-      bool given = false;
-      for (const std::string& a : all) given |= a == o;
-      if (given) continue;
-      all.push_back(o);
-      all.push_back(std::string(o) == "--socket"    ? conv()->SocketPath
-                    : std::string(o) == "--service" ? std::string(program_invocation_short_name)
-                    : std::string(o) == "--topic"   ? conv()->Topic()
-                                                    : std::string("2000"));
-    }
-    all.insert(all.end(), args.begin(), args.end());
-    int out[2];
-    if (pipe(out) != 0) return {-1, ""};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      dup2(out[1], 1);
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    Tool t{-1, ""};
-    const double until = sys_time_ms() + 5000;
-    int status = 0;
-    while (sys_time_ms() < until) {
-      poll_dde_input();
-      if (each_poll) each_poll();
-      char buffer[256];
-      ssize_t n;
-      while ((n = read(out[0], buffer, sizeof buffer)) > 0) t.out.append(buffer, n);
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) t.out.append(buffer, n);
-        t.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      usleep(1000);
-    }
-    close(out[0]);
-    if (!t.out.empty() && t.out.back() == '\n') t.out.pop_back();
-    return t;
-  }
   static int count(int kind, const std::string& head) {
     int n = 0;
     for (const auto& [k, text] : lines) n += k == kind && text.rfind(head, 0) == 0;
@@ -167,16 +107,13 @@ TEST_F(DdeLink, RepliesAreTakenOnceAndARepeatedReplyAnswersANewRequest) {
 TEST_F(DdeLink, TheVisionProgramAnswersEachRequest) {
   // The tool waits for the next request; it is published once the tool has
   // asked to be told of the output item's changes.
-  bool published = false;
   std::string request;
-  Tool t = run({"answer", "DdeServerItem1", "DdeServerItem2", "seen %r"}, [&] {
-    if (published || conv()->AdviseCount() == 0) return;
+  const std::string seen = dde_tool::answer_next("seen %r", [&] {
     dde_output_text("[Model:Box7]");
     request = front->DdeServerItem1->Text.utf8();
-    published = true;
   });
-  EXPECT_EQ(t.code, 0);
-  EXPECT_EQ(t.out, request);
+  ASSERT_FALSE(request.empty());
+  EXPECT_EQ(seen, request);
   poll_dde_input();
   EXPECT_EQ(std::string(dde_input_text), "seen " + request);
 }

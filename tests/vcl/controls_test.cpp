@@ -91,6 +91,27 @@ TEST_F(VclTest, PropertiesMirrorOntoTheWidget) {
   EXPECT_FALSE(form.Visible);
 }
 
+TEST_F(VclTest, AControlMovedToAnotherParentKeepsItsVisibility) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* first = new TPanel(&form);
+  auto* second = new TPanel(&form);
+  auto* shown = new TLabel(&form);
+  auto* hidden = new TLabel(&form);
+  for (TControl* c : {static_cast<TControl*>(first), static_cast<TControl*>(second)}) c->Parent = &form;
+  shown->Parent = first;
+  hidden->Parent = first;
+  hidden->Visible = false;
+  form.Show();
+  ASSERT_TRUE(shown->widget()->isVisible());
+  shown->Parent = second;
+  hidden->Parent = second;
+  EXPECT_TRUE(shown->Visible);
+  EXPECT_TRUE(shown->widget()->isVisible());
+  EXPECT_FALSE(hidden->Visible);
+  EXPECT_FALSE(hidden->widget()->isVisible());
+}
+
 TEST_F(VclTest, AlignedChildrenShareTheParentArea) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 400, 300);

@@ -50,6 +50,46 @@ TEST(PixelCount, PatchInsideTheWindowCountsEachPixelOnceByValueColumnAndRow) {
   EXPECT_EQ(program.mark_template.mark_colour, GREEN);
 }
 
+// The window counted at once gives, count for count, what its lines
+// counted one by one in scan order give: axis-parallel and turned, across
+// the picture's edge, over the columns where the lines' start positions
+// pass 512 and 1024, with a missing picture row, at steps 1 and 3.
+TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
+  test_picture picture(1200, 400, 3);
+  unsigned seed = 7;
+  for (unsigned char& p : picture.pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<unsigned char>(seed >> 16);
+  }
+  picture.rows[150] = nullptr;
+  image_context image = make_image_context(picture.get(), 1);
+  struct window_case {
+    double x, y, width, depth, angle;
+    int step, low, high;
+  } cases[] = {{450, 20, 700, 300, 0, 1, 0, 255},    {450, 20, 700, 300, 0, 3, 40, 90},
+               {900, 10, 400, 300, 90, 1, 0, 0},     {300, 350, 500, 200, 180, 1, 0, 255},
+               {600, 200, 300, 250, 30, 1, 0, 255},  {100, 100, 400, 150, 0.5, 2, 10, 250},
+               {1100, 300, 200, 500, -45, 1, 0, 255}, {5, 5, 1300, 390, 0, 1, 0, 255}};
+  for (const window_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " step " << c.step);
+    auto find = make_find({c.x, c.y, c.width, c.depth, c.angle});
+    count_pixels_in_range(&image, find.get(), 0, 0, nullptr, c.low, c.high, c.step);
+    const std::vector<int32_t> grey(grey_histogram, grey_histogram + GREY_HISTOGRAM_SIZE);
+    const std::vector<int32_t> xs(x_histogram, x_histogram + SEARCH_LIMIT);
+    const std::vector<int32_t> ys(y_histogram, y_histogram + SEARCH_LIMIT);
+    EXPECT_GT(std::accumulate(grey.begin(), grey.end(), 0L), 0L);
+    std::memset(grey_histogram, 0, sizeof grey_histogram);
+    std::memset(x_histogram, 0, sizeof x_histogram);
+    std::memset(y_histogram, 0, sizeof y_histogram);
+    walk_find_lines(find.get(), c.step, [&](int w) {
+      count_line_pixels_in_range(&image, find.get(), 0, w, 0, nullptr, c.low, c.high, c.step);
+    });
+    EXPECT_EQ(grey, std::vector<int32_t>(grey_histogram, grey_histogram + GREY_HISTOGRAM_SIZE));
+    EXPECT_EQ(xs, std::vector<int32_t>(x_histogram, x_histogram + SEARCH_LIMIT));
+    EXPECT_EQ(ys, std::vector<int32_t>(y_histogram, y_histogram + SEARCH_LIMIT));
+  }
+}
+
 TEST(PixelCount, TheTwoOuterColumnsAndRowsOfThePictureNeverCount) {
   test_picture picture(20, 16, 1, 200);
   image_context image = make_image_context(picture.get(), 0);
@@ -187,6 +227,8 @@ TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   amez_shown_num = 1;
   auto find = make_find({100, 50, 30, 20, 0, 7, 9});
   std::strcpy(find->name, "Edge1");
+  // The chart's size for its other items stays whatever the frame's texts take.
+  f.chart.TextSize = 7;
   draw_find_frame(&f.image, find.get(), 1, &f.program);
   const std::vector<graphic_item> marks = marks_of(f.program);
   ASSERT_EQ(marks.size(), 6u);
@@ -205,7 +247,10 @@ TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   EXPECT_EQ(marks[4].x2, 93) << "end minus";
   EXPECT_EQ(marks[5].x2, 139) << "end plus";
   EXPECT_EQ(f.texts(), (std::vector<std::wstring>{L"Edge1", L"Y", L"X", L"FM", L"FP"}));
-  EXPECT_EQ(f.chart.ItemAt(0).text_size, 12);
+  for (int i = 0; i < f.chart.ItemCount(); i++) EXPECT_EQ(f.chart.ItemAt(i).text_size, 12);
+  EXPECT_EQ(f.chart.TextSize, 7);
+  f.chart.Text(0, 0, String("next"));
+  EXPECT_EQ(f.chart.ItemAt(f.chart.ItemCount() - 1).text_size, 7);
   EXPECT_EQ(f.program.mark_template.mark_colour, 0x123456);
 }
 
