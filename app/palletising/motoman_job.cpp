@@ -11,6 +11,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/job_info.h"
 #include "app/palletising/job_paths.h"
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
@@ -110,15 +111,6 @@ sUser* get_line_box_cycle(int line) {
   return item ? get_obj_reference(item, "Box_Cycle:", 0) : nullptr;
 }
 
-sUser* get_line_source_conveyor(int line) {
-  sUser* cycle = get_line_box_cycle(line);
-  return cycle ? get_obj_reference(cycle, "ConvSrc:", 0) : nullptr;
-}
-
-int source_line_slot(int line) {
-  if (line < 0 || line >= pall_line_count()) return -1;
-  return line_robot_slot[line];
-}
 
 int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out) {
   sMatrix put;

@@ -91,10 +91,6 @@ extern int place_reference_position;
 
 // The line's box cycle (its "Box_Cycle:"), or null.
 sUser* get_line_box_cycle(int line);
-// The conveyor that feeds the box cycle of the line (its "ConvSrc:"), or null.
-sUser* get_line_source_conveyor(int line);
-// The job slot of the line fed by the line's source, -1 without one.
-int source_line_slot(int line);
 // The pattern's put location: "Place_Loc:" of the pattern, else "Loc:" of
 // the conveyor. 0, or -1 ("Put_Location Invalid") with out untouched.
 int get_put_location(sUser* pattern, sUser* conveyor, char* name, sMatrix* out);

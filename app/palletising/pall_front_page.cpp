@@ -38,7 +38,8 @@ sLangText speed_captions[3] = {TAG("+"), TAG("-"), TAG("REMOTE")};
 // Captions of the graphics item's rows, made when the page is built.
 sLangText function_captions[MAX_LINE_BUTTONS];
 sLangText check_captions[MAX_LINE_CHECKS];
-sLangText robot_captions[MAX_BUTTON_RECORDS];
+constexpr int MAX_ROBOT_BUTTONS = 100;
+sLangText robot_captions[MAX_ROBOT_BUTTONS];
 
 sRow_Def general_rows[1] = {{"general", CTL_GLOW_BUTTON, 6, ROW_FLAGS, 80, 15, nullptr, general_captions, 0}};
 sRow_Def line_rows[LINE_ROWS] = {
@@ -71,11 +72,9 @@ long line_panel_event(const char* text, long code, sUser* event) {
   return line_column_event(text, code, event);
 }
 
-sPanel_Def general_panel = {"", 8, 100, 0, 0, general_rows, 1, general_buttons_event};
-sPanel_Def line_panel = {"", 90, 30, 0, 0, line_rows, LINE_ROWS, line_panel_event};
+sPanel_Def general_panel = {"General Butttons", 8, 100, 0, 0, general_rows, 1, general_buttons_event};
+sPanel_Def line_panel = {"Durovazod Bottom Process", 90, 30, 0, 0, line_rows, LINE_ROWS, line_panel_event};
 sPanel_Def robot_panel = {"", 90, 20, 0, 0, robot_rows, ROBOT_ROWS, robot_column_event};
-
-long front_screen_event(const char*, long, sUser*) { return 0; }
 
 sScreen area_screens[MAX_FRONT_SCREENS];
 char area_names[MAX_FRONT_SCREENS][32];
@@ -124,11 +123,15 @@ void area_columns(int area, sFront_Screen* f) {
   for (int r = 0; r < num_robot_items && f->robot_count < MAX_SCREEN_COLUMNS; r++)
     if (!areas || robot_area[r] == area) f->robots[f->robot_count++] = r;
   f->line_count = 0;
-  for (int l = 0; l < pall_line_count() && f->line_count < MAX_SCREEN_COLUMNS; l++) {
+  for (int l = 0; l < pall_line_count(); l++) {
     const int robot = get_line_robot(l);
     for (int k = 0; k < f->robot_count; k++)
       if (f->robots[k] == robot) {
-        f->lines[f->line_count++] = l;
+        // A page holds so many columns: a line beyond them gets none.
+        if (f->line_count == MAX_SCREEN_COLUMNS)
+          tracef("%s =%d =%d", "Panel Refused", area, l);
+        else
+          f->lines[f->line_count++] = l;
         break;
       }
   }
@@ -171,6 +174,8 @@ int bounded(int n, int most) { return n < 0 ? 0 : n > most ? most : n; }
 
 }  // namespace
 
+long pall_screen_event(const char*, long, sUser*) { return 0; }
+
 int build_pall_front_page() {
   clear_front_registry();
   selection_restoring = true;
@@ -178,18 +183,20 @@ int build_pall_front_page() {
   const int checks = bounded(graphics_rows(GRAPHICS_FIELD_CHECKS), MAX_LINE_CHECKS);
   const int infos = bounded(graphics_rows(GRAPHICS_FIELD_INFOS), MAX_LINE_INFOS);
   set_captions(function_captions, buttons, [](int i) -> const char* {
-    return i < function_button_count ? function_buttons[i].caption : "";
+    const char* c = i < pall_function_button_count ? pall_function_buttons[i].caption : nullptr;
+    return c ? c : "";
   });
   set_captions(check_captions, checks, [](int i) -> const char* {
     return bline_cell(graphics_row(GRAPHICS_FIELD_CHECKS, i), CHECK_COL_CAPTION);
   });
-  set_captions(robot_captions, bounded(robot_button_count, MAX_BUTTON_RECORDS),
-               [](int i) -> const char* { return robot_buttons[i].caption; });
+  set_captions(robot_captions, bounded(pall_robot_button_count, MAX_ROBOT_BUTTONS), [](int i) -> const char* {
+    return pall_robot_buttons[i].caption ? pall_robot_buttons[i].caption : "";
+  });
   line_rows[LINE_ROW_FUNCTIONS].count = buttons;
   line_rows[LINE_ROW_FUNCTIONS].width_percent = buttons > 0 ? 95.0 / buttons : 95;
   line_rows[LINE_ROW_CHECKS].count = checks;
   line_rows[LINE_ROW_INFOS].count = infos;
-  robot_rows[0].count = bounded(robot_button_count, MAX_BUTTON_RECORDS);
+  robot_rows[0].count = bounded(pall_robot_button_count, MAX_ROBOT_BUTTONS);
 
   int areas = 0;
   for (int a = 0; a < MAX_AREAS; a++)
@@ -206,7 +213,7 @@ int build_pall_front_page() {
     sScreen* s = &area_screens[front_screen_count];
     format_text(area_names[front_screen_count], sizeof area_names[0], "Pall_Area_%d", a + 1);
     // The screen's fourth number is the margin between its panels, in percent.
-    *s = sScreen{area_names[front_screen_count], nullptr, 1 + columns, 1, front_screen_event, "", nullptr};
+    *s = sScreen{area_names[front_screen_count], nullptr, 1 + columns, 1, pall_screen_event, "", nullptr};
     void* storage = nullptr;
     check_jelly(area_names[front_screen_count], &storage, MAX_PANELS, sizeof(sScreen_Panel));
     s->panels = static_cast<sScreen_Panel*>(storage);
