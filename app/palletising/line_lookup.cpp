@@ -143,11 +143,12 @@ int cell_map_click(sGraph_Event* event) {
   tracef("%s =%d =%d", "Clicked At", static_cast<int>(event->mouse_x), static_cast<int>(event->mouse_y));
   // The page in front may be no area's page.
   if (area < 0 || area >= front_screen_count || area >= LAYOUT_AREAS) return 0;
-  S0buffer* list = &layout_element_lists[area];
   const layout_element* best = nullptr;
   double best_distance = 0;
-  for (int i = 0; i < num_in_buffer(list); i++) {
-    const layout_element* e = static_cast<const layout_element*>(position_in_buffer(list, i));
+  const int elements = num_layout_elements(area);
+  for (int i = 0; i < elements; i++) {
+    const layout_element* e = nth_layout_element(area, i);
+    if (e == nullptr) continue;
     const double dx = event->mouse_x - e->x, dy = event->mouse_y - e->y;
     const double d = dx == 0 && dy == 0 ? 0 : std::sqrt(dx * dx + dy * dy);
     tracef("%s =%f", "Distance", d);

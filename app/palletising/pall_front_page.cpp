@@ -1,5 +1,7 @@
 #include "app/palletising/pall_front_page.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -89,9 +91,44 @@ T* control(sScreen* s, int panel, int row, int i) {
   return controls ? dynamic_cast<T*>(controls[i]) : nullptr;
 }
 
+// The sources a line may take: the input segments of the lines its robot
+// serves, each allowed when its "Valid_In_Lines:" is empty or names the line.
+void fill_source_box(TComboBox* box, int line) {
+  box->Items->Clear();
+  sUser* own = get_pall_line(line);
+  const int robot = get_line_robot(line);
+  for (int k = 0; own && k < robot_line_count[robot]; k++) {
+    sUser* item = get_pall_line(robot_lines[robot][k]);
+    if (item == nullptr) continue;
+    s1P* valid = item_table_slot(item, "Valid_In_Lines:");
+    const int rows = valid ? table_row_count(valid) : 0;
+    bool allowed = rows == 0;
+    trace_label(allowed ? "No Check Allowable" : "Check Allowable");
+    for (int r = 0; r < rows && !allowed; r++) {
+      allowed = strcasecmp(bline_cell(table_row(valid, r), 0), own->Name) == 0;
+      if (allowed) trace_label("OK Line");
+    }
+    const char* title = get_item_field_value(item, "input_segment_title:", 0);
+    if (allowed)
+      box->Items->Add(String(title ? title : ""));
+    else
+      trace_pair("Not Allowable In", item->Name);
+  }
+}
+
 // The lists the boxes offer: products or patterns, the two cameras, the
-// line's programs.
-void fill_boxes(sLine_Column& c) {
+// line's programs, the sources, the barcode sources and the bases.
+void fill_boxes(int line, sLine_Column& c) {
+  if (TComboBox* source = c.boxes[LINE_BOX_SOURCE]) fill_source_box(source, line);
+  if (TComboBox* barcode = c.boxes[LINE_BOX_BARCODE]) {
+    s1P* codes = item_table_slot(&Plint_Setup_Application, "Source_Barcode:");
+    for (int r = 0; codes && r < table_row_count(codes); r++)
+      barcode->Items->Add(String(bline_cell(table_row(codes, r), 1)));
+  }
+  if (TComboBox* base = c.boxes[LINE_BOX_BASE]) {
+    for (int i = 0; i < num_items_in_group(GRP_PALL_BASE); i++)
+      if (const sUser* item = get_item_by_index(GRP_PALL_BASE, i)) base->Items->Add(String(item->Name));
+  }
   if (TComboBox* product = c.boxes[LINE_BOX_PRODUCT]) {
     const bool products = strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes");
     const int group = products ? GRP_PRODUCT : GRP_PALLETTE;
@@ -158,7 +195,7 @@ void register_columns(int index, sScreen* s) {
     for (int b = 0; b < col.check_count; b++) col.checks[b] = control<TCheckBox>(s, p, LINE_ROW_CHECKS, b);
     col.info_count = line_rows[LINE_ROW_INFOS].count;
     for (int b = 0; b < col.info_count; b++) col.infos[b] = control<TNumLab>(s, p, LINE_ROW_INFOS, b);
-    fill_boxes(col);
+    fill_boxes(f.lines[c], col);
   }
   for (int c = 0; c < f.robot_count; c++) {
     const int p = f.first_robot_panel + c;

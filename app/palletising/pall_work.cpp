@@ -241,12 +241,8 @@ int app_number(const char* key) {
 }
 
 int table_rows(sUser* item, const char* key) {
-  for (int k = 0; k < ITEM_MAX_SLOTS; k++) {
-    s1P* slot = item_slot(item, k);
-    if (slot == nullptr) break;
-    if (std::strcmp(slot->key, key) == 0) return table_row_count(slot);
-  }
-  return 0;
+  s1P* slot = item_table_slot(item, key);
+  return slot ? table_row_count(slot) : 0;
 }
 
 int graphics_number(int field) { return atol_text(item_field_value(&pall_graphics_item, field)); }
@@ -273,6 +269,15 @@ void report_unknown_robots() {
 }
 
 }  // namespace
+
+s1P* item_table_slot(sUser* item, const char* key) {
+  for (int k = 0; item && k < ITEM_MAX_SLOTS; k++) {
+    s1P* slot = item_slot(item, k);
+    if (slot == nullptr) break;
+    if (std::strcmp(slot->key, key) == 0) return slot;
+  }
+  return nullptr;
+}
 
 int store_group_named(const char* name) {
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {

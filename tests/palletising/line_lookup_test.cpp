@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cell/cell_layout.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_lookup.h"
 #include "app/palletising/pall_work.h"
@@ -219,6 +220,117 @@ TEST(UserLevel, DeveloperControlsAndTheProductsTabFollowTheLoggedOnLevel) {
   }
   set_operator(nullptr);
   EXPECT_FALSE(products->TabVisible.get()) << "nobody logged on";
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the cell map of the area in front: the nearest element within
+// its pick radius brings its tab to the front of the area's process tabs.
+TEST(CellMapClick, TheNearestElementWithinItsRadiusChoosesTheTab) {
+  show_main_window();
+  Cell cell;
+  pall_test::add_lines(&cell.application, pall_test::table("Conveyors:", {"Conveyor."}, {{"Feeder"}}));
+  pall_test::start_cell(cell);
+  robot_monitor_dog.active = 0;
+  ASSERT_EQ(front_screen_count, 1);
+  // The area's process tabs: robots from 1, cameras from 3, lines from 4.
+  TPageControl* tabs = make_page_control(front);
+  for (int i = 0; i < 7; i++) make_tab_sheet(front)->PageControl = tabs;
+  sFront_Screen& f = front_screens[0];
+  f.process_tabs = tabs;
+  f.first_robot_tab = 1;
+  f.first_camera_tab = 3;
+  f.first_line_tab = 4;
+  // The area in front is the first opened screen's.
+  const sNow_Tabs saved = now_tabs;
+  now_tabs.entries[0] = f.page;
+  if (now_tabs.count == 0) now_tabs.count = 1;
+  front->Atabs->ActivePageIndex = f.page;
+  add_layout_element(nullptr, {100, 100, 50, LAYOUT_ROBOT, 0}, 0);
+  layout_element_lists[0].count = 0;  // drawn afresh
+  layout_element_lists[0].write_index = 0;
+  const layout_element drawn[] = {
+      {100, 100, 50, LAYOUT_ROBOT, 0},     {140, 100, 50, LAYOUT_ROBOT, 0},
+      {300, 300, 10, LAYOUT_CAMERA, 0},    {500, 500, 10, LAYOUT_CONVEYOR, 0},
+      {600, 600, 10, LAYOUT_CONVEYOR, 0},  {700, 700, 10, LAYOUT_PALL_LINE, 0},
+      {800, 800, 10, LAYOUT_SENSE, 0},     {140, 1000, 50, LAYOUT_ROBOT, 0},
+  };
+  for (const layout_element& e : drawn) add_layout_element(nullptr, e, 0);
+  struct Case {
+    const char* what;
+    double x, y;
+    int code;
+    int tab;  // 6: left as it was
+  } cases[] = {
+      {"equal distances: the older robot", 100, 120, 1, 1},
+      {"nearer the second robot", 100, 135, 1, 2},
+      {"a camera", 305, 300, 1, 3},
+      {"a conveyor of the table", 500, 505, 1, 4},
+      {"a conveyor beyond the table's rows", 600, 600, 1, 6},
+      {"a pallet line", 700, 700, 1, 4},
+      {"a sensor", 800, 800, 1, 6},
+      {"outside every radius", 0, 0, 1, 6},
+      {"no click", 100, 100, 0, 6},
+  };
+  for (const Case& c : cases) {
+    tabs->ActivePageIndex = 6;
+    sGraph_Event event{};
+    event.event = c.code;
+    event.mouse_x = c.x;
+    event.mouse_y = c.y;
+    EXPECT_EQ(cell_map_click(&event), 0) << c.what;
+    EXPECT_EQ(tabs->ActivePageIndex.get(), c.tab) << c.what;
+  }
+  // A page in front that is no area's changes nothing.
+  front->Atabs->ActivePageIndex = f.page + 1 < front->Atabs->PageCount() ? f.page + 1 : 0;
+  tabs->ActivePageIndex = 6;
+  sGraph_Event event{};
+  event.event = 1;
+  event.mouse_x = event.mouse_y = 100;
+  if (front->Atabs->ActivePageIndex.get() != f.page) {
+    cell_map_click(&event);
+    EXPECT_EQ(tabs->ActivePageIndex.get(), 6);
+  }
+  now_tabs = saved;
+  f.process_tabs = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> box_items(TComboBox* box) {
+  std::vector<std::string> out;
+  for (int i = 0; i < box->Items->Count(); i++) out.push_back(box->Items->Strings(i).utf8());
+  return out;
+}
+
+TEST(SourceChoice, TheBoxOffersTheSegmentsOfTheRobotsLinesThatAllowTheLine) {
+  show_main_window();
+  Cell cell;
+  cell.line_robots = {"A", "A", "A", "B"};
+  cell.segment_titles = {"North", "South", "West", "East"};
+  cell.pall_app = {"Ask_Source_Conveyor: Yes"};
+  const pall_test::path root = cell.write();
+  // West may feed only the second line.
+  std::vector<std::string> west{"Robot: A", "Line_Title: Line 3", "input_segment_title: West"};
+  pall_test::add_lines(&west, pall_test::table("Valid_In_Lines:", {"Valid_In."}, {{"L1"}}));
+  pall_test::write_item(root, "Applications/Cell/One_Pall_Lines", "L2", "3.3484", west);
+  pall_test::load_cell_stores(root);
+  num_robot_items = 0;
+  for (const char* name : {"A", "B"})
+    std::memcpy(static_cast<void*>(&robot_items[num_robot_items++]), get_item_by_name(GRP_ROBOTS, name),
+                sizeof(sUser));
+  init_durovazod_module();
+  robot_monitor_dog.active = 0;
+  ASSERT_NE(line_column(0), nullptr);
+  ASSERT_NE(line_column(0)->boxes[LINE_BOX_SOURCE], nullptr);
+  EXPECT_EQ(box_items(line_column(0)->boxes[LINE_BOX_SOURCE]), (std::vector<std::string>{"North", "South"}));
+  EXPECT_EQ(box_items(line_column(1)->boxes[LINE_BOX_SOURCE]),
+            (std::vector<std::string>{"North", "South", "West"}));
+  EXPECT_EQ(box_items(line_column(3)->boxes[LINE_BOX_SOURCE]), (std::vector<std::string>{"East"}));
 }
 
 }  // namespace
