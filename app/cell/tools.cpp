@@ -13,6 +13,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "shared/item_file.h"
+#include "shared/names.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -212,7 +213,11 @@ sBox_Teaching get_tool_demo_pic(sUser* tool) { return get_tool_table_row(tool, T
 
 sMatrix* make_box_offset_matrix(sMatrix* out, sUser* tool, sBox_Teaching v) {
   const float hx = v.nn_held_x * v.box_x, hy = v.nn_held_y * v.box_y, hz = v.box_z;
-  const sBLine* row = first_row(tool, TOOL_FIELD_BOXS_CALC);
+  // By key, as the job generator reads tools whose field lists may differ.
+  S0buffer* rows = tool ? item_table_rows(tool, "Boxs_Calc:") : nullptr;
+  const sBLine* row = rows && rows->data && num_in_buffer(rows) > 0
+                          ? static_cast<const sBLine*>(position_in_buffer(rows, 0))
+                          : nullptr;
   if (row == nullptr) {
     *out = matrix_make_transform_from_coords("Boxs Offst", 0, 0, 0, 0, 0, 0);
     return out;
