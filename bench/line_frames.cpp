@@ -29,7 +29,6 @@ struct Bench_Cell : line_test::Line_Cell {
     start();
     link_test::trace_on = 0;
     ongo_trace_on = 0;
-    pall_info_window = [](int, const char*) {};
     ready = robot_connected[0] == 1;
   }
 };
@@ -49,6 +48,8 @@ void BM_WriteLineRobotFrames(benchmark::State& state) {
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 1);
   for (auto _ : state) {
+    // The info window's list starts each run empty, outside the timing.
+    pall_test::attach_info_list();
     const auto start = std::chrono::steady_clock::now();
     const int result = write_line_robot_frames(1, 1, get_line_pallette(1), folder, "KV1.JBI");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -7,9 +7,10 @@
 
 #include "app/cell/locations.h"
 #include "app/pallet_design/production_records.h"
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/motoman_job.h"
 #include "app/palletising/pall_groups.h"
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/robot/item_locations.h"
 #include "app/robot/robot_cell_items.h"
@@ -65,11 +66,11 @@ bool line_variable(const char* name, int line, double* value) {
 // Writes a location in a user frame, shows "OK" or the text and "Failure".
 int write_in_frame(int robot, int number, const sMatrix& location, int frame, const char* failure) {
   if (robot_write_location(&robot_driver_table, robot, number, location, frame) == 0) {
-    pall_info_code(PALL_INFO_DETAIL, OK);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
     return 0;
   }
-  if (failure) pall_info_text(failure);
-  pall_info_code(PALL_INFO_DETAIL, Failure);
+  if (failure) pall_info(failure);
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
   return -1;
 }
 
@@ -105,25 +106,25 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
   const int vars = line_vars_per_line();
   const int slot = line_slot_of(line);
   const float distance = static_cast<float>(line_frame_distance_mm());
-  pall_info_number("Writing frames li", line);
+  pall_info_int("Writing frames li", line);
   sUser* cycle = get_line_box_cycle(line);
   if (cycle == nullptr) {
-    pall_info_text("No Box Cycle");
+    pall_info("No Box Cycle");
     return -5;
   }
-  pall_info_named("Box Cycle", cycle);
+  pall_info_text("Box Cycle", cycle->Name);
   sUser* source = get_line_source_conveyor(line);
   if (source == nullptr) {
     trace_text("FAIL Get Src Conveyor ");
-    pall_info_text("No Source Box Conveyor");
+    pall_info("No Source Box Conveyor");
     return -1;
   }
-  pall_info_named("Box Cycle Conveyor", source);
-  pall_info_line(PALL_INFO_PATH, "Box Source Frame");
+  pall_info_text("Box Cycle Conveyor", source->Name);
+  pall_info_add(PALL_INFO_DETAIL, "Box Source Frame");
 
   const int f1 = 4 * slot + LINE_FRAME_BOX_SOURCE, l1 = vars * slot + LINE_P_BOX_PICK;
-  pall_info_number("Writing  Frame", f1);
-  pall_info_number("Writing  Loc #", l1);
+  pall_info_int("Writing  Frame", f1);
+  pall_info_int("Writing  Loc #", l1);
   tracef("%s =%d", "BX SRC Frame", f1);
   tracef("%s =%d", "BX SRC LOc", l1);
   sMatrix frame{};
@@ -178,12 +179,12 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
 
 int write_box_variables(int robot, int line, int write, sUser*, sUser* pattern) {
   if (pattern == nullptr) return -1;
-  pall_info_text("Box Variables");
+  pall_info("Box Variables");
   if (!write) return 0;
   reset_robot_line_counters(line);
   const int base = line_var_base(line);
   int result = robot_write_d(&robot_driver_table, robot, base + LINE_D_BOX_CLEAR, 0);
-  pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+  pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
   if (result != 0) return result;
   sVar* layers = get_pnt_variable("Product_Layers", line);
   if (layers == nullptr) {
@@ -191,7 +192,7 @@ int write_box_variables(int robot, int line, int write, sUser*, sUser* pattern) 
     return -10;
   }
   result = robot_write_d(&robot_driver_table, robot, base + LINE_D_LAYERS, static_cast<int>(std::trunc(layers->value)));
-  pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+  pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
   return result;
 }
 
@@ -214,8 +215,8 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
   const bool world = world_location_make();
   if (!motoman && !(world && xlist)) {
     // Such a robot would get no location at all and run on stale ones.
-    pall_info_text(world ? "No xlist" : "Robot Type ?");
-    pall_info_code(PALL_INFO_DETAIL, Failure);
+    pall_info(world ? "No xlist" : "Robot Type ?");
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
     return -1;
   }
   S0buffer* app_rows = item_table_rows(&pall_app_item, "Frames:");
@@ -233,12 +234,12 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
                                                               : get_item_by_name(GRP_CONVEYORS, conveyor_name);
     if (conveyor == nullptr) {
       // A row without its conveyor would leave the job's frame unwritten.
-      pall_info_text("No Conveyor");
-      pall_info_text(conveyor_name);
-      pall_info_code(PALL_INFO_DETAIL, Failure);
+      pall_info("No Conveyor");
+      pall_info(conveyor_name);
+      pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
       return -1;
     }
-    pall_info_named("Frame Conveyor", conveyor);
+    pall_info_text("Frame Conveyor", conveyor->Name);
     trace_pair("Setup FRAME", conveyor->Name);
     const int F = slot * R + i + 1, L = vars * slot + 4 * i + 43;
     tracef("%s =%d", "BX SRC LOc", L);
@@ -273,21 +274,21 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
       const sMatrix world_location = has_frame ? matrix_operate("Wrld ", &frame, &location) : location;
       const int result = write ? robot_write_p(&robot_driver_table, robot, L, world_location) : 0;
       if (result != 0) {
-        pall_info_text("Loc");
-        pall_info_code(PALL_INFO_DETAIL, Failure);
+        pall_info("Loc");
+        pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
         return -1;
       }
-      pall_info_code(PALL_INFO_DETAIL, OK);
-      pall_info_named("Taught Conveyor", conveyor);
+      pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
+      pall_info_text("Taught Conveyor", conveyor->Name);
     } else if (write) {
       const int result = has_frame ? robot_write_location(&robot_driver_table, robot, L, location, F)
                                    : robot_write_p(&robot_driver_table, robot, L, location);
       if (result != 0) {
-        pall_info_text("Loc");
-        pall_info_code(PALL_INFO_DETAIL, Failure);
+        pall_info("Loc");
+        pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
         return -1;
       }
-      pall_info_code(PALL_INFO_DETAIL, OK);
+      pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
     }
     if (handling == 2 && stage == 1 && value_of(conveyor, "Zero_Location:")[0]) {
       sMatrix zero{};
@@ -295,13 +296,13 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
       if (record) record->zero_location = zero;
     }
     if (has_frame && motoman) {
-      pall_info_named("Zero Loc", conveyor);
+      pall_info_text("Zero Loc", conveyor->Name);
       const int lz = vars * slot + 4 * i + 42;
       trace_number_pair("Zero Loc", lz, F);
       if (write && write_in_frame(robot, lz, zero_location_zappro(), F, "Zero Loc") != 0) return -1;
     }
   }
   if (xlist) Save_Any_Item(store_group(GRP_LOC_LIST), xlist);
-  pall_info_text("Written Frames");
+  pall_info("Written Frames");
   return 0;
 }

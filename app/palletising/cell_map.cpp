@@ -1,9 +1,12 @@
 #include "app/palletising/cell_map.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/cell/app_setup.h"
 #include "app/pallet_design/pallet_drawing.h"
@@ -310,12 +313,51 @@ void draw_map_station(TRChart* chart, const sMatrix* robot, const sMatrix* stati
   }
 }
 
+namespace {
+
+// The robot watchdog compares every watched variable on every tick. One pass
+// over the live variables replaces a search per watched one: per name (in
+// lower case) and index the first record, as get_pnt_variable finds it.
+// A name that a wildcard record answers for keeps the full search, which
+// also knows the records' order between wildcards and exact ones.
+class Live_Variables {
+ public:
+  Live_Variables() {
+    for (int i = 0; i < num_in_buffer(&buf_Vars); i++) {
+      const sVar* v = static_cast<const sVar*>(position_in_buffer(&buf_Vars, i));
+      if (v->wildcard == '*')
+        wildcard_names_.insert(lower(v->name));
+      else
+        first_.emplace(key(v->name, v->index), v);
+    }
+  }
+  const sVar* find(const char* name, int index) const {
+    if (!wildcard_names_.empty() && wildcard_names_.count(lower(name))) return get_pnt_variable(name, index);
+    auto it = first_.find(key(name, index));
+    return it == first_.end() ? nullptr : it->second;
+  }
+
+ private:
+  static std::string lower(const char* name) {
+    std::string out;
+    for (int i = 0; i < VAR_NAME_SIZE && name[i]; i++)
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return out;
+  }
+  static std::string key(const char* name, int index) { return lower(name) + '\x1f' + std::to_string(index); }
+  std::unordered_map<std::string, const sVar*> first_;
+  std::unordered_set<std::string> wildcard_names_;
+};
+
+}  // namespace
+
 int check_cell_map_variables() {
   bool changed = false;
   const int n = num_watched_variables();
+  const Live_Variables live_variables;
   for (int i = 0; i < n && !changed; i++) {
     const sVar* seen = watched_variable(i);
-    const sVar* live = get_pnt_variable(seen->name, seen->index);
+    const sVar* live = live_variables.find(seen->name, seen->index);
     changed = live == nullptr || live->value != seen->value;
   }
   if (!changed || cell_map_redraw_armed != 1) return 0;

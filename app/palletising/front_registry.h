@@ -79,6 +79,10 @@ struct sFront_Screen {
   int robots[MAX_SCREEN_COLUMNS];
   int first_camera_panel, camera_count;
   int first_conveyor_panel, conveyor_count;
+  // The graphical layout's process page control (null in the classic one)
+  // and the tab of its first line, robot and camera.
+  TPageControl* process_tabs;
+  int first_line_tab, first_robot_tab, first_camera_tab;
 };
 extern sFront_Screen front_screens[MAX_FRONT_SCREENS];
 extern int front_screen_count;

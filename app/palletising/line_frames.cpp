@@ -4,7 +4,7 @@
 #include "app/palletising/box_cycle_frames.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/motoman_job.h"
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/robot/robot_driver_table.h"
@@ -82,7 +82,7 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
   trace_text("**** N3");
   if (write_paper_destination(line, robot, write) != 0) return -1;
   if (write) {
-    pall_info_code(PALL_INFO_HEADING, Download_Frames);
+    pall_info_msg_stage(PALL_MSG_DOWNLOAD_FRAMES);
     wait_seconds(1);
   }
   if (!line_jobs_to_file()) {
@@ -91,7 +91,7 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
                            : write_box_cycle_frames(&record, robot, line, write, line_item, pattern);
     if (result != 0) return result;
   }
-  pall_info_code(PALL_INFO_HEADING, Generate_Job);
+  pall_info_msg_stage(PALL_MSG_GENERATE_JOB);
   str_set(line_job_file_names[line], job_file_name ? job_file_name : "", sizeof line_job_file_names[line]);
   trace_pair("Gen Job", line_job_file_names[line]);
   // The generator keeps its own geometry record; the zero location goes
@@ -99,19 +99,19 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
   sLine_Geometry geometry{};
   geometry.m[0] = record.zero_location;
   if (generate_line_jobs(line, line_item, pattern, &geometry, job_folder, job_file_name, write) != 0) {
-    pall_info_code(PALL_INFO_DETAIL, Failure);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
     return -1;
   }
   sPall_Plan* plan = line_pall_plan(line);
   const int paper_mode = plan ? plan->paper_mode : 0;
-  pall_info_number("Write Paper YN", paper_mode);
+  pall_info_int("Write Paper YN", paper_mode);
   if (!write) return 0;
   if (robot_write_i(&robot_driver_table, robot, line_var_number(line, LINE_I_PAPER_MODE), paper_mode) != 0) {
-    pall_info_code(PALL_INFO_DETAIL, Failure);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
     return -1;
   }
-  pall_info_code(PALL_INFO_DETAIL, OK);
-  pall_info_text("Init Box Var");
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
+  pall_info("Init Box Var");
   if (!line_jobs_to_file()) return write_box_variables(robot, line, write, line_item, pattern);
   return 0;
 }

@@ -4,10 +4,11 @@
 
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_frames.h"
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/plant_io/ext_selection_link.h"
@@ -33,9 +34,6 @@ sLine_Pallet_State line_pallet_states[MAX_PALL_LINES];
 
 namespace {
 
-// Category of the window's title line.
-constexpr int PALL_INFO_TITLE = 512;
-
 sLog init_log;
 
 const char* robot0_value(const char* key) {
@@ -50,16 +48,7 @@ bool robot0_motoman() { return strings_compare(robot0_value("rob_Type:"), "Motom
 bool robot0_on(const char* key) { return is_switch_on(robot0_value(key)); }
 bool app_on(const char* key) { return is_switch_on(app_value(key)); }
 
-// A heading yellow, an object path light blue, a detail white.
-void show_line(int kind, const char* text) {
-  const char* colour = kind == PALL_INFO_PATH ? "#88CCFF" : kind == PALL_INFO_DETAIL ? "#FFFFFF" : "#FFFF00";
-  char markup[PALL_INFO_TEXT + 64];
-  format_text(markup, sizeof markup, "<font color = \"%s\">%s</font>", colour, text);
-  if (dlog_info) dlog_info->List_Texts->chat_add_item(markup);
-  if (init_log.file) log_adds(&init_log, text);
-}
-
-void failed() { pall_info_code(PALL_INFO_DETAIL, Failure); }
+void failed() { pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE); }
 
 // The hold around a write of the line's pallet (robot 0 a Motoman with
 // "Hold_Write:" on).
@@ -67,10 +56,10 @@ bool hold_rule() { return robot0_motoman() && robot0_on("Hold_Write:"); }
 
 // One read of a robot variable with its info lines.
 int read_reported(int robot, bool integer, int number, int* out) {
-  pall_info_code(PALL_INFO_DETAIL, Get_From_Robot);
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_GET_FROM_ROBOT);
   const int result = integer ? robot_read_i(&robot_driver_table, robot, number, out)
                              : robot_read_d(&robot_driver_table, robot, number, out);
-  pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+  pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
   return result;
 }
 
@@ -91,11 +80,9 @@ int force_reads(int line, int robot, sUser* pattern) {
   }
   if (pall_work) pall_work->lines[line].line_active = s.active;
   if ((s.layers_since_init != 0 || s.pattern_id != 0) && s.pallet_stage < PALLET_STAGE_COMPLETED) {
-    char text[80];
-    format_text(text, sizeof text, "%s [%d]", "Setting Pallet Completed", line);
-    pall_info_text(text);
+    pall_info_num(PALL_INFO_TEXT, "Setting Pallet Completed", line);
     result = robot_write_d(&robot_driver_table, robot, base + LINE_D_PALLET_STAGE, PALLET_STAGE_COMPLETED);
-    pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+    pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
     if (result == 0) s.pallet_stage = PALLET_STAGE_COMPLETED;
   }
   return result;
@@ -122,14 +109,13 @@ bool combination_allowed(sUser* pattern, int line) {
 
 Tdlog_info* open_progress_window() {
   if (dlog_info == nullptr) Application->CreateForm(dlog_info);
-  pall_info_window = show_line;
   return dlog_info;
 }
 
 int force_pallet_completed(int line, sUser* pattern) {
   const int robot = get_line_robot(line);
   if (hold_rule()) robot_hold(&robot_driver_table, robot, 1);
-  pall_info_code(PALL_INFO_HEADING, Force_Finnish);
+  pall_info_msg_stage(PALL_MSG_FORCE_FINNISH);
   trace_text("FORCE F");
   const int result = force_reads(line, robot, pattern);
   if (hold_rule()) robot_hold(&robot_driver_table, robot, 0);
@@ -152,20 +138,20 @@ int init_line_robot(int line) {
   char folder[TEXT_SIZE], job[TEXT_SIZE];
   make_run_time_info_dir(folder, line);
   make_line_job_name(job, line);
-  pall_info_code(PALL_INFO_HEADING, Set_Teach);
+  pall_info_msg_stage(PALL_MSG_SET_TEACH);
   const bool to_file = line_jobs_to_file();
   const bool motoman = robot0_motoman();
   bool teach = false;
   if (!to_file) {
     int r = robot_status_flag(&robot_driver_table, robot, &teach);
-    pall_info_text(teach ? "Robot In Teach Mode" : "Robot In Run Mode");
+    pall_info(teach ? "Robot In Teach Mode" : "Robot In Run Mode");
     r = 0;
     if (!teach && motoman && robot0_on("Hold_Jobs_Write:")) {
       r = robot_hold(&robot_driver_table, robot, 1);
-      pall_info_text("HOLD Robot");
+      pall_info("HOLD Robot");
     }
     if (r == 0 && !teach && motoman && robot0_on("Jobs_Write_On_Teach:")) {
-      pall_info_text("Set Robot to teach mode");
+      pall_info("Set Robot to teach mode");
       r = robot_ensure_mode(&robot_driver_table, robot, &teach);
     }
     if (r != 0) {
@@ -176,11 +162,11 @@ int init_line_robot(int line) {
       failed();
       return -1;
     }
-    pall_info_code(PALL_INFO_HEADING, Set_Flags);
+    pall_info_msg_stage(PALL_MSG_SET_FLAGS);
     const int number = line_var_number(line, LINE_I_LAYERS_SINCE_INIT);
     char text[120];
     format_text(text, sizeof text, "Write %c[%d] Var: %s:[%d]", 'I', number, "Layers_Since_Init", 0);
-    pall_info_text(text);
+    pall_info(text);
     if (robot_write_i(&robot_driver_table, robot, number, 0) != 0) {
       failed();
       return -1;
@@ -190,7 +176,7 @@ int init_line_robot(int line) {
   if (frames != 0) return frames;
   if (motoman && !to_file) {
     trace_text("Download");
-    pall_info_code(PALL_INFO_HEADING, DownLoad_Job);
+    pall_info_msg_stage(PALL_MSG_DOWNLOAD_JOB);
     const int com = std::atoi(robot0_value("Com_Type:"));
     int r = 0;
     if (com == 0) r = robot_download_job_file(&robot_driver_table, robot, folder, job, 1, 0);
@@ -201,7 +187,7 @@ int init_line_robot(int line) {
     }
   }
   show_line_mode(line, LINE_MODE_RUN, 1);
-  pall_info_code(PALL_INFO_DETAIL, Succesful_Completion);
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_SUCCESFUL_COMPLETION);
   refresh_line_pallette(pall_line_dogs[line].pattern_name, line, 0);
   trace_text("Set Play");
   if (to_file) return 0;
@@ -218,13 +204,11 @@ int init_line_robot(int line) {
 int init_pall_line(int line) {
   init_log.open_log("Pallet_Init.log", LOG_KEEP_OPEN);
   Tdlog_info* window = open_progress_window();
-  window->List_Texts->chat_clear();
-  pall_info_clear();
+  attach_pall_info(true);
+  pall_info_file = &init_log;
   window->Hide();
   window->Show();
-  char title[TEXT_SIZE];
-  format_text(title, sizeof title, "%s [%d]", pall_info_message(init_line), line);
-  pall_info_line(PALL_INFO_TITLE, title);
+  pall_info_num(PALL_INFO_TRANSLATED, pall_msgs[PALL_MSG_INIT_LINE].tag, line);
   reset_all_camera_outputs();
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
@@ -237,9 +221,10 @@ int init_pall_line(int line) {
     trace_text("$$$$ Setup");
     continue_all_cameras();
   }
-  if (r == 0) flash_message_colours(pall_info_message(Succesful_Completion), 0x8000, 0xff00);
-  else flash_message_colours(pall_info_message(Failure), 0xff, 0x80);
+  if (r == 0) flash_message_colours(pall_msgs[PALL_MSG_SUCCESFUL_COMPLETION].tag, 0x8000, 0xff00);
+  else flash_message_colours(pall_msgs[PALL_MSG_FAILURE].tag, 0xff, 0x80);
   if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
+  pall_info_file = nullptr;
   init_log.close_log();
   return r;
 }

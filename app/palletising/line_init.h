@@ -30,8 +30,7 @@ struct sLine_Pallet_State {
 extern sLine_Pallet_State line_pallet_states[MAX_PALL_LINES];
 
 // The "Progress Information" window (made with the main window, or here
-// when there is none yet) takes the info lines into its list, each kind in
-// its own colour.
+// when there is none yet); the info log shows its lines in the window's list.
 class Tdlog_info* open_progress_window();
 
 // 0 on success, otherwise the failing step's result.

@@ -14,6 +14,7 @@
 #include "app/palletising/product_selection.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/screens/control_factory.h"
+#include "app/robot/robot_cell_items.h"
 #include "app/shell/lang_warnings.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
@@ -31,10 +32,12 @@ int robot_dog_request = 0;
 int robot_request_index = 0;
 int robot_request_word[MAX_ROBOTS];
 int line_shown_mode[MAX_PALL_LINES];
-sButton_Record function_buttons[MAX_BUTTON_RECORDS];
-int function_button_count = 0;
-sButton_Record robot_buttons[MAX_BUTTON_RECORDS];
-int robot_button_count = 0;
+sButton_Entry* pall_function_buttons = nullptr;
+int pall_function_button_count = 0;
+sButton_Entry* pall_robot_buttons = nullptr;
+int pall_robot_button_count = 0;
+sButton_Entry* pall_check_entries = nullptr;
+int pall_check_entry_count = 0;
 int line_button_page[MAX_PALL_LINES];
 int line_override_count[MAX_PALL_LINES];
 int32_t wood_extra_z = 0;
@@ -48,18 +51,36 @@ namespace {
 
 const char* const mode_tags[LINE_MODES] = {"---", "STOP", "RUN", "INIT_LINE", "LINE IS EMPTY"};
 
-void build_records(int field, sButton_Record* records, int* count) {
-  *count = 0;
+// Grows the table to the rows of the field (never shrinking it, so the
+// old block stays valid for nobody to free) and fills it; false when the
+// allocation failed.
+bool build_entries(int field, int kind, sButton_Entry** table, int* count, int* capacity) {
   const int rows = graphics_rows(field);
-  for (int r = 0; r < rows && *count < MAX_BUTTON_RECORDS; r++) {
-    const sBLine* row = graphics_row(field, r);
-    sButton_Record& b = records[(*count)++];
-    str_set(b.function, bline_cell(row, BUTTON_COL_FUNCTION), sizeof b.function);
-    str_set(b.caption, bline_cell(row, BUTTON_COL_CAPTION), sizeof b.caption);
-    b.kind = BUTTON_KIND_FUNCTION;
-    b.row = r;
+  if (rows > *capacity) {
+    void* grown = std::realloc(*table, sizeof(sButton_Entry) * static_cast<size_t>(rows));
+    if (grown == nullptr) return false;
+    *table = static_cast<sButton_Entry*>(grown);
+    *capacity = rows;
   }
+  *count = rows;
+  for (int r = 0; r < rows; r++) {
+    const sBLine* row = graphics_row(field, r);
+    sButton_Entry& b = (*table)[r];
+    b = sButton_Entry{};
+    const char* caption = bline_cell(row, field == GRAPHICS_FIELD_CHECKS ? CHECK_COL_CAPTION : BUTTON_COL_CAPTION);
+    if (field == GRAPHICS_FIELD_CHECKS) {
+      b = sButton_Entry{caption, caption, 0, static_cast<int16_t>(r)};
+      continue;
+    }
+    const char* function = bline_cell(row, BUTTON_COL_FUNCTION);
+    if (function[0] == 0) continue;
+    b = sButton_Entry{function, caption, static_cast<int16_t>(kind), static_cast<int16_t>(r)};
+    tracef("%s =%d %s", "GOT BUTTO", r, function);
+  }
+  return true;
 }
+
+int function_capacity = 0, robot_capacity = 0, check_capacity = 0;
 
 int at_least_one(int field) {
   const int n = atoi(item_field_value(&pall_graphics_item, field));
@@ -67,6 +88,13 @@ int at_least_one(int field) {
 }
 
 }  // namespace
+
+bool robot_writes_held() {
+  if (num_robot_items < 1) return false;
+  const char* type = get_item_field_value(&robot_items[0], "rob_Type:", 0);
+  const char* hold = get_item_field_value(&robot_items[0], "Hold_Write:", 0);
+  return type && strings_compare(type, "Motoman") && hold && is_switch_on(hold);
+}
 
 const char* line_mode_text(int mode) {
   if (mode < 0 || mode >= LINE_MODES) return "";
@@ -98,19 +126,26 @@ sBLine* graphics_row(int field, int r) {
   return slot ? table_row(slot, r) : nullptr;
 }
 
-void build_button_records() {
-  build_records(GRAPHICS_FIELD_FUNCTION_BUTTONS, function_buttons, &function_button_count);
-  build_records(GRAPHICS_FIELD_ROBOT_BUTTONS, robot_buttons, &robot_button_count);
+int build_button_tables() {
+  trace_label("XXX BUTTONS");
+  tracef("%s =%d", "Num_Line_Func_Buttons", graphics_rows(GRAPHICS_FIELD_FUNCTION_BUTTONS));
+  if (!build_entries(GRAPHICS_FIELD_FUNCTION_BUTTONS, BUTTON_KIND_FUNCTION, &pall_function_buttons,
+                     &pall_function_button_count, &function_capacity) ||
+      !build_entries(GRAPHICS_FIELD_ROBOT_BUTTONS, BUTTON_KIND_ROBOT, &pall_robot_buttons, &pall_robot_button_count,
+                     &robot_capacity) ||
+      !build_entries(GRAPHICS_FIELD_CHECKS, 0, &pall_check_entries, &pall_check_entry_count, &check_capacity))
+    return -1;
+  return 0;
 }
 
 sBLine* function_button_row(int record) {
-  if (record < 0 || record >= function_button_count) return nullptr;
-  return graphics_row(GRAPHICS_FIELD_FUNCTION_BUTTONS, function_buttons[record].row);
+  if (record < 0 || record >= pall_function_button_count) return nullptr;
+  return graphics_row(GRAPHICS_FIELD_FUNCTION_BUTTONS, record);
 }
 
 sBLine* robot_button_row(int record) {
-  if (record < 0 || record >= robot_button_count) return nullptr;
-  return graphics_row(GRAPHICS_FIELD_ROBOT_BUTTONS, robot_buttons[record].row);
+  if (record < 0 || record >= pall_robot_button_count) return nullptr;
+  return graphics_row(GRAPHICS_FIELD_ROBOT_BUTTONS, record);
 }
 
 int line_function_button_count() {
@@ -124,9 +159,10 @@ void show_line_buttons(int line, int page) {
     TAdvGlowButton* button = c->buttons[b];
     if (button == nullptr) continue;
     const int record = page + b;
-    const bool shown = record >= 0 && record < function_button_count;
+    const bool shown = record >= 0 && record < pall_function_button_count;
     button->Visible = shown;
-    if (shown) set_control_text(button, toto("BUTTON", function_buttons[record].caption).text);
+    const char* caption = shown ? pall_function_buttons[record].caption : nullptr;
+    if (shown) set_control_text(button, caption ? toto("BUTTON", caption).text : "");
   }
 }
 
@@ -241,6 +277,3 @@ bool get_slave_line(int line, int* slave) {
   return false;
 }
 
-int pall_line_to_source(int line) { return line >= 0 && line < pall_line_count() ? line : -1; }
-
-int source_to_pall_line(int source) { return source >= 0 && source < pall_line_count() ? source : -1; }

@@ -8,6 +8,8 @@
 
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "robot_link/pass_to_dll.h"             // MAX_ROBOTS
+#include <cstdint>
+
 #include "shared/store_item.h"
 
 // Line modes, shown on a line's mode button.
@@ -35,6 +37,10 @@ constexpr int ROBOT_STEP_SET_RUNMODE = 4;
 constexpr int ROBOT_STEP_SPEED = 5;
 constexpr int ROBOT_STEP_REMOTE = 6;
 
+// The hold rule of robot writes: on a cell whose robot 0 is a "Motoman"
+// with "Hold_Write:" on, a robot is held while variables are written to it.
+bool robot_writes_held();
+
 // The requests written for the watchdog cycles, which act on them at their
 // next step; the cycles read and clear them.
 extern int line_dog_request[MAX_PALL_LINES];
@@ -50,22 +56,29 @@ extern int line_shown_mode[MAX_PALL_LINES];
 // the line's product (product mode) or pattern.
 void show_line_mode(int line, int mode, int write);
 
-// One function (or robot) button record: a row of the graphics item's
-// "Function_Buttons:" (or "Robot_Buttons:") table, in table order.
+// One front-page button definition: a row of the graphics item's
+// "Function_Buttons:" (kind 12) or "Robot_Buttons:" (kind 15) table, in
+// table order, pointing at the row's "Function." and "Caption." cells of
+// the copied graphics item. A row whose Function cell is empty stays all
+// zero. The check entries ("Checks:") take the row's caption as both.
 constexpr int BUTTON_KIND_FUNCTION = 12;
-constexpr int MAX_BUTTON_RECORDS = 100;
-struct sButton_Record {
-  char function[100];
-  char caption[100];
-  int kind;
-  int row;
+constexpr int BUTTON_KIND_ROBOT = 15;
+struct sButton_Entry {
+  const char* function;
+  const char* caption;
+  int16_t kind;
+  int16_t row;
 };
-extern sButton_Record function_buttons[MAX_BUTTON_RECORDS];
-extern int function_button_count;
-extern sButton_Record robot_buttons[MAX_BUTTON_RECORDS];
-extern int robot_button_count;
-// Rebuilds both record lists from the graphics item.
-void build_button_records();
+// Heap tables, grown by reallocation and kept for the life of the program.
+extern sButton_Entry* pall_function_buttons;
+extern int pall_function_button_count;
+extern sButton_Entry* pall_robot_buttons;
+extern int pall_robot_button_count;
+extern sButton_Entry* pall_check_entries;
+extern int pall_check_entry_count;
+// Sizes and fills the three tables from the graphics item: 0, or -1 when a
+// table could not be allocated (the tables then keep their old contents).
+int build_button_tables();
 // The graphics item's table row of a record (null when it has none).
 sBLine* function_button_row(int record);
 sBLine* robot_button_row(int record);
@@ -146,6 +159,7 @@ extern sPall_Owner_Hooks pall_owner_hooks;
 void declare_line_content(int line, const char* function);
 void show_drop_procedure(int line);
 
+
 // Per robot: its Show_Map view is drawn (cleared when a line of the robot
 // changes its selection, so the view is drawn again).
 extern int robot_map_fresh[MAX_ROBOTS];
@@ -160,8 +174,3 @@ sUser* get_diverted_pall_line(int line, int thing);
 // True with the slave line of the first "Shadows:" row whose master is the
 // line; false without one or without a diversion item.
 bool get_slave_line(int line, int* slave);
-// The input segment of a line and the line of an input segment: the same
-// number while sources are neither selected nor tracked; negative outside
-// the lines.
-int pall_line_to_source(int line);
-int source_to_pall_line(int source);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/robot/robot_cell_items.h"
@@ -85,19 +85,20 @@ double line_frame_distance_mm() {
 int check_line_path(sUser* item, const char* path, bool frame, sMatrix* out) {
   get_obj_matrix(out, item, path, 1);
   const bool valid = out->valid != 0;
-  const int code = frame ? (valid ? Get_Frame_OK : Get_Frame_Fail) : (valid ? Get_Location_OK : Get_Location_Fail);
-  pall_info_path(path, code);
-  pall_info_location("", out);
+  const int code = frame ? (valid ? PALL_MSG_GET_FRAME_OK : PALL_MSG_GET_FRAME_FAIL)
+                         : (valid ? PALL_MSG_GET_LOCATION_OK : PALL_MSG_GET_LOCATION_FAIL);
+  pall_info_text_msg(path, code);
+  pall_info_loc("", *out);
   return valid ? 0 : -1;
 }
 
 int report_line_write(int result, const char* path) {
   if (result == 0) {
-    pall_info_code(PALL_INFO_DETAIL, OK);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
     return 0;
   }
-  pall_info_line(PALL_INFO_DETAIL, path);
-  pall_info_code(PALL_INFO_DETAIL, Failure);
+  pall_info(path);
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
   return -1;
 }
 

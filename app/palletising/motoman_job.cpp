@@ -13,6 +13,7 @@
 #include "app/palletising/job_layers.h"
 #include "app/palletising/job_locations.h"
 #include "app/palletising/job_paths.h"
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
@@ -108,15 +109,6 @@ int find_programmed_frame_row(int handling, int stage, int index) {
 
 // ------------------------------------------------------------ line look-ups
 
-sUser* get_line_source_conveyor(int line) {
-  sUser* cycle = get_line_box_cycle(line);
-  return cycle ? get_obj_reference(cycle, "ConvSrc:", 0) : nullptr;
-}
-
-int source_line_slot(int line) {
-  if (line < 0 || line >= pall_line_count()) return -1;
-  return line_robot_slot[line];
-}
 
 // ------------------------------------------------------------ the writer
 

@@ -91,10 +91,6 @@ extern int place_reference_position;
 
 
 
-// The conveyor that feeds the box cycle of the line (its "ConvSrc:"), or null.
-sUser* get_line_source_conveyor(int line);
-// The job slot of the line fed by the line's source, -1 without one.
-int source_line_slot(int line);
 // Generates the line's job into folder/file_name and folder/job_info.txt.
 // 0 when the whole job was written; -1 for a failure before the writer (-5
 // for a missing box cycle); otherwise the first failing section's result.

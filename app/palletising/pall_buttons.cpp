@@ -9,6 +9,7 @@
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/robot_monitor.h"
 #include "app/palletising/product_selection.h"
 #include "app/palletising/robot_net_monitor.h"
 #include "app/pallet_design/pallet_pattern.h"
@@ -47,18 +48,10 @@ sFront_Screen* screen_in_front() {
   return front_screen_of_page(front->Atabs->ActivePageIndex);
 }
 
-// Hold rule: on a Motoman cell that asks for it, the robot is held while a
-// variable is written to it.
-bool hold_writes() {
-  if (num_robot_items < 1) return false;
-  const char* type = get_item_field_value(&robot_items[0], "rob_Type:", 0);
-  const char* hold = get_item_field_value(&robot_items[0], "Hold_Write:", 0);
-  return type && strings_compare(type, "Motoman") && hold && is_switch_on(hold);
-}
 
 template <typename Write>
 int held_write(int robot, Write write) {
-  const bool hold = hold_writes();
+  const bool hold = robot_writes_held();
   if (hold) robot_hold(table(), robot, 1);
   const int result = write();
   if (hold) robot_hold(table(), robot, 0);
@@ -192,7 +185,7 @@ void pulse_out(int line, const char* function, const sBLine* row) {
 void more_buttons(int line) {
   trace_label("More Pressed");
   line_button_page[line] += line_function_button_count();
-  if (line_button_page[line] < 0 || line_button_page[line] >= function_button_count) line_button_page[line] = 0;
+  if (line_button_page[line] < 0 || line_button_page[line] >= pall_function_button_count) line_button_page[line] = 0;
   show_line_buttons(line, line_button_page[line]);
   trace_number("NEW Slate", line_button_page[line]);
 }
@@ -214,8 +207,10 @@ void override_arriving(int line) {
 
 void function_button(int line, int robot, int b) {
   const int record = line_button_page[line] + b;
-  if (record < 0 || record >= function_button_count) return;
-  const sButton_Record& r = function_buttons[record];
+  if (record < 0 || record >= pall_function_button_count) return;
+  const sButton_Entry& r = pall_function_buttons[record];
+  // A row without a function is no button.
+  if (r.function == nullptr) return;
   const char* f = r.function;
   trace_pair("*** But TexT ***", f);
   const sBLine* row = function_button_row(record);
@@ -302,19 +297,6 @@ int set_robot_request(int robot, int value) {
   return 0;
 }
 
-int read_robot_alarm_vars(int robot) {
-  int b16 = 0, b17 = 0;
-  const int result = robot_read_b(table(), robot, 16, &b16);
-  if (result != 0) return result;
-  robot_read_b(table(), robot, 17, &b17);
-  if (pall_work && robot >= 0 && robot < MAX_ROBOTS) {
-    pall_work->robots[robot].b16_alarm = b16;
-    pall_work->robots[robot].b17 = b17;
-  }
-  make_variable("Robot_Gen_Alarm", robot, b16 != 0 ? 1 : 0);
-  return 0;
-}
-
 long general_buttons_event(const char* text, long code, sUser*) {
   if (code != GUI_BUTTON || text == nullptr) return 0;
   if (strcmp(text, "UPDA") == 0) {
@@ -322,7 +304,12 @@ long general_buttons_event(const char* text, long code, sUser*) {
     robot_dog_request = ROBOT_STEP_GET_DATA;
   } else if (strcmp(text, "GINI") == 0) {
     trace_label("GINI Pressed");
-    if (is_authorized_nth(ROBOT_SPEED_AUTH, 1)) robot_dog_request = ROBOT_STEP_SPEED;
+    if (is_authorized_nth(ROBOT_SPEED_AUTH, 1)) {
+      // The speed panel sets the speed of the page's first robot.
+      const sFront_Screen* screen = screen_in_front();
+      robot_request_index = screen && screen->robot_count > 0 ? screen->robots[0] : 0;
+      robot_dog_request = ROBOT_STEP_SPEED;
+    }
   } else if (strcmp(text, "REMOTE") == 0) {
     trace_label("REMOTE Pressed");
     robot_request_index = 0;
@@ -385,8 +372,8 @@ long robot_column_event(const char* text, long code, sUser* event) {
   const int row = event->group_index, b = event->event_index;
   trace_number("Pressed Row", row);
   trace_number("Pressed Button R", b);
-  if (row == 0 && b >= 0 && b < robot_button_count) {
-    const char* f = robot_buttons[b].function;
+  if (row == 0 && b >= 0 && b < pall_robot_button_count && pall_robot_buttons[b].function) {
+    const char* f = pall_robot_buttons[b].function;
     if (strcmp(f, "Home 1") == 0) {
       trace_pair("Button Home ", text);
       set_robot_request(robot, REQUEST_HOME_1);
@@ -397,7 +384,7 @@ long robot_column_event(const char* text, long code, sUser* event) {
         trace_number("Fail 16 ", result);
         return result;
       }
-      read_robot_alarm_vars(robot);
+      read_robot_alarm_bits(robot);
     } else if (strcmp(f, "Home 2") == 0) {
       trace_pair("Button Home ", text);
       set_robot_request(robot, REQUEST_HOME_2);

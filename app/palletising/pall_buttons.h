@@ -21,8 +21,6 @@ long chart_panel_event(const char* text, long code, sUser* event);
 // Requests the robot's run mode step with the value (75 on, 0 off, 91
 // home 1, 92 home 2) for the robot. 0.
 int set_robot_request(int robot, int value);
-// Reads the robot's B16 and B17 and sets "Robot_Gen_Alarm"[robot].
-int read_robot_alarm_vars(int robot);
 
 long One_Pall_Graphics_Gui_FN(const char* text, long code, sUser* item);
 long Pall_Speeds_Gui_FN(const char* text, long code, sUser* item);

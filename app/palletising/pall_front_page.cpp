@@ -1,5 +1,7 @@
 #include "app/palletising/pall_front_page.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +40,8 @@ sLangText speed_captions[3] = {TAG("+"), TAG("-"), TAG("REMOTE")};
 // Captions of the graphics item's rows, made when the page is built.
 sLangText function_captions[MAX_LINE_BUTTONS];
 sLangText check_captions[MAX_LINE_CHECKS];
-sLangText robot_captions[MAX_BUTTON_RECORDS];
+constexpr int MAX_ROBOT_BUTTONS = 100;
+sLangText robot_captions[MAX_ROBOT_BUTTONS];
 
 sRow_Def general_rows[1] = {{"general", CTL_GLOW_BUTTON, 6, ROW_FLAGS, 80, 15, nullptr, general_captions, 0}};
 sRow_Def line_rows[LINE_ROWS] = {
@@ -71,11 +74,9 @@ long line_panel_event(const char* text, long code, sUser* event) {
   return line_column_event(text, code, event);
 }
 
-sPanel_Def general_panel = {"", 8, 100, 0, 0, general_rows, 1, general_buttons_event};
-sPanel_Def line_panel = {"", 90, 30, 0, 0, line_rows, LINE_ROWS, line_panel_event};
+sPanel_Def general_panel = {"General Butttons", 8, 100, 0, 0, general_rows, 1, general_buttons_event};
+sPanel_Def line_panel = {"Durovazod Bottom Process", 90, 30, 0, 0, line_rows, LINE_ROWS, line_panel_event};
 sPanel_Def robot_panel = {"", 90, 20, 0, 0, robot_rows, ROBOT_ROWS, robot_column_event};
-
-long front_screen_event(const char*, long, sUser*) { return 0; }
 
 sScreen area_screens[MAX_FRONT_SCREENS];
 char area_names[MAX_FRONT_SCREENS][32];
@@ -90,9 +91,44 @@ T* control(sScreen* s, int panel, int row, int i) {
   return controls ? dynamic_cast<T*>(controls[i]) : nullptr;
 }
 
+// The sources a line may take: the input segments of the lines its robot
+// serves, each allowed when its "Valid_In_Lines:" is empty or names the line.
+void fill_source_box(TComboBox* box, int line) {
+  box->Items->Clear();
+  sUser* own = get_pall_line(line);
+  const int robot = get_line_robot(line);
+  for (int k = 0; own && k < robot_line_count[robot]; k++) {
+    sUser* item = get_pall_line(robot_lines[robot][k]);
+    if (item == nullptr) continue;
+    s1P* valid = item_table_slot(item, "Valid_In_Lines:");
+    const int rows = valid ? table_row_count(valid) : 0;
+    bool allowed = rows == 0;
+    trace_label(allowed ? "No Check Allowable" : "Check Allowable");
+    for (int r = 0; r < rows && !allowed; r++) {
+      allowed = strcasecmp(bline_cell(table_row(valid, r), 0), own->Name) == 0;
+      if (allowed) trace_label("OK Line");
+    }
+    const char* title = get_item_field_value(item, "input_segment_title:", 0);
+    if (allowed)
+      box->Items->Add(String(title ? title : ""));
+    else
+      trace_pair("Not Allowable In", item->Name);
+  }
+}
+
 // The lists the boxes offer: products or patterns, the two cameras, the
-// line's programs.
-void fill_boxes(sLine_Column& c) {
+// line's programs, the sources, the barcode sources and the bases.
+void fill_boxes(int line, sLine_Column& c) {
+  if (TComboBox* source = c.boxes[LINE_BOX_SOURCE]) fill_source_box(source, line);
+  if (TComboBox* barcode = c.boxes[LINE_BOX_BARCODE]) {
+    s1P* codes = item_table_slot(&Plint_Setup_Application, "Source_Barcode:");
+    for (int r = 0; codes && r < table_row_count(codes); r++)
+      barcode->Items->Add(String(bline_cell(table_row(codes, r), 1)));
+  }
+  if (TComboBox* base = c.boxes[LINE_BOX_BASE]) {
+    for (int i = 0; i < num_items_in_group(GRP_PALL_BASE); i++)
+      if (const sUser* item = get_item_by_index(GRP_PALL_BASE, i)) base->Items->Add(String(item->Name));
+  }
   if (TComboBox* product = c.boxes[LINE_BOX_PRODUCT]) {
     const bool products = strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes");
     const int group = products ? GRP_PRODUCT : GRP_PALLETTE;
@@ -124,11 +160,15 @@ void area_columns(int area, sFront_Screen* f) {
   for (int r = 0; r < num_robot_items && f->robot_count < MAX_SCREEN_COLUMNS; r++)
     if (!areas || robot_area[r] == area) f->robots[f->robot_count++] = r;
   f->line_count = 0;
-  for (int l = 0; l < pall_line_count() && f->line_count < MAX_SCREEN_COLUMNS; l++) {
+  for (int l = 0; l < pall_line_count(); l++) {
     const int robot = get_line_robot(l);
     for (int k = 0; k < f->robot_count; k++)
       if (f->robots[k] == robot) {
-        f->lines[f->line_count++] = l;
+        // A page holds so many columns: a line beyond them gets none.
+        if (f->line_count == MAX_SCREEN_COLUMNS)
+          tracef("%s =%d =%d", "Panel Refused", area, l);
+        else
+          f->lines[f->line_count++] = l;
         break;
       }
   }
@@ -155,7 +195,7 @@ void register_columns(int index, sScreen* s) {
     for (int b = 0; b < col.check_count; b++) col.checks[b] = control<TCheckBox>(s, p, LINE_ROW_CHECKS, b);
     col.info_count = line_rows[LINE_ROW_INFOS].count;
     for (int b = 0; b < col.info_count; b++) col.infos[b] = control<TNumLab>(s, p, LINE_ROW_INFOS, b);
-    fill_boxes(col);
+    fill_boxes(f.lines[c], col);
   }
   for (int c = 0; c < f.robot_count; c++) {
     const int p = f.first_robot_panel + c;
@@ -171,6 +211,8 @@ int bounded(int n, int most) { return n < 0 ? 0 : n > most ? most : n; }
 
 }  // namespace
 
+long pall_screen_event(const char*, long, sUser*) { return 0; }
+
 int build_pall_front_page() {
   clear_front_registry();
   selection_restoring = true;
@@ -178,18 +220,20 @@ int build_pall_front_page() {
   const int checks = bounded(graphics_rows(GRAPHICS_FIELD_CHECKS), MAX_LINE_CHECKS);
   const int infos = bounded(graphics_rows(GRAPHICS_FIELD_INFOS), MAX_LINE_INFOS);
   set_captions(function_captions, buttons, [](int i) -> const char* {
-    return i < function_button_count ? function_buttons[i].caption : "";
+    const char* c = i < pall_function_button_count ? pall_function_buttons[i].caption : nullptr;
+    return c ? c : "";
   });
   set_captions(check_captions, checks, [](int i) -> const char* {
     return bline_cell(graphics_row(GRAPHICS_FIELD_CHECKS, i), CHECK_COL_CAPTION);
   });
-  set_captions(robot_captions, bounded(robot_button_count, MAX_BUTTON_RECORDS),
-               [](int i) -> const char* { return robot_buttons[i].caption; });
+  set_captions(robot_captions, bounded(pall_robot_button_count, MAX_ROBOT_BUTTONS), [](int i) -> const char* {
+    return pall_robot_buttons[i].caption ? pall_robot_buttons[i].caption : "";
+  });
   line_rows[LINE_ROW_FUNCTIONS].count = buttons;
   line_rows[LINE_ROW_FUNCTIONS].width_percent = buttons > 0 ? 95.0 / buttons : 95;
   line_rows[LINE_ROW_CHECKS].count = checks;
   line_rows[LINE_ROW_INFOS].count = infos;
-  robot_rows[0].count = bounded(robot_button_count, MAX_BUTTON_RECORDS);
+  robot_rows[0].count = bounded(pall_robot_button_count, MAX_ROBOT_BUTTONS);
 
   int areas = 0;
   for (int a = 0; a < MAX_AREAS; a++)
@@ -206,7 +250,7 @@ int build_pall_front_page() {
     sScreen* s = &area_screens[front_screen_count];
     format_text(area_names[front_screen_count], sizeof area_names[0], "Pall_Area_%d", a + 1);
     // The screen's fourth number is the margin between its panels, in percent.
-    *s = sScreen{area_names[front_screen_count], nullptr, 1 + columns, 1, front_screen_event, "", nullptr};
+    *s = sScreen{area_names[front_screen_count], nullptr, 1 + columns, 1, pall_screen_event, "", nullptr};
     void* storage = nullptr;
     check_jelly(area_names[front_screen_count], &storage, MAX_PANELS, sizeof(sScreen_Panel));
     s->panels = static_cast<sScreen_Panel*>(storage);

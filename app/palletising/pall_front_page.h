@@ -7,6 +7,10 @@
 // registry.
 #pragma once
 
+#include "shared/store_item.h"
+
+// The event callback of every palletising front page: it does nothing.
+long pall_screen_event(const char* text, long code, sUser* item);
 // Builds and opens the screens and fills the registry; the number of
 // screens opened.
 int build_pall_front_page();

@@ -1,8 +1,11 @@
 #include "app/palletising/pall_info_log.h"
 
+#include "app/palletising/line_variables.h"
+#include "app/shell/dialog_forms.h"
 #include "app/shell/trace_format.h"
 
 sChat pall_info_chat{};
+sLog* pall_info_file = nullptr;
 
 #define PALL_MSG(t) {t, "", nullptr, nullptr, 0, {}}
 sLangText pall_msgs[PALL_MSG_COUNT] = {
@@ -66,9 +69,16 @@ namespace {
 char info_line[900];
 }  // namespace
 
+void attach_pall_info(bool clear) {
+  if (dlog_info == nullptr || dlog_info->List_Texts == nullptr) return;
+  pall_info_chat.viewer = dlog_info->List_Texts;
+  if (clear) dlog_info->List_Texts->chat_clear();
+}
+
 int pall_info_add(int category, const char* text) {
   tracef("%s ", text ? text : "");
   pall_info_chat.chat_msg(category, text);
+  if (pall_info_file && text && text[0]) log_adds(pall_info_file, text);
   return 0;
 }
 
@@ -84,9 +94,31 @@ int pall_info_int(const char* label, int number) {
   return pall_info_add(PALL_INFO_TEXT, info_line);
 }
 
+int pall_info_num(int category, const char* text, int number) {
+  format_text(info_line, sizeof info_line, "%s [%d]", text ? text : "", number);
+  return pall_info_add(category, info_line);
+}
+
+int pall_info_var_write(int line, char kind, int number, const char* name, int value) {
+  // A line without a slot has no block of its own; its numbers are shown
+  // from the first block.
+  const int base = line_var_base(line);
+  format_text(info_line, sizeof info_line, "Write %c[%d] Var: %s:[%d]", kind, number + 40 + (base < 0 ? 0 : base),
+              name ? name : "", value);
+  return pall_info_add(PALL_INFO_TEXT, info_line);
+}
+
 int pall_info_msg(int category, int n) {
   if (n < 0 || n >= PALL_MSG_COUNT) return 0;
   return pall_info_add(category, pall_msgs[n].tag);
+}
+
+int pall_info_msg_stage(int n) { return pall_info_msg(PALL_INFO_TAG, n); }
+
+int pall_info_msg_text(int n) {
+  if (n < 0 || n >= PALL_MSG_COUNT) return 0;
+  const char* text = pall_msgs[n].text;
+  return pall_info_add(PALL_INFO_TRANSLATED, text ? text : "");
 }
 
 int pall_info_text_msg(const char* text, int n) {
@@ -95,6 +127,7 @@ int pall_info_text_msg(const char* text, int n) {
 }
 
 int pall_info_loc(const char* name, sMatrix location) {
+  attach_pall_info(false);
   pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
   return 0;
 }

@@ -8,3 +8,13 @@ void register_pall_dev_menus() {
   add_menu_items("MGRP_Pall_Debug", {"Generate_Jobs"});
   register_rec_menu();
 }
+
+void load_misc_vars() {}
+
+void refresh_pall_texts() {}
+
+void hide_line_choices(int) {}
+
+void hook_line_product_list(int) {}
+
+void reset_stats_now() {}

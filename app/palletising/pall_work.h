@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/palletising/pall_groups.h"
+#include "shared/chat_viewer.h"  // sLayered_Menu
 #include "robot_link/pass_to_dll.h"  // MAX_ROBOTS
 #include "shared/store_item.h"
 
@@ -81,6 +82,45 @@ extern int line_robot_slot[MAX_PALL_LINES];
 extern int robot_lines[MAX_ROBOTS][MAX_LINES_PER_ROBOT];
 extern int robot_line_count[MAX_ROBOTS];
 
+// Per line: its "Robot:" names no robot of the cell. Such a line gets no
+// slot (its robot variables and frames would be robot 0's), so its
+// initialisation is refused; start-up reports it.
+extern uint8_t line_robot_unknown[MAX_PALL_LINES];
+
+// The front pages hold this many areas (rows of "Areas:" with lines).
+constexpr int PALL_AREAS = 8;
+// Line-to-area tables, filled once at start-up: per line its area and its
+// place among the area's lines, and whether a front page shows it; per
+// area its lines and their items in order.
+extern int line_area[MAX_PALL_LINES];
+extern int line_area_index[MAX_PALL_LINES];
+extern uint8_t line_present[MAX_PALL_LINES];
+extern int area_lines[PALL_AREAS][MAX_PALL_LINES];
+extern sUser* area_line_items[PALL_AREAS][MAX_PALL_LINES];
+extern int area_line_count[PALL_AREAS];
+// Fills the tables from the lines' robots and the application's areas.
+void assign_lines_to_areas();
+
+// Positions of the optional choice boxes of a line panel (-1 when absent)
+// and their count: base, sub program, product, source conveyor, barcode
+// source, operator camera, each present one taking the next position.
+struct sLine_Choice_Rows {
+  int base, program, product, source, barcode, camera;
+  int count;
+};
+extern sLine_Choice_Rows line_choice_rows;
+void compute_line_choice_rows();
+
+// The palletising engineering menu: 31 entries, the first 24 without the
+// measurement groups.
+constexpr int PALL_MENU_ENTRIES = 31;
+constexpr int PALL_MENU_WITHOUT_CAMERAS = 24;
+extern sLayered_Menu pall_layered_menu[PALL_MENU_ENTRIES];
+// The slot of the item's field of that key (a table), or null.
+s1P* item_table_slot(sUser* item, const char* key);
+// The number of the store group of that name, -1 when there is none.
+int store_group_named(const char* name);
+
 // The number of palletising lines, "Lines:" of the application (at most 30).
 int pall_line_count();
 // The line item of line n (0-based), or null outside 0.."Lines:"-1 or when
@@ -92,7 +132,10 @@ int build_line_robot_table();
 // is missing or the line is outside the table).
 int get_line_robot(int line);
 
-// The module's start: the work block and the application's items.
+// The module's start: the work block, the application's items, the button
+// and line tables, the front pages, the robot watchdog and the hooks. Any
+// early return (no work block, no application, no graphics, no buttons)
+// leaves no page and no watchdog.
 void init_durovazod_module();
 // Makes init_durovazod_module the application set-up's palletising module.
 void register_pall_module();

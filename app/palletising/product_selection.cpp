@@ -12,6 +12,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/pallet_design/products.h"
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_work.h"

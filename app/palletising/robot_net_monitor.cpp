@@ -6,7 +6,7 @@
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/robot/robot_cell_items.h"
@@ -42,11 +42,11 @@ void read_line_check_boxes(int line) {
                                                           : strcmp(type, "D") == 0 ? "Read D" : nullptr;
     if (label == nullptr) continue;
     trace_number(label, index);
-    pall_info_code(PALL_INFO_DETAIL, Get_From_Robot);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_GET_FROM_ROBOT);
     if (type[0] == 'B') result = robot_read_b(&robot_driver_table, robot, index, &v);
     if (type[0] == 'I') result = robot_read_i(&robot_driver_table, robot, index, &v);
     if (type[0] == 'D') result = robot_read_d(&robot_driver_table, robot, index, &v);
-    pall_info_code(PALL_INFO_DETAIL, result == 0 ? OK : Failure);
+    pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
     if (result != 0) continue;
     if (i < column->check_count && column->checks[i]) column->checks[i]->Checked = v != 0;
     const char* name = bline_cell(row, CHECK_COL_VARIABLE);

@@ -63,13 +63,16 @@ TEST(PallLines, LinesOfTwoRobotsTakeSlotsInLineOrder) {
   ASSERT_NE(pall_work, nullptr);
   struct Case {
     int line, robot, slot;
-  } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 2}};
+  } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(get_line_robot(c.line), c.robot) << c.line;
     EXPECT_EQ(line_robot_slot[c.line], c.slot) << c.line;
   }
-  EXPECT_EQ(robot_line_count[0], 3);
-  EXPECT_EQ(robot_lines[0][2], 4);
+  // The line of an unknown robot takes no slot of robot 0: its frames and
+  // job would land in robot 0's first free block.
+  EXPECT_EQ(line_robot_unknown[4], 1);
+  EXPECT_EQ(robot_line_count[0], 2);
+  EXPECT_NE(robot_lines[0][2], 4);
   EXPECT_EQ(robot_lines[1][1], 3);
   EXPECT_STREQ(get_pall_line(3)->Name, "L3");
   EXPECT_EQ(get_pall_line(5), nullptr);

@@ -10,12 +10,12 @@
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
-#include "app/palletising/pall_info.h"
 #include "app/palletising/product_selection.h"
 #include "app/shell/basics.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
 #include "app/store/store_browser.h"
+#include "tests/palletising/pall_info_lines.h"
 #include "tests/plant_io/plant_demo.h"
 
 using namespace plant_test;
@@ -69,20 +69,18 @@ TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
 
 namespace {
 
-std::vector<std::string> demo_info;
-
 // The demo's line 1 with its box and paper cycles: every frame and location
 // of its initialisation resolves, up to the job.
 TEST(DemoCell, TheFirstLinesFramesAndLocationsResolve) {
   PlantDemo demo;
   demo.start();
   ASSERT_EQ(select_line_product(0, "Cartons_Brown"), 0);
-  demo_info.clear();
-  pall_info_window = [](int, const char* text) { demo_info.emplace_back(text); };
+  pall_test::attach_info_list();
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 0);
   write_line_robot_frames(0, 0, get_line_pallette(0), folder, "KV0.JBI");
-  pall_info_window = nullptr;
+  const std::vector<std::string> demo_info = pall_test::info_texts();
+  pall_info_chat.viewer = nullptr;
   bool job = false;
   for (const std::string& line : demo_info) {
     if (line.rfind("Generate_Job", 0) == 0) job = true;

@@ -70,13 +70,12 @@ void Line_Cell::SetUp() {
   link.table.result_fn = [](int, int, int, const char*) {};
   ASSERT_EQ(link.connect(), 0);
   controller = link.table;
-  info_lines.clear();
 }
 
 void Line_Cell::TearDown() {
   robot_driver_table = sPass_To_Dll{};
   robot_connected[0] = 0;
-  pall_info_window = nullptr;
+  pall_info_chat.viewer = nullptr;
 }
 
 void Line_Cell::start(const pall_test::Cell& cell) {
@@ -102,8 +101,7 @@ void Line_Cell::start(const pall_test::Cell& cell) {
   robot_driver_table = link.table;
   robot_connected[0] = 1;
   for (int line = 0; line < 2; line++) ASSERT_EQ(select_line_product(line, "Plain"), 0) << line;
-  pall_info_window = keep_info;
-  info_lines.clear();
+  pall_test::attach_info_list();
 }
 
 std::set<std::string> Line_Cell::robot_holds() {

@@ -2,7 +2,7 @@
 // controller over UDP on 127.0.0.1: each line has a box cycle from a source
 // conveyor to a pallet conveyor with frames, a pick location with a tool
 // and a zero location, and a paper cycle; a pattern without layers on a
-// pallet base. The info lines of each step are kept.
+// pallet base. The info lines of each step are read from the info log's list.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/palletising/pall_info.h"
 #include "tests/palletising/pall_cell.h"
+#include "tests/palletising/pall_info_lines.h"
 #include "tests/robot_link/link_fixture.h"
 
 namespace line_test {
 
-inline std::vector<std::string> info_lines;
-inline void keep_info(int, const char* text) { info_lines.emplace_back(text); }
+// The lines shown since the cell started (or the last initialisation).
+inline std::vector<std::string> info_lines() { return pall_test::info_texts(); }
 inline bool info_has(const std::string& text) {
-  for (const std::string& l : info_lines)
+  for (const std::string& l : info_lines())
     if (l == text || l.rfind(text, 0) == 0) return true;
   return false;
 }

@@ -77,7 +77,7 @@ class FrameFailures : public Frames, public ::testing::WithParamInterface<Failur
 
 bool in_order(const std::vector<std::string>& wanted) {
   size_t at = 0;
-  for (const std::string& line : line_test::info_lines)
+  for (const std::string& line : line_test::info_lines())
     if (at < wanted.size() && line.rfind(wanted[at], 0) == 0) at++;
   return at == wanted.size();
 }
@@ -88,7 +88,7 @@ TEST_P(FrameFailures, EachFailureGivesItsResultAndInfoLine) {
   if (c.change) c.change();
   refused = c.refuse;
   EXPECT_EQ(write_line(1), c.result);
-  EXPECT_TRUE(in_order(c.shown)) << ::testing::PrintToString(line_test::info_lines);
+  EXPECT_TRUE(in_order(c.shown)) << ::testing::PrintToString(line_test::info_lines());
   if (!c.not_shown.empty()) {
     EXPECT_FALSE(info_has(c.not_shown));
   }
@@ -222,7 +222,7 @@ pall_test::Cell programmed_cell(const char* make) {
 
 TEST_F(Frames, ProgrammedFramesGoOnePairPerFramesRow) {
   start_refusing(programmed_cell("Motoman"));
-  EXPECT_EQ(write_line(1), 0) << ::testing::PrintToString(line_test::info_lines);
+  EXPECT_EQ(write_line(1), 0) << ::testing::PrintToString(line_test::info_lines());
   // Slot 1, V = 20, R = 2: frames 3 and 4, locations 63 and 67, zero
   // locations 62 and 66; no paper in this mode; the third line row unused.
   EXPECT_EQ(robot_holds(), (std::set<std::string>{"B60", "UF3", "UF4", "P63", "P67", "P62", "P66", "I70", "D62",

@@ -14,6 +14,7 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/palletising/product_selection.h"
+#include "app/palletising/robot_monitor.h"
 #include "app/palletising/robot_net_monitor.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
@@ -124,6 +125,9 @@ class FrontPage : public ::testing::Test {
     robot_connected[0] = robot_connected[1] = 1;
     calls.clear();
     init_durovazod_module();
+    // The robot watchdog would install its own driver over the recording
+    // one; its own tests step it.
+    robot_monitor_dog.active = 0;
     ASSERT_EQ(front_screen_count, 1);
     front->Atabs->ActivePageIndex = front_screens[0].page;
     column = line_column(1);
@@ -357,6 +361,8 @@ TEST_F(FrontPage, RobotAndGeneralButtons) {
   sScreen_Panel& panel = front_screen_panel();
   // "Cancel_Alarm" clears B 16 and reads the alarm variables back.
   ASSERT_EQ(robot_write_b(&trusk_table, 0, 16, 3), 0);
+  // The alarm read sets the program's variable where the cell has one.
+  make_variable("Robot_Gen_Alarm", 0, 3);
   calls.clear();
   click(panel.row_controls[0][1]);
   EXPECT_EQ(calls, (std::vector<std::string>{"hold 0 1", "write_b 0 16 0", "hold 0 0"}));

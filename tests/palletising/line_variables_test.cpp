@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/palletising/line_variables.h"
-#include "app/palletising/pall_info.h"
+#include "app/palletising/pall_info_log.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 #include "tests/palletising/pall_cell.h"
@@ -129,30 +129,45 @@ TEST(LineVariables, SwitchesAndFrameDistance) {
   EXPECT_STREQ(line_paper_cycle(0), "");
 }
 
+// The info window's list as a test keeps it: each line's markup.
+struct Info_List : sChat_List {
+  std::vector<std::string> lines;
+  void chat_add_item(const char* markup) override { lines.push_back(markup); }
+  void chat_clear() override { lines.clear(); }
+  void chat_refresh() override {}
+  // Whether line i shows the text in the colour of the category's markup.
+  bool shows(size_t i, const std::string& text, const std::string& colour) const {
+    return i < lines.size() && lines[i].find(text) != std::string::npos && lines[i].find(colour) != std::string::npos;
+  }
+};
+
 TEST(LineVariables, CheckingAPathAndReportingAWriteShowTheirLines) {
   Cell cell;
   start_cell(cell);
-  pall_info_clear();
+  Info_List info;
+  sChat_List* saved = pall_info_chat.viewer;
+  pall_info_chat.viewer = &info;
+  const std::string grey = "#DDDDDD", peach = "#FFCCAA";
   sMatrix m{};
   EXPECT_EQ(check_line_path(get_pall_line(0), "Nothing:,Location:", false, &m), -1);
-  ASSERT_EQ(pall_info_count(), 3);
-  EXPECT_EQ(pall_info_kept(0)->kind, PALL_INFO_PATH);
-  EXPECT_STREQ(pall_info_kept(0)->text, "Nothing:,Location:");
-  EXPECT_EQ(std::string(pall_info_kept(1)->text).rfind("Get_Location_Fail", 0), 0u);
-  EXPECT_EQ(pall_info_kept(1)->kind, PALL_INFO_DETAIL);
-  pall_info_clear();
+  ASSERT_EQ(info.lines.size(), 3u);
+  EXPECT_TRUE(info.shows(0, "Nothing:,Location:", grey)) << info.lines[0];
+  EXPECT_TRUE(info.shows(1, "Get_Location_Fail", peach)) << info.lines[1];
+  EXPECT_TRUE(info.shows(2, " INVALID LOC", peach)) << info.lines[2];
+  info.lines.clear();
   EXPECT_EQ(check_line_path(get_pall_line(0), "Nothing:,Frame:", true, &m), -1);
-  EXPECT_EQ(std::string(pall_info_kept(1)->text).rfind("Get_Frame_Fail", 0), 0u);
+  EXPECT_TRUE(info.shows(1, "Get_Frame_Fail", peach));
 
-  pall_info_clear();
+  info.lines.clear();
   EXPECT_EQ(report_line_write(0, "P 42"), 0);
-  ASSERT_EQ(pall_info_count(), 1);
-  EXPECT_EQ(std::string(pall_info_kept(0)->text).rfind("OK ", 0), 0u);
-  pall_info_clear();
+  ASSERT_EQ(info.lines.size(), 1u);
+  EXPECT_TRUE(info.shows(0, "OK ", peach));
+  info.lines.clear();
   EXPECT_EQ(report_line_write(5, "P 42"), -1);
-  ASSERT_EQ(pall_info_count(), 2);
-  EXPECT_STREQ(pall_info_kept(0)->text, "P 42");
-  EXPECT_EQ(std::string(pall_info_kept(1)->text).rfind("Failure ", 0), 0u);
+  ASSERT_EQ(info.lines.size(), 2u);
+  EXPECT_TRUE(info.shows(0, "P 42", peach));
+  EXPECT_TRUE(info.shows(1, "Failure ", peach));
+  pall_info_chat.viewer = saved;
 }
 
 TEST(LineVariables, RunTimeFoldersLieInTheWorkingFolder) {

@@ -68,6 +68,7 @@ inline void clear_traces() {
   Win_Ongo->Visible = true;
   ongo_trace_on = 1;
   ongo_clear_list();
+  while (num_in_buffer(&ongo_lines) > 0) get_from_buffer(&ongo_lines);
 }
 
 inline void add_lines(std::vector<std::string>* to, const std::vector<std::string>& lines) {
@@ -82,6 +83,29 @@ struct Cell {
   // Further items: folder of the application ("Pallettes") -> name -> lines.
   std::map<std::string, std::map<std::string, std::vector<std::string>>> items;
   std::vector<std::string> robot_a;
+  std::vector<std::string> robot_b;
+  // Per line its "input_segment_title:" ("In <n>" for a line not given).
+  std::vector<std::string> segment_titles;
+  // A start-up needs function buttons: a graphics item without them gets
+  // one "Init" button on one line of one (unless this is false).
+  bool default_buttons = true;
+
+  std::vector<std::string> graphics_lines() const {
+    std::vector<std::string> out = graphics;
+    if (!default_buttons) return out;
+    auto has = [&](const std::string& key) {
+      for (const std::string& l : out)
+        if (l.rfind(key, 0) == 0) return true;
+      return false;
+    };
+    if (!has("Buttons_On_A_Line:")) out.push_back("Buttons_On_A_Line: 1");
+    if (!has("Pall_App_Lines_Of_Buttons:")) out.push_back("Pall_App_Lines_Of_Buttons: 1");
+    if (!has("Function_Buttons:"))
+      add_lines(&out, table("Function_Buttons:", {"Caption.", "Function.", "Warn_Dir.", "Variable.",
+                                                  "Robot_Variable_Type.", "Robot_Variable_Num."},
+                            {{"Init", "Button INIT+ON+OFF", "", "", "", ""}}));
+    return out;
+  }
 
   path write() const {
     const path root = app_setup_test::fresh_installation();
@@ -89,7 +113,7 @@ struct Cell {
     write_item(root, "Applications", "Cell", "3.3484", application);
     const std::string app = "Applications/Cell/";
     write_item(root, app + "Robots", "A", "3.3484", robot_a);
-    write_item(root, app + "Robots", "B", "3.3484", {});
+    write_item(root, app + "Robots", "B", "3.3484", robot_b);
     std::vector<std::string> lines = {"Graphics: G", "Lines: " + std::to_string(line_robots.size())};
     lines.insert(lines.end(), pall_app.begin(), pall_app.end());
     for (size_t n = 0; n < line_robots.size(); n++) {
@@ -97,10 +121,11 @@ struct Cell {
       lines.push_back("Line[" + std::to_string(n + 1) + "]: " + name);
       write_item(root, app + "One_Pall_Lines", name, "3.3484",
                  {"Robot: " + line_robots[n], "Line_Title: Line " + std::to_string(n + 1),
-                  "input_segment_title: In " + std::to_string(n + 1)});
+                  "input_segment_title: " +
+                      (n < segment_titles.size() ? segment_titles[n] : "In " + std::to_string(n + 1))});
     }
     write_item(root, app + "One_Pall_Apps", "App", "3.3484", lines);
-    write_item(root, app + "One_Pall_Graphics", "G", "3.3484", graphics);
+    write_item(root, app + "One_Pall_Graphics", "G", "3.3484", graphics_lines());
     for (const auto& [folder, named] : items)
       for (const auto& [name, item_lines] : named) write_item(root, app + folder, name, "3.3484", item_lines);
     return root;
@@ -109,7 +134,8 @@ struct Cell {
 
 // Makes the installation's working folder current and loads its stores as
 // the start-up does, with the fields of every group the runtime reads.
-inline void load_cell_stores(const path& root) {
+// before_assemble gives groups whose owners are not linked here their fields.
+inline void load_cell_stores(const path& root, void (*before_assemble)() = nullptr) {
   store_test::enter_working_folder(root / "bin");
   store_test::record_host();
   static float version = 3.5f;
@@ -123,6 +149,7 @@ inline void load_cell_stores(const path& root) {
   register_pallet_design_groups();
   register_pall_groups();
   register_cell_groups();
+  if (before_assemble) before_assemble();
   assemble_groups();
 }
 

@@ -1,0 +1,7 @@
+// The system beep of the window layer (the Windows MessageBeep with the
+// default sound).
+#pragma once
+
+void system_beep();
+// The beeps sounded so far, for whoever checks that one was given.
+int system_beep_count();
