@@ -373,8 +373,6 @@ void init_durovazod_module() {
   copy_named(GRP_PALL_SWITCH, PALL_APP_FIELD_DIVERSION, &pall_switch_item);
   // The plant links' own start (open_plant_links) opens the telegram and
   // external selection links after the module's start.
-  // The Show_Map tab shows what the plant link sees: only with a plant link.
-  if (table_rows(&Plint_Setup_Application, "Telegram:") > 0) build_show_map_tab();
   compute_line_choice_rows();
   if (graphics_rows(GRAPHICS_FIELD_FUNCTION_BUTTONS) < 1) {
     flash_message("Number of Buttons <1");
@@ -407,6 +405,9 @@ void init_durovazod_module() {
   load_misc_vars();
   if (use_vision && strings_compare(use_vision, "Yes")) trace_not_available("build_video_tuning_tab");
   if (item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_SHOW_HISTORY)[0]) build_history_tab();
+  // The Show_Map tab shows what the plant link sees: only with a plant link;
+  // it places the lines by their robots, so it follows the line tables.
+  if (table_rows(&Plint_Setup_Application, "Telegram:") > 0) build_show_map_tab();
   if (strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes"))
     show_products_tab(1);
   start_robot_monitor();
