@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/palletising/line_lookup.h"
 #include "app/palletising/pall_groups.h"
 #include "app/plant_io/telegram_link.h"
 #include "app/robot/item_locations.h"
