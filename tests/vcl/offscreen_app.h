@@ -38,19 +38,31 @@ inline const bool offscreen_platform = [] {
     setenv("QT_QPA_PLATFORM", by_hand, 1);
     return true;
   }
-  // Test programs start side by side: each writes the file under a name of
-  // its own and renames it into place, so none reads a half-written one.
-  const std::string config = std::string(TEST_BUILD_DIR) + "/offscreen_screen.json";
-  const std::string written = config + "." + std::to_string(getpid());
-  if (FILE* f = fopen(written.c_str(), "w")) {
-    fputs("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"OffscreenScreen\", "
-          "\"x\": 0, \"y\": 0, \"width\": 1400, \"height\": 900, \"logicalDpi\": 96, "
-          "\"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
-          f);
-    fclose(f);
-    rename(written.c_str(), config.c_str());
+  // Test programs start side by side, and some of them work in folders of
+  // the build tree: each program writes its own file into a private
+  // temporary folder, which it removes when it ends, so no other program can
+  // replace or remove it while Qt reads it.
+  static std::string config;
+  static std::string folder;
+  static pid_t owner = getpid();  // a forked child that exits leaves them alone
+  char pattern[] = "/tmp/durovazod-qpa-XXXXXX";
+  if (mkdtemp(pattern) != nullptr) {
+    folder = pattern;
+    config = folder + "/offscreen_screen.json";
+    if (FILE* f = fopen(config.c_str(), "w")) {
+      fputs("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"OffscreenScreen\", "
+            "\"x\": 0, \"y\": 0, \"width\": 1400, \"height\": 900, \"logicalDpi\": 96, "
+            "\"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+            f);
+      fclose(f);
+    }
+    atexit([] {
+      if (getpid() != owner) return;
+      unlink(config.c_str());
+      rmdir(folder.c_str());
+    });
   }
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", config.empty() ? "offscreen" : ("offscreen:configfile=" + config).c_str(), 1);
   return true;
 }();
 
