@@ -1031,6 +1031,7 @@ class CellColourDelegate : public QStyledItemDelegate {
   // The editor the grid's OnGetEditorType chooses for the cell.
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    if (grid_->is_fixed_cell(index.column(), index.row())) return nullptr;
     TEditorType type = edNormal;
     if (grid_->OnGetEditorType)
       guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });
@@ -1086,6 +1087,12 @@ TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
   QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
     if (OnDblClickCell) guarded([&] { OnDblClickCell(this, row, col); });
   });
+}
+
+bool TAdvStringGrid::is_fixed_cell(int col, int row) {
+  bool fixed = false;
+  if (OnIsFixedCell) guarded([&] { OnIsFixedCell(this, row, col, fixed); });
+  return fixed;
 }
 
 TColor TAdvStringGrid::CellColor(int col, int row) const {
