@@ -35,7 +35,7 @@ TAdvStringGrid* find_grid(Tform_mez* f, const char* name, TAlign align, int heig
   grid->FixedCols = 0;
   grid->Editing = true;
   // Every fourth column starts a group of label and values: a fixed cell.
-  grid->OnIsFixedCell = hed_gridIsFixedCell;
+  set_fixed_cell_event(grid, hed_gridIsFixedCell);
   grid->OnGetCellColor = [grid](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
     brush->Color = header_grid_cell_query(grid, column, row, 1);
     font->Color = header_grid_cell_query(grid, column, row, 1);

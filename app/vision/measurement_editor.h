@@ -16,6 +16,7 @@
 #include "shared/ring_buffer.h"
 #include "platform/vcl/chart_controls.h"
 #include "platform/vcl/curve_fit.h"
+#include "platform/vcl/fixed_cells.h"
 #include "platform/vcl/screen_controls.h"
 #include "platform/vcl/vcl.h"
 #include "shared/store_item.h"

@@ -522,11 +522,6 @@ class TAdvStringGrid : public TStringGrid {
                      TFont* AFont)>
       OnGetCellColor;
   std::function<void(TObject* Sender, int ARow, int ACol)> OnClickCell;
-  // Asked before a cell opens its editor: a cell declared fixed (a label)
-  // opens none.
-  std::function<void(TObject* Sender, int ARow, int ACol, bool& IsFixed)> OnIsFixedCell;
-  // Whether OnIsFixedCell declares the cell fixed; false without a handler.
-  bool is_fixed_cell(int col, int row);
   // A cell was edited by the user: the changed rectangle of cells.
   std::function<void(TObject* Sender, TRect R)> OnCellsChanged;
   std::function<void(TObject* Sender, int ARow, int ACol)> OnDblClickCell;

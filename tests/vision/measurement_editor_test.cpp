@@ -146,7 +146,7 @@ TEST_F(MeasurementEditor, EveryFourthColumnIsFixed) {
   for (TAdvStringGrid* grid : {form_mez->hed_grid, form_mez->props_grid, form_mez->rez_grid})
     for (int column = 0; column < 20; column++) {
       SCOPED_TRACE(column);
-      EXPECT_EQ(grid->is_fixed_cell(column, 1), column % 4 == 0);
+      EXPECT_EQ(is_fixed_cell(grid, column, 1), column % 4 == 0);
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(MeasurementGrids, LabelCellsAreFixedAndEveryCellIsBlueOnTheWindowColour) 
   for (TAdvStringGrid* grid : {f->hed_grid, f->props_grid, f->rez_grid})
     for (int column = 0; column < 4; column++) {
       SCOPED_TRACE(column);
-      EXPECT_EQ(grid->is_fixed_cell(column, 3), column % 4 == 0);
+      EXPECT_EQ(is_fixed_cell(grid, column, 3), column % 4 == 0);
       TBrush brush;
       brush.Color = clRed;
       TFont font;
@@ -314,7 +314,7 @@ TEST_F(MeasurementGrids, LabelCellsAreFixedAndEveryCellIsBlueOnTheWindowColour) 
     EXPECT_EQ(colour_grid_cell_query(f->cgrid, 0, 1, kind), expected);
     EXPECT_EQ(property_grid_cell_query(f->props_grid, 3, 1, kind), expected);
   }
-  for (int c : {4, 8, 12}) EXPECT_TRUE(f->props_grid->is_fixed_cell(c, 0)) << c;
+  for (int c : {4, 8, 12}) EXPECT_TRUE(is_fixed_cell(f->props_grid, c, 0)) << c;
   // A label cell opens no editor.
   auto* view = qobject_cast<QTableWidget*>(f->props_grid->widget());
   ASSERT_NE(view, nullptr);
