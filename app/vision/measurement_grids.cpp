@@ -17,6 +17,7 @@
 #include "app/vision/find_expressions.h"
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_editor.h"
+#include "app/vision/measurement_program.h"
 #include "app/vision/tool_marks.h"
 #include "shared/item_file.h"
 #include "shared/lang_text.h"
@@ -43,14 +44,10 @@ constexpr int GRID_ROWS = 30;
 constexpr int GRP_ANCHOR = 45;
 constexpr int GRP_LIST_OF_ANCHORS = 46;
 constexpr int FUDGE_THINGS_OFFERED = 40;
-constexpr int MEZ_TABLE_FIELD = 2;
-constexpr int MEZ_COLORS_FIELD = 5;
 
-#define MEZ_TEXT(t) sLangText{t, t}
-sLangText polarity_options[3] = {MEZ_TEXT("Dark Object"), MEZ_TEXT("Light Object"),
-                                 MEZ_TEXT("Any Object")};
-sLangText weight_options[2] = {MEZ_TEXT("Strongest"), MEZ_TEXT("Earliest")};
-#undef MEZ_TEXT
+sLangText polarity_options[3] = {{"Dark Object", "Dark Object"}, {"Light Object", "Light Object"},
+                                 {"Any Object", "Any Object"}};
+sLangText weight_options[2] = {{"Strongest", "Strongest"}, {"Earliest", "Earliest"}};
 
 // The tools whose rows 7 and 8 offer the edge direction and the weight.
 const char* const edge_option_tools[] = {
@@ -438,8 +435,8 @@ void store_measurement_program() {
   // when it shows another one, the item is written by itself and the page,
   // with the other item, is left as it is.
   if (current_object_item() == stored) {
-    fill_field_grid(group, table, MEZ_TABLE_FIELD);
-    fill_field_grid(group, colours, MEZ_COLORS_FIELD);
+    fill_field_grid(group, table, MEZ_TABLE_SLOT);
+    fill_field_grid(group, colours, MEZ_COLORS_SLOT);
     save_current_object();
   } else if (Save_Any_Item(group, stored) != 0) {
     return;
