@@ -34,10 +34,12 @@ TAdvStringGrid* find_grid(Tform_mez* f, const char* name, TAlign align, int heig
   grid->FixedRows = 0;
   grid->FixedCols = 0;
   grid->Editing = true;
-  // Every fourth column starts a group of name and values: drawn as fixed.
+  // Every fourth column starts a group of label and values: a fixed cell.
+  set_fixed_cell_event(grid, hed_gridIsFixedCell);
   grid->OnGetCellColor = [grid](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
-    font->Color = mez_grid_style(grid, column, row, 1);
-    brush->Color = mez_grid_style(grid, column, row, 2);
+    brush->Color = header_grid_cell_query(grid, column, row, 1);
+    font->Color = header_grid_cell_query(grid, column, row, 1);
+    brush->Color = header_grid_cell_query(grid, column, row, 2);
   };
   return grid;
 }
@@ -67,17 +69,6 @@ void paint_background(TRChart* chart, TCanvas* canvas) {
 // The mouse position over the picture, in picture pixels.
 int mouse_x = 0, mouse_y = 0;
 
-// A property of the shown find sits in row k mod 6 of the group of four
-// columns k / 6: its tag, its text, its value.
-constexpr int PROPERTY_ROWS = 6;
-
-mez_find* shown() { return editor_find_at(amez_shown_num); }
-
-// The find whose values the grids show (-1 none): edits go back into it.
-int grid_find = -1;
-
-const mezure_tool* tool_of(const mez_find* f) { return f ? find_tool_by_type(f) : nullptr; }
-
 // The loaded picture's top line first, as the chart draws it: the row of
 // edit_picture drawn t lines below the top.
 int picture_row_of_line(int t) {
@@ -103,57 +94,6 @@ void show_loaded_picture(TRChart* chart) {
   chart->Scale1Y.RangeLow = 0;
   chart->Scale1Y.RangeHigh = chart->Height - chart->TRim - chart->BRim;
   chart->Visible = true;
-}
-
-std::string grid_text(TStringGrid* grid, int column, int row) {
-  return static_cast<String>(grid->Cells[column][row]).utf8();
-}
-
-// The shown find's header, properties and results in the three grids.
-void show_find() {
-  if (form_mez == nullptr) return;
-  Tform_mez* f = form_mez;
-  for (TAdvStringGrid* grid : {f->hed_grid, f->props_grid, f->rez_grid})
-    for (int c = 0; c < grid->ColCount; c++)
-      for (int r = 0; r < grid->RowCount; r++) grid->Cells[c][r] = String("");
-  const mez_find* e = shown();
-  grid_find = e != nullptr ? amez_shown_num : -1;
-  if (e == nullptr) return;
-  const char* captions[3] = {"Type", "title", "channel"};
-  for (int c = 0; c < 3; c++) f->hed_grid->Cells[4 * c][0] = String(captions[c]);
-  f->hed_grid->Cells[1][0] = String(e->type_name);
-  f->hed_grid->Cells[5][0] = String(e->title);
-  f->hed_grid->Cells[9][0] = String(std::to_string(e->class_flags));
-  const mezure_tool* tool = tool_of(e);
-  const int count = tool ? tool->n_props : 0;
-  for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
-    const int column = 4 * (k / PROPERTY_ROWS), row = k % PROPERTY_ROWS;
-    f->props_grid->Cells[column][row] = String(tool->prop_labels[k].text);
-    f->props_grid->Cells[column + 1][row] = String(e->prop_texts[k]);
-  }
-  f->rez_grid->Cells[0][0] = String("result");
-  f->rez_grid->Cells[1][0] = String(std::to_string(e->result));
-  f->rez_grid->Cells[4][0] = String("failure");
-  f->rez_grid->Cells[5][0] = String(e->error_text);
-  f->rez_grid->Cells[8][0] = String("points");
-  f->rez_grid->Cells[9][0] = String(std::to_string(e->point_count));
-}
-
-// The edits of the grids back into the shown find: its type, title and the
-// property texts, each read again as its number.
-void keep_edits() {
-  mez_find* e = editor_find_at(grid_find);
-  if (e == nullptr || form_mez == nullptr) return;
-  Tform_mez* f = form_mez;
-  str_set(e->type_name, grid_text(f->hed_grid, 1, 0).c_str(), sizeof e->type_name);
-  str_set(e->title, grid_text(f->hed_grid, 5, 0).c_str(), sizeof e->title);
-  const mezure_tool* tool = tool_of(e);
-  const int count = tool ? tool->n_props : 0;
-  for (int k = 0; k < count && k / PROPERTY_ROWS < 5; k++) {
-    const std::string text = grid_text(f->props_grid, 4 * (k / PROPERTY_ROWS) + 1, k % PROPERTY_ROWS);
-    str_set(e->prop_texts[k], text.c_str(), MEZ_TEXT_SIZE);
-    e->prop_values[k] = std::atof(text.c_str());
-  }
 }
 
 }  // namespace
@@ -287,31 +227,32 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   };
   mez_editor_hooks.run = run_editor_program;
   mez_editor_hooks.fill_find_tree = fill_find_tree;
+  mez_editor_hooks.fill_colour_grid = fill_colour_grid;
   rchart1->OnClick = [](TObject*) { measurement_chart_click(); };
-  but_ok->OnClick = [](TObject*) { apply_measurement_edits(); };
-  But_Add->OnClick = [](TObject*) { add_find(); };
-  But_Del->OnClick = [](TObject*) { delete_selected_find(); };
-  TreeList->OnSelectionChanged = [](TObject*) { select_find_in_tree(); };
+  but_ok->OnClick = [](TObject*) { store_measurement_program(); };
+  But_Add->OnClick = [](TObject*) { add_find_at_grid_find(); };
+  But_Del->OnClick = [](TObject*) { delete_grid_find(); };
+  TreeList->OnSelectionChanged = [](TObject*) { select_find_from_tree(); };
+  // rez_grid shares the header grid's editor handler, lists and all.
   for (TAdvStringGrid* grid : {hed_grid, rez_grid})
     grid->OnGetEditorType = [grid](TObject*, int column, int row, TEditorType& editor) {
-      editor = static_cast<TEditorType>(mez_grid_style(grid, column, row, 0));
+      editor = static_cast<TEditorType>(header_grid_cell_query(grid, column, row, 0));
     };
   props_grid->OnGetEditorType = [this](TObject*, int column, int row, TEditorType& editor) {
-    editor = static_cast<TEditorType>(props_grid_editor(props_grid, column, row, 0));
+    editor = static_cast<TEditorType>(property_grid_cell_query(props_grid, column, row, 0));
   };
-  cgrid->OnGetCellColor = [this](TObject*, int, int column, int, TBrush* brush, TFont* font) {
-    font->Color = colour_grid_style(cgrid, column, 0, 1);
-    brush->Color = colour_grid_style(cgrid, column, 0, 2);
+  cgrid->OnGetCellColor = [this](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
+    brush->Color = colour_grid_cell_query(cgrid, column, row, 1);
+    font->Color = colour_grid_cell_query(cgrid, column, row, 1);
+    brush->Color = colour_grid_cell_query(cgrid, column, row, 2);
   };
-  cgrid->OnGetEditorType = [this](TObject*, int column, int, TEditorType& editor) {
-    editor = static_cast<TEditorType>(colour_grid_style(cgrid, column, 0, 0));
+  cgrid->OnGetEditorType = [this](TObject*, int column, int row, TEditorType& editor) {
+    editor = static_cast<TEditorType>(colour_grid_cell_query(cgrid, column, row, 0));
   };
 }
 
 TComboBox* measurement_picture_list() { return form_mez ? form_mez->Select_Pic_List : nullptr; }
 TRChart* measurement_chart() { return form_mez ? form_mez->rchart1 : nullptr; }
-
-bool mez_fixed_cell(int column) { return column >= 0 && column % 4 == 0; }
 
 int chart_to_picture_y(const TRChart* chart, double y) {
   return picture_row_of_line(static_cast<int>(chart->Scale1Y.RangeHigh - y));
@@ -353,70 +294,10 @@ void show_pixel_under_mouse(int, double x, double y) {
 
 void run_editor_program(int run_flags, sPicture* picture, mez_program* program) {
   if (program == nullptr) return;
-  grid_find = -1;  // the grids show the finds as they now stand
   TRChart* chart = measurement_chart();
   show_loaded_picture(chart);
   program->chart = chart;
   run_measurement_program(run_flags, picture, program);
-  show_find();
-}
-
-void rerun_measurement() {
-  keep_edits();
-  run_editor_program(MEZ_RUN_STOP_ON_ERROR, &edit_picture, &edit_mez_program);
-}
-
-void fill_find_tree() {
-  if (form_mez == nullptr) return;
-  grid_find = -1;  // the grids show the finds as they stood
-  TcxTreeList* tree = form_mez->TreeList;
-  tree->Clear();
-  for (int i = 0; i < editor_find_count(); i++) {
-    const int node = tree->AddNode(-1, String(editor_find_at(i)->title));
-    tree->SetNodeText(node, 1, String(editor_find_at(i)->type_name));
-  }
-  if (shown() != nullptr) tree->SelectNode(amez_shown_num);
-  show_find();
-}
-
-void apply_measurement_edits() {
-  keep_edits();
-  rerun_measurement();
-  sAny_Group* group = mezure_item.Name[0] ? store_group(mezure_item.group_index) : nullptr;
-  if (group != nullptr) Save_Any_Item(group, &mezure_item);
-  if (form_mez != nullptr) form_mez->Hide();
-}
-
-void select_find_in_tree() {
-  if (form_mez == nullptr) return;
-  keep_edits();
-  const int node = form_mez->TreeList->SelectedNode();
-  if (node < 0 || node >= editor_find_count() || node == amez_shown_num) return;
-  amez_shown_num = node;
-  rerun_measurement();
-}
-
-void add_find() {
-  if (shown() == nullptr || editor_find_count() >= MEZ_PROGRAM_FINDS) return;
-  keep_edits();
-  const int at = amez_shown_num + 1;
-  // Built in place in the ring: a find is too large for the stack.
-  static const mez_find zero{};
-  if (insert_nth_in_buffer(&edit_mez_program.finds, at, &zero) != 0) return;
-  mez_find* added = editor_find_at(at);
-  str_set(added->type_name, "Find", sizeof added->type_name);
-  format_text(added->title, sizeof added->title, "Find_%d", at);
-  added->class_flags = 7;
-  amez_shown_num = at;
-  fill_find_tree();
-}
-
-void delete_selected_find() {
-  if (shown() == nullptr) return;
-  keep_edits();
-  remove_nth_from_buffer(&edit_mez_program.finds, amez_shown_num);
-  if (amez_shown_num >= editor_find_count()) amez_shown_num = editor_find_count() - 1;
-  fill_find_tree();
 }
 
 void measurement_chart_click() {
@@ -440,47 +321,23 @@ void measurement_chart_click() {
     }
   }
   if (nearest < 0) return;
-  keep_edits();
-  amez_shown_num = nearest;
-  form_mez->TreeList->SelectNode(nearest);
+  // The find's node is the (nearest + 1)-th: its selection runs and shows it.
+  TcxTreeList* tree = form_mez->TreeList;
+  if (tree->SelectedNode() != nearest + 1 && nearest + 1 < tree->NodeCount()) {
+    tree->SelectNode(nearest + 1);
+    return;
+  }
+  apply_grids_to_find();
+  selected_find_num = amez_shown_num = nearest;
   rerun_measurement();
 }
 
 void move_find_to_crosshair(double x, double y) {
-  mez_find* e = shown();
+  mez_find* e = editor_find_at(amez_shown_num);
   if (e == nullptr) return;
   const int px = static_cast<int>(x), py = static_cast<int>(y);
   if (px == static_cast<int>(e->prop_values[0]) && py == static_cast<int>(e->prop_values[1])) return;
   set_prop_real(e, 0, px);
   set_prop_real(e, 1, py);
-  show_find();
-}
-
-int mez_grid_style(TAdvStringGrid*, int column, int, int mode) {
-  switch (mode) {
-    case 0: return edNormal;
-    case 1: return clBlack;
-    default: return mez_fixed_cell(column) ? clBtnFace : clWindow;
-  }
-}
-
-int colour_grid_style(TAdvStringGrid*, int, int, int mode) {
-  switch (mode) {
-    case 0: return edNormal;
-    case 1: return clBlack;
-    default: return clWindow;
-  }
-}
-
-int props_grid_editor(TAdvStringGrid* grid, int column, int row, int) {
-  int editor = edNormal;
-  const mez_find* e = shown();
-  if (e == nullptr || column % 4 != 1) return editor;
-  const int property = (column / 4) * PROPERTY_ROWS + row;
-  const std::string type = e->type_name;
-  if (type == "Find") find_option_list(grid, property, column, editor);
-  if (type == "Cracks_Loc") cracks_option_list(grid, property, column, editor);
-  if (type == "Filter") filter_option_list(grid, property, column, editor);
-  if (type == "Blob_Locate") blob_option_lists(grid, property, column, editor);
-  return editor;
+  if (grid_find_num == amez_shown_num) show_find_in_grids(grid_find_num);
 }

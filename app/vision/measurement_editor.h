@@ -16,6 +16,7 @@
 #include "shared/ring_buffer.h"
 #include "platform/vcl/chart_controls.h"
 #include "platform/vcl/curve_fit.h"
+#include "platform/vcl/fixed_cells.h"
 #include "platform/vcl/screen_controls.h"
 #include "platform/vcl/vcl.h"
 #include "shared/store_item.h"
@@ -75,14 +76,9 @@ extern TBitmap editor_bitmap;
 TComboBox* measurement_picture_list();
 TRChart* measurement_chart();
 
-// Keeps the grids' edits and runs the editor's program again on the loaded
-// picture, which the chart shows behind the marks.
-void rerun_measurement();
-// Runs the program on the picture behind the editor's chart and shows the
-// finds as they now stand in the grids (the opener's run).
+// Runs the program on the picture behind the editor's chart (the opener's
+// run and every run of the editor); the grids are left as they are.
 void run_editor_program(int run_flags, sPicture* picture, mez_program* program);
-// The cell of columns 0, 4, 8, 12 and 16 of the find grids is drawn fixed.
-bool mez_fixed_cell(int column);
 
 // Flips display switch n and runs the program again.
 void toggle_display_switch(int n);
@@ -99,26 +95,70 @@ double picture_to_chart_y(const TRChart* chart, double y);
 mez_find* editor_find_at(int i);
 int editor_find_count();
 
-// The finds as the tree's nodes, the shown one selected.
-void fill_find_tree();
-// Runs the program again, saves the item copy and hides the window.
-void apply_measurement_edits();
 // On the find page the find whose window corner lies nearest the mouse
 // becomes the shown one; on the colour page the pixel's colour goes into
 // the chosen row of cgrid.
 void measurement_chart_click();
 // The shown find's corner moves to the truncated position when it changed.
 void move_find_to_crosshair(double x, double y);
-// Editor kind (mode 0), font colour (1) or brush colour (2) of a cell.
-int mez_grid_style(TAdvStringGrid* grid, int column, int row, int mode);
-int colour_grid_style(TAdvStringGrid* grid, int column, int row, int mode);
-// The editor kind of a property cell; the option rows of Find, Cracks_Loc,
-// Filter and Blob_Locate get their drop-down lists.
-int props_grid_editor(TAdvStringGrid* grid, int column, int row, int mode);
-// Keeps the edits of the find shown before and shows the one chosen in the
-// tree.
-void select_find_in_tree();
-// A default find after the shown one, and the deletion of the shown one;
-// both keep the edits first; nothing without a shown find.
-void add_find();
-void delete_selected_find();
+
+// ---------------------------------------------------------------- find tree and grids
+
+// The find number of the tree node selected last (-1 the root) and the
+// number of the find whose texts the three find grids hold (-1 none, after
+// every refill of the tree).
+extern int selected_find_num;
+extern int grid_find_num;
+
+// The labels of the header grid's fifteen rows and of the result grid's
+// five, shown in the language group "MEZURE_MSGS" (their tags until
+// translated; the header tags keep their trailing blanks).
+constexpr int MEZ_RESULT_ROWS = 5;
+extern sLangText mez_header_labels[MEZ_FIXED_CELLS];
+extern sLangText mez_result_labels[MEZ_RESULT_ROWS];
+
+// The root node (the item's name, data -1) and one child per find (its
+// name, data its number), all expanded; hed_grid hidden, no find applied.
+void fill_find_tree();
+// Keeps the edits of the find the grids hold, then takes the selected
+// node's find number; a find's node runs the program and shows that find.
+// Nothing while the editor is not ready or no node is selected.
+void select_find_from_tree();
+// Find n in the three grids: its fixed cells, its tool's properties (a
+// value beside each expression) and its results; empty grids for a number
+// outside the program.
+void show_find_in_grids(int n);
+// The header and property grids back into the find they hold: names and
+// fixed cells (79 and 899 characters), the panes, each property's text and
+// variable for the tool the type now names.
+void apply_grids_to_find();
+// Apply: the grids into their find, one run, the selected find shown again.
+void rerun_measurement();
+// An empty find at the number the grids hold, and the deletion of that
+// find; both keep the edits first and refill the tree; nothing without a
+// find shown. Add refuses, with a message, a program that is full.
+void add_find_at_grid_find();
+void delete_grid_find();
+// 4 columns, 30 rows, the widths of the find grids, every cell empty.
+void clear_editor_grid(TAdvStringGrid* grid);
+// Every cell of a column that is a multiple of 4 is a label cell.
+void hed_gridIsFixedCell(TObject* Sender, int ARow, int ACol, bool& IsFixed);
+// The cell queries: kind 0 the editor (edNormal, or edComboEdit with the
+// grid's combo list filled with the cell's list), 1 the text colour, 2 the
+// background colour, 3 always 0. The header query also answers rez_grid.
+int header_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
+int property_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
+int colour_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
+// cgrid from the "Colors:" rows of the editor's item: the caption row, one
+// class a row and one empty row for a new class.
+constexpr int MEZ_COLOUR_COLUMNS = 5;
+void fill_colour_grid();
+// OK: one run, then the finds as the stored item's "Mez_Table:" rows (the
+// rows after the 40th kept behind them) and cgrid as its "Colors:" rows,
+// the item saved and the window hidden. A missing item, or a find whose
+// cells do not fit its row, is refused with a message: nothing is written
+// and the window stays.
+void store_measurement_program();
+// Property k of the find as its cell: "variable=text", or the text without
+// a variable; false when that does not fit 899 characters (cut).
+bool format_property_cell(char* out, int k, const mez_find* find);

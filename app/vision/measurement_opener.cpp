@@ -62,6 +62,8 @@ int open_measurement_editor(const sUser* item) {
     mez_editor_hooks.run(1, &edit_picture, &edit_mez_program);
   else
     trace_not_available("run_measurement_program");
+  if (mez_editor_hooks.fill_colour_grid != nullptr) mez_editor_hooks.fill_colour_grid();
+  amez_shown_num = 0;
   mez_editor_ready = 1;
   if (mez_editor_hooks.fill_find_tree != nullptr)
     mez_editor_hooks.fill_find_tree();

@@ -14,13 +14,14 @@ extern sUser mezure_item;
 extern sPicture edit_picture;
 extern int mez_editor_ready;
 
-// Set by the editor window: its picture chart, the run of a program and
-// the filling of its find tree. Unset, the opener uses no chart and traces
-// once that the run or the tree is not available.
+// Set by the editor window: its picture chart, the run of a program, the
+// filling of its find tree and of its colour grid. Unset, the opener uses
+// no chart and traces once that the run or the tree is not available.
 struct sMez_Editor_Hooks {
   TRChart* (*chart)() = nullptr;
   void (*run)(int run_flags, sPicture* picture, mez_program* program) = nullptr;
   void (*fill_find_tree)() = nullptr;
+  void (*fill_colour_grid)() = nullptr;
 };
 extern sMez_Editor_Hooks mez_editor_hooks;
 

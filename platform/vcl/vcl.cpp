@@ -36,6 +36,7 @@
 #include <unordered_map>
 
 #include "platform/vcl/vcl_qt.h"
+#include "platform/vcl/fixed_cells.h"
 
 TApplication* Application = nullptr;
 
@@ -1004,6 +1005,31 @@ void TStringGrid::MoveRow(int from, int to) {
 }
 
 namespace {
+// The fixed-cell events of the advanced grids, by grid; an entry goes with
+// its grid's widget.
+std::map<const TAdvStringGrid*, fixed_cell_event>& fixed_cell_events() {
+  static std::map<const TAdvStringGrid*, fixed_cell_event> events;
+  return events;
+}
+}  // namespace
+
+void set_fixed_cell_event(TAdvStringGrid* grid, fixed_cell_event event) {
+  if (grid == nullptr) return;
+  auto& events = fixed_cell_events();
+  if (events.find(grid) == events.end())
+    QObject::connect(grid->widget(), &QObject::destroyed, [grid] { fixed_cell_events().erase(grid); });
+  events[grid] = std::move(event);
+}
+
+bool is_fixed_cell(TAdvStringGrid* grid, int col, int row) {
+  auto& events = fixed_cell_events();
+  auto at = events.find(grid);
+  bool fixed = false;
+  if (at != events.end() && at->second) guarded([&] { at->second(grid, row, col, fixed); });
+  return fixed;
+}
+
+namespace {
 // Paints each cell of an advanced grid on the colour its OnGetCellColor
 // gives.
 class CellColourDelegate : public QStyledItemDelegate {
@@ -1031,6 +1057,7 @@ class CellColourDelegate : public QStyledItemDelegate {
   // The editor the grid's OnGetEditorType chooses for the cell.
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    if (is_fixed_cell(grid_, index.column(), index.row())) return nullptr;
     TEditorType type = edNormal;
     if (grid_->OnGetEditorType)
       guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });

@@ -142,15 +142,11 @@ TEST_F(MeasurementEditor, EventsReachTheirFunctions) {
   }
 }
 
-TEST_F(MeasurementEditor, EveryFourthColumnIsDrawnFixed) {
+TEST_F(MeasurementEditor, EveryFourthColumnIsFixed) {
   for (TAdvStringGrid* grid : {form_mez->hed_grid, form_mez->props_grid, form_mez->rez_grid})
     for (int column = 0; column < 20; column++) {
       SCOPED_TRACE(column);
-      TBrush brush;
-      brush.Color = clWhite;
-      TFont font;
-      grid->OnGetCellColor(grid, 1, column, 0, &brush, &font);
-      EXPECT_EQ(brush.Color == clBtnFace, column % 4 == 0);
+      EXPECT_EQ(is_fixed_cell(grid, column, 1), column % 4 == 0);
     }
 }
 
@@ -189,16 +185,18 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
   Tform_mez* f = form_mez;
   ASSERT_EQ(load_picture_file(f->rchart1, file.c_str()), 0);
   two_finds();
+  mez_editor_ready = 1;
   // What the opener does with the window once the program is built.
   ASSERT_EQ(mez_editor_hooks.chart(), f->rchart1);
   mez_editor_hooks.run(1, &edit_picture, &edit_mez_program);
   mez_editor_hooks.fill_find_tree();
-  ASSERT_EQ(f->TreeList->NodeCount(), 2);
+  ASSERT_EQ(f->TreeList->NodeCount(), 3) << "the root and the two finds";
   EXPECT_NEAR(editor_find_at(0)->prop_values[12], 60, 2);
   EXPECT_NEAR(editor_find_at(0)->prop_values[13], 50, 2);
   EXPECT_GT(f->rchart1->ItemCount(), 0) << "the marks drawn over the picture";
+  f->TreeList->SelectNode(1);
   EXPECT_EQ(static_cast<String>(f->props_grid->Cells[0][0]).utf8(), "fci_xx");
-  EXPECT_EQ(static_cast<String>(f->hed_grid->Cells[1][0]).utf8(), "Circle_Loc");
+  EXPECT_EQ(static_cast<String>(f->hed_grid->Cells[1][2]).utf8(), "Circle_Loc");
   run_for(50);
   save_grab(f->widget(), "measurement_editor_finds");
 
@@ -207,26 +205,27 @@ TEST_F(MeasurementEditor, TheFindEventsRunTheProgramThroughTheToolTable) {
     std::function<void()> fire;
     std::function<bool()> effect;
   } cases[] = {
-      {"TreeList selection", [f] { f->TreeList->SelectNode(1); if (f->TreeList->OnSelectionChanged) f->TreeList->OnSelectionChanged(f->TreeList); },
-       [f] { return amez_shown_num == 1 && static_cast<String>(f->hed_grid->Cells[1][0]).utf8() == "Filter"; }},
-      {"props_grid edit, then Apply", [f] { f->props_grid->Cells[1][0] = String("40"); f->Button1->OnClick(f->Button1); select_find_in_tree(); },
-       [] { return editor_find_at(1)->prop_values[0] == 40; }},
+      {"TreeList selection", [f] { f->TreeList->SelectNode(2); },
+       [f] { return amez_shown_num == 1 && static_cast<String>(f->hed_grid->Cells[1][2]).utf8() == "Filter"; }},
+      {"props_grid edit, then Apply", [f] { f->props_grid->Cells[1][0] = String("40"); f->Button1->OnClick(f->Button1); },
+       [] { return std::string(editor_find_at(1)->prop_texts[0]) == "40" && editor_find_at(1)->prop_values[0] == 40; }},
       {"props_grid editor type", [] {},
        [f] { TEditorType kind = edNumeric; f->props_grid->OnGetEditorType(f->props_grid, 1, 1, kind);
              return kind == edNormal; }},
       {"But_Add click", [f] { f->But_Add->OnClick(f->But_Add); },
-       [f] { return editor_find_count() == 3 && amez_shown_num == 2 && f->TreeList->NodeCount() == 3 &&
-                    std::string(editor_find_at(2)->type_name) == "Find"; }},
-      {"props_grid editor type of a Find's algorithm", [] {},
-       [f] { TEditorType kind = edNormal; f->props_grid->OnGetEditorType(f->props_grid, 5, 4, kind);
-             return kind == 2 && f->props_grid->combo_items().size() == 3; }},
+       [f] { return editor_find_count() == 3 && f->TreeList->NodeCount() == 4 &&
+                    std::string(editor_find_at(1)->type_name).empty() &&
+                    std::string(editor_find_at(2)->type_name) == "Filter"; }},
+      {"props_grid editor type of a Find's algorithm", [f] { f->TreeList->SelectNode(2); f->hed_grid->Cells[1][2] = String("Find"); },
+       [f] { TEditorType kind = edNormal; f->props_grid->OnGetEditorType(f->props_grid, 1, 10, kind);
+             return kind == edComboEdit && f->props_grid->combo_items().size() == 3; }},
       {"But_Del click", [f] { f->But_Del->OnClick(f->But_Del); },
-       [f] { return editor_find_count() == 2 && f->TreeList->NodeCount() == 2; }},
+       [f] { return editor_find_count() == 2 && f->TreeList->NodeCount() == 3; }},
       {"rchart1 click on the find page", [f] {
          f->ListPages->ActivePageIndex = 0;
          f->rchart1->OnMouseMoveInChart(f->rchart1, true, 0, 3, picture_to_chart_y(f->rchart1, 4));
          f->rchart1->OnClick(f->rchart1); },
-       [] { return amez_shown_num == 0; }},
+       [f] { return amez_shown_num == 0 && f->TreeList->SelectedNode() == 1; }},
       {"rchart1 click on the colour page", [f] {
          f->ListPages->ActivePageIndex = 1;
          f->cgrid->OnClickCell(f->cgrid, 2, 0);

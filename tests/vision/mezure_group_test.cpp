@@ -1,7 +1,9 @@
 // The 'Mezure' group on the demo cell, offscreen: its page shows Edit and
 // Snap; Edit opens the editor on a copy and never changes the stored item;
 // Snap stores a new camera picture and never an old one; a program saved
-// through the object tab keeps every cell, the Result tool's last one too.
+// through the object tab keeps every cell, the Result tool's last one too;
+// the demo's program edited in the editor and stored with OK, from its own
+// page and while the page shows another object.
 #include "app/vision/mezure_group.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,66 @@ TEST(MezureGroup, AProgramSavedInTheObjectTabKeepsEveryCell) {
   EXPECT_STREQ(old_result.prop_texts[19], "-1");
   EXPECT_STREQ(old_result.prop_texts[20], "");
   (void)root;
+}
+
+// The demo program's find 0 edited: its title and a variable for its
+// contrast (property 9).
+void edit_demo_program_and_press_ok() {
+  ASSERT_NE(form_mez, nullptr);
+  ASSERT_TRUE(form_mez->Visible);
+  form_mez->TreeList->SelectNode(1);
+  ASSERT_EQ(grid_find_num, 0);
+  form_mez->hed_grid->Cells[1][3] = String("Edge seen");
+  form_mez->props_grid->Cells[3][9] = String("Contrast");
+  form_mez->but_ok->OnClick(form_mez->but_ok);
+  EXPECT_FALSE(form_mez->Visible);
+}
+
+void expect_edited_rows(sUser* item) {
+  ASSERT_NE(item, nullptr);
+  static mez_find edge, thirds;
+  fill_find_from_row(item, 0, &edge);
+  fill_find_from_row(item, 1, &thirds);
+  EXPECT_STREQ(edge.title, "Edge seen");
+  EXPECT_STREQ(edge.prop_vars[9], "Contrast");
+  EXPECT_STREQ(edge.prop_texts[9], "60");
+  EXPECT_STREQ(thirds.name, "Edge_Thirds");
+  EXPECT_EQ(table_rows(item_table(item, "Mez_Table:")), 2);
+  EXPECT_EQ(table_rows(item_table(item, "Colors:")), 2);
+  const std::string text = file_text(mezure_folder() / (std::string(PROGRAM) + ".txt"));
+  EXPECT_NE(text.find(" | Edge | Find | Edge seen | "), std::string::npos) << text;
+  EXPECT_NE(text.find(" | Contrast=60 | "), std::string::npos) << text;
+}
+
+TEST(MezureGroup, TheDemoProgramIsEditedAndStoredWithOkFromItsPage) {
+  start_demo(false);
+  open_group_in_tab(GRP_MEZURE);
+  select_tree_item(PROGRAM);
+  ASSERT_EQ(Mezure_Gui_FN("Edit:", GUI_BUTTON, get_item_by_name(GRP_MEZURE, PROGRAM)), 0);
+  run_for(50);
+  save_grab(form_mez->widget(), "mezure_editor_demo");
+  edit_demo_program_and_press_ok();
+  // The page saved it and the group was read again from its folder.
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM));
+  EXPECT_EQ(current_object_item(), get_item_by_name(GRP_MEZURE, PROGRAM));
+}
+
+TEST(MezureGroup, OkWhileThePageShowsAnotherObjectSavesTheProgramAlone) {
+  start_demo(false);
+  ASSERT_EQ(Mezure_Gui_FN("Edit:", GUI_BUTTON, get_item_by_name(GRP_MEZURE, PROGRAM)), 0);
+  open_group_in_tab(GRP_CALIBRATION);
+  select_tree_item("Exit_Calibration");
+  sUser* shown = current_object_item();
+  ASSERT_EQ(shown, get_item_by_name(GRP_CALIBRATION, "Exit_Calibration"));
+  const fs::path calibration =
+      fs::path(store_group(GRP_CALIBRATION)->folder) / "Exit_Calibration.txt";
+  const std::string before = file_text(calibration);
+  const auto written = fs::last_write_time(calibration);
+  edit_demo_program_and_press_ok();
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM));
+  EXPECT_EQ(file_text(calibration), before);
+  EXPECT_EQ(fs::last_write_time(calibration), written) << "the other object is not saved";
+  EXPECT_EQ(current_object_item(), shown);
 }
 
 }  // namespace
