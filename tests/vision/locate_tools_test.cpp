@@ -109,14 +109,11 @@ class LocateTools : public ::testing::Test {
     }
     sUser* item = write_mezure_item(folder, "Locating", table, {{"Main"}});
     EXPECT_NE(item, nullptr);
-    mez_program* p = (flags & MEZ_EDITOR_PROGRAM) ? &edit_mez_program : &program;
-    build_measurement_program(p, &chart, flags, item);
+    mez_program* p = build_item_program(item, flags, &program, &chart);
     EXPECT_EQ(num_in_buffer(&p->finds), static_cast<int>(rows.size()));
     return p;
   }
-  static mez_find* find_at(mez_program* p, int i) {
-    return static_cast<mez_find*>(position_in_buffer(&p->finds, i));
-  }
+  static mez_find* find_at(mez_program* p, int i) { return program_find(p, i); }
   std::vector<std::string> chart_texts() const {
     std::vector<std::string> out;
     for (int i = 0; i < chart.ItemCount(); i++) {

@@ -34,3 +34,16 @@ inline sUser* write_mezure_item(const std::filesystem::path& folder, const std::
   load_group_items(Any_Groups[GRP_MEZURE], GRP_MEZURE);
   return get_item_by_name(GRP_MEZURE, name.c_str());
 }
+
+// The program of an item built as the editor's (MEZ_EDITOR_PROGRAM in the
+// flags) or as the given one, on the chart.
+inline mez_program* build_item_program(sUser* item, int flags, mez_program* own, TRChart* chart) {
+  mez_program* p = (flags & MEZ_EDITOR_PROGRAM) ? &edit_mez_program : own;
+  build_measurement_program(p, chart, flags, item);
+  return p;
+}
+
+// Find i of a program's ring.
+inline mez_find* program_find(mez_program* p, int i) {
+  return static_cast<mez_find*>(position_in_buffer(&p->finds, i));
+}

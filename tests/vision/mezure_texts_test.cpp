@@ -337,7 +337,10 @@ TEST_F(RerunTask, OpeningRegistersOneTaskEveryScheduledSecond) {
     EXPECT_EQ(e.enable, nullptr);
   }
   EXPECT_EQ(found, 1);
-  del_prance(&SYS_prance, prs{"Mmezure", PRANCE_REPLACE, CLOCK_TIME_MS, 1000, check_pending_rerun});
+  prs task{};
+  str_set(task.name, "Mmezure", sizeof task.name);
+  task.fn = check_pending_rerun;
+  del_prance(&SYS_prance, task);
 }
 
 }  // namespace
