@@ -147,6 +147,42 @@ TEST_F(MezureTexts, CollectingTextsAddsTheMissingTagsOnce) {
   EXPECT_EQ(shown_texts(), first);
 }
 
+// The language keys of the locate and verdict tools, blanks and all.
+TEST(MezureTags, TheLocateAndVerdictToolsKeepTheirKeysBlanksAndAll) {
+  auto tags = [](int tool) {
+    std::string joined;
+    for (int k = 0; k < mezure_tools[tool]->n_props; k++)
+      joined += std::string(mezure_tools[tool]->prop_labels[k].tag) + "|";
+    return joined;
+  };
+  const std::string window = "xx     |yy     |width  |depth  |angle   |Locate_end_minus  |"
+                             "Locate_end_plus  |Polarity  |";
+  auto prefixed = [](const std::string& prefix, const std::string& list) {
+    std::string out;
+    for (size_t at = 0; at < list.size();) {
+      const size_t bar = list.find('|', at);
+      out += prefix + list.substr(at, bar - at) + "|";
+      at = bar + 1;
+    }
+    return out;
+  };
+  EXPECT_EQ(tags(0), prefixed("loc_", window + "Weight|Contrast|x  |y  |"));
+  EXPECT_EQ(tags(3), prefixed("gloc_", window + "contrast|preference|percent_x|percent_y|x  |y  |"));
+  EXPECT_EQ(tags(4), prefixed("wloc_", window + "cutof  |step|percent_x|percent_y|x  |y  |nx  |ny  |"));
+  EXPECT_EQ(mezure_tools[14]->prop_labels, mezure_tools[4]->prop_labels);
+  EXPECT_EQ(tags(1), "dec_1   |dec_2   |dec_3   |dec_4   |dec_5   |dec_6   |dec_7   |dec_8   |dec_9   |");
+  std::string checks = "val_ok   |";
+  for (const char* g : {"A", "B", "C", "D", "E"})
+    checks += std::string("Text_") + g + "   |val_" + g + "   |val_" + g + "_min   |val_" + g + "_max   |";
+  EXPECT_EQ(tags(2), checks);
+  std::string header;
+  for (const sLangText& t : mezure_header_texts) header += std::string(t.tag) + "|";
+  EXPECT_EQ(header,
+            "hd_condition|hd_name  |hd_type  |hd_title |hd_ideal  |hd_ctype  |hd_sensitivity  |"
+            "hd_display |hd_display_ofs_x|hd_display_ofs_y|hd_Pane_In  |hd_In_Byte  |"
+            "hd_Pane_Out |hd_fudge |hd_Polarity|");
+}
+
 // The trace lines of the ongoing-details window that begin with the text.
 int lines_starting(const std::string& start) {
   int n = 0;
