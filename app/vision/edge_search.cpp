@@ -30,15 +30,6 @@ constexpr int FIRST_EDGE_MODE = 1;
 // reach it (the unit directions come from rounded transforms).
 constexpr double REACH_MARGIN = 1.0;
 
-// A property value as a whole number, truncated toward zero; values beyond
-// the range of whole numbers are held at its ends, no number is 0.
-int trunc_value(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2e9) return 2000000000;
-  if (v <= -2e9) return -2000000000;
-  return static_cast<int>(v);
-}
-
 bool inside_inner_area(const image_context* image, double x, double y) {
   return x >= 2 && x < image->columns - 2 && y >= 2 && y < image->rows - 2;
 }
@@ -176,6 +167,13 @@ bool depth_span(const image_context* image, const mez_find* find, double* low, d
 }
 
 }  // namespace
+
+int trunc_value(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2e9) return 2000000000;
+  if (v <= -2e9) return -2000000000;
+  return static_cast<int>(v);
+}
 
 sPoint find_edge_point(int i) {
   const sMatrix* m = static_cast<const sMatrix*>(position_in_buffer(&tx_FI_PTS, i));

@@ -16,6 +16,11 @@
 #include "app/vision/find_services.h"
 #include "shared/ring_buffer.h"
 
+// A property value as a whole number, truncated toward zero; values beyond
+// the range of whole numbers are held at its ends (+-2,000,000,000), no
+// number is 0. Every search and tool converts its reals through it.
+int trunc_value(double v);
+
 // The sample values along the current scan line by sample index; -1 marks
 // an index without a sample. A search writes only the indexes it visits.
 extern int line_samples[SEARCH_LIMIT];

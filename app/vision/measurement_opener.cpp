@@ -9,6 +9,7 @@
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/measurement_program.h"
+#include "app/vision/mezure_texts.h"
 #include "platform/vcl/vcl.h"
 #include "shared/file_tests.h"
 
@@ -48,6 +49,9 @@ int select_calibration_by_name(const char* name) {
 
 int open_measurement_editor(const sUser* item) {
   if (item == nullptr) return 0;
+  // A change on the picture re-runs the program once it has rested.
+  register_rerun_task();
+  translate_mezure_texts();
   mez_editor_ready = 0;
   std::memcpy(static_cast<void*>(&mezure_item), item, sizeof(sUser));
   repoint_item(&mezure_item);

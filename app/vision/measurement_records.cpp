@@ -6,7 +6,9 @@
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/vision/decision_tools.h"
 #include "app/vision/edge_line_tools.h"
+#include "app/vision/locate_tools.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 #include "shared/text_utils.h"
@@ -27,28 +29,31 @@ mez_find* tool_not_built(const sPicture*, mez_find* find, int, mez_program*) {
 // group "MEZURE_MSGS". Weight_Locate and Font_Locate, Find and Find_3rds
 // share theirs.
 #define L(tag) sLangText{tag, tag}
+// The tags of Locate, Gross_Locate, Weight_Locate, Font_Locate, Decision and
+// Result keep the trailing blanks of the language files' keys.
 sLangText locate_labels[12] = {
-    L("loc_xx"), L("loc_yy"), L("loc_width"), L("loc_depth"), L("loc_angle"),
-    L("loc_Locate_end_minus"), L("loc_Locate_end_plus"), L("loc_Polarity"), L("loc_Weight"),
-    L("loc_Contrast"), L("loc_x"), L("loc_y")};
+    L("loc_xx     "), L("loc_yy     "), L("loc_width  "), L("loc_depth  "), L("loc_angle   "),
+    L("loc_Locate_end_minus  "), L("loc_Locate_end_plus  "), L("loc_Polarity  "),
+    L("loc_Weight"), L("loc_Contrast"), L("loc_x  "), L("loc_y  ")};
 sLangText decision_labels[9] = {
-    L("dec_1"), L("dec_2"), L("dec_3"), L("dec_4"), L("dec_5"), L("dec_6"), L("dec_7"),
-    L("dec_8"), L("dec_9")};
+    L("dec_1   "), L("dec_2   "), L("dec_3   "), L("dec_4   "), L("dec_5   "), L("dec_6   "),
+    L("dec_7   "), L("dec_8   "), L("dec_9   ")};
 sLangText result_labels[21] = {
-    L("val_ok"), L("Text_A"), L("val_A"), L("val_A_min"), L("val_A_max"), L("Text_B"),
-    L("val_B"), L("val_B_min"), L("val_B_max"), L("Text_C"), L("val_C"), L("val_C_min"),
-    L("val_C_max"), L("Text_D"), L("val_D"), L("val_D_min"), L("val_D_max"), L("Text_E"),
-    L("val_E"), L("val_E_min"), L("val_E_max")};
+    L("val_ok   "), L("Text_A   "), L("val_A   "), L("val_A_min   "), L("val_A_max   "),
+    L("Text_B   "), L("val_B   "), L("val_B_min   "), L("val_B_max   "), L("Text_C   "),
+    L("val_C   "), L("val_C_min   "), L("val_C_max   "), L("Text_D   "), L("val_D   "),
+    L("val_D_min   "), L("val_D_max   "), L("Text_E   "), L("val_E   "), L("val_E_min   "),
+    L("val_E_max   ")};
 sLangText gross_locate_labels[14] = {
-    L("gloc_xx"), L("gloc_yy"), L("gloc_width"), L("gloc_depth"), L("gloc_angle"),
-    L("gloc_Locate_end_minus"), L("gloc_Locate_end_plus"), L("gloc_Polarity"),
-    L("gloc_contrast"), L("gloc_preference"), L("gloc_percent_x"), L("gloc_percent_y"),
-    L("gloc_x"), L("gloc_y")};
+    L("gloc_xx     "), L("gloc_yy     "), L("gloc_width  "), L("gloc_depth  "),
+    L("gloc_angle   "), L("gloc_Locate_end_minus  "), L("gloc_Locate_end_plus  "),
+    L("gloc_Polarity  "), L("gloc_contrast"), L("gloc_preference"), L("gloc_percent_x"),
+    L("gloc_percent_y"), L("gloc_x  "), L("gloc_y  ")};
 sLangText weight_locate_labels[16] = {
-    L("wloc_xx"), L("wloc_yy"), L("wloc_width"), L("wloc_depth"), L("wloc_angle"),
-    L("wloc_Locate_end_minus"), L("wloc_Locate_end_plus"), L("wloc_Polarity"), L("wloc_cutof"),
-    L("wloc_step"), L("wloc_percent_x"), L("wloc_percent_y"), L("wloc_x"), L("wloc_y"),
-    L("wloc_nx"), L("wloc_ny")};
+    L("wloc_xx     "), L("wloc_yy     "), L("wloc_width  "), L("wloc_depth  "),
+    L("wloc_angle   "), L("wloc_Locate_end_minus  "), L("wloc_Locate_end_plus  "),
+    L("wloc_Polarity  "), L("wloc_cutof  "), L("wloc_step"), L("wloc_percent_x"),
+    L("wloc_percent_y"), L("wloc_x  "), L("wloc_y  "), L("wloc_nx  "), L("wloc_ny  ")};
 sLangText object_locate_labels[13] = {
     L("oloc_xx"), L("oloc_yy"), L("oloc_width"), L("oloc_depth"), L("oloc_angle"),
     L("oloc_Locate_end_minus"), L("oloc_Locate_end_plus"), L("oloc_ok"), L("oloc_step"),
@@ -152,11 +157,12 @@ sLangText find_anchor_labels[24] = {
     L("FA_loc_y"), L("FA_rot")};
 #undef L
 
-mezure_tool locate_tool{"Locate", locate_labels, tool_not_built, 10, 12};
-mezure_tool decision_tool{"Decision", decision_labels, tool_not_built, 9, 9};
-mezure_tool result_tool{"Result", result_labels, tool_not_built, 21, 21};
-mezure_tool gross_locate_tool{"Gross_Locate", gross_locate_labels, tool_not_built, 12, 14};
-mezure_tool weight_locate_tool{"Weight_Locate", weight_locate_labels, tool_not_built, 12, 16};
+mezure_tool locate_entry{"Locate", locate_labels, locate_tool, 10, 12};
+mezure_tool decision_entry{"Decision", decision_labels, decision_tool, 9, 9};
+mezure_tool result_entry{"Result", result_labels, result_tool, 21, 21};
+mezure_tool gross_locate_entry{"Gross_Locate", gross_locate_labels, gross_locate_tool, 12, 14};
+mezure_tool weight_locate_entry{"Weight_Locate", weight_locate_labels, weight_locate_tool, 12,
+                                16};
 mezure_tool object_locate_tool{"Object_Locate", object_locate_labels, tool_not_built, 11, 13};
 mezure_tool blob_locate_tool{"Blob_Locate", blob_locate_labels, tool_blob_locate, 18, 18};
 mezure_tool twig_tool{"Twig", twig_labels, tool_not_built, 9, 9};
@@ -167,7 +173,7 @@ mezure_tool filter_tool{"Filter", filter_labels, tool_filter, 8, 8};
 mezure_tool feature_tool{"Feature", feature_labels, tool_feature, 8, 8};
 mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion",
                                           cam_calibrate_distortion_labels, tool_not_built, 15, 15};
-mezure_tool font_locate_tool{"Font_Locate", weight_locate_labels, tool_not_built, 12, 16};
+mezure_tool font_locate_entry{"Font_Locate", weight_locate_labels, font_locate_tool, 12, 16};
 mezure_tool calibrate_tool{"Calibrate", calibrate_labels, tool_not_built, 12, 20};
 mezure_tool calibrate_1d_tool{"Calibrate_1D", calibrate_1d_labels, tool_not_built, 7, 7};
 mezure_tool width_tool{"Width", width_labels, tool_not_built, 10, 16};
@@ -196,10 +202,10 @@ mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 
 }  // namespace
 
 mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
-    &locate_tool, &decision_tool, &result_tool, &gross_locate_tool,  // 0..3
-    &weight_locate_tool, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
+    &locate_entry, &decision_entry, &result_entry, &gross_locate_entry,  // 0..3
+    &weight_locate_entry, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
     &light_meter_tool, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
-    &feature_tool, &cam_calibrate_distortion_tool, &font_locate_tool, &calibrate_tool,  // 12..15
+    &feature_tool, &cam_calibrate_distortion_tool, &font_locate_entry, &calibrate_tool,  // 12..15
     &calibrate_1d_tool, &width_tool, &hist_width_tool, &belly_tool,  // 16..19
     &find_tool, &ring_tool, &ellipse_centre_tool, &find_3rds_tool,  // 20..23
     &circle_tool, &ask_3n_tool, &line_relationship_tool, &line_cross_width_tool,  // 24..27

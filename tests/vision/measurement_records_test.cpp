@@ -26,11 +26,11 @@ struct tool_case {
 
 // In table order.
 const tool_case tool_cases[MEZ_TOOL_COUNT] = {
-    {"Locate", 10, 12, "loc_xx", "loc_y", 'w'},
-    {"Decision", 9, 9, "dec_1", "dec_9", 'o'},
-    {"Result", 21, 21, "val_ok", "val_E_max", 'o'},
-    {"Gross_Locate", 12, 14, "gloc_xx", "gloc_y", 'w'},
-    {"Weight_Locate", 12, 16, "wloc_xx", "wloc_ny", 'w'},
+    {"Locate", 10, 12, "loc_xx     ", "loc_y  ", 'w'},
+    {"Decision", 9, 9, "dec_1   ", "dec_9   ", 'o'},
+    {"Result", 21, 21, "val_ok   ", "val_E_max   ", 'o'},
+    {"Gross_Locate", 12, 14, "gloc_xx     ", "gloc_y  ", 'w'},
+    {"Weight_Locate", 12, 16, "wloc_xx     ", "wloc_ny  ", 'w'},
     {"Object_Locate", 11, 13, "oloc_xx", "oloc_y", 'w'},
     {"Blob_Locate", 18, 18, "oblo_xx", "oblo_stalk_y", 'b'},
     {"Twig", 9, 9, "Twig_xx", "Twig_mag", 'b'},
@@ -40,7 +40,7 @@ const tool_case tool_cases[MEZ_TOOL_COUNT] = {
     {"Filter", 8, 8, "fl_xx", "fl_type", 'o'},
     {"Feature", 8, 8, "fe_xx", "fe_type", 'o'},
     {"Cam_Calibrate_Distortion", 15, 15, "camco_xx", "camco_nth_y", 'w'},
-    {"Font_Locate", 12, 16, "wloc_xx", "wloc_ny", 'w'},
+    {"Font_Locate", 12, 16, "wloc_xx     ", "wloc_ny  ", 'w'},
     {"Calibrate", 12, 20, "cal_0_Found_xx", "cal_f_rz", 'o'},
     {"Calibrate_1D", 7, 7, "c1d_0_Found_xx", "c1d_by", 'o'},
     {"Width", 10, 16, "width_xx", "width_end2_y", 'w'},
@@ -126,9 +126,9 @@ TEST(ToolTable, TypeNamesMatchExactlyUpToTrailingBlanks) {
 }
 
 TEST(ToolTable, ToolsNotBuiltProduceNothing) {
-  auto find = find_of_type("Decision");
+  auto find = find_of_type("Object_Locate");
   mez_program program = make_mez_program();
-  EXPECT_EQ(mezure_tools[1]->handler(nullptr, find.get(), 0, &program), nullptr);
+  EXPECT_EQ(mezure_tools[5]->handler(nullptr, find.get(), 0, &program), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/vision/find_expressions.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/mezure_group.h"
+#include "mezure_item_fixture.h"
 #include "picture_fixture.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/stopwatch.h"
@@ -135,30 +136,15 @@ class MeasurementRun : public ::testing::Test {
   // The program of the item "Prog" built from the rows.
   mez_program* build(const std::vector<row_spec>& rows, int flags,
                      const std::vector<Row>& things = {}, const std::vector<Row>& colours = {}) {
-    // The find table's headings as the group defines them.
-    const sTitles* headings = title_columns(&Any_Groups[GRP_MEZURE]->fields[MEZ_TABLE_SLOT]);
-    std::vector<std::string> columns;
-    for (int c = 0; headings != nullptr && c < MEZ_TABLE_COLUMNS; c++)
-      columns.push_back(headings[c].key);
     std::vector<Row> table;
     for (const row_spec& r : rows) table.push_back(make_row(r));
-    Item_Text text("Prog");
-    text.field("display_color:", "").field("Calibration:", "");
-    text.table("Mez_Table:", columns, table).table("Panes:", {"name."}, {});
-    text.table("Things:", {"name."}, things);
-    text.table("Colors:", {"name.", "HR.", "HY.", "S.", "I."}, colours);
-    write_file(folder / "Prog.txt", text.text());
-    load_group_items(Any_Groups[GRP_MEZURE], GRP_MEZURE);
-    sUser* item = get_item_by_name(GRP_MEZURE, "Prog");
+    sUser* item = write_mezure_item(folder, "Prog", table, {}, things, colours);
     EXPECT_NE(item, nullptr);
-    mez_program* p = (flags & MEZ_EDITOR_PROGRAM) ? &edit_mez_program : &program;
-    build_measurement_program(p, &chart, flags, item);
+    mez_program* p = build_item_program(item, flags, &program, &chart);
     EXPECT_EQ(num_in_buffer(&p->finds), static_cast<int>(rows.size()));
     return p;
   }
-  static mez_find* find_at(mez_program* p, int i) {
-    return static_cast<mez_find*>(position_in_buffer(&p->finds, i));
-  }
+  static mez_find* find_at(mez_program* p, int i) { return program_find(p, i); }
   std::vector<double> chart_line_xs() {
     std::vector<double> xs;
     for (int i = 0; i < chart.ItemCount(); i++)
