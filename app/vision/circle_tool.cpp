@@ -6,8 +6,8 @@
 #include "app/vision/edge_line_tools.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/find_services.h"
-#include "app/vision/value_labels.h"
 #include "app/vision/measure_geometry.h"
+#include "app/vision/value_labels.h"
 #include "platform/vcl/curve_fit.h"
 #include "shared/points_lines.h"
 

@@ -1,13 +1,14 @@
 #include "app/vision/width_tools.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "app/shell/trace_format.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/find_services.h"
-#include "app/vision/value_labels.h"
 #include "app/vision/measure_geometry.h"
+#include "app/vision/value_labels.h"
 #include "shared/circle_fit.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"

@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,8 +15,6 @@
 #include "tool_run_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr double PI = 3.141592653589793;
 constexpr int32_t NO_FRAMES = 16;
@@ -105,24 +99,8 @@ TEST_F(LineToolRuns, ALineOfAFindThatHasNotRunIsMissing) {
 TEST_F(LineToolRuns, LinesAndLabelsOverThePicture) {
   use_pixel_sizes(1, 1);
   auto picture = wedge();
-  const fs::path screens = fs::path(TEST_BUILD_DIR) / "screens";
-  fs::create_directories(screens);
-  QImage shown(400, 400, QImage::Format_RGB32);
-  for (int y = 0; y < 400; y++)
-    for (int x = 0; x < 400; x++) {
-      const unsigned char* p = picture_pixel(picture->get(), x, y);
-      shown.setPixel(x, y, qRgb(p[2], p[1], p[0]));
-    }
-  const fs::path background = store_test::fresh_folder("png") / "wedge.png";
-  ASSERT_TRUE(shown.save(QString::fromStdString(background.string())));
-  TRChart chart(nullptr);
-  chart.SetBounds(0, 0, 400, 400);
-  chart.LRim = chart.RRim = chart.TRim = chart.BRim = 0;
-  chart.Scale1X.RangeLow = 0;
-  chart.Scale1X.RangeHigh = 400;
-  chart.Scale1Y.RangeLow = 0;
-  chart.Scale1Y.RangeHigh = 400;
-  chart.SetBackgroundImage(String(background.string()));
+  picture_chart shown(*picture);
+  TRChart& chart = shown.chart;
   program.chart = &chart;
   program.display_flags = NO_FRAMES;
   add_find("Find", "Left", find_window("130", "150", "-90", "70"), "L");
@@ -131,9 +109,7 @@ TEST_F(LineToolRuns, LinesAndLabelsOverThePicture) {
   add_find("Lines_Distance", "Gap", {"Left", "Right"}, "Gap");
   add_find("Distance_Points_From_Line", "Off", {"Left", "60", "200", "100", "260"}, "Off");
   run(*picture);
-  chart.widget()->show();
-  const QImage drawn = chart.widget()->grab().toImage();
-  ASSERT_TRUE(drawn.save(QString::fromStdString((screens / "line_tools.png").string())));
+  const QImage drawn = shown.grab("line_tools");
   program.chart = nullptr;
   const std::vector<std::string> texts = chart_texts(chart);
   ASSERT_EQ(texts.size(), 3u);
@@ -145,11 +121,7 @@ TEST_F(LineToolRuns, LinesAndLabelsOverThePicture) {
   const mez_find* gap = find_at(3);
   const int mx = static_cast<int>((gap->prop_values[5] + gap->prop_values[7]) / 2);
   const int my = static_cast<int>((gap->prop_values[6] + gap->prop_values[8]) / 2);
-  bool green_near = false;
-  for (int dy = -1; dy <= 1; dy++)
-    for (int dx = -1; dx <= 1; dx++)
-      green_near |= QColor(drawn.pixel(mx + dx, my + dy)) == QColor(0, 128, 0);
-  EXPECT_TRUE(green_near) << mx << "," << my;
+  EXPECT_TRUE(colour_near(drawn, mx, my, QColor(0, 128, 0))) << mx << "," << my;
 }
 
 // Lines left in the run's finds by hand: y = k x + d in values 11 and 12,

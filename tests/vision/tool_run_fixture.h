@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -125,6 +129,53 @@ class ToolRun : public ::testing::Test {
   int saved_shown = 0;
   mez_program program = make_mez_program();
 };
+
+// An offscreen chart of the picture's size showing the picture behind its
+// items, one chart unit a pixel, as the measurement editor shows a run.
+// The labels take their rows' order from the editor's picture, the marks
+// from the run's: while the chart lives, the editor's picture counts its
+// rows from the top as the test pictures do.
+struct picture_chart {
+  TRChart chart{nullptr};
+  int32_t editor_flags = edit_picture.flags;
+  ~picture_chart() { edit_picture.flags = editor_flags; }
+  explicit picture_chart(test_picture& picture) {
+    edit_picture.flags &= ~PICTURE_BOTTOM_UP;
+    const int width = picture.view.columns, height = picture.view.rows;
+    QImage shown(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const unsigned char* p = picture_pixel(picture.get(), x, y);
+        shown.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+      }
+    const auto background = store_test::fresh_folder("chart") / "picture.png";
+    EXPECT_TRUE(shown.save(QString::fromStdString(background.string())));
+    chart.SetBounds(0, 0, width, height);
+    chart.LRim = chart.RRim = chart.TRim = chart.BRim = 0;
+    chart.Scale1X.RangeLow = chart.Scale1Y.RangeLow = 0;
+    chart.Scale1X.RangeHigh = width;
+    chart.Scale1Y.RangeHigh = height;
+    chart.SetBackgroundImage(String(background.string()));
+  }
+  // The chart as shown, also written to build/screens/<name>.png.
+  QImage grab(const char* name) {
+    chart.widget()->show();
+    const QImage drawn = chart.widget()->grab().toImage();
+    const auto screens = std::filesystem::path(TEST_BUILD_DIR) / "screens";
+    std::filesystem::create_directories(screens);
+    const auto file = screens / (std::string(name) + ".png");
+    EXPECT_TRUE(drawn.save(QString::fromStdString(file.string())));
+    return drawn;
+  }
+};
+
+// Whether a pixel within one of (x, y) shows the colour.
+inline bool colour_near(const QImage& image, int x, int y, const QColor& colour) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++)
+      if (QColor(image.pixel(x + dx, y + dy)) == colour) return true;
+  return false;
+}
 
 // The colour of a non-shown find's measured geometry.
 constexpr int32_t RESULT_GREEN = 0x8000;

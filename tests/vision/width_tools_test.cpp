@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/store/item_lookup.h"
 #include "app/vision/circle_tool.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/find_services.h"
 #include "app/vision/measure_geometry.h"
+#include "app/vision/mezure_group.h"
 #include "tool_run_fixture.h"
 
 namespace {
@@ -344,6 +347,30 @@ TEST_F(WidthTools, BellysSlicesLeaveOnlyTheirValueLabels) {
   EXPECT_EQ(texts[5], "Sl=  120") << "the widest slice, 2 x 60";
 }
 
+TEST_F(WidthTools, LinesAndLabelsOverThePicture) {
+  use_pixel_sizes(0.05, 0.05);
+  const bar_scene scene(30);
+  auto picture = scene.picture();
+  picture_chart shown(*picture);
+  program.chart = &shown.chart;
+  add_find("Width", "W", scene.inputs("Light_To_Dark"), "W");
+  add_find("Hist_Width", "H", scene.inputs("Light_To_Dark"), "H");
+  find_at(1)->cell_values[9] = 30;  // the label 30 pixels lower
+  run(*picture);
+  const QImage drawn = shown.grab("width_tools");
+  program.chart = nullptr;
+  const std::vector<std::string> texts = chart_texts(shown.chart);
+  // Both frames name their finds; the labels show the widths in world
+  // units, Width's whole, Hist_Width's to one decimal.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "W=    2"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "H=  2.0"), texts.end());
+  // Width's line crosses the bar between its ends.
+  const mez_find* w = find_at(0);
+  const int mx = static_cast<int>((w->prop_values[12] + w->prop_values[14]) / 2);
+  const int my = static_cast<int>((w->prop_values[13] + w->prop_values[15]) / 2);
+  EXPECT_TRUE(colour_near(drawn, mx, my, QColor(0, 128, 0))) << mx << "," << my;
+}
+
 TEST(MeasureGeometry, LabelsStandAtTheCutMiddle) {
   const struct {
     double x1, y1, x2, y2;
@@ -468,6 +495,44 @@ TEST_F(CircleTool, ThreePointsOrAStraightEdgeGiveNoRadius) {
       EXPECT_EQ(f->prop_values[8], -1);
     }
   }
+}
+
+// The demo's exit program on its own picture and calibration (0.5 a
+// pixel): its Width measures the dark spot above the piece's edge, 6 rows
+// high, and its Circle fits the piece's straight edge.
+TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
+  register_mezure_group();
+  const std::filesystem::path demo =
+      std::filesystem::path(TEST_FIXTURES) / ".." / ".." / "demo" / "APP_DATA" / "Applications" /
+      "Demo_Pall";
+  sAny_Group* mezures = store_group(GRP_MEZURE);
+  const std::string saved_mezures = mezures->folder;
+  str_set(mezures->folder, (demo / "Mezures").c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(mezures, GRP_MEZURE);
+  str_set(calibrations->folder, (demo / "Calibrations").c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(calibrations, GRP_CALIBRATION);
+  ASSERT_EQ(select_calibration_by_name("Exit_Calibration"), 1);
+  sUser* item = get_item_by_name(GRP_MEZURE, "Exit_Program");
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(load_picture_file(nullptr, (demo / "Mezures" / "Exit_Program.bmp").c_str()), 0);
+  build_measurement_program(&program, nullptr, 0, item);
+  run_measurement_program(0, &edit_picture, &program);
+  const mez_find* spot = nullptr;
+  const mez_find* curve = nullptr;
+  for (int i = 0; i < num_in_buffer(&program.finds); i++) {
+    if (std::strcmp(find_at(i)->name, "Spot") == 0) spot = find_at(i);
+    if (std::strcmp(find_at(i)->name, "Edge_Curve") == 0) curve = find_at(i);
+  }
+  ASSERT_NE(spot, nullptr);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_STREQ(spot->error_text, "");
+  EXPECT_NEAR(spot->prop_values[10], 6, 0.01);
+  EXPECT_NEAR(spot->result, 3.0, 0.01);
+  // The edge falls a pixel every ten to the right in the bottom-up picture.
+  EXPECT_NEAR(curve->prop_values[9], -0.1, 0.02) << "k1";
+  EXPECT_NEAR(curve->prop_values[10], 0, 0.001) << "k2";
+  str_set(mezures->folder, saved_mezures.c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(mezures, GRP_MEZURE);
 }
 
 }  // namespace
