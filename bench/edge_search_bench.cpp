@@ -6,6 +6,9 @@
 // - collect_edge_points on a 1000 x 1000 window of a 1280 x 1024 picture,
 //   against sampling the same 100 scan lines with cv::LineIterator and
 //   taking each line's strongest step; goal within 3 x;
+// - build_cross_profile (Hist_Width's profile) of a 400 x 200 window at 0.2
+//   pixel steps, against cv::resize (bilinear, 5 x) of the window plus
+//   cv::reduce to its row means; goal within 2 x;
 // - classifying every pixel of that picture against 20 colour classes with
 //   the flags 7, against cv::cvtColor to HSV plus 20 cv::inRange; goal
 //   within 3 x.
@@ -195,6 +198,45 @@ void BM_OpenCvLineIteratorScan(benchmark::State& state) {
   state.counters["points"] = found;
 }
 BENCHMARK(BM_OpenCvLineIteratorScan)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- cross profile
+
+// The window's lines along its width sampled bilinearly every 0.2 pixels:
+// 1,000 lines of 2,000 samples, the work of a 5 x bilinear enlargement and
+// its row means.
+constexpr int PROFILE_X = 300, PROFILE_Y = 200, PROFILE_WIDTH = 400, PROFILE_DEPTH = 200;
+constexpr double PROFILE_STEP = 0.2;
+
+void BM_HistWidthProfile(benchmark::State& state) {
+  static mez_program program = make_mez_program();
+  static mez_find find;
+  std::memset(static_cast<void*>(&find), 0, sizeof find);
+  const double values[] = {PROFILE_X, PROFILE_Y, PROFILE_WIDTH, PROFILE_DEPTH, 0};
+  for (int k = 0; k < 5; k++) set_prop_real(&find, k, values[k]);
+  const image_context image = make_image_context(&picture().view, 1);
+  for (auto _ : state) {
+    quick_allocate_buffer(&program.graphic_items);
+    build_cross_profile(&image, &find, 0, PROFILE_STEP, &program);
+    benchmark::DoNotOptimize(cross_profile[cross_profile_length / 2]);
+  }
+  state.counters["entries"] = cross_profile_length;
+}
+BENCHMARK(BM_HistWidthProfile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCvResizeAndRowMeans(benchmark::State& state) {
+  cv::Mat green;
+  cv::extractChannel(picture().mat, green, 1);
+  const cv::Mat window = green(cv::Rect(PROFILE_X, PROFILE_Y, PROFILE_WIDTH, PROFILE_DEPTH));
+  cv::Mat enlarged, means;
+  for (auto _ : state) {
+    cv::resize(window, enlarged, cv::Size(), 1 / PROFILE_STEP, 1 / PROFILE_STEP,
+               cv::INTER_LINEAR);
+    cv::reduce(enlarged, means, 1, cv::REDUCE_AVG, CV_64F);
+    benchmark::DoNotOptimize(means.ptr<double>(means.rows / 2));
+  }
+  state.counters["entries"] = means.rows;
+}
+BENCHMARK(BM_OpenCvResizeAndRowMeans)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- colour classes
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "app/shell/trace_format.h"
 #include "app/vision/anchor_signature.h"
@@ -339,6 +340,93 @@ double mean_brightness_along_line(const image_context* image, const mez_find* fi
   return count > 0 ? sum / count : 0;
 }
 
+namespace {
+
+// The lines of a profile whose window runs along the picture's rows: they
+// then share their x positions and each keeps to one y, so a line's
+// bilinear sum is the y-weighted sum of two rows' sums of x-interpolated
+// values, and each row's sum is taken once for the whole profile instead of
+// once for each of the lines that read it. A line that does not lie so goes
+// to mean_brightness_along_line. The tables are kept between profiles.
+struct row_profile {
+  const image_context* image = nullptr;
+  const mez_find* find = nullptr;
+  double step = 1;
+  double x0 = 0, x1 = 0, width = 0;
+  double depth_low = 0, depth_high = 0;
+  bool along_rows = false;
+  std::vector<int> offsets;  // byte offsets of the samples' left pixels in a row
+  std::vector<double> fractions;
+  std::vector<double> sums;
+  std::vector<char> summed;
+
+  void prepare(const image_context* picture, const mez_find* window, double sample_step) {
+    image = picture;
+    find = window;
+    step = sample_step;
+    along_rows = false;
+    width = find->prop_values[2];
+    double low, high, y0, y1;
+    if (image == nullptr || image->row_table == nullptr || image->channel < 0 ||
+        image->channel >= image->bytes_per_pixel)
+      return;
+    if (!depth_span(image, find, &depth_low, &depth_high) ||
+        !width_span(image, find, &low, &high))
+      return;
+    if (!find_local_point(find, 0, 0, &x0, &y0) || !find_local_point(find, 0, width, &x1, &y1) ||
+        y1 != y0)
+      return;
+    // The sample positions of every line, walked as a single line walks them.
+    offsets.clear();
+    fractions.clear();
+    const double dx = x1 - x0;
+    for (double t = 0; t < width && t <= high; t += step) {
+      const double x = x0 + dx * t / width;
+      if (!(x >= 2 && x < image->columns - 2)) continue;
+      const int ix = static_cast<int>(x);
+      offsets.push_back(ix * image->bytes_per_pixel + image->channel);
+      fractions.push_back(x - ix);
+    }
+    sums.assign(image->rows, 0.0);
+    summed.assign(image->rows, 0);
+    along_rows = true;
+  }
+
+  double row_sum(int y) {
+    if (summed[y]) return sums[y];
+    const unsigned char* row = image->row_table[y];
+    double sum = 0;
+    if (row != nullptr) {
+      const int bytes = image->bytes_per_pixel;
+      for (size_t i = 0; i < offsets.size(); i++) {
+        const double f = fractions[i];
+        sum += row[offsets[i]] * (1 - f) + row[offsets[i] + bytes] * f;
+      }
+    }
+    summed[y] = 1;
+    sums[y] = sum;
+    return sum;
+  }
+
+  double mean_at(double q) {
+    if (!along_rows) return mean_brightness_along_line(image, find, q, step);
+    if (q < depth_low || q > depth_high) return 0;
+    double lx0, ly0, lx1, ly1;
+    if (!find_local_point(find, q, 0, &lx0, &ly0) || !find_local_point(find, q, width, &lx1, &ly1))
+      return 0;
+    if (lx0 != x0 || lx1 != x1 || ly1 != ly0)
+      return mean_brightness_along_line(image, find, q, step);
+    if (!(ly0 >= 2 && ly0 < image->rows - 2) || offsets.empty()) return 0;
+    const int iy = static_cast<int>(ly0);
+    const double fy = ly0 - iy;
+    double sum = (1 - fy) * row_sum(iy);
+    if (fy != 0) sum += fy * row_sum(iy + 1);
+    return sum / static_cast<double>(offsets.size());
+  }
+};
+
+}  // namespace
+
 void build_cross_profile(const image_context* image, mez_find* find, int number, double step,
                          mez_program* program) {
   if (find == nullptr) return;
@@ -362,7 +450,8 @@ void build_cross_profile(const image_context* image, mez_find* find, int number,
     cross_profile = grown;
     cross_profile_capacity = length;
   }
-  for (int i = 0; i < length; i++)
-    cross_profile[i] = mean_brightness_along_line(image, find, i * step, step);
+  static row_profile lines;
+  lines.prepare(image, find, step);
+  for (int i = 0; i < length; i++) cross_profile[i] = lines.mean_at(i * step);
   cross_profile_length = length;
 }

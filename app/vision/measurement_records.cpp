@@ -6,11 +6,14 @@
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/vision/circle_tool.h"
 #include "app/vision/decision_tools.h"
 #include "app/vision/edge_line_tools.h"
+#include "app/vision/line_geometry_tools.h"
 #include "app/vision/locate_tools.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
+#include "app/vision/width_tools.h"
 #include "shared/text_utils.h"
 
 sUser calibration_item = {};
@@ -176,24 +179,27 @@ mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion",
 mezure_tool font_locate_entry{"Font_Locate", weight_locate_labels, font_locate_tool, 12, 16};
 mezure_tool calibrate_tool{"Calibrate", calibrate_labels, tool_not_built, 12, 20};
 mezure_tool calibrate_1d_tool{"Calibrate_1D", calibrate_1d_labels, tool_not_built, 7, 7};
-mezure_tool width_tool{"Width", width_labels, tool_not_built, 10, 16};
-mezure_tool hist_width_tool{"Hist_Width", hist_width_labels, tool_not_built, 10, 12};
-mezure_tool belly_tool{"Belly", belly_labels, tool_not_built, 10, 13};
+mezure_tool width_entry{"Width", width_labels, width_tool, 10, 16};
+mezure_tool hist_width_entry{"Hist_Width", hist_width_labels, hist_width_tool, 10, 12};
+mezure_tool belly_entry{"Belly", belly_labels, belly_tool, 10, 13};
 mezure_tool find_tool{"Find", find_labels, tool_find, 11, 20};
 mezure_tool ring_tool{"Ring", ring_labels, tool_not_built, 13, 14};
 mezure_tool ellipse_centre_tool{"Ellipse_Centre", ellipse_centre_labels, tool_not_built, 3, 5};
 mezure_tool find_3rds_tool{"Find_3rds", find_labels, tool_find_3rds, 10, 20};
-mezure_tool circle_tool{"Circle", circle_labels, tool_not_built, 8, 14};
+mezure_tool circle_entry{"Circle", circle_labels, circle_tool, 8, 14};
 mezure_tool ask_3n_tool{"ask_3n", ask_3n_labels, tool_not_built, 4, 4};
-mezure_tool line_relationship_tool{"Line_Relationship", line_relationship_labels, tool_not_built, 3,
-                                   7};
-mezure_tool line_cross_width_tool{"Line_Cross_Width", line_cross_width_labels, tool_not_built, 3,
-                                  10};
-mezure_tool lines_distance_tool{"Lines_Distance", lines_distance_labels, tool_not_built, 2, 9};
-mezure_tool distance_points_from_line_tool{"Distance_Points_From_Line",
-                                           distance_points_from_line_labels, tool_not_built, 5, 7};
-mezure_tool distance_between_points_tool{"Distance_Between_Points", distance_between_points_labels,
-                                         tool_not_built, 4, 6};
+mezure_tool line_relationship_entry{"Line_Relationship", line_relationship_labels,
+                                    line_relationship_tool, 3, 7};
+mezure_tool line_cross_width_entry{"Line_Cross_Width", line_cross_width_labels,
+                                   line_cross_width_tool, 3, 10};
+mezure_tool lines_distance_entry{"Lines_Distance", lines_distance_labels, lines_distance_tool, 2,
+                                 9};
+mezure_tool distance_points_from_line_entry{"Distance_Points_From_Line",
+                                            distance_points_from_line_labels,
+                                            distance_points_from_line_tool, 5, 7};
+mezure_tool distance_between_points_entry{"Distance_Between_Points",
+                                          distance_between_points_labels,
+                                          distance_between_points_tool, 4, 6};
 mezure_tool world_point_result_tool{"World_Point_Result", world_point_result_labels, tool_not_built,
                                     2, 4};
 mezure_tool teach_anchor_tool{"Teach_Anchor", teach_anchor_labels, tool_not_built, 13, 13};
@@ -206,10 +212,10 @@ mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
     &weight_locate_entry, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
     &light_meter_tool, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
     &feature_tool, &cam_calibrate_distortion_tool, &font_locate_entry, &calibrate_tool,  // 12..15
-    &calibrate_1d_tool, &width_tool, &hist_width_tool, &belly_tool,  // 16..19
+    &calibrate_1d_tool, &width_entry, &hist_width_entry, &belly_entry,  // 16..19
     &find_tool, &ring_tool, &ellipse_centre_tool, &find_3rds_tool,  // 20..23
-    &circle_tool, &ask_3n_tool, &line_relationship_tool, &line_cross_width_tool,  // 24..27
-    &lines_distance_tool, &distance_points_from_line_tool, &distance_between_points_tool,
+    &circle_entry, &ask_3n_tool, &line_relationship_entry, &line_cross_width_entry,  // 24..27
+    &lines_distance_entry, &distance_points_from_line_entry, &distance_between_points_entry,
     &world_point_result_tool,  // 28..31
     &teach_anchor_tool, &find_anchor_tool,  // 32..33
 };

@@ -18,7 +18,14 @@ class TCurveFit : public TComponent {
   // horizontal line). False, with the outputs untouched, below two values
   // or when all x are equal.
   bool CalcLinFit(double& k, double& d, double& FitQual) const;
+  // The parabola y = k0 + k1 x + k2 x^2 and its fit quality, the
+  // coefficient of determination as for the line. False, with the outputs
+  // untouched, below three values or when the x take fewer than three
+  // distinct values.
+  bool CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
 
  private:
+  // The means of the x and of the y entered; at least one value.
+  void Means(double& mean_x, double& mean_y) const;
   std::vector<double> x_, y_;
 };

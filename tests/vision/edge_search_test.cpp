@@ -390,6 +390,36 @@ TEST(CrossProfile, AProfileAcrossRisingBrightness) {
   EXPECT_EQ(cross_profile[3], kept);
 }
 
+TEST(CrossProfile, EveryEntryIsTheMeanOfItsLine) {
+  // Windows along the rows share their row sums; all others go line by
+  // line: either way each entry is its line's mean.
+  auto picture = drawn_picture(200, 240, [](int x, int y) { return (x * 3 + y * 7) % 251; }, 20);
+  const struct {
+    const char* what;
+    std::initializer_list<double> window;
+    int channel;
+  } cases[] = {
+      {"along the rows", {10, 10, 100, 100, 0}, 0},
+      {"between pixels", {10.3, 12.7, 80.5, 60, 0}, 0},
+      {"over the picture's edges", {-30, 200, 300, 80, 0}, 0},
+      {"reversed", {150, 150, -100, 40, 0}, 0},
+      {"turned 30 degrees", {60, 20, 100, 60, 30}, 0},
+      {"upright", {150, 20, 100, 60, 90}, 0},
+      {"a channel the picture lacks", {10, 10, 100, 100, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    image_context image = make_image_context(picture->get(), c.channel);
+    auto find = make_find(c.window);
+    build_cross_profile(&image, find.get(), 0, 0.2, nullptr);
+    ASSERT_GT(cross_profile_length, 2);
+    for (int i = 0; i < cross_profile_length; i++)
+      ASSERT_NEAR(cross_profile[i], mean_brightness_along_line(&image, find.get(), i * 0.2, 0.2),
+                  1e-9)
+          << i;
+  }
+}
+
 TEST(CrossProfile, ALineOutsideThePictureGivesTheMean0) {
   auto picture = drawn_picture(200, 240, [](int, int) { return 90; }, 0);
   image_context image = make_image_context(picture->get(), 0);

@@ -1,0 +1,181 @@
+// Programs of the measurement tools for the tests: finds with their input
+// texts run through the program runner on drawn pictures, a current
+// calibration from a real 'Calibration' item file, noisy grey pictures and
+// the marks and chart texts a run left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/store/group_loader.h"
+#include "app/store/store_groups.h"
+#include "app/vision/colour_views.h"
+#include "app/vision/measurement_opener.h"
+#include "app/vision/measurement_program.h"
+#include "app/vision/measurement_records.h"
+#include "app/vision/measurement_run.h"
+#include "picture_fixture.h"
+#include "platform/vcl/screen_controls.h"
+#include "shared/text_utils.h"
+#include "tests/store/store_test_support.h"
+#include "tests/vcl/offscreen_app.h"
+
+// A grey picture of bytes blue, green, red: the grey level the function
+// gives each pixel centre plus noise of sigma 6 from a fixed seed, held to
+// 0..255.
+inline std::unique_ptr<test_picture> grey_picture(int width, int height,
+                                                  const std::function<double(int, int)>& level,
+                                                  double sigma = 6, unsigned seed = 49) {
+  auto picture = std::make_unique<test_picture>(width, height, 3);
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> noise(0, sigma);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      double v = level(x, y) + (sigma > 0 ? noise(generator) : 0);
+      v = std::clamp(v, 0.0, 255.0);
+      const auto grey = static_cast<unsigned char>(v + 0.5);
+      picture->set(x, y, grey, grey, grey);
+    }
+  return picture;
+}
+
+// A program of finds run by the program runner, with the current
+// calibration taken from an item file of its own.
+class ToolRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    store_test::record_host();
+    register_camera_parameter_groups();
+    calibrations = store_group(GRP_CALIBRATION);
+    saved_folder = calibrations->folder;
+    saved_shown = amez_shown_num;
+    amez_shown_num = -1;
+    allocate_buffer(&program.finds);
+  }
+  void TearDown() override {
+    std::memset(static_cast<void*>(&calibration_item), 0, sizeof(sUser));
+    str_set(calibrations->folder, saved_folder.c_str(), GROUP_FOLDER_SIZE);
+    load_group_items(calibrations, GRP_CALIBRATION);
+    amez_shown_num = saved_shown;
+    release_buffer(&program.graphic_items);
+    release_buffer(&program.finds);
+  }
+  // The pixel sizes of the current calibration.
+  void use_pixel_sizes(double x_size, double y_size) {
+    const auto folder = store_test::fresh_folder("calibration");
+    store_test::write_file(folder / "Cal.txt", "-{-----\nName: Cal\nX_Pixel_Size: " +
+                                                   std::to_string(x_size) +
+                                                   "\nY_Pixel_Size: " + std::to_string(y_size) +
+                                                   "\n-}-----\n");
+    str_set(calibrations->folder, folder.c_str(), GROUP_FOLDER_SIZE);
+    load_group_items(calibrations, GRP_CALIBRATION);
+    ASSERT_EQ(select_calibration_by_name("Cal"), 1);
+  }
+  // Appends a find of the tool with its input texts; its index in the run.
+  int add_find(const char* tool, const char* name, const std::vector<std::string>& inputs,
+               const char* title = "") {
+    auto find = std::make_unique<mez_find>();
+    std::memset(static_cast<void*>(find.get()), 0, sizeof(mez_find));
+    str_set(find->type_name, tool, MEZ_NAME_SIZE);
+    str_set(find->name, name, MEZ_NAME_SIZE);
+    str_set(find->title, title, MEZ_NAME_SIZE);
+    for (size_t k = 0; k < inputs.size(); k++)
+      str_set(find->prop_texts[k], inputs[k].c_str(), MEZ_TEXT_SIZE);
+    add_to_buffer(&program.finds, find.get());
+    return num_in_buffer(&program.finds) - 1;
+  }
+  mez_find* find_at(int i) {
+    return static_cast<mez_find*>(position_in_buffer(&program.finds, i));
+  }
+  void run(test_picture& picture) { run_measurement_program(0, picture.get(), &program); }
+  // The line marks of the run in the colour given.
+  std::vector<graphic_item> lines_in(int32_t colour) {
+    std::vector<graphic_item> found;
+    for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
+      const auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      if (m->kind == 0 && m->mark_colour == colour) found.push_back(*m);
+    }
+    return found;
+  }
+  std::vector<graphic_item> all_marks() {
+    std::vector<graphic_item> found;
+    for (int i = 0; i < num_in_buffer(&program.graphic_items); i++)
+      found.push_back(*static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i)));
+    return found;
+  }
+  // The chart's texts, in order.
+  static std::vector<std::string> chart_texts(const TRChart& chart) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < chart.ItemCount(); i++)
+      if (chart.ItemAt(i).kind == 3)
+        texts.push_back(String(chart.ItemAt(i).text.c_str()).utf8());
+    return texts;
+  }
+
+  sAny_Group* calibrations = nullptr;
+  std::string saved_folder;
+  int saved_shown = 0;
+  mez_program program = make_mez_program();
+};
+
+// An offscreen chart of the picture's size showing the picture behind its
+// items, one chart unit a pixel, as the measurement editor shows a run.
+// The labels take their rows' order from the editor's picture, the marks
+// from the run's: while the chart lives, the editor's picture counts its
+// rows from the top as the test pictures do.
+struct picture_chart {
+  TRChart chart{nullptr};
+  int32_t editor_flags = edit_picture.flags;
+  ~picture_chart() { edit_picture.flags = editor_flags; }
+  explicit picture_chart(test_picture& picture) {
+    edit_picture.flags &= ~PICTURE_BOTTOM_UP;
+    const int width = picture.view.columns, height = picture.view.rows;
+    QImage shown(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const unsigned char* p = picture_pixel(picture.get(), x, y);
+        shown.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+      }
+    const auto background = store_test::fresh_folder("chart") / "picture.png";
+    EXPECT_TRUE(shown.save(QString::fromStdString(background.string())));
+    chart.SetBounds(0, 0, width, height);
+    chart.LRim = chart.RRim = chart.TRim = chart.BRim = 0;
+    chart.Scale1X.RangeLow = chart.Scale1Y.RangeLow = 0;
+    chart.Scale1X.RangeHigh = width;
+    chart.Scale1Y.RangeHigh = height;
+    chart.SetBackgroundImage(String(background.string()));
+  }
+  // The chart as shown, also written to build/screens/<name>.png.
+  QImage grab(const char* name) {
+    chart.widget()->show();
+    const QImage drawn = chart.widget()->grab().toImage();
+    const auto screens = std::filesystem::path(TEST_BUILD_DIR) / "screens";
+    std::filesystem::create_directories(screens);
+    const auto file = screens / (std::string(name) + ".png");
+    EXPECT_TRUE(drawn.save(QString::fromStdString(file.string())));
+    return drawn;
+  }
+};
+
+// Whether a pixel within one of (x, y) shows the colour.
+inline bool colour_near(const QImage& image, int x, int y, const QColor& colour) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++)
+      if (QColor(image.pixel(x + dx, y + dy)) == colour) return true;
+  return false;
+}
+
+// The colour of a non-shown find's measured geometry.
+constexpr int32_t RESULT_GREEN = 0x8000;
