@@ -59,9 +59,13 @@ void chart_level(const sPicture* picture, mez_find* find, mez_program* program, 
   // is written in the mark colour.
   program->mark_template.mark_colour = colour;
   const TColor kept = chart->DataCol;
+  const bool transparent = chart->TransparentItems;
   chart->DataCol = colour;
+  // A frame: the picture inside stays seen.
+  chart->TransparentItems = true;
   chart->Rectangle(x0, chart_y_of_row(chart, picture, y0), x0 + width,
                    chart_y_of_row(chart, picture, y0 + depth));
+  chart->TransparentItems = transparent;
   chart->DataCol = kept;
   int x, y;
   if (whole(x0 + width * 0.5, &x) && whole(y0 + depth * 0.5, &y))

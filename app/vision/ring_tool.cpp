@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/shell/trace_format.h"
+#include "app/vision/colour_convert.h"
 #include "app/vision/find_services.h"
 #include "app/vision/light_meter_tool.h"
 #include "app/vision/tool_marks.h"
-#include "app/vision/tool_pixels.h"
 #include "shared/percentiles.h"
 
 ring_map ring_work_map = {};
@@ -97,7 +99,8 @@ bool size_work_map(int rows, int columns) {
   if (c != 0 && r > SIZE_MAX / sizeof(ring_cell) / c) return false;
   const size_t cells = r * c;
   if (cells > ring_work_map.capacity) {
-    auto* grown = static_cast<ring_cell*>(std::malloc(cells * sizeof(ring_cell)));
+    // Zeroed: no cell carries the number of a run yet.
+    auto* grown = static_cast<ring_cell*>(std::calloc(cells, sizeof(ring_cell)));
     if (grown == nullptr) return false;
     std::free(ring_work_map.cells);
     ring_work_map.cells = grown;
@@ -105,6 +108,13 @@ bool size_work_map(int rows, int columns) {
   }
   ring_work_map.rows = rows > 0 ? rows : 0;
   ring_work_map.columns = columns > 0 ? columns : 0;
+  if (++ring_work_map.run == 0) {
+    // The run numbers wrapped: no cell may keep an old number.
+    if (ring_work_map.cells != nullptr)
+      std::memset(static_cast<void*>(ring_work_map.cells), 0,
+                  ring_work_map.capacity * sizeof(ring_cell));
+    ring_work_map.run = 1;
+  }
   return true;
 }
 
@@ -119,16 +129,26 @@ colour_sample reference_of(const byte_histograms& h) {
   return colour_sample_of_pixel(bytes);
 }
 
-// The value of pixel (x, y), its largest byte over 255 (byte 0 alone in a
-// grey picture): the same single-precision value as its colour sample's.
+// The colour bytes of pixel (x, y) of a readable picture, inside it; a
+// grey picture's byte 0 copied into grey.
+const unsigned char* bytes_at(const sPicture* picture, int x, int y, unsigned char grey[3]) {
+  const unsigned char* p = picture->row_table[y] + static_cast<long>(x) * picture->bytes_per_pixel;
+  if (picture->bytes_per_pixel >= 3) return p;
+  grey[0] = grey[1] = grey[2] = p[0];
+  return grey;
+}
+
+// The value of pixel (x, y), its largest byte over 255: the same
+// single-precision value as its colour sample's. Taken from the cell when
+// this run wrote it.
 struct value_reader {
   const sPicture* picture;
   float operator()(int x, int y) const {
-    const unsigned char* p =
-        picture->row_table[y] + static_cast<long>(x) * picture->bytes_per_pixel;
-    const unsigned char largest =
-        picture->bytes_per_pixel >= 3 ? std::max(p[0], std::max(p[1], p[2])) : p[0];
-    return largest / 255.0f;
+    const ring_cell& cell = cell_of(x, y);
+    if (cell.run == ring_work_map.run) return cell.value;
+    unsigned char grey[3];
+    const unsigned char* p = bytes_at(picture, x, y, grey);
+    return std::max(p[0], std::max(p[1], p[2])) / 255.0f;
   }
 };
 
@@ -175,38 +195,55 @@ mez_find* ring_tool(const sPicture* picture, mez_find* find, int index, mez_prog
   const long long zone = std::min(held(v[5], RADIUS_LIMIT), 2LL + columns + rows);
   unsigned char grey[3];
 
-  // Pass 0: the samples and glare flags of the widened annulus.
-  walk_annulus(cx, cy, widened, f, [&](int, int, int, int x, int y) {
-    ring_cell& cell = cell_of(x, y);
-    cell.sample = colour_sample_of_pixel(pixel_colour(picture, x, y, grey));
-    cell.glare = cell.sample.saturation < min_saturation && cell.sample.value > 0.7f ? 1 : 0;
-    cell.near_glare = 0;
-  });
-  // Pass 1: the histograms (a pixel's sample is the one pass 0 made) and
-  // the zones around glare.
+  // Passes 0 and 1 over the widened annulus in one walk: the glare flags
+  // (from the pixels' samples) and the histograms; the glare visits are
+  // kept in their order, and their zones are marked once every cell of the
+  // annulus has had its near-glare mark cleared.
+  static std::vector<std::pair<int, int>> glare_visits;
+  glare_visits.clear();
   walk_annulus(cx, cy, widened, f, [&](int q, int, int, int x, int y) {
-    const unsigned char* p = pixel_colour(picture, x, y, grey);
-    for (int b = 0; b < 3; b++) {
-      whole.of[b][p[b]]++;
-      quarter[q].of[b][p[b]]++;
-    }
-    if (!cell_of(x, y).glare) return;
+    ring_cell& cell = cell_of(x, y);
+    const unsigned char* p = bytes_at(picture, x, y, grey);
+    // The saturation and value of the pixel's sample; its hue is not needed.
+    float hue = 0, saturation, brightness;
+    rgb_to_hsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, hue, saturation, brightness);
+    cell.value = brightness;
+    cell.run = ring_work_map.run;
+    cell.glare = saturation < min_saturation && brightness > 0.7f ? 1 : 0;
+    cell.near_glare = 0;
+    byte_histograms& in_quarter = quarter[q];
+    whole.of[0][p[0]]++;
+    whole.of[1][p[1]]++;
+    whole.of[2][p[2]]++;
+    in_quarter.of[0][p[0]]++;
+    in_quarter.of[1][p[1]]++;
+    in_quarter.of[2][p[2]]++;
+    if (cell.glare) glare_visits.emplace_back(x, y);
+  });
+  const double reach = static_cast<double>(zone) * zone;
+  for (const auto& [x, y] : glare_visits) {
     if (marks) ring_mark(program, YELLOW, x, y, 5);
     const long long j_first = std::max(-zone, 1 - static_cast<long long>(y));
     const long long j_last = std::min(zone, f.bottom - y);
     const long long i_first = std::max(-zone, 1 - static_cast<long long>(x));
     const long long i_last = std::min(zone, f.right - x);
-    const double reach = static_cast<double>(zone) * zone;
     for (long long j = j_first; j <= j_last; j++)
       for (long long i = i_first; i <= i_last; i++)
         if (static_cast<double>(i * i + j * j) <= reach) cell_of(x + i, y + j).near_glare = 1;
-  });
+  }
   const colour_sample ring_reference = reference_of(whole);
   colour_sample quarter_reference[4];
   for (int q = 0; q < 4; q++) quarter_reference[q] = reference_of(quarter[q]);
 
   // Pass 2: the tests over the ring itself.
   const double edge_limit = v[8], relative_margin = v[7];
+  // sqrt(s) > limit, with the root taken only near the limit's square.
+  const double limit2 = edge_limit * edge_limit;
+  const auto edge_over = [&](double s) {
+    if (edge_limit < 0 || s > limit2 * (1 + 1e-9)) return true;
+    if (s < limit2 * (1 - 1e-9)) return false;
+    return std::sqrt(s) > edge_limit;
+  };
   const value_reader value{picture};
   walk_annulus(cx, cy, ring, f, [&](int q, int dx, int dy, int x, int y) {
     int32_t colour = -1;
@@ -224,7 +261,7 @@ mez_find* ring_tool(const sPicture* picture, mez_find* find, int index, mez_prog
       // neighbourhood gives exactly 0.
       const double gx = (0.464 * (ne + se) + 0.959 * e) - (0.464 * (nw + sw) + 0.959 * w);
       const double gy = (0.464 * (sw + se) + 0.959 * s) - (0.464 * (nw + ne) + 0.959 * n);
-      if ((gx != 0 || gy != 0) && std::sqrt(gx * gx + gy * gy) > edge_limit) {
+      if ((gx != 0 || gy != 0) && edge_over(gx * gx + gy * gy)) {
         edges++;
         flagged = true;
         colour = LIME;

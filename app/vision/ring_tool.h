@@ -10,26 +10,31 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/vision/colour_classes.h"
 #include "app/vision/measurement_records.h"
 
-// The tool's record of one picture pixel: its colour sample, whether it
-// shows glare and whether it lies within "ring_sat_pix" of a glare pixel.
+// The tool's record of one picture pixel: the value of its colour sample
+// (its largest byte over 255), the run that wrote the cell, whether the
+// pixel shows glare and whether it lies within "ring_sat_pix" of a glare
+// pixel. The rest of the sample is worked out where a pass needs it, so
+// that the cells a run touches stay in the cache.
 struct ring_cell {
-  colour_sample sample;
-  int32_t glare;
-  int32_t near_glare;
+  float value;
+  uint32_t run;
+  uint8_t glare;
+  uint8_t near_glare;
 };
 
 // One cell for every pixel of the picture, row after row (pixel (x, y) is
 // cell y x columns + x). It belongs to the process: resized to the picture
 // at the start of every run, it only grows, and cells a run does not write
-// hold what earlier runs left.
+// hold what earlier runs left; a run reads the value of a cell it wrote
+// itself (its number in run) and takes any other from the picture.
 struct ring_map {
   ring_cell* cells;
   size_t capacity;  // cells allocated
   int32_t rows;
   int32_t columns;
+  uint32_t run;  // the number of the current run, from 1
 };
 extern ring_map ring_work_map;
 
