@@ -83,6 +83,15 @@ TEST_F(LightMeter, MediansPerByte) {
   EXPECT_NEAR(light_sample.red, 20.0 / 255, 1e-6);
   EXPECT_NEAR(light_sample.green, 100.0 / 255, 1e-6);
   EXPECT_NEAR(light_sample.blue, 10.0 / 255, 1e-6);
+  // Half red and half blue: black.
+  paint(picture, 0, 0, 50, 40, 0, 0, 255);
+  paint(picture, 50, 0, 50, 40, 255, 0, 0);
+  light_sample.red = light_sample.blue = 1;
+  run_measurement_program(0, picture.get(), &program);
+  EXPECT_EQ(find_at(0)->prop_values[6], 0);
+  EXPECT_EQ(light_sample.red, 0);
+  EXPECT_EQ(light_sample.green, 0);
+  EXPECT_EQ(light_sample.blue, 0);
 }
 
 // Columns on the grid of the whole rectangle are bright, the others dark:

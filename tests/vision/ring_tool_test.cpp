@@ -302,8 +302,9 @@ TEST_F(RingTool, ALargeUniformRingHasItsTrueValue) {
 
 TEST_F(RingTool, AWorkMapThatCannotBeHadGivesNoRecord) {
   test_picture picture(8, 8, 3, 100);
-  // A picture of 2^30 x 2^30 pixels: its cells overflow the address space.
-  picture.view.rows = picture.view.columns = 1 << 30;
+  // A picture of 2^31 - 1 pixels each way: its cells overflow the address
+  // space.
+  picture.view.rows = picture.view.columns = 2147483647;
   build({ring({4, 4, 0, 3})}, {}, {});
   find_at(0)->prop_values[13] = 77;
   find_at(0)->result = 77;
