@@ -69,7 +69,7 @@ void set_hue_closeness(colour_sample* s) {
   }
 }
 
-colour_sample colour_sample_of_pixel(const unsigned char* pixel) {
+void set_colour_sample(colour_sample* s, const unsigned char* pixel) {
   // The quotients byte / 255, worked out once.
   static const struct byte_fractions {
     float of[256];
@@ -77,12 +77,16 @@ colour_sample colour_sample_of_pixel(const unsigned char* pixel) {
       for (int b = 0; b < 256; b++) of[b] = b / 255.0f;
     }
   } fraction;
+  s->red = fraction.of[pixel[2]];
+  s->green = fraction.of[pixel[1]];
+  s->blue = fraction.of[pixel[0]];
+  rgb_to_hsv(s->red, s->green, s->blue, s->hue, s->saturation, s->value);
+  set_hue_closeness(s);
+}
+
+colour_sample colour_sample_of_pixel(const unsigned char* pixel) {
   colour_sample s{};
-  s.red = fraction.of[pixel[2]];
-  s.green = fraction.of[pixel[1]];
-  s.blue = fraction.of[pixel[0]];
-  rgb_to_hsv(s.red, s.green, s.blue, s.hue, s.saturation, s.value);
-  set_hue_closeness(&s);
+  set_colour_sample(&s, pixel);
   return s;
 }
 

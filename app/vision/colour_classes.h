@@ -36,6 +36,8 @@ extern int nearest_colour_index;
 
 // The sample of a pixel of bytes blue, green, red.
 colour_sample colour_sample_of_pixel(const unsigned char* pixel);
+// The same into a kept sample: a grey colour leaves its hue as it was.
+void set_colour_sample(colour_sample* sample, const unsigned char* pixel);
 // The sample's hue closeness to yellow and to red from its hue.
 void set_hue_closeness(colour_sample* sample);
 

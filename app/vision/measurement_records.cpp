@@ -11,7 +11,10 @@
 #include "app/vision/edge_line_tools.h"
 #include "app/vision/line_geometry_tools.h"
 #include "app/vision/locate_tools.h"
+#include "app/vision/ellipse_centre_tool.h"
+#include "app/vision/light_meter_tool.h"
 #include "app/vision/measurement_tools.h"
+#include "app/vision/ring_tool.h"
 #include "app/vision/tool_marks.h"
 #include "app/vision/width_tools.h"
 #include "shared/text_utils.h"
@@ -169,7 +172,7 @@ mezure_tool weight_locate_entry{"Weight_Locate", weight_locate_labels, weight_lo
 mezure_tool object_locate_tool{"Object_Locate", object_locate_labels, tool_not_built, 11, 13};
 mezure_tool blob_locate_tool{"Blob_Locate", blob_locate_labels, tool_blob_locate, 18, 18};
 mezure_tool twig_tool{"Twig", twig_labels, tool_not_built, 9, 9};
-mezure_tool light_meter_tool{"Light_Meter", light_meter_labels, tool_not_built, 7, 7};
+mezure_tool light_meter_entry{"Light_Meter", light_meter_labels, light_meter_tool, 7, 7};
 mezure_tool circle_loc_tool{"Circle_Loc", circle_loc_labels, tool_circle_loc, 14, 14};
 mezure_tool cracks_loc_tool{"Cracks_Loc", cracks_loc_labels, tool_cracks_loc, 15, 15};
 mezure_tool filter_tool{"Filter", filter_labels, tool_filter, 8, 8};
@@ -183,8 +186,8 @@ mezure_tool width_entry{"Width", width_labels, width_tool, 10, 16};
 mezure_tool hist_width_entry{"Hist_Width", hist_width_labels, hist_width_tool, 10, 12};
 mezure_tool belly_entry{"Belly", belly_labels, belly_tool, 10, 13};
 mezure_tool find_tool{"Find", find_labels, tool_find, 11, 20};
-mezure_tool ring_tool{"Ring", ring_labels, tool_not_built, 13, 14};
-mezure_tool ellipse_centre_tool{"Ellipse_Centre", ellipse_centre_labels, tool_not_built, 3, 5};
+mezure_tool ring_entry{"Ring", ring_labels, ring_tool, 13, 14};
+mezure_tool ellipse_centre_entry{"Ellipse_Centre", ellipse_centre_labels, ellipse_centre_tool, 3, 5};
 mezure_tool find_3rds_tool{"Find_3rds", find_labels, tool_find_3rds, 10, 20};
 mezure_tool circle_entry{"Circle", circle_labels, circle_tool, 8, 14};
 mezure_tool ask_3n_tool{"ask_3n", ask_3n_labels, tool_not_built, 4, 4};
@@ -210,10 +213,10 @@ mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 
 mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
     &locate_entry, &decision_entry, &result_entry, &gross_locate_entry,  // 0..3
     &weight_locate_entry, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
-    &light_meter_tool, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
+    &light_meter_entry, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
     &feature_tool, &cam_calibrate_distortion_tool, &font_locate_entry, &calibrate_tool,  // 12..15
     &calibrate_1d_tool, &width_entry, &hist_width_entry, &belly_entry,  // 16..19
-    &find_tool, &ring_tool, &ellipse_centre_tool, &find_3rds_tool,  // 20..23
+    &find_tool, &ring_entry, &ellipse_centre_entry, &find_3rds_tool,  // 20..23
     &circle_entry, &ask_3n_tool, &line_relationship_entry, &line_cross_width_entry,  // 24..27
     &lines_distance_entry, &distance_points_from_line_entry, &distance_between_points_entry,
     &world_point_result_tool,  // 28..31

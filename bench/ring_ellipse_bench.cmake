@@ -1,0 +1,3 @@
+# The Ring and Ellipse_Centre tools beside OpenCV: built as the vision
+# benchmark is, only where OpenCV (packages/vision_bench.txt) is installed.
+include(${CMAKE_CURRENT_LIST_DIR}/vision_bench.cmake)
