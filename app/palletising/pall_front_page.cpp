@@ -491,20 +491,30 @@ void fill_meters(int line) {
   }
 }
 
+// The output lamps of the camera panels are square; the engine places them
+// again after every re-arrangement, so this runs after it too.
+void square_camera_lamps() {
+  for (int index = 0; index < front_screen_count; index++) {
+    const sFront_Screen& f = front_screens[index];
+    sScreen* s = screens[f.page];
+    if (s == nullptr || s != &area_screens[index]) continue;
+    for (int k = 0; k < f.camera_count; k++)
+      for (int i = 0; i < CAMERA_LAMPS; i++)
+        if (TShape* lamp = control<TShape>(s, f.first_camera_panel + k, 3, i)) {
+          const int side = std::min(lamp->Width.get(), lamp->Height.get());
+          lamp->SetBounds(lamp->Left.get(), lamp->Top.get(), side, side);
+        }
+  }
+}
+
 void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {
   const int p = f.first_camera_panel + k;
   sUser* camera = camera_item(k);
   title_panel(s, p, camera ? item_field_value(camera, 0) : "", true);
   const char* outputs = camera ? get_item_field_value(camera, "Num_Outputs:", 0) : nullptr;
   const int lamps = outputs ? atoi(outputs) : 0;
-  for (int i = 0; i < CAMERA_LAMPS; i++) {
-    TShape* lamp = control<TShape>(s, p, 3, i);
-    if (lamp == nullptr) continue;
-    const int side = std::min(lamp->Width.get(), lamp->Height.get());
-    lamp->Width = side;
-    lamp->Height = side;
-    lamp->Visible = i < lamps;
-  }
+  for (int i = 0; i < CAMERA_LAMPS; i++)
+    if (TShape* lamp = control<TShape>(s, p, 3, i)) lamp->Visible = i < lamps;
   if (TRChart* chart = control<TRChart>(s, p, 0, 0)) {
     chart->Visible = false;
     chart->ClearGraf();
@@ -546,6 +556,12 @@ void fill_graphical(int index, sScreen* s) {
     if (conveyor) title_panel(s, f.first_conveyor_panel + k, item_field_value(conveyor, 0), true);
   }
   for (int k = 0; k < f.camera_count; k++) fill_camera_panel(s, f, k);
+  square_camera_lamps();
+  static const bool registered = [] {
+    add_placement_fn(square_camera_lamps);
+    return true;
+  }();
+  (void)registered;
   if (index < PALL_AREA_PAGES) area_first_camera_panel[index] = f.first_camera_panel;
 }
 

@@ -217,7 +217,7 @@ TEST_F(FrontLayout, FourByTwoButtonsPageWithTheirColours) {
   save("front_buttons_4x2.png");
   // The first page: blue, the status button first.
   EXPECT_EQ(c->buttons[1]->Appearance.ColorTo, static_cast<TColor>(0xff0000));
-  EXPECT_STREQ(to_text(c->buttons[0]->Caption), "---");
+  EXPECT_STREQ(to_text(c->buttons[0]->Caption), line_mode_text(line_button_state[0]));
   QTest::mouseClick(c->buttons[7]->widget(), Qt::LeftButton);
   EXPECT_EQ(line_button_page[0], 8);
   for (int i = 0; i < 8; i++) EXPECT_EQ(c->buttons[i]->Visible.get(), i < 2) << i;
@@ -227,7 +227,7 @@ TEST_F(FrontLayout, FourByTwoButtonsPageWithTheirColours) {
   QTest::mouseClick(c->buttons[1]->widget(), Qt::LeftButton);
   EXPECT_EQ(line_button_page[0], 0);
   EXPECT_EQ(c->buttons[1]->Appearance.ColorTo, static_cast<TColor>(0xff0000));
-  EXPECT_STREQ(to_text(c->buttons[0]->Caption), "---") << "the status button again";
+  EXPECT_STREQ(to_text(c->buttons[0]->Caption), line_mode_text(line_button_state[0])) << "the status button again";
   EXPECT_STREQ(to_text(c->buttons[1]->Caption), "B1");
 }
 

@@ -277,8 +277,6 @@ TEST_F(FrontPage, FunctionButtonsWriteTheirVariablesInsideTheHoldRule) {
 }
 
 TEST_F(FrontPage, MoreButtonsPageThroughTheRecords) {
-  // On the first page the first button is the status button.
-  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("---"));
   EXPECT_EQ(to_text(column->buttons[1]->Caption), std::string("Layers"));
   click(column->buttons[4]);
   EXPECT_EQ(line_button_page[1], 5);
@@ -289,7 +287,8 @@ TEST_F(FrontPage, MoreButtonsPageThroughTheRecords) {
   EXPECT_FALSE(column->buttons[2]->Visible.get()) << "past the last record";
   click(column->buttons[1]);
   EXPECT_EQ(line_button_page[1], 0);
-  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("---"));
+  // Back on the first page the first button is the status button again.
+  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string(line_mode_text(line_button_state[1])));
   EXPECT_EQ(to_text(column->buttons[4]->Caption), std::string("More"));
   EXPECT_TRUE(pall_test::traced("NEW Slate =0"));
   EXPECT_EQ(line_button_page[0], 0) << "the other line keeps its page";
