@@ -491,13 +491,21 @@ void fill_meters(int line) {
   }
 }
 
-// The output lamps of the camera panels are square; the engine places them
-// again after every re-arrangement, so this runs after it too.
-void square_camera_lamps() {
+// What the front page places itself, after the engine placed the rows (and
+// again after every re-arrangement): the line panels' rows fill the panel
+// below the choice boxes, and the output lamps of the camera panels are
+// square.
+void place_front_page_controls() {
   for (int index = 0; index < front_screen_count; index++) {
     const sFront_Screen& f = front_screens[index];
     sScreen* s = screens[f.page];
     if (s == nullptr || s != &area_screens[index]) continue;
+    for (int c = 0; c < f.line_count; c++) {
+      sScreen_Panel& panel = s->panels[f.first_line_panel + c];
+      if (panel.row_area == nullptr || panel.content == nullptr) continue;
+      const int top = panel.selector_area && panel.selector_area->Visible ? panel.selector_area->Height.get() : 0;
+      panel.row_area->SetBounds(0, top, panel.content->Width.get(), std::max(0, panel.content->Height.get() - top));
+    }
     for (int k = 0; k < f.camera_count; k++)
       for (int i = 0; i < CAMERA_LAMPS; i++)
         if (TShape* lamp = control<TShape>(s, f.first_camera_panel + k, 3, i)) {
@@ -556,12 +564,6 @@ void fill_graphical(int index, sScreen* s) {
     if (conveyor) title_panel(s, f.first_conveyor_panel + k, item_field_value(conveyor, 0), true);
   }
   for (int k = 0; k < f.camera_count; k++) fill_camera_panel(s, f, k);
-  square_camera_lamps();
-  static const bool registered = [] {
-    add_placement_fn(square_camera_lamps);
-    return true;
-  }();
-  (void)registered;
   if (index < PALL_AREA_PAGES) area_first_camera_panel[index] = f.first_camera_panel;
 }
 
@@ -656,6 +658,12 @@ void fill_page(int index, sScreen* s) {
   } else {
     fill_graphical(index, s);
   }
+  place_front_page_controls();
+  static const bool registered = [] {
+    add_placement_fn(place_front_page_controls);
+    return true;
+  }();
+  (void)registered;
   fill_choices(f);
   fill_line_product_lists();
   for (int c = 0; c < f.line_count; c++) hide_line_choices(f.area, f.lines[c]);
