@@ -7,6 +7,7 @@ sRobot_Column robot_columns[MAX_ROBOTS];
 sCamera_Column camera_columns[MAX_CAMERA_COLUMNS];
 sFront_Screen front_screens[MAX_FRONT_SCREENS];
 int front_screen_count = 0;
+sFront_Page_Hooks front_page_hooks;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_lookup.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
@@ -186,7 +187,7 @@ int init_line_robot(int line) {
       return -1;
     }
   }
-  show_line_mode(line, LINE_MODE_RUN, 1);
+  show_line_status_button(line, LINE_MODE_RUN, 1);
   pall_info_msg(PALL_INFO_TEXT, PALL_MSG_SUCCESFUL_COMPLETION);
   refresh_line_pallette(pall_line_dogs[line].pattern_name, line, 0);
   trace_text("Set Play");

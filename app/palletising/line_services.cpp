@@ -31,7 +31,6 @@ int line_dog_request[MAX_PALL_LINES];
 int robot_dog_request = 0;
 int robot_request_index = 0;
 int robot_request_word[MAX_ROBOTS];
-int line_shown_mode[MAX_PALL_LINES];
 sButton_Entry* pall_function_buttons = nullptr;
 int pall_function_button_count = 0;
 sButton_Entry* pall_robot_buttons = nullptr;
@@ -102,20 +101,6 @@ const char* line_mode_text(int mode) {
   return t && t[0] ? t : mode_tags[mode];
 }
 
-void show_line_mode(int line, int mode, int write) {
-  if (line < 0 || line >= MAX_PALL_LINES || mode < 0 || mode >= LINE_MODES) return;
-  line_shown_mode[line] = mode;
-  if (sLine_Column* c = line_column(line)) {
-    if (c->mode_button) {
-      set_control_text(c->mode_button, line_mode_text(mode));
-      set_button_colour(c->mode_button, static_cast<TColor>(mode == LINE_MODE_STOP ? 0xffff : 0x7fff));
-    }
-  }
-  if (!write) return;
-  const bool products = strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes");
-  write_selected_names(products ? pall_line_dogs[line].product_name : pall_line_dogs[line].pattern_name, line, mode);
-}
-
 int graphics_rows(int field) {
   s1P* slot = item_slot(&pall_graphics_item, field);
   return slot ? table_row_count(slot) : 0;
@@ -150,20 +135,6 @@ sBLine* robot_button_row(int record) {
 
 int line_function_button_count() {
   return at_least_one(GRAPHICS_FIELD_BUTTONS_ON_A_LINE) * at_least_one(GRAPHICS_FIELD_LINES_OF_BUTTONS);
-}
-
-void show_line_buttons(int line, int page) {
-  sLine_Column* c = line_column(line);
-  if (c == nullptr) return;
-  for (int b = 0; b < c->button_count; b++) {
-    TAdvGlowButton* button = c->buttons[b];
-    if (button == nullptr) continue;
-    const int record = page + b;
-    const bool shown = record >= 0 && record < pall_function_button_count;
-    button->Visible = shown;
-    const char* caption = shown ? pall_function_buttons[record].caption : nullptr;
-    if (shown) set_control_text(button, caption ? toto("BUTTON", caption).text : "");
-  }
 }
 
 int ask_warnings(const char* name) {

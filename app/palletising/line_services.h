@@ -49,12 +49,6 @@ extern int robot_request_index;
 // Per robot its request word: 75 on, 0 off, 91 home 1, 92 home 2.
 extern int robot_request_word[MAX_ROBOTS];
 
-// Per line the mode its button shows.
-extern int line_shown_mode[MAX_PALL_LINES];
-// Shows the mode on the line's mode button (colour 0xffff for mode 1, else
-// 0x7fff) and keeps it; with write, rewrites the line's Selected.txt with
-// the line's product (product mode) or pattern.
-void show_line_mode(int line, int mode, int write);
 
 // One front-page button definition: a row of the graphics item's
 // "Function_Buttons:" (kind 12) or "Robot_Buttons:" (kind 15) table, in
@@ -102,6 +96,7 @@ constexpr int GRAPHICS_FIELD_LINES_OF_BUTTONS = 9;
 constexpr int GRAPHICS_FIELD_INFOS = 10;
 constexpr int GRAPHICS_FIELD_CHECKS = 11;
 constexpr int GRAPHICS_FIELD_FUNCTION_BUTTONS = 12;
+constexpr int GRAPHICS_FIELD_METERS = 13;
 constexpr int GRAPHICS_FIELD_ROBOT_BUTTONS = 15;
 // Rows of a table field of the graphics item, and row r (or null).
 int graphics_rows(int field);
@@ -114,9 +109,6 @@ extern int line_override_count[MAX_PALL_LINES];
 // The function buttons of one line column: "Buttons_On_A_Line:" times
 // "Pall_App_Lines_Of_Buttons:" of the graphics item (at least 1 each).
 int line_function_button_count();
-// Shows records page.. on the line's buttons; a button past the last
-// record is hidden.
-void show_line_buttons(int line, int page);
 
 // The dialog values the line buttons offer and keep.
 extern int32_t wood_extra_z;

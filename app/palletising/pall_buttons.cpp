@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
@@ -94,7 +95,7 @@ void check_box(int line, int robot, int b) {
 }
 
 void init_on_off(int line) {
-  const int mode = line_shown_mode[line];
+  const int mode = line_button_state[line];
   trace_number("Pall_GBUT[nline]", mode);
   switch (mode) {
     case LINE_MODE_STOP:
@@ -186,7 +187,7 @@ void more_buttons(int line) {
   trace_label("More Pressed");
   line_button_page[line] += line_function_button_count();
   if (line_button_page[line] < 0 || line_button_page[line] >= pall_function_button_count) line_button_page[line] = 0;
-  show_line_buttons(line, line_button_page[line]);
+  show_line_function_buttons(line, line_button_page[line]);
   trace_number("NEW Slate", line_button_page[line]);
 }
 

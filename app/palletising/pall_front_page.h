@@ -1,16 +1,19 @@
-// The least palletising front page: one screen per area (row of the
-// application's "Areas:"; one screen for the whole cell without areas),
-// each with the general robot panel, a column per line of the area's
-// robots and a column per robot, made by the screen engine and entered in
-// the front registry. It holds only what the selection, the buttons and
-// the monitor use; the full front page replaces it and fills the same
-// registry.
+// The palletising front page: one page of the main window per area (row of
+// the application's "Areas:"; one page for the whole cell without rows).
+// Classic layout: a line panel per line of the area, stacked, beside the
+// "General Butttons" and "Speed" panels. Graphical layout (the graphics
+// item's "Front_Graphical_Layout:" on): two page controls side by side, the
+// first with the cell map and the debug page, the second with a tab per line
+// panel, the "External_Selection" panel, a "Robot" panel per robot of the
+// area, a "Durovazod Camera" panel per camera and a "Conveyor" panel per
+// conveyor. The pages are built once, filled, and entered in the front
+// registry, where the runtime finds their controls.
 #pragma once
 
 #include "shared/store_item.h"
 
 // The event callback of every palletising front page: it does nothing.
 long pall_screen_event(const char* text, long code, sUser* item);
-// Builds and opens the screens and fills the registry; the number of
-// screens opened.
+// Builds, opens and fills the pages and fills the registry; the number of
+// pages opened.
 int build_pall_front_page();

@@ -13,8 +13,4 @@ void load_misc_vars() {}
 
 void refresh_pall_texts() {}
 
-void hide_line_choices(int) {}
-
-void hook_line_product_list(int) {}
-
 void reset_stats_now() {}

@@ -242,10 +242,6 @@ int app_number(const char* key) {
   return v ? atol_text(v) : 0;
 }
 
-int table_rows(sUser* item, const char* key) {
-  s1P* slot = item_table_slot(item, key);
-  return slot ? table_row_count(slot) : 0;
-}
 
 int graphics_number(int field) { return atol_text(item_field_value(&pall_graphics_item, field)); }
 
@@ -279,6 +275,11 @@ s1P* item_table_slot(sUser* item, const char* key) {
     if (std::strcmp(slot->key, key) == 0) return slot;
   }
   return nullptr;
+}
+
+int table_rows(sUser* item, const char* key) {
+  s1P* slot = item_table_slot(item, key);
+  return slot ? table_row_count(slot) : 0;
 }
 
 int store_group_named(const char* name) {

@@ -118,6 +118,8 @@ constexpr int PALL_MENU_WITHOUT_CAMERAS = 24;
 extern sLayered_Menu pall_layered_menu[PALL_MENU_ENTRIES];
 // The slot of the item's field of that key (a table), or null.
 s1P* item_table_slot(sUser* item, const char* key);
+// The rows of that table of the item (0 without the table).
+int table_rows(sUser* item, const char* key);
 // The number of the store group of that name, -1 when there is none.
 int store_group_named(const char* name);
 

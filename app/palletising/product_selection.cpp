@@ -13,6 +13,7 @@
 #include "app/pallet_design/products.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_lookup.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_work.h"
@@ -169,7 +170,7 @@ int select_line_product(int line, const char* name) {
       // the file, so that the file and the line agree.
       take_name(pall_line_dogs[line].pattern_name, pattern->Name);
       write_selected_file(product, line, LINE_MODE_INIT);
-      show_line_mode(line, LINE_MODE_INIT, 1);
+      show_line_status_button(line, LINE_MODE_INIT, 1);
     }
   } else {
     pattern = get_item_by_name(GRP_PALLETTE, name);
@@ -179,7 +180,7 @@ int select_line_product(int line, const char* name) {
       take_name(pall_line_dogs[line].pattern_name, pattern->Name);
       take_name(pall_line_dogs[line].product_name, pattern->Name);
       write_selected_file(pattern, line, LINE_MODE_INIT);
-      show_line_mode(line, LINE_MODE_INIT, 1);
+      show_line_status_button(line, LINE_MODE_INIT, 1);
     }
   }
   if (pattern == nullptr) {
@@ -324,7 +325,7 @@ int read_selected_file(int, int line) {
   }
   selection_restoring = was_restoring;
   if (pall_work) pall_work->lines[line].line_active = mode == LINE_MODE_STOP ? 1 : 0;
-  show_line_mode(line, mode, 0);
+  show_line_status_button(line, mode, 0);
   set_product_variables(nullptr, line);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/palletising/line_init.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/product_selection.h"
 #include "app/robot/robot_driver_table.h"
@@ -96,7 +97,7 @@ void Line_Cell::start(const pall_test::Cell& cell) {
   for (int l = 0; l < MAX_PALL_LINES; l++) {
     std::memset(static_cast<void*>(&pall_line_copies[l]), 0, sizeof(sUser));
     pall_line_dogs[l] = sPall_Line_Dog{};
-    line_shown_mode[l] = 0;
+    line_button_state[l] = 0;
   }
   robot_driver_table = link.table;
   robot_connected[0] = 1;

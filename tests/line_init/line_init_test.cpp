@@ -7,6 +7,7 @@
 
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_init.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
@@ -43,7 +44,7 @@ TEST_F(LineInit, EachLineLeavesItsVariableMapInTheRobotAndItsJob) {
   start();
   for (int line = 0; line < 2; line++) {
     EXPECT_EQ(init_pall_line(line), 0) << line << "\n" << dlog_info->List_Texts->Items->Text().utf8();
-    EXPECT_EQ(line_shown_mode[line], LINE_MODE_RUN);
+    EXPECT_EQ(line_button_state[line], LINE_MODE_RUN);
     EXPECT_EQ(selected_mode(line), "2");
   }
   EXPECT_EQ(robot_holds(), BOTH_LINES) << link.robot_state();
@@ -93,7 +94,7 @@ TEST_F(LineInit, ToFileWritesTheJobAndNoFramesAndDownloadsNothing) {
   cell.pall_app.push_back("To_File: Yes");
   start(cell);
   EXPECT_EQ(init_pall_line(1), 0);
-  EXPECT_EQ(line_shown_mode[1], LINE_MODE_RUN);
+  EXPECT_EQ(line_button_state[1], LINE_MODE_RUN);
   // The robot is not asked for its mode, its layer counter is kept, no
   // frame, location or box variable goes; the alarm byte and paper mode do.
   EXPECT_EQ(robot_holds(), (std::set<std::string>{"B60", "I70"})) << link.robot_state();

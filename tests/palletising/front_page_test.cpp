@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/palletising/product_selection.h"
@@ -54,12 +55,13 @@ int record_write(int r, int n, int v) {
 const std::vector<std::string> button_columns{"Caption.", "Function.", "Warn_Dir.", "Variable.",
                                               "Robot_Variable_Type.", "Robot_Variable_Num."};
 
-Cell front_cell() {
+Cell front_cell(bool graphical) {
   Cell cell;
   cell.line_robots = {"A", "A"};
   cell.application = {"Type_App: Durovazod", "Use_Products_Selection: Yes", "Scan_Net_Secs: 2"};
   cell.robot_a = {"rob_Type: Motoman", "Hold_Write: Yes"};
   cell.graphics = {"Buttons_On_A_Line: 5", "Pall_App_Lines_Of_Buttons: 1"};
+  if (graphical) cell.graphics.push_back("Front_Graphical_Layout: Yes");
   pall_test::add_lines(&cell.graphics, table("Infos:", {"Caption.", "Variable.", "Units."},
                                             {{"Layers", "Product_Layers", ""}, {"Flags", "Line_Flags", ""}}));
   pall_test::add_lines(&cell.graphics, table("Checks:", {"Caption.", "Robot_Variable_Type.", "Robot_Variable_Num.", "Variable."},
@@ -99,6 +101,7 @@ Cell front_cell() {
 
 class FrontPage : public ::testing::Test {
  protected:
+  virtual bool graphical() const { return false; }
   void SetUp() override {
     show_main_window();
     if (!dlog_number) new Tdlog_number(Application);
@@ -106,7 +109,7 @@ class FrontPage : public ::testing::Test {
     link.table.report_results = 1;
     link.table.result_fn = [](int, int, int, const char*) {};
     ASSERT_EQ(link.connect(), 0);
-    const pall_test::path root = front_cell().write();
+    const pall_test::path root = front_cell(graphical()).write();
     pall_test::write_item(root, "Setups", "Default", "3.3484", {"Application: Cell", "Online: On"});
     pall_test::load_cell_stores(root);
     pall_test::clear_traces();
@@ -156,8 +159,13 @@ class FrontPage : public ::testing::Test {
       QTest::mouseClick(dlog_number->but_ok->widget(), Qt::LeftButton);
     });
   }
+  // Opens the line's product list (which refills it) and picks the product.
   void choose(int line, const char* product) {
-    auto* box = static_cast<QComboBox*>(line_column(line)->boxes[LINE_BOX_PRODUCT]->widget());
+    TComboBox* combo = line_column(line)->boxes[LINE_BOX_PRODUCT];
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->OnDropDown);
+    combo->OnDropDown(combo);
+    auto* box = static_cast<QComboBox*>(combo->widget());
     const int i = box->findText(product);
     ASSERT_GE(i, 0) << product;
     box->setCurrentIndex(i);
@@ -172,9 +180,10 @@ class FrontPage : public ::testing::Test {
     return v;
   }
 
-  // The panel of robot 0's column.
-  static sScreen_Panel& front_screen_panel() {
+  // The panel of robot 0, its tab in front.
+  static sScreen_Panel& robot_panel() {
     sScreen* s = screens[front_screens[0].page];
+    front_screens[0].process_tabs->ActivePageIndex = front_screens[0].first_robot_tab;
     return s->panels[front_screens[0].first_robot_panel];
   }
 
@@ -186,17 +195,20 @@ TEST_F(FrontPage, ChoosingAProductShowsItsPalletAndWaitsForInit) {
   choose(1, "Cartons");
   EXPECT_STREQ(pall_line_dogs[1].product_name, "Cartons");
   EXPECT_STREQ(pall_line_dogs[1].pattern_name, "PA");
-  EXPECT_EQ(line_shown_mode[1], LINE_MODE_INIT);
-  EXPECT_EQ(to_text(column->mode_button->Caption), std::string("INIT_LINE"));
+  EXPECT_EQ(line_button_state[1], LINE_MODE_INIT);
+  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("INIT_LINE")) << "the status button";
   sPall_Plan* plan = line_pall_plan(1);
   ASSERT_NE(plan, nullptr);
   EXPECT_EQ(plan->layer_count, 3);
   EXPECT_EQ(column->infos[0]->Value, 3) << "Product_Layers";
   EXPECT_EQ(source_segments[1].selection_count, 0);
   EXPECT_TRUE(pall_test::traced("SELECTED @@ Cartons"));
-  // Line 1 (0-based 0) has no pattern for the conditional product.
-  choose(0, "Cartons");
-  EXPECT_STREQ(pall_line_dogs[0].product_name, "");
+  // Line 1 (0-based 0) has no pattern for the conditional product: its
+  // list does not offer it.
+  choose(0, "Boxes");
+  auto* first = static_cast<QComboBox*>(line_column(0)->boxes[LINE_BOX_PRODUCT]->widget());
+  EXPECT_EQ(first->findText("Cartons"), -1);
+  EXPECT_EQ(first->itemText(0), QString("---------------"));
   run_for(200);
   fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
   QImage image = front->widget()->grab().toImage();
@@ -265,7 +277,7 @@ TEST_F(FrontPage, FunctionButtonsWriteTheirVariablesInsideTheHoldRule) {
 }
 
 TEST_F(FrontPage, MoreButtonsPageThroughTheRecords) {
-  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("Init"));
+  EXPECT_EQ(to_text(column->buttons[1]->Caption), std::string("Layers"));
   click(column->buttons[4]);
   EXPECT_EQ(line_button_page[1], 5);
   EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("Var"));
@@ -275,7 +287,9 @@ TEST_F(FrontPage, MoreButtonsPageThroughTheRecords) {
   EXPECT_FALSE(column->buttons[2]->Visible.get()) << "past the last record";
   click(column->buttons[1]);
   EXPECT_EQ(line_button_page[1], 0);
-  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string("Init"));
+  // Back on the first page the first button is the status button again.
+  EXPECT_EQ(to_text(column->buttons[0]->Caption), std::string(line_mode_text(line_button_state[1])));
+  EXPECT_EQ(to_text(column->buttons[4]->Caption), std::string("More"));
   EXPECT_TRUE(pall_test::traced("NEW Slate =0"));
   EXPECT_EQ(line_button_page[0], 0) << "the other line keeps its page";
 }
@@ -287,7 +301,7 @@ TEST_F(FrontPage, InitOnOffRequestsEachModesStep) {
                {LINE_MODE_INIT, LINE_STEP_INIT_PRESSED}, {LINE_MODE_EMPTY, LINE_STEP_SET_EMPTY}};
   for (const Case& c : cases) {
     line_dog_request[1] = 0;
-    show_line_mode(1, c.mode, 0);
+    show_line_status_button(1, c.mode, 0);
     click(column->buttons[0]);
     EXPECT_EQ(line_dog_request[1], c.step) << c.mode;
   }
@@ -317,15 +331,21 @@ TEST_F(FrontPage, HoldOffReleasesTheLinesOwnRobot) {
   EXPECT_EQ(calls, (std::vector<std::string>{"hold 1 0"}));
 }
 
-TEST_F(FrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
+// The robot panels are tabs of the graphical layout.
+class GraphicalFrontPage : public FrontPage {
+ protected:
+  bool graphical() const override { return true; }
+};
+
+TEST_F(GraphicalFrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
   choose(1, "Boxes");
   sRobot_Column& robot = robot_columns[0];
-  ASSERT_NE(robot.speed_bar, nullptr);
-  EXPECT_EQ(robot.speed_bar->Max.get(), 20);
+  EXPECT_EQ(robot.speed_bar, nullptr) << "the speed bar is the classic layout's";
+  ASSERT_NE(robot.speed_meter, nullptr);
   EXPECT_EQ(robot.speed_meter->HighLimit, 90);
-  sScreen_Panel& panel = front_screen_panel();
-  TControl* plus = panel.row_controls[1][0];
-  TControl* minus = panel.row_controls[1][1];
+  sScreen_Panel& panel = robot_panel();
+  TControl* plus = panel.row_controls[2][0];
+  TControl* minus = panel.row_controls[2][1];
   struct Case {
     const char* user;
     double speed;
@@ -340,6 +360,7 @@ TEST_F(FrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
     set_operator(&u);
     // A log-on shows its own page first; the operator comes back to the cell.
     front->Atabs->ActivePageIndex = front_screens[0].page;
+    robot_panel();
     make_variable("Robot_Speed", 0, c.speed);
     make_variable("Op_Request_Robot_Speed", 0, -1);
     robot_dog_request = 0;
@@ -357,8 +378,8 @@ TEST_F(FrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
   set_operator(nullptr);
 }
 
-TEST_F(FrontPage, RobotAndGeneralButtons) {
-  sScreen_Panel& panel = front_screen_panel();
+TEST_F(GraphicalFrontPage, RobotButtons) {
+  sScreen_Panel& panel = robot_panel();
   // "Cancel_Alarm" clears B 16 and reads the alarm variables back.
   ASSERT_EQ(robot_write_b(&trusk_table, 0, 16, 3), 0);
   // The alarm read sets the program's variable where the cell has one.
@@ -373,15 +394,25 @@ TEST_F(FrontPage, RobotAndGeneralButtons) {
   click(panel.row_controls[0][0]);
   EXPECT_EQ(robot_request_word[0], 91);
   EXPECT_EQ(robot_dog_request, ROBOT_STEP_SET_RUNMODE);
+}
+
+TEST_F(FrontPage, GeneralButtonsAndTheSpeedPanel) {
+  const sFront_Screen& f = front_screens[0];
+  ASSERT_GE(f.general_buttons_panel, 0);
+  sScreen* s = screens[f.page];
   // The general panel: on, then off.
-  sScreen* s = screens[front_screens[0].page];
-  TControl** general = s->panels[0].row_controls[0];
+  TControl** general = s->panels[f.general_buttons_panel].row_controls[0];
   click(general[0]);
   EXPECT_EQ(robot_request_word[0], 75);
   click(general[0]);
   EXPECT_EQ(robot_request_word[0], 0);
   click(general[1]);
   EXPECT_EQ(robot_dog_request, ROBOT_STEP_GET_DATA);
+  // The speed panel serves the page's first robot.
+  choose(1, "Boxes");
+  ASSERT_NE(robot_columns[0].speed_bar, nullptr);
+  EXPECT_EQ(robot_columns[0].speed_bar->Max.get(), 20);
+  EXPECT_EQ(robot_columns[1].speed_bar, nullptr);
 }
 
 }  // namespace

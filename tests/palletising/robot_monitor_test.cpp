@@ -282,9 +282,10 @@ TEST_F(RobotMonitor, RequestsActOnTheirRobotAndReturnToMonitoring) {
        }},
       {"speed 0.05 is clamped and written as 10 %",
        [] {
-         // A track bar at its maximum asks for nothing itself.
+         // A track bar at its maximum asks for nothing itself (the page's
+         // speed panel has one, for its first robot).
          TTrackBar* bar = nullptr;
-         get_robot_speed_controls(1, &bar, nullptr, nullptr);
+         get_robot_speed_controls(0, &bar, nullptr, nullptr);
          ASSERT_NE(bar, nullptr);
          bar->Position = bar->Max;
          make_variable("Op_Request_Robot_Speed", 1, 0.05);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/product_selection.h"
@@ -42,7 +43,7 @@ void clear_lines() {
     source_segments[l] = sSource_Segment{};
     pall_line_dogs[l] = sPall_Line_Dog{};
     line_product_choice[l][0] = 0;
-    line_shown_mode[l] = 0;
+    line_button_state[l] = 0;
   }
   clear_front_registry();
 }
@@ -86,7 +87,7 @@ TEST(Selection, ProductModeWithEveryBoxWritesTheHandMadeFile) {
   EXPECT_EQ(selected_file(1), fixture("product_all_boxes.txt"));
   EXPECT_STREQ(pall_line_dogs[1].product_name, "Direct");
   EXPECT_STREQ(pall_line_dogs[1].pattern_name, "PA");
-  EXPECT_EQ(line_shown_mode[1], LINE_MODE_INIT);
+  EXPECT_EQ(line_button_state[1], LINE_MODE_INIT);
   EXPECT_EQ(s.line_mode, LINE_MODE_INIT);
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 1);
@@ -105,7 +106,7 @@ TEST(Selection, ProductModeWithEveryBoxWritesTheHandMadeFile) {
   EXPECT_STREQ(s.program_text, "[P:2:Third]");
   EXPECT_STREQ(s.base_text, "Wood");
   EXPECT_EQ(s.camera_index, 1);
-  EXPECT_EQ(line_shown_mode[1], 3);
+  EXPECT_EQ(line_button_state[1], 3);
   char job[TEXT_SIZE];
   make_line_job_name(job, 1);
   EXPECT_STREQ(job, "KV1-C.JBI") << "the program box names the job";
@@ -145,7 +146,7 @@ TEST(Selection, MissingFileLeavesTheLineEmptyAndOff) {
   clear_lines();
   pall_work->lines[0].line_active = 1;
   read_selected_file(0, 0);
-  EXPECT_EQ(line_shown_mode[0], 0);
+  EXPECT_EQ(line_button_state[0], 0);
   EXPECT_EQ(pall_work->lines[0].line_active, 0);
   EXPECT_STREQ(pall_line_dogs[0].pattern_name, "");
 }
