@@ -18,6 +18,7 @@
 #include "app/pick_place/pp_start.h"
 #include "app/plant_io/plant_io_start.h"
 #include "app/robot/robot_cell_items.h"
+#include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_start.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
@@ -57,6 +58,9 @@ void register_host_callbacks() {
   keys.number = 6;
   keys.question = is_trace_page_shown;
   store_zero_functions(keys);
+  // The robot layer reports each link state; the shell keeps it in
+  // "Communication_Robot" and shows the robot's icon.
+  robot_comm_state_display = set_robot_communication;
 }
 
 void screens_init() {

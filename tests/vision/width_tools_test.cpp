@@ -499,7 +499,8 @@ TEST_F(CircleTool, ThreePointsOrAStraightEdgeGiveNoRadius) {
 
 // The demo's exit program on its own picture and calibration (0.5 a
 // pixel): its Width measures the dark spot above the piece's edge, 6 rows
-// high, and its Circle fits the piece's straight edge.
+// high, its Circle fits the piece's straight edge, and its Result find
+// checks the edge row and the spot's width.
 TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
   register_mezure_group();
   const std::filesystem::path demo =
@@ -519,12 +520,19 @@ TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
   run_measurement_program(0, &edit_picture, &program);
   const mez_find* spot = nullptr;
   const mez_find* curve = nullptr;
+  const mez_find* verdict = nullptr;
   for (int i = 0; i < num_in_buffer(&program.finds); i++) {
     if (std::strcmp(find_at(i)->name, "Spot") == 0) spot = find_at(i);
     if (std::strcmp(find_at(i)->name, "Edge_Curve") == 0) curve = find_at(i);
+    if (std::strcmp(find_at(i)->name, "Verdict") == 0) verdict = find_at(i);
   }
   ASSERT_NE(spot, nullptr);
   ASSERT_NE(curve, nullptr);
+  ASSERT_NE(verdict, nullptr);
+  // The program's last find holds the edge row and the spot's width to
+  // their limits: both checks pass.
+  EXPECT_EQ(verdict->result_score, 2.0);
+  EXPECT_EQ(verdict->result, 1.0);
   EXPECT_STREQ(spot->error_text, "");
   EXPECT_NEAR(spot->prop_values[10], 6, 0.01);
   EXPECT_NEAR(spot->result, 3.0, 0.01);
