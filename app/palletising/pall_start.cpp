@@ -84,8 +84,6 @@ void refresh_pall_texts() {
   trace_text(" run_p_fresh_texts ");
   toto_list("PALL", pall_msgs + PALL_MSG_FIRST_PALL, PALL_MSG_COUNT - PALL_MSG_FIRST_PALL);
   toto_list("PALL_MSGS", pall_msgs, PALL_MSG_FIRST_PALL);
-  const int lines = pall_line_count();
-  for (int n = 0; n < lines; n++) show_line_buttons(n, line_button_page[n]);
 }
 
 void hide_line_choices(int) {}

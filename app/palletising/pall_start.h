@@ -13,8 +13,8 @@ void register_pall_dev_menus();
 // external_program_active and their variables; a missing file changes
 // nothing.
 void load_misc_vars();
-// Translates the palletising texts and redraws every line's buttons (a
-// text-refresh function of the language switch).
+// Translates the palletising messages (a text-refresh function of the
+// language switch).
 void refresh_pall_texts();
 // Hides the choice boxes of a line that is a shadow slave.
 void hide_line_choices(int line);

@@ -232,7 +232,9 @@ TEST_P(LineRequests, AreCarriedOutOnTheNextTickAndReadBack) {
   tick();
   EXPECT_EQ(Robot_Calls::calls, c.writes);
   for (const auto& [n, v] : c.on_robot) EXPECT_EQ(robot_value("D" + std::to_string(n)), std::to_string(v)) << n;
-  if (c.request == LINE_DOG_OVERRIDE) EXPECT_EQ(robot_value("B61"), "100");
+  if (c.request == LINE_DOG_OVERRIDE) {
+    EXPECT_EQ(robot_value("B61"), "100");
+  }
   EXPECT_EQ(info_count("OK"), static_cast<int>(c.writes.size()));
   EXPECT_EQ(dog1.step, LINE_DOG_MONITOR);
   EXPECT_EQ(line_dog_request[1], 0);
