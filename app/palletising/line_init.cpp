@@ -5,6 +5,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_lookup.h"
+#include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
@@ -92,20 +93,6 @@ int force_reads(int line, int robot, sUser* pattern) {
 void reset_all_camera_outputs() { trace_text("reset_all_camera_outputs"); }
 void continue_all_cameras() { trace_text("continue_all_cameras"); }
 
-// The pattern allows the line with its source, by its "Only_On:" rows.
-bool combination_allowed(sUser* pattern, int line) {
-  S0buffer* rows = item_table_rows(pattern, "Only_On:");
-  const int n = rows && rows->data ? num_in_buffer(rows) : 0;
-  if (n == 0) return true;
-  const int source = pall_line_to_source(line);
-  for (int r = 0; r < n; r++) {
-    const auto* row = static_cast<const sBLine*>(position_in_buffer(rows, r));
-    if (get_indexed_option(bline_cell(row, 0)) - 1 == line && get_indexed_option(bline_cell(row, 1)) - 1 == source)
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Tdlog_info* open_progress_window() {
@@ -192,8 +179,14 @@ int init_line_robot(int line) {
   refresh_line_pallette(pall_line_dogs[line].pattern_name, line, 0);
   trace_text("Set Play");
   if (to_file) return 0;
-  if (!teach && motoman && robot0_on("Hold_Jobs_Write:") && robot_hold(&robot_driver_table, robot, 0) == 0)
-    robot_start_job(&robot_driver_table, robot, "");
+  if (!teach && motoman && robot0_on("Hold_Jobs_Write:") && robot_hold(&robot_driver_table, robot, 0) == 0) {
+    // A job the robot refused to start leaves the line where it was.
+    pall_info("Start Job");
+    if (robot_start_job(&robot_driver_table, robot, "") != 0) {
+      failed();
+      return -1;
+    }
+  }
   if (teach) return 0;
   if (motoman && robot0_on("Jobs_Write_On_Teach:") && robot_select_mode(&robot_driver_table, robot, 1) != 0) {
     failed();
@@ -230,23 +223,9 @@ int init_pall_line(int line) {
   return r;
 }
 
-int take_line_init_request(int line) {
-  sUser* pattern = get_line_pallette(line);
-  if (pattern == nullptr) {
-    flash_message("Invalid Pallet");
-    return 1;
-  }
-  if (!combination_allowed(pattern, line)) {
-    flash_message("Invalid Combination");
-    return 1;
-  }
-  if (ask_warnings("on init") != 0) return 1;
-  const int warn = find_item_field(pattern, "Warn_Init:");
-  if (warn >= 0 && ask_check_list(pattern, warn) != 0) return 1;
-  return init_pall_line(line);
-}
-
 void register_line_init() {
   // A call given before start-up (a stand-in of the link's own tests) stays.
   if (pall_work_hooks.init_pall_line == nullptr) pall_work_hooks.init_pall_line = init_pall_line;
+  // The line-empty buttons ask their question and request the line's state.
+  pall_owner_hooks.declare_line_content = [](int line, const char* function) { ask_line_empty_state(line, function); };
 }

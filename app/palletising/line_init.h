@@ -39,11 +39,6 @@ int init_line_robot(int line);
 int complete_line_pallet(int line, sUser* pattern);
 int force_pallet_completed(int line, sUser* pattern);
 
-// The initialise request of a line as the line's cycle takes it: the
-// pattern's allowed line combinations ("Invalid Combination"), the "on
-// init" warnings and the pattern's "Warn_Init:" list, then the
-// initialisation. 1 when a check stopped it, else init_pall_line's result.
-int take_line_init_request(int line);
-
-// Gives the outside selection link its initialisation call.
+// Gives the outside selection link its initialisation call and the
+// line-empty buttons their question.
 void register_line_init();

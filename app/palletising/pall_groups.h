@@ -8,6 +8,8 @@
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES
 #include "app/store/store_groups.h"
 #include "shared/store_item.h"
+#include "shared/watchdog.h"
+#include <cstdint>
 
 
 
@@ -28,11 +30,17 @@ constexpr int FRAMES_COLUMN_INDEX = 3;
 constexpr int PALL_LINE_FIELD_ROBOT = 3;
 constexpr int PALL_LINE_FIELD_CONVEYORS = 9;
 
-// Per line the record of its watchdog, with the product and pattern the
-// operator chose (the line's run time owns the rest of it).
-struct sPall_Line_Dog {
+// Per line the record of its watchdog "Monitor Pall": the scheduler's
+// header, then the line's run-time data that the rest of the runtime reads
+// (the product and pattern the operator chose, the run-time folder, the
+// line and its robot).
+struct sPall_Line_Dog : sDog {
+  int32_t pending_counter;  // robot_data_counter the panel was last refreshed for
+  char run_time_folder[900];
   char product_name[900];
   char pattern_name[900];
+  int32_t line_index;
+  int32_t robot_index;
 };
 extern sPall_Line_Dog pall_line_dogs[MAX_PALL_LINES];
 

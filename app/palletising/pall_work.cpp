@@ -8,6 +8,8 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_lookup.h"
+#include "app/palletising/line_monitor.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/pall_start.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/robot/robot_serial_link.h"
@@ -402,6 +404,8 @@ void init_durovazod_module() {
   hook_selection_to_plant();
   hook_production_to_lines();
   if (front != nullptr) build_pall_front_page();
+  // The line watchdogs refresh their line's panel after each change of state.
+  line_panel_refresh_hook = refresh_line_display;
   for (int line = 0; line < pall_line_count(); line++) read_selected_file(0, line);
   load_misc_vars();
   if (use_vision && strings_compare(use_vision, "Yes")) trace_not_available("build_video_tuning_tab");

@@ -122,16 +122,4 @@ TEST_F(LineInit, APatternTheRobotHoldsIsNotForcedAndAnOpenPalletIsClosed) {
   EXPECT_EQ(robot_value("D61"), "1");
 }
 
-TEST_F(LineInit, TheRequestChecksTheLineCombinationFirst) {
-  pall_test::Cell cell = line_test::line_cell();
-  // Only line 0 fed from source 0.
-  pall_test::add_lines(&cell.items["Pallettes"]["Plain"],
-                       pall_test::table("Only_On:", {"Pal_Line", "In_Line"}, {{"(1) Line 1", "(1) In 1"}}));
-  start(cell);
-  EXPECT_EQ(take_line_init_request(1), 1);
-  EXPECT_TRUE(robot_holds().empty());
-  EXPECT_EQ(take_line_init_request(0), 0);
-  EXPECT_TRUE(robot_holds().count("B40"));
-}
-
 }  // namespace

@@ -97,6 +97,8 @@ class RobotMonitor : public ::testing::Test {
     ASSERT_NE(pall_work, nullptr);
     std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
     robot_dog_request = 0;
+    // No line request of an earlier test waits for the line watchdogs.
+    for (int& r : line_dog_request) r = 0;
     pall_info_chat.viewer = &info;
     // Time moves only when the test moves it; the first scan falls due
     // however young the process is.
@@ -297,8 +299,9 @@ TEST_F(RobotMonitor, RequestsActOnTheirRobotAndReturnToMonitoring) {
          double v = 0;
          ASSERT_EQ(get_variable("Robot_Speed", 1, &v), 0);
          EXPECT_DOUBLE_EQ(v, 0.1);
-         EXPECT_EQ(info.count("Succesful_Completion") + info.count("Failure"), 0)
-             << "translated texts stay out while the language has none";
+         // The translated result: its tag, where the language has no text.
+         EXPECT_EQ(info.count("Succesful_Completion"), 1);
+         EXPECT_EQ(info.count("Failure"), 0);
        }},
       {"remote only returns", [] {
          robot_request_index = 1;

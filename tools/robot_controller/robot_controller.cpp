@@ -323,6 +323,13 @@ void command(const std::string& cmd) {
     return reply_number(0);
   }
   if (verb == "START") {
+    // Without a name the controller starts the job at its cursor: the one
+    // started last, or its own master job, which lies outside this memory.
+    if (args.empty()) {
+      mem.line = 1;
+      mem.step = 1;
+      return reply_number(0);
+    }
     if (!mem.jobs.count(args)) return reply_number(ERR_NO_SUCH_JOB);
     mem.current_job = args;
     mem.line = 1;

@@ -1,0 +1,104 @@
+// The demo installation's first line initialised through its line watchdog
+// against the simulated controller over UDP, for each of the demo's
+// products: the job generated, downloaded and uploaded back byte for byte;
+// and the test jobs of every pattern written without a word to the robot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/pallet_design/pall_line_hooks.h"
+#include "app/palletising/line_init.h"
+#include "app/palletising/line_monitor.h"
+#include "app/palletising/line_panel.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/line_variables.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_start.h"
+#include "app/palletising/product_selection.h"
+#include "app/robot/robot_cell_items.h"
+#include "app/robot/robot_driver_table.h"
+#include "app/robot/robot_guarded.h"
+#include "app/robot/robot_jobs.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "shared/setup_items.h"
+#include "shared/text_utils.h"
+#include "tests/palletising/pall_info_lines.h"
+#include "tests/plant_io/plant_demo.h"
+#include "tests/robot_link/link_fixture.h"
+
+using namespace plant_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoLineInit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The controller first: it makes a folder of its own current.
+    ASSERT_TRUE(link.start());
+    link.table.report_results = 1;
+    link.table.result_fn = [](int, int, int, const char*) {};
+    ASSERT_EQ(link.connect(), 0);
+    demo.start();
+    // The demo's robot talks to this controller.
+    str_set(Plint_Setup.param_slots[SETUP_FIELD_ONLINE].value, "On", SLOT_VALUE_SIZE);
+    robot_driver_table = link.table;
+    robot_connected[0] = 1;
+    dog_init(0);
+    for (int& r : line_dog_request) r = 0;
+    ASSERT_EQ(start_line_monitors(), 0);
+    update_dog_fn();
+  }
+  void TearDown() override {
+    dog_init(0);
+    robot_driver_table = sPass_To_Dll{};
+    robot_connected[0] = 0;
+    pall_info_chat.viewer = nullptr;
+  }
+  link_test::Link link{link_test::Transport::udp};
+  PlantDemo demo;
+};
+
+TEST_F(DemoLineInit, EachProductsJobReachesTheRobotAndComesBackUnchanged) {
+  for (const char* product : {"Cartons_Brown", "Cartons_White"}) {
+    SCOPED_TRACE(product);
+    ASSERT_EQ(select_line_product(0, product), 0);
+    ASSERT_NE(get_line_pallette(0), nullptr);
+    pall_test::attach_info_list();
+    line_dog_request[0] = LINE_DOG_INIT_PRESSED;
+    update_dog_fn();
+    const std::vector<std::string> info = pall_test::info_texts();
+    bool done = false;
+    for (const std::string& l : info) done = done || l.rfind("Succesful_Completion", 0) == 0;
+    ASSERT_TRUE(done) << ::testing::PrintToString(info);
+    char folder[TEXT_SIZE];
+    make_run_time_info_dir(folder, 0);
+    const std::string job = link_test::read_file((fs::path(folder) / "KV0.JBI").string());
+    ASSERT_NE(job.find("//NAME KV0"), std::string::npos);
+    EXPECT_EQ(link.robot_job("KV0"), job);
+    ASSERT_EQ(robot_upload_all_jobs(&robot_driver_table, 0), 0);
+    EXPECT_EQ(link_test::read_file((demo.root / "MUP" / "KV0.JBI").string()), job);
+    EXPECT_EQ(line_button_state[0], LINE_MODE_RUN);
+  }
+}
+
+TEST_F(DemoLineInit, GenerateJobsWritesEveryPatternAndLeavesTheRobotAlone) {
+  const std::string robot_before = link.robot_state();
+  EXPECT_EQ(generate_all_pattern_jobs(), 0);
+  const fs::path folder = make_tmp_jobs_dir();
+  EXPECT_EQ(folder.filename(), "3-3484");
+  EXPECT_EQ(folder.parent_path().filename(), "Demo_Pall");
+  const int patterns = num_items_in_group(GRP_PALLETTE);
+  ASSERT_GT(patterns, 0);
+  for (int i = 0; i < patterns; i++) {
+    const std::string name = get_item_by_index(GRP_PALLETTE, i)->Name;
+    const std::string job = link_test::read_file((folder / (name + ".jbi")).string());
+    EXPECT_NE(job.find("//NAME"), std::string::npos) << name;
+  }
+  EXPECT_EQ(link.robot_state(), robot_before);
+  EXPECT_EQ(link.robot_job("KV0"), "");
+}
+
+}  // namespace
