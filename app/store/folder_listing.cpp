@@ -108,10 +108,13 @@ void sort_file_list() {
 void reset_folder_listing() { quick_allocate_buffer(&folder_listing); }
 
 int add_listing_entry(int is_folder, const char* folder, const char* file_name) {
-  static sFolder_Entry entry;
-  std::memset(&entry, 0, sizeof entry);
-  entry.is_folder = is_folder;
-  str_set(entry.folder, folder, LISTING_TEXT_SIZE);
-  str_set(entry.file_name, file_name, LISTING_TEXT_SIZE);
-  return make_room_and_add_to_buffer(&folder_listing, &entry) == 0 ? 0 : -1;
+  // Made where the listing keeps it (added as zeros, then filled).
+  if (make_room_and_add_to_buffer(&folder_listing, nullptr) != 0) return -1;
+  auto* entry = static_cast<sFolder_Entry*>(
+      position_in_buffer(&folder_listing, num_in_buffer(&folder_listing) - 1));
+  if (entry == nullptr) return -1;
+  entry->is_folder = is_folder;
+  str_set(entry->folder, folder, LISTING_TEXT_SIZE);
+  str_set(entry->file_name, file_name, LISTING_TEXT_SIZE);
+  return 0;
 }

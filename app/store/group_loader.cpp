@@ -449,10 +449,15 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
 
 // The bytes of an item file, read whole with one read where the system
 // allows (the size is known from its status), so that a load costs the
-// system calls of reading the file and no more. False when it cannot be
-// opened; a read that fails keeps what came before, as a stream would.
-bool read_whole_file(const char* path, std::string* text, struct stat* st) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+// system calls of reading the file and no more. The file is opened by its
+// path relative to the open group folder (folder), so that only the path
+// inside the folder is looked up; with no open folder, by its whole path.
+// False when it cannot be opened; a read that fails keeps what came
+// before, as a stream would.
+bool read_whole_file(int folder, const char* relative, const char* path, std::string* text,
+                     struct stat* st) {
+  const int fd = folder >= 0 ? openat(folder, relative, O_RDONLY | O_CLOEXEC)
+                             : open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   size_t have = 0;
   if (fstat(fd, st) == 0) {
@@ -546,6 +551,7 @@ class Replaced_Items {
     ring->data = nullptr;
     const int n = num_in_buffer(&ring_);
     items_.reserve(static_cast<size_t>(n));
+    buffers_.reserve(2 * static_cast<size_t>(n));  // most items have a table slot or none
     by_name_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
       sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
@@ -669,13 +675,19 @@ int load_group_items(sAny_Group* group, int number) {
   const std::string folder = found;
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
+  static char relative[2 * LISTING_TEXT_SIZE + 2];
   static std::string text;  // the file being read; its storage serves the next
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const size_t folder_length = std::min(folder.size(), sizeof path - 1);
+  std::memcpy(path, folder.data(), folder_length);
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
+    // The whole path is the folder's and the relative one behind "/".
     if (entry.folder[0])
-      join_path(path, sizeof path, {folder, entry.folder, entry.file_name});
+      join_path(relative, sizeof relative, {entry.folder, entry.file_name});
     else
-      join_path(path, sizeof path, {folder, entry.file_name});
+      join_path(relative, sizeof relative, {entry.file_name});
+    join_path(path + folder_length, sizeof path - folder_length, {"", relative});
     if (entry.is_folder) {
       clear_scratch();
       scratch_item.is_folder = 1;
@@ -684,7 +696,7 @@ int load_group_items(sAny_Group* group, int number) {
       continue;
     }
     struct stat st {};
-    if (!read_whole_file(path, &text, &st)) {
+    if (!read_whole_file(folder_fd, relative, path, &text, &st)) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
     }
@@ -703,6 +715,7 @@ int load_group_items(sAny_Group* group, int number) {
     note_item_file_read(path, item_file_broken);
     if (item_file_broken) report_broken_item_file(path);
   }
+  if (folder_fd >= 0) close(folder_fd);
   replaced.finish();
   reuse.finish(&group->items);
   ring_reuse = outer_reuse;
