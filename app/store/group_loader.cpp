@@ -433,6 +433,9 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
     dll_warn("Item Not Loaded - Group Full", entry->file_name);
     return;
   }
+  // The callback may read item files of its own: their lines come from the
+  // files again.
+  set_item_lines(nullptr, 0);
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
 }
 
