@@ -7,20 +7,93 @@
 #include <cstring>
 #include <deque>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 
 namespace {
 
+// A value per block address, in one flat table probed in order (a load of a
+// large store looks up two blocks per item; a table of nodes would cost a
+// few cache misses per look-up where this costs one). At most half full;
+// a removed entry pulls the entries of its run behind it forward, so a
+// look-up stops at the first empty place.
+template <typename Value>
+class Address_Table {
+ public:
+  Value* find(const void* address) {
+    if (address == nullptr || entries_.empty()) return nullptr;
+    for (size_t at = home(address);; at = next(at)) {
+      Entry& e = entries_[at];
+      if (e.address == nullptr) return nullptr;
+      if (e.address == address) return &e.value;
+    }
+  }
+  // The value of the address, made (a default value) when it has none.
+  Value& operator[](const void* address) {
+    if (Value* found = find(address)) return *found;
+    if ((used_ + 1) * 2 > entries_.size()) grow();
+    size_t at = home(address);
+    while (entries_[at].address != nullptr) at = next(at);
+    entries_[at] = Entry{address, Value{}};
+    used_++;
+    return entries_[at].value;
+  }
+  // True when the address had a value.
+  bool erase(const void* address) {
+    if (address == nullptr || entries_.empty()) return false;
+    size_t hole = home(address);
+    for (;; hole = next(hole)) {
+      if (entries_[hole].address == nullptr) return false;
+      if (entries_[hole].address == address) break;
+    }
+    for (size_t at = next(hole); entries_[at].address != nullptr; at = next(at)) {
+      // An entry may fill the hole unless its home lies after the hole, up
+      // to where it stands (taking the table's wrap into account).
+      const size_t wanted = home(entries_[at].address);
+      const bool stays = hole < at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
+      if (stays) continue;
+      entries_[hole] = entries_[at];
+      hole = at;
+    }
+    entries_[hole] = Entry{};
+    used_--;
+    return true;
+  }
+
+ private:
+  struct Entry {
+    const void* address = nullptr;
+    Value value{};
+  };
+  size_t home(const void* address) const {
+    const uint64_t h = (reinterpret_cast<uintptr_t>(address) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> shift_);
+  }
+  size_t next(size_t at) const { return (at + 1) & (entries_.size() - 1); }
+  void grow() {
+    std::vector<Entry> old;
+    old.swap(entries_);
+    entries_.assign(old.empty() ? 256 : old.size() * 2, Entry{});
+    shift_ = 64;
+    for (size_t n = entries_.size(); n > 1; n >>= 1) shift_--;
+    used_ = 0;
+    for (const Entry& e : old)
+      if (e.address != nullptr) (*this)[e.address] = e.value;
+  }
+  std::vector<Entry> entries_;  // a power of two in size
+  size_t used_ = 0;
+  int shift_ = 64;
+};
+
 // The bytes each ring's storage was obtained for, by its address: blocks
 // that allocate_buffer and a growing add make, forgotten when a ring gives
 // its block back. The header has no field for it and its layout stays as callers and stored
 // records know it; this table lets a raised capacity find out that its
 // storage is too small.
-std::unordered_map<const void*, size_t>& storage_sizes() {
-  static auto* sizes = new std::unordered_map<const void*, size_t>;  // lives as long as the blocks
+Address_Table<size_t>& storage_sizes() {
+  static auto* sizes = new Address_Table<size_t>;  // lives as long as the blocks
   return *sizes;
 }
 
@@ -34,8 +107,8 @@ void free_storage(void* storage) {
 
 long buffer_storage_size(const S0buffer* buf) {
   if (buf == nullptr || buf->data == nullptr) return -1;
-  auto found = storage_sizes().find(buf->data);
-  return found == storage_sizes().end() ? -1 : static_cast<long>(found->second);
+  const size_t* found = storage_sizes().find(buf->data);
+  return found == nullptr ? -1 : static_cast<long>(*found);
 }
 
 int check_jelly(const char* name, void** storage, long count, long size) {
@@ -88,7 +161,7 @@ void store(S0buffer* buf, int s, const void* record) {
 // Blocks given up for reuse, by size in bytes, oldest first.
 struct Kept_Storage {
   std::unordered_map<size_t, std::deque<char*>> by_size;
-  std::unordered_set<char*> blocks;
+  Address_Table<char> blocks;  // the kept blocks (1)
 };
 Kept_Storage& kept() {
   static Kept_Storage* k = new Kept_Storage;  // lives as long as the blocks
@@ -186,7 +259,9 @@ void release_buffer(S0buffer* buf) {
 namespace {
 void keep_storage(S0buffer* buf, bool in_front) {
   if (buf == nullptr || buf->kind != 'B' || buf->data == nullptr) return;
-  if (buf->capacity > 0 && buf->record_length > 0 && kept().blocks.insert(buf->data).second) {
+  char* kept_mark = buf->capacity > 0 && buf->record_length > 0 ? &kept().blocks[buf->data] : nullptr;
+  if (kept_mark != nullptr && *kept_mark == 0) {
+    *kept_mark = 1;
     // Kept by what the block really holds, when that is known.
     const long have = buffer_storage_size(buf);
     std::deque<char*>& queue =

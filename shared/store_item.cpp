@@ -131,19 +131,23 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
   char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
   for (int c = 0; c < count; c++)
     with_mark(column_names[c], sizeof column_names[c], trimdots(columns[c].key), '.');
-  sBLine row;
-  for (int r = 0; r < get_branch_num_twigs(name); r++) {
-    zero_bline(&row);
+  // Each row is written where the buffer keeps it (added as zeros, then
+  // filled), not built aside and copied.
+  const int table_rows = get_branch_num_twigs(name);
+  for (int r = 0; r < table_rows; r++) {
+    if (make_room_and_add_to_buffer(rows, nullptr) != 0) continue;
+    sBLine* row = static_cast<sBLine*>(position_in_buffer(rows, rows->count - 1));
+    if (row == nullptr) continue;
+    row->next_free = 1;
     for (int c = 0; c < count; c++) {
       const char* cell = getleaf(name, r, column_names[c]);
       if (cell == nullptr || cell[0] == 0) continue;
       const int length = static_cast<int>(std::strlen(cell));
-      if (row.next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
-      std::memcpy(row.pool + row.next_free, cell, length + 1);
-      row.twig[c] = row.next_free;
-      row.next_free += length + 1;
+      if (row->next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
+      std::memcpy(row->pool + row->next_free, cell, length + 1);
+      row->twig[c] = row->next_free;
+      row->next_free += length + 1;
     }
-    make_room_and_add_to_buffer(rows, &row);
   }
 }
 

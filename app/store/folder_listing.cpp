@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/store/load_support.h"
 #include "shared/sorting.h"
 #include "shared/text_utils.h"
 
@@ -51,7 +52,42 @@ int compare_folded(const char* a, const char* b) {
   return 0;
 }
 
+// The text of a listing entry set to text (cut to its size). The bytes
+// behind a text's end are zero in an entry the listing made; only the part
+// the old or the new text covers is written, so they stay zero without the
+// whole 900 bytes being written.
+void set_entry_text(char* field, const char* text) {
+  const size_t old_length = strnlen(field, LISTING_TEXT_SIZE - 1);
+  const size_t length = strnlen(text, LISTING_TEXT_SIZE - 1);
+  std::memmove(field, text, length);
+  field[length] = 0;
+  if (old_length > length) std::memset(field + length + 1, 0, old_length - length);
+}
+
+// The entry's kind and texts.
+void set_entry(sFolder_Entry* entry, int is_folder, const char* folder, const char* file_name) {
+  entry->is_folder = is_folder;
+  set_entry_text(entry->folder, folder);
+  set_entry_text(entry->file_name, file_name);
+}
+
+// to made the same as from.
+void copy_entry(sFolder_Entry* to, const sFolder_Entry* from) {
+  set_entry(to, from->is_folder, from->folder, from->file_name);
+}
+
 }  // namespace
+
+void* claim_ring_record(S0buffer* ring) {
+  if (ring == nullptr || ring->data == nullptr || ring->capacity <= 0 ||
+      ring->count >= ring->capacity || ring->write_index < 0 || ring->write_index >= ring->capacity)
+    return nullptr;
+  char* record = ring->data + static_cast<size_t>(ring->write_index) * ring->record_length;
+  ring->write_index = (ring->write_index + 1) % ring->capacity;
+  ring->count++;
+  ring->changed |= 1;
+  return record;
+}
 
 int get_listing_entry(int i, void* out) {
   void* entry = position_in_buffer(&folder_listing, i);
@@ -89,17 +125,17 @@ void sort_file_list() {
   static sFolder_Entry moving;
   for (int start = 0; start < n; start++) {
     if (sort_order[start] == start) continue;
-    std::memcpy(&moving, sort_entries[start], sizeof moving);
+    copy_entry(&moving, sort_entries[start]);
     int k = start;
     for (;;) {
       const int from = sort_order[k];
       sort_order[k] = k;
       sFolder_Entry* to = const_cast<sFolder_Entry*>(sort_entries[k]);
       if (from == start) {
-        std::memcpy(to, &moving, sizeof moving);
+        copy_entry(to, &moving);
         break;
       }
-      std::memcpy(to, sort_entries[from], sizeof *to);
+      copy_entry(to, sort_entries[from]);
       k = from;
     }
   }
@@ -108,10 +144,16 @@ void sort_file_list() {
 void reset_folder_listing() { quick_allocate_buffer(&folder_listing); }
 
 int add_listing_entry(int is_folder, const char* folder, const char* file_name) {
-  static sFolder_Entry entry;
-  std::memset(&entry, 0, sizeof entry);
-  entry.is_folder = is_folder;
-  str_set(entry.folder, folder, LISTING_TEXT_SIZE);
-  str_set(entry.file_name, file_name, LISTING_TEXT_SIZE);
-  return make_room_and_add_to_buffer(&folder_listing, &entry) == 0 ? 0 : -1;
+  if (folder == nullptr || file_name == nullptr) return -1;
+  // Made where the listing keeps it, over an entry of an earlier listing or
+  // zeros; a full listing grows first.
+  auto* entry = static_cast<sFolder_Entry*>(claim_ring_record(&folder_listing));
+  if (entry == nullptr) {
+    if (make_room_and_add_to_buffer(&folder_listing, nullptr) != 0) return -1;
+    entry = static_cast<sFolder_Entry*>(
+        position_in_buffer(&folder_listing, num_in_buffer(&folder_listing) - 1));
+    if (entry == nullptr) return -1;
+  }
+  set_entry(entry, is_folder, folder, file_name);
+  return 0;
 }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/store/group_loader.h"
+#include "app/store/load_support.h"
 #include "app/store/store_groups.h"
 #include "shared/file_copy.h"
 #include "shared/file_tests.h"
@@ -78,7 +80,31 @@ void copy_old_group_folder(int number) {
 
 // The whole line, however long: a line cut into pieces would split a value
 // and read its second half as words of the value before.
-int read_item_line(FILE* file) { return order_file_line(file); }
+namespace {
+const char* lines_next = nullptr;  // the text set by set_item_lines, null when none
+const char* lines_end = nullptr;
+std::string memory_line;  // its storage serves every line
+}  // namespace
+
+// While item lines are set (set_item_lines), the lines come from that text.
+int read_item_line(FILE* file) {
+  if (lines_next == nullptr) return order_file_line(file);
+  if (Vorder == nullptr || lines_next >= lines_end) return 0;
+  const char* const line_end =
+      static_cast<const char*>(std::memchr(lines_next, '\n', static_cast<size_t>(lines_end - lines_next)));
+  const char* const stop = line_end != nullptr ? line_end : lines_end;
+  memory_line.assign(lines_next, static_cast<size_t>(stop - lines_next));
+  lines_next = line_end != nullptr ? line_end + 1 : lines_end;
+  while (!memory_line.empty() && (memory_line.back() == '\n' || memory_line.back() == '\r'))
+    memory_line.pop_back();
+  Vorder->line = memory_line.data();
+  return 1;
+}
+
+void set_item_lines(const char* text, size_t length) {
+  lines_next = text;
+  lines_end = text != nullptr ? text + length : nullptr;
+}
 
 const char* item_line() { return item_reader.line ? item_reader.line : ""; }
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -28,6 +27,7 @@
 #include "app/shell/message_line.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
+#include "app/store/load_support.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
@@ -163,19 +163,8 @@ class Ring_Reuse {
 // during another has its own).
 Ring_Reuse* ring_reuse = nullptr;
 
-// The next free record of a ring that was just allocated (all zero).
-sUser* claim_item_record(S0buffer* ring) {
-  if (ring->data == nullptr || ring->count >= ring->capacity) return nullptr;
-  sUser* record = reinterpret_cast<sUser*>(ring->data + static_cast<size_t>(ring->write_index) *
-                                                             ring->record_length);
-  ring->write_index = (ring->write_index + 1) % ring->capacity;
-  ring->count++;
-  ring->changed |= 1;
-  return record;
-}
-
 sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
-  sUser* record = claim_item_record(&group->items);
+  sUser* record = static_cast<sUser*>(claim_ring_record(&group->items));
   if (record == nullptr) return nullptr;
   const size_t used = offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P);
   std::memcpy(static_cast<void*>(record), item, used);
@@ -348,7 +337,13 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
   if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
   DIR* dir = opendir(base.c_str());
   if (dir == nullptr) return;
-  std::vector<std::string> files, folders;
+  const char* sub = sub_folder ? sub_folder : "";
+  // Files are listed as they are read; sub-folders after them.
+  auto add_file = [&](const char* name) {
+    add_listing_entry(0, sub, name);
+    if (sub[0]) dll_trace_text("#%#The Folder", sub);
+  };
+  std::vector<std::string> folders;
   while (dirent* e = readdir(dir)) {
     // "." and "..", and the item writer's temporary files; any other name
     // beginning with "." is an item like the rest.
@@ -359,23 +354,17 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
     // loading reports it instead of passing over it.
     // A plain file needs no further look; links and folders are examined.
     if (e->d_type == DT_REG) {
-      if (is_item_file_name(e->d_name)) files.push_back(e->d_name);
+      if (is_item_file_name(e->d_name)) add_file(e->d_name);
       continue;
     }
     struct stat st {};
     const bool examined = stat((base + "/" + e->d_name).c_str(), &st) == 0;
-    if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name))
-      files.push_back(e->d_name);
+    if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name)) add_file(e->d_name);
     if (!examined) continue;
     // A folder that is read-only is skipped, as one with any other mark is.
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR)) folders.push_back(e->d_name);
   }
   closedir(dir);
-  const char* sub = sub_folder ? sub_folder : "";
-  for (const std::string& name : files) {
-    add_listing_entry(0, sub, name.c_str());
-    if (sub[0]) dll_trace_text("#%#The Folder", sub);
-  }
   if (!(group->flags & GROUP_SUB_FOLDERS)) return;
   for (const std::string& name : folders) {
     const std::string relative = sub[0] ? std::string(sub) + "/" + name : name;
@@ -444,15 +433,23 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
     dll_warn("Item Not Loaded - Group Full", entry->file_name);
     return;
   }
+  // The callback may read item files of its own: their lines come from the
+  // files again.
+  set_item_lines(nullptr, 0);
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
 }
 
 // The bytes of an item file, read whole with one read where the system
 // allows (the size is known from its status), so that a load costs the
-// system calls of reading the file and no more. False when it cannot be
-// opened; a read that fails keeps what came before, as a stream would.
-bool read_whole_file(const char* path, std::string* text, struct stat* st) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+// system calls of reading the file and no more. The file is opened by its
+// path relative to the open group folder (folder), so that only the path
+// inside the folder is looked up; with no open folder, by its whole path.
+// False when it cannot be opened; a read that fails keeps what came
+// before, as a stream would.
+bool read_whole_file(int folder, const char* relative, const char* path, std::string* text,
+                     struct stat* st) {
+  const int fd = folder >= 0 ? openat(folder, relative, O_RDONLY | O_CLOEXEC)
+                             : open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   size_t have = 0;
   if (fstat(fd, st) == 0) {
@@ -540,12 +537,36 @@ void listed_entry(int i, sFolder_Entry* entry) {
 // ones. Their rows are noted when the load begins, as their ring's storage
 // may then serve the new items.
 class Replaced_Items {
+  struct Replaced {
+    size_t first;  // its table slots' buffers in buffers
+    int count;
+    bool kept;
+  };
+
  public:
+  // What a load notes of the items it replaces; its storage serves later
+  // loads (a large group's lists would otherwise be new storage, and new
+  // pages, at every load).
+  struct Lists {
+    std::vector<S0buffer> buffers;  // of the items listed by name, item after item
+    std::vector<Replaced> items;
+    std::unordered_map<std::string, int> by_name;  // index in items
+    std::vector<int> item_of_entry;                // per listing entry, -1: a new item
+    std::vector<char> listed;                      // per item, taken by an entry
+  };
+
   // Takes the ring's storage; the ring then gets storage of its own.
-  explicit Replaced_Items(S0buffer* ring) : ring_(*ring) {
+  Replaced_Items(S0buffer* ring, Lists* lists)
+      : ring_(*ring),
+        buffers_(lists->buffers),
+        items_(lists->items),
+        by_name_(lists->by_name),
+        item_of_entry_(lists->item_of_entry),
+        listed_(lists->listed) {
     ring->data = nullptr;
     const int n = num_in_buffer(&ring_);
     items_.reserve(static_cast<size_t>(n));
+    buffers_.reserve(2 * static_cast<size_t>(n));  // most items have a table slot or none
     by_name_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
       sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
@@ -582,7 +603,8 @@ class Replaced_Items {
   // (the first entry of a name only); the items no entry takes are gone.
   void keep_rows_of_items_gone(int entries) {
     item_of_entry_.assign(static_cast<size_t>(entries), -1);
-    std::vector<char> listed(items_.size(), 0);
+    std::vector<char>& listed = listed_;
+    listed.assign(items_.size(), 0);
     static sFolder_Entry entry;
     size_t taken = 0;
     for (int i = 0; i < entries && taken < items_.size(); i++) {
@@ -613,11 +635,6 @@ class Replaced_Items {
   }
 
  private:
-  struct Replaced {
-    size_t first;  // its table slots' buffers in buffers_
-    int count;
-    bool kept;
-  };
   void keep(int k, int for_next) {
     Replaced& item = items_[static_cast<size_t>(k)];
     if (item.kept) return;
@@ -633,10 +650,11 @@ class Replaced_Items {
     return key(entry.folder, name);
   }
   S0buffer ring_;
-  std::vector<S0buffer> buffers_;  // of the items listed by name, item after item
-  std::vector<Replaced> items_;
-  std::unordered_map<std::string, int> by_name_;  // index in items_
-  std::vector<int> item_of_entry_;                // per listing entry, -1: a new item
+  std::vector<S0buffer>& buffers_;
+  std::vector<Replaced>& items_;
+  std::unordered_map<std::string, int>& by_name_;
+  std::vector<int>& item_of_entry_;
+  std::vector<char>& listed_;
 };
 
 }  // namespace
@@ -650,13 +668,18 @@ int load_group_items(sAny_Group* group, int number) {
   list_group_files(group, group->folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
   static int loads_running = 0;
+  // The outermost load's lists keep their storage for the next load; a load
+  // started during another has its own.
   static std::vector<unsigned char> outer_pages;
+  static Replaced_Items::Lists outer_lists;
   std::vector<unsigned char> inner_pages;
-  Ring_Reuse reuse(loads_running == 0 ? &outer_pages : &inner_pages);
+  Replaced_Items::Lists inner_lists;
+  const bool outermost = loads_running == 0;
+  Ring_Reuse reuse(outermost ? &outer_pages : &inner_pages);
   Ring_Reuse* const outer_reuse = ring_reuse;
   ring_reuse = &reuse;
   loads_running++;
-  Replaced_Items replaced(&group->items);
+  Replaced_Items replaced(&group->items, outermost ? &outer_lists : &inner_lists);
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);
@@ -669,13 +692,19 @@ int load_group_items(sAny_Group* group, int number) {
   const std::string folder = found;
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
+  static char relative[2 * LISTING_TEXT_SIZE + 2];
   static std::string text;  // the file being read; its storage serves the next
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const size_t folder_length = std::min(folder.size(), sizeof path - 1);
+  std::memcpy(path, folder.data(), folder_length);
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
+    // The whole path is the folder's and the relative one behind "/".
     if (entry.folder[0])
-      join_path(path, sizeof path, {folder, entry.folder, entry.file_name});
+      join_path(relative, sizeof relative, {entry.folder, entry.file_name});
     else
-      join_path(path, sizeof path, {folder, entry.file_name});
+      join_path(relative, sizeof relative, {entry.file_name});
+    join_path(path + folder_length, sizeof path - folder_length, {"", relative});
     if (entry.is_folder) {
       clear_scratch();
       scratch_item.is_folder = 1;
@@ -684,25 +713,22 @@ int load_group_items(sAny_Group* group, int number) {
       continue;
     }
     struct stat st {};
-    if (!read_whole_file(path, &text, &st)) {
+    if (!read_whole_file(folder_fd, relative, path, &text, &st)) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
     }
-    FILE* file = fmemopen(text.data(), text.size(), "r");
-    if (file == nullptr) {
-      dll_tracef("Couldnt Open File %s", path);
-      continue;
-    }
-    __fsetlocking(file, FSETLOCKING_BYCALLER);  // read by this thread alone
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
     replaced.keep_rows_of(i);
     item_file_broken = false;
-    load_item(group, number, &entry, file, &st);
-    fclose(file);
+    // The reader takes the file's lines from the text read.
+    set_item_lines(text.data(), text.size());
+    load_item(group, number, &entry, nullptr, &st);
+    set_item_lines(nullptr, 0);
     note_item_file_read(path, item_file_broken);
     if (item_file_broken) report_broken_item_file(path);
   }
+  if (folder_fd >= 0) close(folder_fd);
   replaced.finish();
   reuse.finish(&group->items);
   ring_reuse = outer_reuse;

@@ -5,6 +5,7 @@
 #include <sys/sysinfo.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -345,6 +346,34 @@ TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
   load_group_items(&fixture_group, 60);
   EXPECT_EQ(events, (std::vector<std::string>{"2:Fixture:alpha", "2:Fixture:beta", "2:Fixture:Delta",
                                               "2:Fixture:gamma", "16384::-"}));
+}
+
+// A callback that reads a file of its own with the item reader while the
+// group loads, as set-up callbacks that read item lists do.
+fs::path file_read_on_load;
+std::vector<std::string> lines_read_on_load;
+long read_a_file_on_load(const char*, long code, sUser*) {
+  if (code != GUI_LOADED) return 0;
+  FILE* file = std::fopen(file_read_on_load.c_str(), "r");
+  if (file == nullptr) return 0;
+  while (read_item_line(file)) lines_read_on_load.push_back(item_line());
+  std::fclose(file);
+  return 0;
+}
+
+TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
+  copy_fixture("loader", folder);
+  file_read_on_load = folder / "own.lines";  // no item file: not listed
+  std::ofstream(file_read_on_load) << "-{L first\nsecond\r\n";
+  lines_read_on_load.clear();
+  sAny_Group group = fixture_group;
+  group.callback = read_a_file_on_load;
+  group.items = heap_buffer("Reading", sizeof(sUser), 0);
+  load_group_items(&group, 60);
+  ASSERT_EQ(num_in_buffer(&group.items), 4);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4; i++) expected.insert(expected.end(), {"-{L first", "second"});
+  EXPECT_EQ(lines_read_on_load, expected);
 }
 
 TEST_F(GroupLoader, AnEmptyFolderGivesAnEmptyRingAndTheGroupEvent) {
