@@ -130,7 +130,24 @@ TEST_F(GenericStates, AMarkingSetsCursorThenColourWhenAvailableAndColourThenCurs
   EXPECT_TRUE(recording[2]->steps.empty());
   EXPECT_EQ(recording[3]->steps, not_available);
   EXPECT_EQ(recording[3]->Cursor.get(), crNo);
+  // Without its first control the status line changes nothing.
+  show_generic_status(0, 2);
+  row[0] = nullptr;
+  show_generic_status(0, 1);
+  EXPECT_EQ(generic_status, 2);
   for (int k = 0; k < GENERIC_BUTTONS; k++) row[k] = kept[k];
+}
+
+TEST_F(GenericStates, ChoosingAJobWhileRunningReArmsStartAndLeavesTheMarkings) {
+  generic_screen_fn("Crate", GUI_SELECTOR_CHANGED, nullptr);
+  generic_screen_fn("Start:", GUI_BUTTON, nullptr);
+  ASSERT_EQ(generic_status, 1);
+  EXPECT_EQ(generic_screen_fn("Insert", GUI_SELECTOR_CHANGED, nullptr), 1);
+  EXPECT_EQ(generic_status, 3);
+  EXPECT_EQ(look(0).caption, "INI");
+  EXPECT_EQ(look(0).colour, clBlue);
+  for (int k = 1; k < GENERIC_BUTTONS; k++) EXPECT_EQ(look(k).cursor, crNo) << k;
+  EXPECT_STREQ(pp_job_item.Name, "Insert");
 }
 
 TEST_F(GenericStates, StatusesOutsideTheTableChangeNothingAndStatusZeroHidesStart) {
