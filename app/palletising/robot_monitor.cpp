@@ -108,25 +108,13 @@ void set_speed_variable(int r, double value) {
 }
 
 void connect_robots() {
-  int failures = 0;
-  for (int r = 0; r < num_robot_items && r < MAX_ROBOTS; r++) {
+  connect_cell_robots([](int r) {
     robot_monitor_index = r;
-    if (!online() || robot_simulated(r)) continue;
-    status_sound("check_tikk.wav");
-    const int result = robot_connect(table(), r);
-    if (result != 0) {
-      failures++;
-      trace_number(" COM ERR", r);
-      continue;
-    }
-    trace_number(" COM OK", r);
-    status_sound("rob_tikk_ok.wav");
     trace_number(" GET STAT", r);
     read_robot_status_and_speed(r);
     read_robot_line_counters(r);
-  }
+  });
   robot_monitor_index = num_robot_items;
-  (void)failures;
   start_line_monitors();
 }
 

@@ -5,6 +5,7 @@
 #include "app/pick_place/pp_graphics.h"
 #include "app/shell/trace_format.h"
 #include "app/store/store_groups.h"
+#include "shared/stopwatch.h"
 
 S0buffer pp_cycle_ring = heap_buffer("PEVE", sizeof(sPP_Cycle_Record), 0);
 
@@ -19,9 +20,19 @@ void init_generic_unit() {
   generic_graphics_fields[0].options = Types_Yes_No;
 }
 
-// The pick-and-place applications come with their own subsystem; until then
-// their starts say so.
-void init_generic_pp_app() { trace_not_available("init_generic_pp_app"); }
+void add_pp_cycle_record(int event_code) {
+  sPP_Cycle_Record record{};
+  record.time_ms = sys_time_ms();
+  record.event_code = event_code;
+  if (pp_cycle_ring.data == nullptr) {
+    pp_cycle_ring.capacity = extras_capacity();
+    quick_allocate_buffer(&pp_cycle_ring);
+  }
+  put_to_buffer(&pp_cycle_ring, &record);
+}
+
+// The tray application comes with its own subsystem; until then its start
+// says so.
 void init_tray_pp_app() { trace_not_available("init_tray_pp_app"); }
 
 void register_pick_place_apps() {

@@ -23,6 +23,10 @@ static_assert(sizeof(sPP_Cycle_Record) == 216, "a cycle record is 216 bytes");
 // its first record).
 extern S0buffer pp_cycle_ring;
 
+// Appends a record of that code stamped with the program clock; the first
+// append gives the ring its storage, sized once by "Extras:" (at least 300).
+void add_pp_cycle_record(int event_code);
+
 // Sets the ring's capacity from the application set-up's "Extras:" (at
 // least 300) and gives "Front_Graphical_Layout:" of the generic graphics
 // group its two choices, "No" and "Yes". Runs once while the program loads,

@@ -12,8 +12,10 @@
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
 #include "app/shell/basics.h"
+#include "app/shell/link_icons.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "platform/vacomm/vacomm.h"
 #include "platform/win/com_devices.h"
 #include "robot_link/trusk.h"
@@ -70,6 +72,28 @@ void robots_com_type_start() {
   robot_trace("Robots_Com_Type", type);
   if (type == COM_TYPE_HOST_CONTROL) setup_robot_serial_driver();
   else if (type == COM_TYPE_MOTOCOM) setup_motocom_driver();
+}
+
+int connect_cell_robots(void (*connected)(int robot)) {
+  int failures = 0;
+  for (int r = 0; r < num_robot_items && r < MAX_ROBOTS; r++) {
+    if (!robot_communication_on() || robot_simulated(r)) continue;
+    sound_file_ready("check_tikk.wav");
+    if (robot_connect(&robot_driver_table, r) != 0) {
+      failures++;
+      trace_number(" COM ERR", r);
+      continue;
+    }
+    trace_number(" COM OK", r);
+    sound_file_ready("rob_tikk_ok.wav");
+    if (connected) connected(r);
+  }
+  return failures;
+}
+
+int start_cell_robots() {
+  robots_com_type_start();
+  return connect_cell_robots(nullptr);
 }
 
 void setup_robot_serial_driver() {

@@ -13,6 +13,15 @@ constexpr int COM_TYPE_MOTOCOM = 1;
 // and has it fill the table; any other number installs nothing.
 void robots_com_type_start();
 
+// Opens the link of every robot that talks (communication on, the robot
+// not simulated), in robot order, with its sounds and " COM OK =<n>" or
+// " COM ERR =<n>" traced; connected, when given, is called for each robot
+// whose link opened. The number of links that failed.
+int connect_cell_robots(void (*connected)(int robot));
+// The robots' start of every application: the driver that robot 0's
+// "Com_Type:" names, then every robot's link.
+int start_cell_robots();
+
 // Installs the host-control link library as the driver.
 void setup_robot_serial_driver();
 // Installs the kit driver.

@@ -89,9 +89,17 @@ class GlowWidget : public QAbstractButton {
 TAdvGlowButton::TAdvGlowButton(TComponent* AOwner) : TWinControl(AOwner, new GlowWidget) {
   static_cast<GlowWidget*>(w_)->appearance = &Appearance;
   SetBounds(0, 0, 100, 41);
+  Cursor.bind([this](const TCursor& c) { apply_cursor(c); });
   QObject::connect(static_cast<GlowWidget*>(w_), &QAbstractButton::clicked, [this] {
     if (OnClick) guarded([&] { OnClick(this); });
   });
+}
+
+void TAdvGlowButton::apply_cursor(TCursor c) {
+  if (c == crNo)
+    w_->setCursor(Qt::ForbiddenCursor);
+  else
+    w_->unsetCursor();
 }
 
 void TAdvGlowButton::apply_caption(const String& c) {

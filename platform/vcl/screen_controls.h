@@ -13,6 +13,14 @@
 #include "platform/vcl/edit_repository.h"
 #include "platform/vcl/vcl.h"
 
+// The colour of inactive window borders, painted as the platform's style
+// draws a border tone.
+constexpr TColor clInactiveBorder = static_cast<TColor>(0xFF00000B);
+
+// The mouse cursor over a control: the default arrow, or "not allowed".
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNo = -18;
+
 enum TGlowGradientDirection { ggRadial, ggVertical, ggHorizontal };
 
 // The look of a glow button: an upper half from Color to ColorTo and a
@@ -38,9 +46,11 @@ class TAdvGlowButton : public TWinControl {
   explicit TAdvGlowButton(TComponent* AOwner);
   TGlowButtonAppearance Appearance;
   int GroupIndex = 0;
+  TProperty<TCursor> Cursor;
 
  protected:
   void apply_caption(const String& c) override;
+  virtual void apply_cursor(TCursor c);
 };
 
 // A label showing mini-HTML (Qt rich text).

@@ -35,6 +35,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/vcl/screen_controls.h"  // clInactiveBorder
 #include "platform/vcl/vcl_qt.h"
 #include "platform/vcl/fixed_cells.h"
 
@@ -51,6 +52,7 @@ QColor qcolor(TColor c) {
     case clBtnFace: return QColor(240, 240, 240);
     case clWindow: return QColor(255, 255, 255);
     case clWindowText: return QColor(0, 0, 0);
+    case clInactiveBorder: return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Mid);
     default: break;
   }
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
