@@ -405,7 +405,7 @@ void init_durovazod_module() {
   hook_production_to_lines();
   if (front != nullptr) build_pall_front_page();
   // The line watchdogs refresh their line's panel after each change of state.
-  line_panel_refresh_hook = refresh_line_display;
+  line_panel_refresh_hook = [](int line, int choices_shown) { refresh_line_display(line, choices_shown); };
   for (int line = 0; line < pall_line_count(); line++) read_selected_file(0, line);
   load_misc_vars();
   if (use_vision && strings_compare(use_vision, "Yes")) trace_not_available("build_video_tuning_tab");

@@ -91,12 +91,28 @@ inline void run_for(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Presses a button of the next message box that opens, after delay_ms.
+// Each box answer belongs to one call; a newer call ends the older.
+inline int box_answer_generation = 0;
+
+// Presses a button of the next message box that opens, from delay_ms on:
+// it looks again every 20 ms while no box is up, for ten seconds, so a box
+// that a slow step (a robot exchange on a loaded machine) opens late is
+// still answered and the test does not wait on it for ever.
 inline void answer_next_box(QMessageBox::StandardButton button, int delay_ms = 200) {
-  QTimer::singleShot(delay_ms, [button] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+  const int generation = ++box_answer_generation;
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [button, generation, since, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+    if (generation != box_answer_generation) return;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       QTest::mouseClick(box->button(button), Qt::LeftButton);
-  });
+      return;
+    }
+    if (since->elapsed() > 10000) return;
+    if (auto again = weak.lock()) QTimer::singleShot(20, [again] { (*again)(); });
+  };
+  QTimer::singleShot(delay_ms, [attempt] { (*attempt)(); });
 }
 
 // Saves a picture of the widget as build/screens/<name>.png and returns its path.

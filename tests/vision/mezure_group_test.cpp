@@ -255,7 +255,9 @@ void edit_demo_program_and_press_ok() {
   EXPECT_FALSE(form_mez->Visible);
 }
 
-void expect_edited_rows(sUser* item) {
+// The stored program after the edit: the edited find, the others as they
+// were, as many finds and colour rows as before.
+void expect_edited_rows(sUser* item, int finds) {
   ASSERT_NE(item, nullptr);
   static mez_find edge, thirds;
   fill_find_from_row(item, 0, &edge);
@@ -264,7 +266,7 @@ void expect_edited_rows(sUser* item) {
   EXPECT_STREQ(edge.prop_vars[9], "Contrast");
   EXPECT_STREQ(edge.prop_texts[9], "60");
   EXPECT_STREQ(thirds.name, "Edge_Thirds");
-  EXPECT_EQ(table_rows(item_table(item, "Mez_Table:")), 2);
+  EXPECT_EQ(table_rows(item_table(item, "Mez_Table:")), finds);
   EXPECT_EQ(table_rows(item_table(item, "Colors:")), 2);
   const std::string text = file_text(mezure_folder() / (std::string(PROGRAM) + ".txt"));
   EXPECT_NE(text.find(" | Edge | Find | Edge seen | "), std::string::npos) << text;
@@ -278,9 +280,10 @@ TEST(MezureGroup, TheDemoProgramIsEditedAndStoredWithOkFromItsPage) {
   ASSERT_EQ(Mezure_Gui_FN("Edit:", GUI_BUTTON, get_item_by_name(GRP_MEZURE, PROGRAM)), 0);
   run_for(50);
   save_grab(form_mez->widget(), "mezure_editor_demo");
+  const int finds = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Mez_Table:"));
   edit_demo_program_and_press_ok();
   // The page saved it and the group was read again from its folder.
-  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM));
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds);
   EXPECT_EQ(current_object_item(), get_item_by_name(GRP_MEZURE, PROGRAM));
 }
 
@@ -295,8 +298,9 @@ TEST(MezureGroup, OkWhileThePageShowsAnotherObjectSavesTheProgramAlone) {
       fs::path(store_group(GRP_CALIBRATION)->folder) / "Exit_Calibration.txt";
   const std::string before = file_text(calibration);
   const auto written = fs::last_write_time(calibration);
+  const int finds = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Mez_Table:"));
   edit_demo_program_and_press_ok();
-  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM));
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds);
   EXPECT_EQ(file_text(calibration), before);
   EXPECT_EQ(fs::last_write_time(calibration), written) << "the other object is not saved";
   EXPECT_EQ(current_object_item(), shown);

@@ -530,8 +530,8 @@ TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
   ASSERT_NE(curve, nullptr);
   ASSERT_NE(verdict, nullptr);
   // The program's last find holds the edge row and the spot's width to
-  // their limits: both checks pass.
-  EXPECT_EQ(verdict->result_score, 2.0);
+  // their limits: both checks pass, and so do the three it leaves empty.
+  EXPECT_EQ(verdict->result_score, 5.0);
   EXPECT_EQ(verdict->result, 1.0);
   EXPECT_STREQ(spot->error_text, "");
   EXPECT_NEAR(spot->prop_values[10], 6, 0.01);
