@@ -44,19 +44,30 @@ TEST_F(MainWindow, TakesTheWholeScreenOfItsLayoutAndThePagesFollowItsSize) {
   sScreen* logs = screen_named("LogTab");
   ASSERT_NE(logs, nullptr);
   front->Atabs->ActivePageIndex = logs->tab_sheet->PageIndex();
-  run_for(50);
+  // The page follows the window once the window system has passed the new
+  // size on; on a loaded machine that takes more than one pass.
+  const auto page_follows = [logs] {
+    return run_until([logs] {
+      const QWidget* page = logs->tab_sheet->widget();
+      const QWidget* panel = logs->panels[0].panel->widget();
+      return shortfall(logs) <= 4 && panel->width() <= page->width() && panel->height() <= page->height();
+    }, 3000);
+  };
+  page_follows();
   EXPECT_LE(shortfall(logs), 4);
 
   for (const QSize size : {QSize(1000, 650), QSize(1300, 850)}) {
     front->WindowState = wsNormal;
     front->SetBounds(0, 0, size.width(), size.height());
-    run_for(100);
+    run_until([size] { return front->widget()->width() == size.width(); }, 3000);
+    page_follows();
     EXPECT_LE(shortfall(logs), 4) << size.width() << " x " << size.height();
     EXPECT_LE(logs->panels[0].panel->widget()->width(), logs->tab_sheet->widget()->width());
   }
   save_grab(front->widget(), "main_window_resized");
   front->WindowState = wsMaximized;
-  run_for(100);
+  run_until([] { return front->widget()->width() == Screen->Width(); }, 3000);
+  page_follows();
   EXPECT_LE(shortfall(logs), 4);
 }
 
