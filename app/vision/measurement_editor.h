@@ -110,12 +110,8 @@ void move_find_to_crosshair(double x, double y);
 extern int selected_find_num;
 extern int grid_find_num;
 
-// The labels of the header grid's fifteen rows and of the result grid's
-// five, shown in the language group "MEZURE_MSGS" (their tags until
-// translated; the header tags keep their trailing blanks).
-constexpr int MEZ_RESULT_ROWS = 5;
-extern sLangText mez_header_labels[MEZ_FIXED_CELLS];
-extern sLangText mez_result_labels[MEZ_RESULT_ROWS];
+// The header grid's fifteen rows and the result grid's five are labelled by
+// the measurement texts (mezure_header_texts, mezure_result_texts).
 
 // The root node (the item's name, data -1) and one child per find (its
 // name, data its number), all expanded; hed_grid hidden, no find applied.

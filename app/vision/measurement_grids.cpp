@@ -18,6 +18,7 @@
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_editor.h"
 #include "app/vision/measurement_program.h"
+#include "app/vision/mezure_texts.h"
 #include "app/vision/tool_marks.h"
 #include "shared/item_file.h"
 #include "shared/lang_text.h"
@@ -27,15 +28,6 @@
 int selected_find_num = -1;
 int grid_find_num = -1;
 
-#define L(tag) sLangText{tag, tag}
-sLangText mez_header_labels[MEZ_FIXED_CELLS] = {
-    L("hd_condition"),     L("hd_name  "),        L("hd_type  "),    L("hd_title "),
-    L("hd_ideal  "),       L("hd_ctype  "),       L("hd_sensitivity  "), L("hd_display "),
-    L("hd_display_ofs_x"), L("hd_display_ofs_y"), L("hd_Pane_In  "), L("hd_In_Byte  "),
-    L("hd_Pane_Out "),     L("hd_fudge "),        L("hd_Polarity")};
-sLangText mez_result_labels[MEZ_RESULT_ROWS] = {L("tl_time"), L("tl_errors"), L("tl_score"),
-                                                L("tl_result"), L("tl_adj")};
-#undef L
 
 namespace {
 
@@ -174,16 +166,16 @@ void show_find_in_grids(int n) {
   const mez_find* e = editor_find_at(n);
   if (!is_editor_find_at(n) || e == nullptr) return;
   for (int i = 0; i < MEZ_FIXED_CELLS; i++) {
-    f->hed_grid->Cells[0][i] = String(label_text(mez_header_labels[i]));
+    f->hed_grid->Cells[0][i] = String(label_text(mezure_header_texts[i]));
     f->hed_grid->Cells[1][i] = String(e->cell_texts[i]);
   }
   f->hed_grid->Cells[1][1] = String(e->name);
   f->hed_grid->Cells[1][2] = String(e->type_name);
   f->hed_grid->Cells[1][3] = String(e->title);
-  const double results[MEZ_RESULT_ROWS] = {e->run_ms, e->result_extra, e->result_score, e->result,
+  const double results[MEZ_RESULT_TEXTS] = {e->run_ms, e->result_extra, e->result_score, e->result,
                                            e->corrected_result};
-  for (int i = 0; i < MEZ_RESULT_ROWS; i++) {
-    f->rez_grid->Cells[0][i] = String(label_text(mez_result_labels[i]));
+  for (int i = 0; i < MEZ_RESULT_TEXTS; i++) {
+    f->rez_grid->Cells[0][i] = String(label_text(mezure_result_texts[i]));
     f->rez_grid->Cells[2][i] = value_text(results[i]);
   }
   f->rez_grid->Cells[1][1] = String(e->error_text);

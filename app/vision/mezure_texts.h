@@ -13,7 +13,7 @@
 #include "shared/lang_text_record.h"
 #include "shared/store_item.h"
 
-constexpr int MEZ_HEADER_TEXTS = 15;
+constexpr int MEZ_HEADER_TEXTS = MEZ_FIXED_CELLS;
 constexpr int MEZ_RESULT_TEXTS = 5;
 // The captions of a find's fifteen header rows and five result rows.
 extern sLangText mezure_header_texts[MEZ_HEADER_TEXTS];

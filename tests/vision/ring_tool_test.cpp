@@ -31,12 +31,12 @@ std::string text_of(double v) {
   return t;
 }
 
-struct ring_spec {
+struct ring_settings {
   double x, y, low, high;
   double min_sat = 0, sat_pix = 3, absolute = 1.0, relative = 0.1, edge = 0.1;
 };
 
-find_row ring(const ring_spec& r) {
+find_row ring(const ring_settings& r) {
   return {"Ring", "Ring", "Ring",
           {text_of(r.x), text_of(r.y), text_of(r.low), text_of(r.high), text_of(r.min_sat),
            text_of(r.sat_pix), text_of(r.absolute), text_of(r.relative), text_of(r.edge)}};
@@ -112,9 +112,9 @@ TEST_F(RingTool, BrightSpotsAreCountedByEachTest) {
   } cases[] = {{0.1, 3 * 16, 3 * 16}, {3.0, 0, 3 * 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edge);
-    ring_spec spec{100, 100, 20, 70};
-    spec.edge = c.edge;
-    const ring_results r = results_of(run(picture, {lamp(picture), ring(spec)}));
+    ring_settings settings{100, 100, 20, 70};
+    settings.edge = c.edge;
+    const ring_results r = results_of(run(picture, {lamp(picture), ring(settings)}));
     EXPECT_EQ(r.absolute, 3 * 4);
     EXPECT_EQ(r.relative, 3 * 4);
     EXPECT_EQ(r.edge, c.edges);
@@ -149,10 +149,10 @@ std::string save_marks_png(test_picture& picture, mez_program& program, const ch
 TEST_F(RingTool, GlareAndItsZoneAreLeftOutAndMarked) {
   test_picture picture(200, 200, 3, 60);
   spot(picture, 130, 80, 2, 255);
-  ring_spec spec{100, 100, 20, 70};
-  spec.min_sat = 0.1;
-  spec.sat_pix = 3;
-  const ring_results r = results_of(run(picture, {lamp(picture), ring(spec)}, RING_SHOW_MARKS));
+  ring_settings settings{100, 100, 20, 70};
+  settings.min_sat = 0.1;
+  settings.sat_pix = 3;
+  const ring_results r = results_of(run(picture, {lamp(picture), ring(settings)}, RING_SHOW_MARKS));
   EXPECT_EQ(r.absolute, 0);
   EXPECT_EQ(r.relative, 0);
   EXPECT_EQ(r.edge, 0) << "the edges around the glare lie in its zone";
@@ -181,7 +181,7 @@ TEST_F(RingTool, GlareAndItsZoneAreLeftOutAndMarked) {
 TEST_F(RingTool, EdgeCasesOfTheScan) {
   const struct {
     const char* what;
-    ring_spec spec;
+    ring_settings settings;
     bool lamp;
     std::vector<std::pair<int, int>> bright;  // single pixels of 250
     std::vector<std::pair<int, int>> glare;   // single pixels of 255
@@ -214,7 +214,7 @@ TEST_F(RingTool, EdgeCasesOfTheScan) {
     light_sample = {};
     std::vector<find_row> finds;
     if (c.lamp) finds.push_back(lamp(picture));
-    finds.push_back(ring(c.spec));
+    finds.push_back(ring(c.settings));
     const ring_results r = results_of(run(picture, finds));
     EXPECT_EQ(r.absolute, c.expected.absolute);
     EXPECT_EQ(r.relative, c.expected.relative);
@@ -270,7 +270,7 @@ TEST_F(RingTool, HugeRadiiAndZonesAreCutToThePicture) {
   spot(picture, 70, 50, 2, 250);
   picture.set(30, 90, 255, 255, 255);
   const struct {
-    ring_spec huge, picture_wide;
+    ring_settings huge, picture_wide;
   } cases[] = {
       {{60, 60, 0, 1e6, 0.1, 3, 1, 0.1, 0.1}, {60, 60, 0, 400, 0.1, 3, 1, 0.1, 0.1}},
       {{60, 60, 0, 1e15, 0.1, 3, 1, 0.1, 0.1}, {60, 60, 0, 400, 0.1, 3, 1, 0.1, 0.1}},
