@@ -55,6 +55,7 @@ class StepTest : public JobTest {
     ASSERT_EQ(compute_pall_plan(pattern, line_pall_plan(0), -1), 0);
     geometry.m[LINE_GEOMETRY_PALLET_ZERO] = matrix_make_transform_from_coords("Zero", 1000, 500, 150, 0, 0, 0);
     in = sJob_Inputs{};
+    in.options = read_job_options();
     in.geometry = &geometry;
     in.line = 0;
     in.pattern = pattern;
