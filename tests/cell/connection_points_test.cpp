@@ -144,8 +144,9 @@ TEST_F(ConnectionPoints, EmptyShapesHoldTheTwentyNamesAtTheOriginAndTheToolPageO
   }
   // The tool page's choices: the gripper's for "Grip_Connection:", the
   // block's for the two others, built before the first entry; none past
-  // the tenth.
-  box_points.count = 0;
+  // the tenth. A list left by another user is rebuilt first.
+  make_connection_points(&gripper_points, "Old", matrix_make_transform_from_coords("lab", 0, 0, 0, 0, 0, 0), 5,
+                         5, 0);
   struct Case {
     const char* key;
     int entry;
@@ -160,7 +161,9 @@ TEST_F(ConnectionPoints, EmptyShapesHoldTheTwentyNamesAtTheOriginAndTheToolPageO
     Dynamic_Combo_Num = c.entry;
     Dynamic_Combo_Item[0] = 0;
     EXPECT_EQ(Tools_Gui_FN(c.key, GUI_COMBO_ITEM, nullptr), c.answer) << c.key << c.entry;
-    if (c.name) EXPECT_STREQ(Dynamic_Combo_Item, c.name);
+    if (c.name) {
+      EXPECT_STREQ(Dynamic_Combo_Item, c.name);
+    }
   }
 }
 
