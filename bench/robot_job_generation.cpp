@@ -5,12 +5,15 @@
 // the main loop's 30 ms tick.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/palletising/motoman_job.h"
+#include "app/shell/trace.h"
 #include "app/store/store_groups.h"
 #include "shared/variables.h"
 #include "tests/robot_job/job_cell.h"
@@ -26,6 +29,8 @@ Job_Cell& bench_cell() {
   static bool made = false;
   if (made) return cell;
   made = true;
+  // The program generates with the trace window closed, its trace off.
+  ongo_trace_on = 0;
   cell.prepare();
   cell.write_defaults();
   std::vector<Row> layout;
@@ -46,9 +51,19 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The job's bytes written line by line through a buffered file.
-double plain_write_ms(const std::string& bytes, const std::string& path) {
+// The CPU time of this thread in ms: on a machine shared with other builds
+// the wall time is mostly waiting for a core, the CPU time is the work.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The job's bytes written line by line through a buffered file; its CPU
+// time is added to *cpu.
+double plain_write_ms(const std::string& bytes, const std::string& path, double* cpu) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_ms();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   size_t at = 0;
@@ -59,6 +74,7 @@ double plain_write_ms(const std::string& bytes, const std::string& path) {
     at = end;
   }
   std::fclose(f);
+  *cpu += cpu_ms() - cpu_start;
   return ms_since(start);
 }
 
@@ -70,14 +86,16 @@ void BM_GenerateTenLayersOfSixtyBoxes(benchmark::State& state) {
   }
   const std::string bytes = cell.job_text();
   const std::string plain_path = (cell.folder() / "plain.JBI").string();
-  double generation = 0, plain = 0;
+  double generation = 0, plain = 0, generation_cpu = 0, plain_cpu = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_ms();
     benchmark::DoNotOptimize(cell.generate("KV0.JBI", 0, "Stack"));
+    generation_cpu += cpu_ms() - cpu_start;
     generation += ms_since(start);
     state.PauseTiming();
-    plain += plain_write_ms(bytes, plain_path);
+    plain += plain_write_ms(bytes, plain_path, &plain_cpu);
     state.ResumeTiming();
     runs++;
   }
@@ -86,6 +104,9 @@ void BM_GenerateTenLayersOfSixtyBoxes(benchmark::State& state) {
   state.counters["generation_ms"] = generation / runs;
   state.counters["plain_write_ms"] = plain / runs;
   state.counters["ratio"] = plain > 0 ? generation / plain : 0;
+  state.counters["generation_cpu_ms"] = generation_cpu / runs;
+  state.counters["plain_write_cpu_ms"] = plain_cpu / runs;
+  state.counters["cpu_ratio"] = plain_cpu > 0 ? generation_cpu / plain_cpu : 0;
   state.counters["tick_share"] = generation / runs / TICK_MS;
 }
 BENCHMARK(BM_GenerateTenLayersOfSixtyBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();

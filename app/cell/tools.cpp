@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/cell/cell_groups.h"
+#include "app/cell/connection_points.h"
 #include "app/cell/locations.h"
 #include "app/robot/item_locations.h"
 #include "app/robot/robot_driver_table.h"
@@ -81,19 +82,10 @@ sTitles Tools_Fields[TOOL_FIELDS] = {
     on_tray_only(cell_field("Input_Collision:")),
 };
 
-// The connection point names, "%s [...]" with "B" or "G".
-const char* const connection_formats[CONNECTION_POINTS] = {
-    "%s [0,0]",    "%s [+X,0]",    "%s [0,+Y]",     "%s [+X,+Y]",    "%s [Mid]",
-    "%s [0,+Y/2]", "%s [+X,+Y/2]", "%s [+X/2,0]", "%s [+X/2,+Y]", "%s [+X/2,+Y/2]",
-};
-char connection_names[2][CONNECTION_POINTS][40];
-int connection_counts[2] = {0, 0};
-
-const sBLine* first_row(sUser* item, int field) {
-  s1P* table = item ? item_slot(item, field) : nullptr;
-  if (table == nullptr || table->blines.data == nullptr || num_in_buffer(&table->blines) < 1)
-    return nullptr;
-  return static_cast<const sBLine*>(position_in_buffer(&table->blines, 0));
+const sBLine* first_row(sUser* item, const char* key) {
+  S0buffer* rows = item ? item_table_rows(item, key) : nullptr;
+  if (rows == nullptr || rows->data == nullptr || num_in_buffer(rows) < 1) return nullptr;
+  return static_cast<const sBLine*>(position_in_buffer(rows, 0));
 }
 
 // A box table cell: its leading decimal digits (and sign) as a whole number.
@@ -159,33 +151,18 @@ long read_tool_locations(sUser* item) {
   return 0;
 }
 
+// "Grip_Connection:" offers the gripper's points, the two others the
+// block's; the lists are built before the first entry is asked for.
 long supply_connection_point(const char* key) {
   if (Dynamic_Combo_Num == 0) init_conveyor_shapes();
-  const int gripper = strings_compare(key, "Grip_Connection:") ? 1 : 0;
-  const char* name = connection_point_name(gripper, Dynamic_Combo_Num);
-  if (name == nullptr) return 0;
-  str_set(Dynamic_Combo_Item, name, TEXT_SIZE);
+  S0buffer* list = strings_compare(key, "Grip_Connection:") ? &gripper_points : &box_points;
+  const auto* point = static_cast<const connection_point*>(position_in_buffer(list, Dynamic_Combo_Num));
+  if (point == nullptr) return 0;
+  str_set(Dynamic_Combo_Item, point->name, TEXT_SIZE);
   return 1;
 }
 
 }  // namespace
-
-int connection_point_count(int gripper) { return connection_counts[gripper ? 1 : 0]; }
-
-const char* connection_point_name(int gripper, int n) {
-  const int list = gripper ? 1 : 0;
-  if (n < 0 || n >= connection_counts[list]) return nullptr;
-  return connection_names[list][n];
-}
-
-void init_conveyor_shapes() {
-  for (int list = 0; list < 2; list++) {
-    connection_counts[list] = 0;
-    for (int n = 0; n < CONNECTION_POINTS; n++)
-      format_text(connection_names[list][connection_counts[list]++], sizeof connection_names[list][0],
-                  connection_formats[n], list ? "G" : "B");
-  }
-}
 
 int send_location_to_robot(const char* label, const char* name, sUser* location, int n) {
   tracef("%s %s =%d", label, name ? name : "", n);
@@ -201,15 +178,15 @@ int send_location_to_robot(const char* label, const char* name, sUser* location,
   return robot_write_p(&robot_driver_table, robot, n, position) == 0 ? 0 : -1;
 }
 
-sBox_Teaching get_tool_table_row(sUser* tool, int field) {
-  const sBLine* row = first_row(tool, field);
+sBox_Teaching get_tool_table_row(sUser* tool, const char* key) {
+  const sBLine* row = first_row(tool, key);
   return sBox_Teaching{whole_cell(row, 0), whole_cell(row, 1), whole_cell(row, 2), whole_cell(row, 3),
                        whole_cell(row, 4), whole_cell(row, 5), whole_cell(row, 6), whole_cell(row, 7)};
 }
 
-sBox_Teaching get_tool_box_teaching(sUser* tool) { return get_tool_table_row(tool, TOOL_FIELD_BOXS_TEACHING); }
+sBox_Teaching get_tool_box_teaching(sUser* tool) { return get_tool_table_row(tool, "Boxs_Teaching:"); }
 
-sBox_Teaching get_tool_demo_pic(sUser* tool) { return get_tool_table_row(tool, TOOL_FIELD_DEMO_PIC); }
+sBox_Teaching get_tool_demo_pic(sUser* tool) { return get_tool_table_row(tool, "Demo_Pic:"); }
 
 sMatrix* make_box_offset_matrix(sMatrix* out, sUser* tool, sBox_Teaching v) {
   const float hx = v.nn_held_x * v.box_x, hy = v.nn_held_y * v.box_y, hz = v.box_z;

@@ -11,8 +11,6 @@
 constexpr int TOOL_FIELD_TYPE_CALC = 1;
 constexpr int TOOL_FIELD_OROBOT = 4;
 constexpr int TOOL_FIELD_BOXS_CALC = 10;
-constexpr int TOOL_FIELD_BOXS_TEACHING = 11;
-constexpr int TOOL_FIELD_DEMO_PIC = 12;
 constexpr int TOOL_FIELDS = 19;
 // The robot position variables that take a tool's two reference locations.
 constexpr int TOOL_FIRST_LOC_P = 110;
@@ -40,7 +38,9 @@ long Tools_Gui_FN(const char* text, long code, sUser* item);
 // write. The label and the name only name the call in the trace.
 int send_location_to_robot(const char* label, const char* name, sUser* location, int n);
 
-sBox_Teaching get_tool_table_row(sUser* tool, int field);
+// The first row of the tool's box table of that key ("Boxs_Teaching:",
+// "Demo_Pic:"), read by key as tools of other field lists are read too.
+sBox_Teaching get_tool_table_row(sUser* tool, const char* key);
 sBox_Teaching get_tool_box_teaching(sUser* tool);
 sBox_Teaching get_tool_demo_pic(sUser* tool);
 // The "Boxs Offst" transform: the first "Boxs_Calc:" row's base pose moved
@@ -50,10 +50,3 @@ sMatrix* make_box_offset_matrix(sMatrix* out, sUser* tool, sBox_Teaching v);
 sMatrix make_tool_from_boxs_held(sUser* tool);
 // By tool name; false (out untouched) when there is no such tool.
 bool get_tool_box_offset(const char* tool_name, sBox_Teaching v, sMatrix* out);
-
-// The connection point lists of boxes ("B") and grippers ("G"), ten
-// entries each, rebuilt by init_conveyor_shapes.
-constexpr int CONNECTION_POINTS = 10;
-int connection_point_count(int gripper);
-const char* connection_point_name(int gripper, int n);
-void init_conveyor_shapes();

@@ -120,11 +120,11 @@ int write_job_layer(const sJob_Inputs& in, int b) {
   FILE* job = in.job;
   const sPall_Plan* plan = line_pall_plan(in.line);
   const sPall_Layer& l = plan->layers[b];
-  const bool extra = pall_app_option("Jobs_Extra_Comments:");
-  const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
+  const bool extra = in.options.extra_comments;
+  const bool locals = in.options.locals;
   char banner[64];
   format_text(banner, sizeof banner, "'---- Layer %d    ", b);
-  if (!pall_app_option("Jobs_No_Comments:")) {
+  if (!in.options.no_comments) {
     job_line(job, "'-------------------");
     job_line(job, "%s", banner);
     job_line(job, "'-------------------");
@@ -138,7 +138,7 @@ int write_job_layer(const sJob_Inputs& in, int b) {
       job_line(job, "SET R[I%03d] %s", i, format_job_real(real, sides[i] * 1000.0));
     }
   }
-  if (pall_app_option("Jobs_Call_Subline:"))
+  if (in.options.call_subline)
     job_line(job, "CALL JOB:LAYER_SIDE_INFO ARGF%d ARGF%d ", l.xz_swapped, l.next_xz_swapped);
   if (extra) job_comment(job, "Use paper this floor flag");
   job_line(job, "SET I[I009] %ld", static_cast<long>(plan->layer_paper[b].paper));
@@ -150,7 +150,7 @@ int write_job_layer(const sJob_Inputs& in, int b) {
   }
   if (extra) job_comment(job, "Height");
   job_line(job, "SET D[I016] %ld", micrometres(whole.elements[2][3]));
-  if (!pall_app_option("Pall_App_Jobs_Robot_Calc_Hight:"))
+  if (!in.options.robot_calc_height)
     job_line(job, "SET D003 %ld", micrometres(offsets.elements[2][3]));
   const int same = identical_earlier_layer(plan, b);
   if (same >= 0) {
@@ -167,7 +167,7 @@ int write_job_layer(const sJob_Inputs& in, int b) {
 int write_job_places(const sJob_Inputs& in, int b) {
   FILE* job = in.job;
   const sPall_Layer& l = line_pall_plan(in.line)->layers[b];
-  const int n = places_head(job, b, l, pall_app_option("Jobs_Extra_Comments:"));
+  const int n = places_head(job, b, l, in.options.extra_comments);
   int sum = 0;
   for (int k = 0; k < n; k++) {
     const int type = l.places[k].cycle_type;
@@ -177,7 +177,7 @@ int write_job_places(const sJob_Inputs& in, int b) {
       pall_info_int("Cycle Type ?", type);
       return sum + 1;
     }
-    if (!pall_app_option("Jobs_No_Comments:")) step_banner(job, b, k, type);
+    if (!in.options.no_comments) step_banner(job, b, k, type);
     job_line(job, "*L%02dP%02d", b, k);
     sum += write_job_step(in, b, k);
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/cell/connection_points.h"
 #include "app/cell/tools.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/shell/basics.h"
@@ -26,13 +27,11 @@ void give_name(char* name, const char* text) {
   if (name) str_set(name, text, ITEM_TEXT_SIZE);
 }
 
-// The connection-point geometry of flexibly defined grippers is not part of
-// this program yet: no connection point is ever found, so a flexible gripper
-// gets no tool and its step fails rather than place with a wrong one.
-sMatrix conveyor_connection_shift(sUser*, sUser*, const sBox_Values&, FILE*) {
-  return matrix_make_transform_from_coords("lab", 0, 0, 0, 0, 0, 0);
+// The held group as the tool set-up's eight box values, in the same order.
+sBox_Teaching held_boxes(const sBox_Values& boxes) {
+  const float* v = boxes.v;
+  return sBox_Teaching{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
-bool make_flexible_gripper_tool(sUser*, sUser*, const sBox_Values&, FILE*, sMatrix*) { return false; }
 
 // The last step of every flange: its angle sets, its trace, its test.
 int finish_flange(sMatrix* flange) {
@@ -69,14 +68,8 @@ void side_note_loc(FILE* side, const char* label, const sMatrix& m) {
 }
 
 sMatrix job_box_offset_matrix(sUser* tool_item, const sBox_Values& boxes) {
-  sBox_Teaching held{};
-  held.box_x = boxes.v[BOX_SIZE_X];
-  held.box_y = boxes.v[BOX_SIZE_Y];
-  held.box_z = boxes.v[BOX_SIZE_Z];
-  held.nn_held_x = boxes.v[BOX_HELD_X];
-  held.nn_held_y = boxes.v[BOX_HELD_Y];
   sMatrix out{};
-  make_box_offset_matrix(&out, tool_item, held);
+  make_box_offset_matrix(&out, tool_item, held_boxes(boxes));
   return out;
 }
 
@@ -196,7 +189,14 @@ int flexible_tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* 
   }
   side_note(side, " ");
   side_note(side, "Flexibly Defined Tool");
-  const sMatrix offset = conveyor_connection_shift(conveyor, calc_tool, boxes, side);
+  // A world point missing from either block gives a zero shift that would
+  // pass for a block lying where it was taught: the pick fails instead.
+  bool found = false;
+  const sMatrix offset = conveyor_connection_shift(conveyor, calc_tool, held_boxes(boxes), side, &found);
+  if (!found) {
+    pall_info_text("FAIL Connection Point", field(calc_tool, "World_Connection:"));
+    return -1;
+  }
   side_note_loc(side, "mat_offset", offset);
   trace_text("Calculating tool_and_pick_loc");
   const int r = get_pick_location(pattern, conveyor, nullptr, name, pick);
@@ -211,7 +211,7 @@ int flexible_tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* 
   trace_job_matrix("offsetted Pick", *pick);
   // Without all its connection points the gripper has no tool of its own;
   // keeping the compound tool would place every box beside its place.
-  if (!make_flexible_gripper_tool(conveyor, calc_tool, boxes, side, tool)) {
+  if (!make_flexible_gripper_tool(conveyor, calc_tool, held_boxes(boxes), side, tool)) {
     pall_info("FAIL Connection Point");
     return -1;
   }

@@ -224,11 +224,11 @@ bool path_side_counts(sUser* path, int* before, int* after) {
 
 // ------------------------------------------------------------ put paths
 
-int write_job_put_path_select(int, FILE* job, const char* name) {
+int write_job_put_path_select(int, FILE* job, const char* name, bool locals) {
   add_put_path(name);
   const int i = find_job_path(&put_path_names, name);
   if (i < 0) return 1;
-  if (pall_app_option("Pall_App_Jobs_Use_Locals:"))
+  if (locals)
     job_line(job, "SET LI%03d %d", JOB_I_PUT_PATH, i);
   else
     job_line(job, "SET I[I%03d] %d", JOB_I_PUT_PATH, i);

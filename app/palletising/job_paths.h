@@ -43,8 +43,9 @@ int job_software_version(int robot);
 // step "0"; false without a single anchor.
 bool path_side_counts(sUser* path, int* before, int* after);
 
-// The two selection lines of a place: 0, or 1 when the name cannot be listed.
-int write_job_put_path_select(int line, FILE* job, const char* name);
+// The two selection lines of a place (the path's index in a local
+// variable with locals on): 0, or 1 when the name cannot be listed.
+int write_job_put_path_select(int line, FILE* job, const char* name, bool locals);
 // The put-path dispatcher and sections: 0, or the first failure.
 int write_job_put_paths(int line, FILE* job);
 int write_job_path_conditions(int line, FILE* job, sUser* path);

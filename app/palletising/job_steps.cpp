@@ -38,9 +38,9 @@ int next_cycle_type(const sPall_Plan* plan, int layer, int place) {
 
 int write_job_step(const sJob_Inputs& in, int layer, int place) {
   FILE* job = in.job;
-  const bool extra = pall_app_option("Jobs_Extra_Comments:");
-  const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
-  const bool no_tool_info = pall_app_option("Pall_App_Jobs_No_Tool_Info:");
+  const bool extra = in.options.extra_comments;
+  const bool locals = in.options.locals;
+  const bool no_tool_info = in.options.no_tool_info;
   auto comment = [&](const char* text) {
     if (extra) job_comment(job, text);
   };
@@ -48,7 +48,7 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
   sStep_Geometry g;
   int r = step_geometry_lookups(STEP_WRITER, in, layer, place, &g);
   if (r != 0) return r;
-  if (!programmed_frames_in_use()) comment("Pick & Place - Empty");
+  if (!in.options.programmed_frames) comment("Pick & Place - Empty");
   r = step_geometry_locations(STEP_WRITER, in, &g);
   if (r != 0) return r;
   const sPall_Place* p = g.place;
@@ -128,5 +128,5 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
   job_line(job, "SETE P035 (3) D003");
   job_line(job, "SETE P035 (6) %ld",
            static_cast<long>(g.drop.elements[2][MATRIX_WORLD_COLUMN] * job_angle_factor()));
-  return write_job_put_path_select(in.line, job, p->path);
+  return write_job_put_path_select(in.line, job, p->path, locals);
 }

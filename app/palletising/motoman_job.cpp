@@ -95,6 +95,18 @@ bool programmed_frames_in_use() {
   return pall_app_integer("Robot_Frames_Usage:") != 0 && table_rows_of(&pall_app_item, "Frames:") > 0;
 }
 
+sJob_Options read_job_options() {
+  sJob_Options o{};
+  o.extra_comments = pall_app_option("Jobs_Extra_Comments:");
+  o.no_comments = pall_app_option("Jobs_No_Comments:");
+  o.locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
+  o.no_tool_info = pall_app_option("Pall_App_Jobs_No_Tool_Info:");
+  o.call_subline = pall_app_option("Jobs_Call_Subline:");
+  o.robot_calc_height = pall_app_option("Pall_App_Jobs_Robot_Calc_Hight:");
+  o.programmed_frames = programmed_frames_in_use();
+  return o;
+}
+
 int find_programmed_frame_row(int handling, int stage, int index) {
   S0buffer* rows = item_table_rows(&pall_app_item, "Frames:");
   for (int r = 0; rows != nullptr && rows->data != nullptr && r < num_in_buffer(rows); r++) {
@@ -116,8 +128,9 @@ int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_it
                       sUser* destination_conveyor, sMatrix tool, sMatrix put, double rolls, double stop,
                       sLine_Geometry* geometry, const char*, const char*, FILE* job, FILE* side) {
   if (pattern == nullptr || !robot_make_is("Motoman")) return 0;
-  const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
-  const bool extra = pall_app_option("Jobs_Extra_Comments:");
+  const sJob_Options options = read_job_options();
+  const bool locals = options.locals;
+  const bool extra = options.extra_comments;
   const int slot = line_robot_slot[line] < 0 ? 0 : line_robot_slot[line];
   const int vars = line_vars_per_line();
 
@@ -188,13 +201,13 @@ int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_it
   }
   if (pall_app_option("Pall_App_Jobs_XMIDOT:")) job_line(job, "CALL JOB:XMIDOT");
   job_line(job, "'-- Each Position ---");
-  if (pall_app_option("Pall_App_Jobs_Robot_Calc_Hight:")) {
+  if (options.robot_calc_height) {
     job_line(job, "SET D003 R[I002]");
     job_line(job, "MUL D003 D[I006]");
   }
   for (int n = 0; n < layers; n++) job_line(job, "JUMP *LAYER%02d IF D[I006]=%d", n, n);
   const sJob_Inputs inputs{geometry, line, pattern, job, side, tool_item, tool, put, rolls, stop,
-                           source_conveyor, destination_conveyor};
+                           source_conveyor, destination_conveyor, options};
   for (int n = 0; n < layers; n++) {
     result = write_job_layer(inputs, n);
     if (result != 0) {

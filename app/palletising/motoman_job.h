@@ -80,6 +80,19 @@ int pall_app_integer(const char* key);
 int job_angle_factor();
 // Whether the application's programmed frames are in use.
 bool programmed_frames_in_use();
+// The application's options that every layer and step of a job asks,
+// read once when the job begins: looking each one up by key for every
+// step cost a tenth of the generation.
+struct sJob_Options {
+  bool extra_comments;     // "Jobs_Extra_Comments:"
+  bool no_comments;        // "Jobs_No_Comments:"
+  bool locals;             // "Pall_App_Jobs_Use_Locals:"
+  bool no_tool_info;       // "Pall_App_Jobs_No_Tool_Info:"
+  bool call_subline;       // "Jobs_Call_Subline:"
+  bool robot_calc_height;  // "Pall_App_Jobs_Robot_Calc_Hight:"
+  bool programmed_frames;  // programmed_frames_in_use()
+};
+sJob_Options read_job_options();
 // The first row of the application's "Frames:" table with the handling,
 // stage and index; -1 when none.
 int find_programmed_frame_row(int handling, int stage, int index);

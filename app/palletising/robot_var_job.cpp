@@ -257,7 +257,8 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
     return r;
   }
 
-  const sJob_Inputs in{geometry, line, pattern, job, nullptr, tool_item, tool, put, rolls, stop, source, nullptr};
+  const sJob_Inputs in{geometry, line, pattern, job, nullptr, tool_item, tool, put, rolls, stop, source, nullptr,
+                       read_job_options()};
   r = collect_pallet_points(in);
   if (r != 0) {
     pall_info("collect_pallet_points Problems");

@@ -44,6 +44,7 @@ struct sJob_Inputs {
   double stop;
   sUser* source;
   sUser* destination;
+  sJob_Options options;  // the application's options, read when the job began
 };
 // Element of the line geometry that holds the pallet zero location.
 constexpr int LINE_GEOMETRY_PALLET_ZERO = 8;

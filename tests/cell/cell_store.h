@@ -45,6 +45,27 @@ inline std::string item_file(const std::string& name, const std::string& version
          lines + "-}-----------------------------------------------------\n";
 }
 
+// A table field of an item file: key, column heads, rows of cells.
+inline std::string table(const std::string& key, const std::vector<std::string>& columns,
+                         const std::vector<std::vector<std::string>>& rows) {
+  const std::string rule = "----------------------------------------------------\n";
+  std::string heads = key.substr(0, key.size() - 1) + ";";
+  for (std::string c : columns) {
+    while (!c.empty() && (c.back() == '.' || c.back() == ':')) c.pop_back();
+    heads += " " + c + ".";
+  }
+  std::string out = key + " \n" + rule + heads + " \n" + rule;
+  for (const auto& row : rows) {
+    for (const std::string& cell : row) out += cell + " | ";
+    out += "\n";
+  }
+  return out + rule;
+}
+
+// The columns of a tool's box tables "Boxs_Teaching:" and "Demo_Pic:".
+inline const std::vector<std::string> BOX_TEACH_COLS{"Offset_x.", "Offset_y.", "Offset_z.", "box_x.",
+                                                     "box_y.",    "box_z.",    "nn_held_x.", "nn_held_y."};
+
 class CellStore : public ::testing::Test {
  protected:
   void SetUp() override {

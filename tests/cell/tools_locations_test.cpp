@@ -30,27 +30,8 @@ std::string location_lines(const std::string& robot, const std::string& frame, c
          "\nPath: \nLocation: " + location + "\n";
 }
 
-// A table field of an item file: key, column heads, rows of cells.
-std::string table(const std::string& key, const std::vector<std::string>& columns,
-                  const std::vector<std::vector<std::string>>& rows) {
-  const std::string rule = "----------------------------------------------------\n";
-  std::string heads = key.substr(0, key.size() - 1) + ";";
-  for (std::string c : columns) {
-    while (!c.empty() && (c.back() == '.' || c.back() == ':')) c.pop_back();
-    heads += " " + c + ".";
-  }
-  std::string out = key + " \n" + rule + heads + " \n" + rule;
-  for (const auto& row : rows) {
-    for (const std::string& cell : row) out += cell + " | ";
-    out += "\n";
-  }
-  return out + rule;
-}
-
 const std::vector<std::string> BOX_CALC_COLS{"Point_Name.", "Base_x.", "Base_y.", "Base_z.", "Base_rx.",
                                              "Base_ry.",    "Base_rz.", "Boxs_x.", "Boxs_y.", "Boxs_z."};
-const std::vector<std::string> BOX_TEACH_COLS{"Offset_x.", "Offset_y.", "Offset_z.", "box_x.",
-                                              "box_y.",    "box_z.",    "nn_held_x.", "nn_held_y."};
 const std::vector<std::string> LIST_COLS{"Robot:", "Loc_Num.", "Loc:", "Update_Frame:"};
 
 int traces_with(const std::string& part) {

@@ -39,11 +39,15 @@ sTitles Loc_Cycle_Fields[] = {
 sTitles Y_Divs_Cols[] = {{"dez."}, {"mm."}};
 sTitles Boxs_Calc_Cols[] = {{"Point_Name."}, {"Base_x."}, {"Base_y."}, {"Base_z."}, {"Base_rx."},
                             {"Base_ry."},    {"Base_rz."}, {"Boxs_x."}, {"Boxs_y."}, {"Boxs_z."}};
+sTitles Box_Teaching_Cols[] = {{"Offset_x."}, {"Offset_y."}, {"Offset_z."}, {"box_x."},
+                               {"box_y."},    {"box_z."},    {"nn_held_x."}, {"nn_held_y."}};
 sTitles Tools_Fields[] = {
     {"TType:"}, {"Title:"}, {"Grip_Connection:"}, {"World_Connection:"}, {"ORobot:"},
     {"Dimensions:"}, {"Add_Teeth:"},
     cell_field("Y_Divs:", TYPE_TABLE, Y_Divs_Cols, 2),
     cell_field("Boxs_Calc:", TYPE_TABLE, Boxs_Calc_Cols, 10),
+    {"Place_Connection:"},
+    cell_field("Boxs_Teaching:", TYPE_TABLE, Box_Teaching_Cols, 8),
 };
 
 const int groups[] = {GRP_NAMES,     GRP_ROBOTS,     GRP_FRAMES,     GRP_LOCATIONS,
@@ -68,6 +72,9 @@ const std::vector<std::string> path_columns = {"Step_Label", "Relative_To", "X",
 const std::vector<std::string> ifs_columns = {"Var.", "Condition.", "Value.", "Instead:"};
 const std::vector<std::string> layers_columns = {"Step_Label", "Same_As", "Extra_x", "Extra_y",
                                                  "Extra_Z"};
+
+const std::vector<std::string> box_teaching_columns = {"Offset_x.", "Offset_y.", "Offset_z.", "box_x.",
+                                                       "box_y.",    "box_z.",    "nn_held_x.", "nn_held_y."};
 
 const std::vector<std::string> layout_columns = {
     "ID_Cycle", "cycle_type", "Y_Align",   "boxs_x",    "boxs_y", "rot",      "sheka",

@@ -28,6 +28,8 @@ using store_test::Item_Text;
 extern const std::vector<std::string> path_columns;
 extern const std::vector<std::string> ifs_columns;
 extern const std::vector<std::string> layers_columns;
+// The columns of a tool's "Boxs_Teaching:" table.
+extern const std::vector<std::string> box_teaching_columns;
 extern const std::vector<std::string> layout_columns;
 
 // A "Layout:" row: cycle text, align, boxes X and Y, plus X (mm), put path,

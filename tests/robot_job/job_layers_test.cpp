@@ -220,4 +220,47 @@ TEST_F(LayersTest, TheRobotsOwnHeightAndExtraCommentsChangeOnlyTheirLines) {
   for (const std::string& l : between(lines, "*LAYER00", "*PLACES00")) EXPECT_NE(l.rfind("SET D003", 0), 0u) << l;
 }
 
+TEST_F(LayersTest, ALineWithAFlexibleGripperPicksAtTheShiftedLocationAndPlacesWithItsTool) {
+  // The line's gripper built from its points: gripping at the middle of a
+  // 400 x 300 footprint, world and place point the middle of the block, so
+  // its tool is the box height (200) below the flange. It was taught on one
+  // box; the conveyor now lies 10, 20 mm further.
+  cell.write(GRP_TOOLS, Item_Text("Gripper")
+                            .field("TType:", "Flexible Gripper")
+                            .field("ORobot:", "0,0,250,0,0,0")
+                            .field("Dimensions:", "400,300,0,0,0,0")
+                            .field("World_Connection:", "B [Mid]")
+                            .field("Grip_Connection:", "G [Mid]")
+                            .field("Place_Connection:", "B [Mid]")
+                            .table("Boxs_Teaching:",
+                                   box_teaching_columns,
+                                   {{"0", "0", "0", "400", "300", "200", "1", "1"}}));
+  cell.write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Path:", "Pick_Path")
+                                .field("Rolls:", "2.7").field("Stop:", "1").field("Use_Tool_Calc:", "Gripper")
+                                .field("Mesila:", "10,20,0"));
+  write_stack(three_boxes(), 2);
+  ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+  // The hand job of the plain gripper (250 mm) with the pick at (110, 220,
+  // 300) and the drop held with 200 mm in place of 250.
+  std::vector<std::string> hand = hand_layers(Hand_Job{});
+  for (std::string& l : hand) {
+    if (l == "SETE P025 (1) 100000") l = "SETE P025 (1) 110000";
+    if (l == "SETE P025 (2) 200000") l = "SETE P025 (2) 220000";
+    if (l == "ADD D003 -100000") l = "ADD D003 -50000";
+  }
+  EXPECT_EQ(between(cell.job_lines(), "'-- Each Position ---", "*PLACES"), hand);
+  inform::Job_Check_Options options;
+  options.robot_positions = {18, 40, 43};
+  EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", options), std::vector<std::string>{});
+  // Every step notes how its tool was made and where it picks.
+  const std::string notes = side_text();
+  size_t steps = 0;
+  for (size_t at = notes.find("Flexibly Defined Tool\n"); at != std::string::npos;
+       at = notes.find("Flexibly Defined Tool\n", at + 1))
+    steps++;
+  EXPECT_EQ(steps, 6u);
+  EXPECT_NE(notes.find("mat_offset    10.000,    20.000,     0.000,"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Loc_Pick_Actual   110.000,   220.000,   300.000,"), std::string::npos) << notes;
+}
+
 }  // namespace

@@ -119,9 +119,9 @@ TEST_F(PathsTest, APutPathLoadsItsApproachesNearestFirstAndItsDeparts) {
 
 TEST_F(PathsTest, APathSelectedByManyPlacesIsListedOnceAndEveryPathEndsWithItsJump) {
   for (int k = 0; k < 3; k++)
-    EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "PathC"); }),
+    EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "PathC", false); }),
               (std::vector<std::string>{"SET I[I001] 0", "JUMP *PLACES"}));
-  EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "Empty"); }),
+  EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "Empty", false); }),
             (std::vector<std::string>{"SET I[I001] 1", "JUMP *PLACES"}));
   int result = 99;
   EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_paths(0, f); }, &result),
@@ -135,7 +135,7 @@ TEST_F(PathsTest, APathSelectedByManyPlacesIsListedOnceAndEveryPathEndsWithItsJu
   // With locals and optimisation the repeat test comes first.
   cell.set_app("Pall_App_Jobs_Use_Locals:", "Yes");
   cell.set_app("Pall_App_Jobs_Optimise_Paths:", "Yes");
-  EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "Empty"); }),
+  EXPECT_EQ(written_lines([&](FILE* f) { return write_job_put_path_select(0, f, "Empty", true); }),
             (std::vector<std::string>{"SET LI001 1", "JUMP *PLACES"}));
   const std::vector<std::string> head = written_lines([&](FILE* f) { return write_job_put_paths(0, f); });
   ASSERT_GE(head.size(), 6u);

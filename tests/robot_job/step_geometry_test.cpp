@@ -55,6 +55,7 @@ class StepTest : public JobTest {
     ASSERT_EQ(compute_pall_plan(pattern, line_pall_plan(0), -1), 0);
     geometry.m[LINE_GEOMETRY_PALLET_ZERO] = matrix_make_transform_from_coords("Zero", 1000, 500, 150, 0, 0, 0);
     in = sJob_Inputs{};
+    in.options = read_job_options();
     in.geometry = &geometry;
     in.line = 0;
     in.pattern = pattern;
@@ -415,17 +416,79 @@ TEST_F(StepTest, AStepThatOnlyPicksHasNoDropAndOneThatOnlyPlacesNoComputedFlange
   EXPECT_EQ(job.text().find("P025"), std::string::npos);
 }
 
-TEST_F(StepTest, AFlexibleGripperWithoutItsConnectionPointsFailsTheStep) {
-  cell.write(GRP_TOOLS, Item_Text("Flex").field("TType:", "Flexible Gripper").field("ORobot:", "0,0,250,0,0,0"));
-  cell.write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Use_Tool_Calc:", "Flex"));
+// A flexibly defined gripper of 400 x 300 gripping at its middle, taught
+// on one box of 400 x 300 x 200 at the block's corner; the conveyor lies
+// 10, 20 mm from where it was taught.
+Item_Text flexible_gripper(const std::string& world, const std::string& grip, const std::string& place) {
+  return Item_Text("Flex")
+      .field("TType:", "Flexible Gripper")
+      .field("ORobot:", "0,0,250,0,0,0")
+      .field("Dimensions:", "400,300,0,0,0,0")
+      .field("World_Connection:", world)
+      .field("Grip_Connection:", grip)
+      .field("Place_Connection:", place)
+      .table("Boxs_Teaching:",
+             box_teaching_columns,
+             {{"0", "0", "0", "400", "300", "200", "1", "1"}});
+}
+
+TEST_F(StepTest, AFlexibleGripperPicksAtTheShiftedLocationWithTheToolOfItsPoints) {
+  cell.write(GRP_TOOLS, flexible_gripper("B [0,0]", "G [Mid]", "B [+X,0]"));
+  cell.write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Use_Tool_Calc:", "Flex")
+                                .field("Mesila:", "10,20,0").field("Alignment:", "1").field("Width_X:", "2000"));
   load_stack({layout_row("(3) Pick_And_Place")}, "Flex");
-  cell.info.lines.clear();
-  step(STEP_WRITER, 0, -1);
-  EXPECT_TRUE(cell.info.has("FAIL cALCULATED pick Flange")) << inform::describe(cell.info.lines);
-  // A conveyor naming no tool fails as well, before any note.
-  Job_Cell::set(cell.item(GRP_CONVEYORS, "In_1"), "Use_Tool_Calc:", "Gone");
-  step(STEP_WRITER, 0, -1);
-  EXPECT_EQ(side.text().find("Flexibly Defined Tool"), side.text().rfind("Flexibly Defined Tool"));
+  const sStep_Geometry g = step(STEP_WRITER, 0);
+  // The pick location (100, 200, 300) moved by the world point's shift,
+  // the conveyor offset; no tool taken off, no alignment shift.
+  EXPECT_NEAR(x_of(g.pick), 110, EPS);
+  EXPECT_NEAR(y_of(g.pick), 220, EPS);
+  EXPECT_NEAR(z_of(g.pick), 300, EPS);
+  // The grip point is the footprint's middle, the tool origin; the place
+  // point lies 400 mm along X from the world point: the tool is (400, 0)
+  // below the flange by the box height, 200 (the layer's box).
+  EXPECT_STREQ(g.tool.name, "New Tool");
+  EXPECT_NEAR(x_of(g.tool), 400, EPS);
+  EXPECT_NEAR(std::abs(y_of(g.tool)), 0, EPS);
+  EXPECT_NEAR(z_of(g.tool), 200, EPS);
+  const std::string notes = side.text();
+  EXPECT_EQ(notes.substr(0, notes.find("mat_offset")),
+            " \nFlexibly Defined Tool\n"
+            "old_connection     0.000,     0.000,   200.000,   0.00000,   0.00000,   0.00000, 0\n"
+            "new_connection    10.000,    20.000,   200.000,   0.00000,   0.00000,   0.00000, 0\n");
+  EXPECT_NE(notes.find("mat_offset    10.000,    20.000,     0.000,"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Original Pick_Location   100.000,   200.000,   300.000,"), std::string::npos) << notes;
+}
+
+TEST_F(StepTest, AFlexibleGripperWithoutItsConnectionPointsFailsTheStep) {
+  struct Case {
+    const char* title;
+    const char* world;
+    const char* grip;
+    const char* place;
+    const char* tool_calc;
+    std::vector<std::string> info;
+  } cases[] = {
+      {"no world point", "", "G [Mid]", "B [Mid]", "Flex", {"FAIL Connection Point:", "FAIL cALCULATED pick Flange"}},
+      {"a box point as grip point", "B [0,0]", "B [0,0]", "B [Mid]", "Flex",
+       {"FAIL Connection Point", "FAIL cALCULATED pick Flange"}},
+      {"no place point", "B [0,0]", "G [Mid]", "", "Flex", {"FAIL Connection Point", "FAIL cALCULATED pick Flange"}},
+      {"a conveyor naming no tool", "B [0,0]", "G [Mid]", "B [Mid]", "Gone", {"FAIL cALCULATED pick Flange"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    fresh_cell();
+    cell.write(GRP_TOOLS, flexible_gripper(c.world, c.grip, c.place));
+    cell.write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Use_Tool_Calc:", c.tool_calc)
+                                  .field("Mesila:", "10,20,0"));
+    load_stack({layout_row("(3) Pick_And_Place")}, "Flex");
+    cell.info.lines.clear();
+    Memory_File notes;
+    in.side = notes.file;
+    step(STEP_WRITER, 0, -1);
+    EXPECT_EQ(cell.info.lines, c.info);
+    // No tool is made, so none of its notes.
+    EXPECT_EQ(notes.text().find("Tool "), std::string::npos) << notes.text();
+  }
 }
 
 }  // namespace
