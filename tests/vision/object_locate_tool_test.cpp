@@ -175,4 +175,29 @@ TEST_F(ObjectLocate, TheShownFindsKeptSamplesAreDottedOnThePicture) {
   EXPECT_TRUE(chart_shows(shown.chart, label)) << label;
 }
 
+// The demo's exit program: its Object_Locate finds the red disc of its
+// picture (centre (270, 200) of the bottom-up picture, radius 14), its
+// Twig the two green stalks of columns 180..183 and 210..213.
+class DemoColourFinds : public ::ToolRun {};
+
+TEST_F(DemoColourFinds, TheExitProgramLocatesTheRedProductAndTheStalks) {
+  ASSERT_NO_FATAL_FAILURE(run_demo_exit_program());
+  const mez_find* product = find_named("Product");
+  const mez_find* stalks = find_named("Stalks");
+  ASSERT_NE(product, nullptr);
+  ASSERT_NE(stalks, nullptr);
+  EXPECT_STREQ(product->error_text, "");
+  EXPECT_NEAR(product->prop_values[11], 270, 1);
+  EXPECT_NEAR(product->prop_values[12], 200, 1);
+  EXPECT_EQ(stalks->prop_values[6], 181.5);
+  EXPECT_EQ(stalks->prop_values[7], 180);
+  ASSERT_EQ(stalks->point_count, 2);
+  EXPECT_EQ(stalks->points[1].x, 211.5);
+  // Both ran and were filed, the last two finds of the run.
+  const int filed = num_in_buffer(&tx_FIND);
+  ASSERT_GE(filed, 2);
+  EXPECT_STREQ(static_cast<mez_find*>(position_in_buffer(&tx_FIND, filed - 2))->name, "Product");
+  EXPECT_STREQ(static_cast<mez_find*>(position_in_buffer(&tx_FIND, filed - 1))->name, "Stalks");
+}
+
 }  // namespace
