@@ -207,6 +207,23 @@ TEST_F(CamCalibrateDistortion, TheBlobsAloneGiveTheirDistances) {
   EXPECT_EQ(nearest_blob(1, 1, 1, &number, &distance), -1);
 }
 
+// Pictures of one and two bytes a pixel: white dots on black, byte 0 read
+// as all three colours.
+TEST_F(CamCalibrateDistortion, GreyPicturesAreReadByByteZero) {
+  for (int bytes : {1, 2}) {
+    SCOPED_TRACE(bytes);
+    test_picture picture(300, 300, bytes, 0);
+    for (const dot& d : grid({100, 150, 200}, {100, 150, 200}, 6))
+      for (int y = d.y - 6; y <= d.y + 6; y++)
+        for (int x = d.x - 6; x <= d.x + 6; x++)
+          if ((x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) <= 36) picture.set(x, y, 255, 0, 0);
+    build({distortion(0, 0, 300, 300, 0, 0, "White")}, dot_things, dot_colours);
+    run_measurement_program(0, picture.get(), &program);
+    EXPECT_EQ(find_at(0)->prop_values[12], 9);
+    EXPECT_EQ(variable("Obj_Loc_X", 8), 200);
+  }
+}
+
 // The shown find in the edge-dots display: every pixel of the area dotted
 // blue where it matched and dark grey elsewhere, then the chosen blob's
 // pixels green.

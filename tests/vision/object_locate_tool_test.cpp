@@ -175,6 +175,22 @@ TEST_F(ObjectLocate, TheShownFindsKeptSamplesAreDottedOnThePicture) {
   EXPECT_TRUE(chart_shows(shown.chart, label)) << label;
 }
 
+// Pictures of one and two bytes a pixel read byte 0 as all three colours:
+// a white disc on black is found as white.
+TEST_F(ObjectLocate, GreyPicturesAreReadByByteZero) {
+  for (int bytes : {1, 2}) {
+    SCOPED_TRACE(bytes);
+    test_picture picture(800, 600, bytes, 0);
+    for (int y = 270; y <= 330; y++)
+      for (int x = 370; x <= 430; x++)
+        if ((x - 400) * (x - 400) + (y - 300) * (y - 300) <= 900) picture.set(x, y, 255, 0, 0);
+    build({locate(300, 200, 200, 200, 0, 1, "White")}, colour_things, colour_rows);
+    run_measurement_program(0, picture.get(), &program);
+    EXPECT_NEAR(find_at(0)->prop_values[11], 400, 1);
+    EXPECT_NEAR(find_at(0)->prop_values[12], 300, 1);
+  }
+}
+
 // The demo's exit program: its Object_Locate finds the red disc of its
 // picture (centre (270, 200) of the bottom-up picture, radius 14), its
 // Twig the two green stalks of columns 180..183 and 210..213.
