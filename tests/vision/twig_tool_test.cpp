@@ -17,6 +17,7 @@
 #include "picture_fixture.h"
 #include "tests/shell/traced_lines.h"
 #include "tool_item_fixture.h"
+#include "tool_run_fixture.h"
 
 namespace {
 
@@ -48,13 +49,15 @@ class Twig : public tool_run::ToolRun {
   // Runs one Twig find over the band; the results of an earlier run in its
   // texts first.
   const mez_find* run_twig(test_picture& picture, const twig_band& b,
-                           const std::vector<std::string>& earlier = {"", "", ""}) {
+                           const std::vector<std::string>& earlier = {"", "", ""},
+                           TRChart* on = nullptr) {
     find_row row{"Tw", "Twig", "Tw",
                  {std::to_string(b.x), std::to_string(b.y), std::to_string(b.width),
                   std::to_string(b.depth), std::to_string(b.circ), std::to_string(b.min_mag),
                   earlier[0], earlier[1], earlier[2]},
                  "", b.flags};
     build({row}, {}, {});
+    if (on != nullptr) program.chart = on;
     run_measurement_program(0, picture.get(), &program);
     return find_at(0);
   }
@@ -72,7 +75,9 @@ class Twig : public tool_run::ToolRun {
 
 TEST_F(Twig, BlackStripsOnAWhiteBandStrongestAndLeftmostFirst) {
   test_picture picture = band({{150, 155}, {260, 265}});
-  const mez_find* f = run_twig(picture, {});
+  picture_chart shown(picture);
+  const mez_find* f = run_twig(picture, {}, {"", "", ""}, &shown.chart);
+  shown.grab("twig_marks");
   EXPECT_STREQ(f->prop_texts[6], "152.50000") << "Twig_big_x";
   EXPECT_EQ(f->prop_values[7], 50) << "Twig_big_y";
   EXPECT_EQ(f->prop_values[8], 2) << "Twig_mag";
@@ -199,7 +204,16 @@ colour_sample of(unsigned char r, unsigned char g, unsigned char b) {
   return colour_sample_of_pixel(pixel);
 }
 
-// The hue axes of pure colours: ColourClasses.TheHueClosenessOfPureColours.
+// The hue axes of pure colours: ColourClasses.TheHueClosenessOfPureColours;
+// white, grey and black columns have hue 0 and so red's axes.
+TEST(TwigColours, WhiteGreyAndBlackHaveTheHueAxesOfRed) {
+  for (const colour_sample& s : {of(255, 255, 255), of(128, 128, 128), of(0, 0, 0)}) {
+    EXPECT_NEAR(s.hue_yellow, 2.0 / 3, 1e-6);
+    EXPECT_NEAR(s.hue_red, 1, 1e-6);
+    EXPECT_EQ(twig_colour_distance(0x021, s, of(255, 0, 0)), 0);
+  }
+}
+
 TEST(TwigColours, EachBitsTerm) {
   const colour_sample red = of(255, 0, 0), green = of(0, 255, 0), white = of(255, 255, 255),
                       black = of(0, 0, 0), blue = of(0, 0, 255);
