@@ -6,12 +6,23 @@
 #include <cstdlib>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include "app/vision/measurement_records.h"
 #include "app/vision/picture_view.h"
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 1024;
+
+// The row and column sums of an OpenCV mask, as the locate tools' x and y
+// histograms count their pixels.
+inline void sum_mask_rows_and_columns(const cv::Mat& mask, cv::Mat& rows, cv::Mat& columns) {
+  cv::reduce(mask, columns, 0, cv::REDUCE_SUM, CV_32S);
+  cv::reduce(mask, rows, 1, cv::REDUCE_SUM, CV_32S);
+  benchmark::DoNotOptimize(rows.data);
+  benchmark::DoNotOptimize(columns.data);
+}
 
 struct bench_picture {
   std::vector<unsigned char> pixels;
@@ -34,4 +45,15 @@ struct bench_picture {
     mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
   }
   ~bench_picture() { std::free(view.hue_saturation); }
+};
+
+// A program with its own mark list for the tools; OpenCV on one thread, as
+// the tools run on the window thread.
+struct bench_program {
+  mez_program program = make_mez_program();
+  bench_program() {
+    allocate_buffer(&program.graphic_items);
+    cv::setNumThreads(1);
+  }
+  ~bench_program() { release_buffer(&program.graphic_items); }
 };

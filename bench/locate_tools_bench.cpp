@@ -60,15 +60,6 @@ std::unique_ptr<mez_find> window_find(std::initializer_list<double> more, const 
   return find;
 }
 
-struct bench_program {
-  mez_program program = make_mez_program();
-  bench_program() {
-    allocate_buffer(&program.graphic_items);
-    cv::setNumThreads(1);
-  }
-  ~bench_program() { release_buffer(&program.graphic_items); }
-};
-
 template <typename Tool>
 void run_tool(benchmark::State& state, Tool tool, mez_find* find, int x_slot) {
   bench_program p;
@@ -93,10 +84,7 @@ void BM_OpenCvInRangeAndSums(benchmark::State& state) {
   cv::Mat mask, rows, columns;
   for (auto _ : state) {
     cv::inRange(window, 0, 120, mask);
-    cv::reduce(mask, columns, 0, cv::REDUCE_SUM, CV_32S);
-    cv::reduce(mask, rows, 1, cv::REDUCE_SUM, CV_32S);
-    benchmark::DoNotOptimize(rows.data);
-    benchmark::DoNotOptimize(columns.data);
+    sum_mask_rows_and_columns(mask, rows, columns);
   }
 }
 BENCHMARK(BM_OpenCvInRangeAndSums)->Unit(benchmark::kMillisecond);

@@ -321,15 +321,19 @@ void count_band_pixels_in_range(const image_context* image, const mez_find* find
 
 }  // namespace
 
-void count_pixels_in_range(const image_context* image, mez_find* find, int number, int marks,
-                           mez_program* program, int low, int high, int step) {
-  if (find == nullptr) return;
+void start_pixel_count(mez_find* find) {
   set_prop_real(find, 18, 0.0);
   set_prop_real(find, 19, 0.0);
-  set_find_frames(find);
   std::memset(grey_histogram, 0, sizeof grey_histogram);
   std::memset(x_histogram, 0, sizeof x_histogram);
   std::memset(y_histogram, 0, sizeof y_histogram);
+}
+
+void count_pixels_in_range(const image_context* image, mez_find* find, int number, int marks,
+                           mez_program* program, int low, int high, int step) {
+  if (find == nullptr) return;
+  start_pixel_count(find);
+  set_find_frames(find);
   if (image == nullptr) return;
   // Dots are drawn in the order of the scan; the counts alone do not depend
   // on it, so they are taken across a band of lines at a time, which at

@@ -148,6 +148,10 @@ void draw_find_frame(const image_context* image, mez_find* find, int number,
 // programs get none.
 void add_chart_text(mez_program* program, double x, double y, int size, const char* text);
 
+// The start of every pixel count over a find: values 18 and 19 of the find
+// become 0.0, the grey, x and y histograms are cleared.
+void start_pixel_count(mez_find* find);
+
 // Counts the pixels of value low..high (inclusive) on a grid of sample
 // points step pixels apart in both directions of the find: into
 // grey_histogram by value, x_histogram by column and y_histogram by row.

@@ -157,11 +157,7 @@ mez_find* weight_locate_tool(const sPicture* picture, mez_find* find, int index,
 void scan_dark_features(const image_context* image, mez_find* find, int index,
                         mez_program* program, int step) {
   if (find == nullptr) return;
-  set_prop_real(find, 18, 0.0);
-  set_prop_real(find, 19, 0.0);
-  std::memset(grey_histogram, 0, sizeof grey_histogram);
-  std::memset(x_histogram, 0, sizeof x_histogram);
-  std::memset(y_histogram, 0, sizeof y_histogram);
+  start_pixel_count(find);
   walk_find_lines(find, step, [&](int w) {
     count_enclosed_dark_pixels_on_line(image, find, index, w, 1, program, step);
   });

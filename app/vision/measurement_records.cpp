@@ -11,11 +11,15 @@
 #include "app/vision/edge_line_tools.h"
 #include "app/vision/line_geometry_tools.h"
 #include "app/vision/locate_tools.h"
+#include "app/vision/ask_3n_tool.h"
+#include "app/vision/cam_calibrate_distortion_tool.h"
 #include "app/vision/ellipse_centre_tool.h"
 #include "app/vision/light_meter_tool.h"
 #include "app/vision/measurement_tools.h"
+#include "app/vision/object_locate_tool.h"
 #include "app/vision/ring_tool.h"
 #include "app/vision/tool_marks.h"
+#include "app/vision/twig_tool.h"
 #include "app/vision/width_tools.h"
 #include "shared/text_utils.h"
 
@@ -61,17 +65,18 @@ sLangText weight_locate_labels[16] = {
     L("wloc_Polarity  "), L("wloc_cutof  "), L("wloc_step"), L("wloc_percent_x"),
     L("wloc_percent_y"), L("wloc_x  "), L("wloc_y  "), L("wloc_nx  "), L("wloc_ny  ")};
 sLangText object_locate_labels[13] = {
-    L("oloc_xx"), L("oloc_yy"), L("oloc_width"), L("oloc_depth"), L("oloc_angle"),
-    L("oloc_Locate_end_minus"), L("oloc_Locate_end_plus"), L("oloc_ok"), L("oloc_step"),
-    L("oloc_percent_x"), L("oloc_percent_y"), L("oloc_x"), L("oloc_y")};
+    L("oloc_xx     "), L("oloc_yy     "), L("oloc_width  "), L("oloc_depth  "),
+    L("oloc_angle   "), L("oloc_Locate_end_minus  "), L("oloc_Locate_end_plus  "),
+    L("oloc_ok  "), L("oloc_step"), L("oloc_percent_x"), L("oloc_percent_y"), L("oloc_x  "),
+    L("oloc_y  ")};
 sLangText blob_locate_labels[18] = {
     L("oblo_xx"), L("oblo_yy"), L("oblo_width"), L("oblo_depth"), L("oblo_step"), L("minsize"),
     L("maxsize"), L("dilates"), L("get_pos"), L("oblo_selection"), L("oblo_algorithm"),
     L("oblo_level"), L("oblo_big_x"), L("oblo_big_y"), L("oblo_big_size"), L("oblo_nblobs"),
     L("oblo_stalk_x"), L("oblo_stalk_y")};
 sLangText twig_labels[9] = {
-    L("Twig_xx"), L("Twig_yy"), L("Twig_width"), L("Twig_depth"), L("Twig_circ"),
-    L("Twig_min_mag"), L("Twig_big_x"), L("Twig_big_y"), L("Twig_mag")};
+    L("Twig_xx"), L("Twig_yy"), L("Twig_width  "), L("Twig_depth  "), L("Twig_circ"),
+    L("Twig_min_mag"), L("Twig_big_x  "), L("Twig_big_y  "), L("Twig_mag")};
 sLangText light_meter_labels[7] = {
     L("lm_xx"), L("lm_yy"), L("lm_width"), L("lm_depth"), L("lm_min_ok"), L("lm_max_ok"),
     L("Run_V")};
@@ -90,10 +95,10 @@ sLangText feature_labels[8] = {
     L("fe_xx"), L("fe_yy"), L("fe_width"), L("fe_depth"), L("fe_step"), L("fe_def_edge"),
     L("fe_may_edge"), L("fe_type")};
 sLangText cam_calibrate_distortion_labels[15] = {
-    L("camco_xx"), L("camco_yy"), L("camco_width"), L("camco_depth"), L("camco_angle"),
-    L("camco_Locate_end_minus"), L("camco_Locate_end_plus"), L("camco_step"), L("minsize"),
-    L("maxsize"), L("camco_big_x"), L("camco_big_y"), L("camco_nblobs"), L("camco_nth_x"),
-    L("camco_nth_y")};
+    L("camco_xx     "), L("camco_yy     "), L("camco_width  "), L("camco_depth  "),
+    L("camco_angle   "), L("camco_Locate_end_minus  "), L("camco_Locate_end_plus  "),
+    L("camco_step"), L("minsize"), L("maxsize"), L("camco_big_x  "), L("camco_big_y  "),
+    L("camco_nblobs"), L("camco_nth_x"), L("camco_nth_y")};
 sLangText calibrate_labels[20] = {
     L("cal_0_Found_xx"), L("cal_0_Found_yy"), L("cal_0_Defined_xx"), L("cal_0_Defined_yy"),
     L("cal_1_Found_xx"), L("cal_1_Found_yy"), L("cal_1_Defined_xx"), L("cal_1_Defined_yy"),
@@ -169,16 +174,18 @@ mezure_tool result_entry{"Result", result_labels, result_tool, 21, 21};
 mezure_tool gross_locate_entry{"Gross_Locate", gross_locate_labels, gross_locate_tool, 12, 14};
 mezure_tool weight_locate_entry{"Weight_Locate", weight_locate_labels, weight_locate_tool, 12,
                                 16};
-mezure_tool object_locate_tool{"Object_Locate", object_locate_labels, tool_not_built, 11, 13};
+mezure_tool object_locate_entry{"Object_Locate", object_locate_labels, object_locate_tool, 11,
+                                 13};
 mezure_tool blob_locate_tool{"Blob_Locate", blob_locate_labels, tool_blob_locate, 18, 18};
-mezure_tool twig_tool{"Twig", twig_labels, tool_not_built, 9, 9};
+mezure_tool twig_entry{"Twig", twig_labels, twig_tool, 9, 9};
 mezure_tool light_meter_entry{"Light_Meter", light_meter_labels, light_meter_tool, 7, 7};
 mezure_tool circle_loc_tool{"Circle_Loc", circle_loc_labels, tool_circle_loc, 14, 14};
 mezure_tool cracks_loc_tool{"Cracks_Loc", cracks_loc_labels, tool_cracks_loc, 15, 15};
 mezure_tool filter_tool{"Filter", filter_labels, tool_filter, 8, 8};
 mezure_tool feature_tool{"Feature", feature_labels, tool_feature, 8, 8};
-mezure_tool cam_calibrate_distortion_tool{"Cam_Calibrate_Distortion",
-                                          cam_calibrate_distortion_labels, tool_not_built, 15, 15};
+mezure_tool cam_calibrate_distortion_entry{"Cam_Calibrate_Distortion",
+                                           cam_calibrate_distortion_labels,
+                                           cam_calibrate_distortion_tool, 15, 15};
 mezure_tool font_locate_entry{"Font_Locate", weight_locate_labels, font_locate_tool, 12, 16};
 mezure_tool calibrate_tool{"Calibrate", calibrate_labels, tool_not_built, 12, 20};
 mezure_tool calibrate_1d_tool{"Calibrate_1D", calibrate_1d_labels, tool_not_built, 7, 7};
@@ -190,7 +197,7 @@ mezure_tool ring_entry{"Ring", ring_labels, ring_tool, 13, 14};
 mezure_tool ellipse_centre_entry{"Ellipse_Centre", ellipse_centre_labels, ellipse_centre_tool, 3, 5};
 mezure_tool find_3rds_tool{"Find_3rds", find_labels, tool_find_3rds, 10, 20};
 mezure_tool circle_entry{"Circle", circle_labels, circle_tool, 8, 14};
-mezure_tool ask_3n_tool{"ask_3n", ask_3n_labels, tool_not_built, 4, 4};
+mezure_tool ask_3n_entry{"ask_3n", ask_3n_labels, ask_3n_tool, 4, 4};
 mezure_tool line_relationship_entry{"Line_Relationship", line_relationship_labels,
                                     line_relationship_tool, 3, 7};
 mezure_tool line_cross_width_entry{"Line_Cross_Width", line_cross_width_labels,
@@ -212,12 +219,12 @@ mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 
 
 mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
     &locate_entry, &decision_entry, &result_entry, &gross_locate_entry,  // 0..3
-    &weight_locate_entry, &object_locate_tool, &blob_locate_tool, &twig_tool,  // 4..7
+    &weight_locate_entry, &object_locate_entry, &blob_locate_tool, &twig_entry,  // 4..7
     &light_meter_entry, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
-    &feature_tool, &cam_calibrate_distortion_tool, &font_locate_entry, &calibrate_tool,  // 12..15
+    &feature_tool, &cam_calibrate_distortion_entry, &font_locate_entry, &calibrate_tool,  // 12..15
     &calibrate_1d_tool, &width_entry, &hist_width_entry, &belly_entry,  // 16..19
     &find_tool, &ring_entry, &ellipse_centre_entry, &find_3rds_tool,  // 20..23
-    &circle_entry, &ask_3n_tool, &line_relationship_entry, &line_cross_width_entry,  // 24..27
+    &circle_entry, &ask_3n_entry, &line_relationship_entry, &line_cross_width_entry,  // 24..27
     &lines_distance_entry, &distance_points_from_line_entry, &distance_between_points_entry,
     &world_point_result_tool,  // 28..31
     &teach_anchor_tool, &find_anchor_tool,  // 32..33

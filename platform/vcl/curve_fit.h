@@ -23,6 +23,13 @@ class TCurveFit : public TComponent {
   // untouched, below three values or when the x take fewer than three
   // distinct values.
   bool CalcParabolFit(double& k0, double& k1, double& k2, double& FitQual) const;
+  // The least-squares polynomial y = c[0] + c[1] x + ... + c[order] x^order
+  // (order 1..MAX_POLY_ORDER) into coefficients[0..order], and its fit
+  // quality as for the line. False, with the outputs untouched, for an
+  // order outside that range, fewer values than coefficients or x taking
+  // fewer distinct values than there are coefficients.
+  static constexpr int MAX_POLY_ORDER = 8;
+  bool CalcPolyFit(int order, double* coefficients, double& FitQual) const;
 
  private:
   // The means of the x and of the y entered; at least one value.

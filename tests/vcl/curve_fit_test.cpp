@@ -1,5 +1,5 @@
-// The curve fit's least-squares parabola: known parabolas given back, the
-// fit quality, and the point sets that fix no parabola.
+// The curve fit's least-squares parabola and polynomial: known curves given
+// back, the fit quality, and the point sets or orders that fix none.
 #include "platform/vcl/curve_fit.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,56 @@ TEST(CurveFit, AParabolaThroughItsPointsIsGivenBack) {
     EXPECT_NEAR(k0, c.k0, 1e-9 * (1 + std::abs(c.k0)));
     EXPECT_NEAR(quality, 1, 1e-9);
   }
+}
+
+// The same parabolas through the coefficient array of order 2, and a cubic.
+TEST(CurveFit, APolynomialThroughItsPointsIsGivenBack) {
+  const struct {
+    const char* what;
+    std::vector<double> c;
+    std::vector<double> xs;
+  } cases[] = {
+      {"three points", {2, -3, 0.5}, {-1, 0, 4}},
+      {"the spacing of a dot row", {40 - 300 * 300 / 4000.0, 600 / 4000.0, -1 / 4000.0},
+       {110, 150, 200, 260, 300, 340, 400, 450, 490}},
+      {"far from the origin", {-1234.5, 2.25, -0.001}, {1000, 1001.5, 1003, 1010, 1040, 1100}},
+      {"a cubic", {1, -2, 0.5, 0.01}, {-10, -6, -1, 0, 2, 5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCurveFit fit(nullptr);
+    const int order = static_cast<int>(c.c.size()) - 1;
+    for (double x : c.xs) {
+      double y = 0;
+      for (int k = order; k >= 0; k--) y = y * x + c.c[k];
+      fit.EnterStatValue(x, y);
+    }
+    double got[TCurveFit::MAX_POLY_ORDER + 1] = {}, quality = 0;
+    ASSERT_TRUE(fit.CalcPolyFit(order, got, quality));
+    for (int k = 0; k <= order; k++)
+      EXPECT_NEAR(got[k], c.c[k], 1e-9 * (1 + std::abs(c.c[k]))) << k;
+    EXPECT_NEAR(quality, 1, 1e-9);
+  }
+}
+
+TEST(CurveFit, OrdersOutsideTheRangeOrTooFewPointsFixNoPolynomial) {
+  const struct {
+    int order;
+    std::vector<double> xs;
+  } cases[] = {{0, {1, 2, 3}}, {TCurveFit::MAX_POLY_ORDER + 1, {1, 2, 3}}, {2, {1, 2}},
+               {2, {4, 4, 4, 6}}, {3, {1, 2, 3}}, {-1, {1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    TCurveFit fit(nullptr);
+    for (double x : c.xs) fit.EnterStatValue(x, x * x);
+    double got[4] = {9, 9, 9, 9}, quality = 9;
+    EXPECT_FALSE(fit.CalcPolyFit(c.order, got, quality));
+    EXPECT_EQ(got[0], 9);
+    EXPECT_EQ(quality, 9);
+  }
+  TCurveFit fit(nullptr);
+  double quality;
+  EXPECT_FALSE(fit.CalcPolyFit(2, nullptr, quality));
 }
 
 TEST(CurveFit, ScatteredPointsGetTheLeastSquaresParabola) {

@@ -31,7 +31,7 @@ const tool_case tool_cases[MEZ_TOOL_COUNT] = {
     {"Result", 21, 21, "val_ok   ", "val_E_max   ", 'o'},
     {"Gross_Locate", 12, 14, "gloc_xx     ", "gloc_y  ", 'w'},
     {"Weight_Locate", 12, 16, "wloc_xx     ", "wloc_ny  ", 'w'},
-    {"Object_Locate", 11, 13, "oloc_xx", "oloc_y", 'w'},
+    {"Object_Locate", 11, 13, "oloc_xx     ", "oloc_y  ", 'w'},
     {"Blob_Locate", 18, 18, "oblo_xx", "oblo_stalk_y", 'b'},
     {"Twig", 9, 9, "Twig_xx", "Twig_mag", 'b'},
     {"Light_Meter", 7, 7, "lm_xx", "Run_V", 'o'},
@@ -39,7 +39,7 @@ const tool_case tool_cases[MEZ_TOOL_COUNT] = {
     {"Cracks_Loc", 15, 15, "crk_xx", "crk_big_y", 'o'},
     {"Filter", 8, 8, "fl_xx", "fl_type", 'o'},
     {"Feature", 8, 8, "fe_xx", "fe_type", 'o'},
-    {"Cam_Calibrate_Distortion", 15, 15, "camco_xx", "camco_nth_y", 'w'},
+    {"Cam_Calibrate_Distortion", 15, 15, "camco_xx     ", "camco_nth_y", 'w'},
     {"Font_Locate", 12, 16, "wloc_xx     ", "wloc_ny  ", 'w'},
     {"Calibrate", 12, 20, "cal_0_Found_xx", "cal_f_rz", 'o'},
     {"Calibrate_1D", 7, 7, "c1d_0_Found_xx", "c1d_by", 'o'},
@@ -126,9 +126,9 @@ TEST(ToolTable, TypeNamesMatchExactlyUpToTrailingBlanks) {
 }
 
 TEST(ToolTable, ToolsNotBuiltProduceNothing) {
-  auto find = find_of_type("Object_Locate");
+  auto find = find_of_type("Calibrate");
   mez_program program = make_mez_program();
-  EXPECT_EQ(mezure_tools[5]->handler(nullptr, find.get(), 0, &program), nullptr);
+  EXPECT_EQ(mezure_tools[15]->handler(nullptr, find.get(), 0, &program), nullptr);
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ void edit_demo_program_and_press_ok() {
 
 // The stored program after the edit: the edited find, the others as they
 // were, as many finds and colour rows as before.
-void expect_edited_rows(sUser* item, int finds) {
+void expect_edited_rows(sUser* item, int finds, int colours) {
   ASSERT_NE(item, nullptr);
   static mez_find edge, thirds;
   fill_find_from_row(item, 0, &edge);
@@ -267,7 +267,8 @@ void expect_edited_rows(sUser* item, int finds) {
   EXPECT_STREQ(edge.prop_texts[9], "60");
   EXPECT_STREQ(thirds.name, "Edge_Thirds");
   EXPECT_EQ(table_rows(item_table(item, "Mez_Table:")), finds);
-  EXPECT_EQ(table_rows(item_table(item, "Colors:")), 2);
+  EXPECT_GT(colours, 0);
+  EXPECT_EQ(table_rows(item_table(item, "Colors:")), colours);
   const std::string text = file_text(mezure_folder() / (std::string(PROGRAM) + ".txt"));
   EXPECT_NE(text.find(" | Edge | Find | Edge seen | "), std::string::npos) << text;
   EXPECT_NE(text.find(" | Contrast=60 | "), std::string::npos) << text;
@@ -281,9 +282,10 @@ TEST(MezureGroup, TheDemoProgramIsEditedAndStoredWithOkFromItsPage) {
   run_for(50);
   save_grab(form_mez->widget(), "mezure_editor_demo");
   const int finds = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Mez_Table:"));
+  const int colours = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Colors:"));
   edit_demo_program_and_press_ok();
   // The page saved it and the group was read again from its folder.
-  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds);
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds, colours);
   EXPECT_EQ(current_object_item(), get_item_by_name(GRP_MEZURE, PROGRAM));
 }
 
@@ -299,8 +301,9 @@ TEST(MezureGroup, OkWhileThePageShowsAnotherObjectSavesTheProgramAlone) {
   const std::string before = file_text(calibration);
   const auto written = fs::last_write_time(calibration);
   const int finds = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Mez_Table:"));
+  const int colours = table_rows(item_table(get_item_by_name(GRP_MEZURE, PROGRAM), "Colors:"));
   edit_demo_program_and_press_ok();
-  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds);
+  expect_edited_rows(get_item_by_name(GRP_MEZURE, PROGRAM), finds, colours);
   EXPECT_EQ(file_text(calibration), before);
   EXPECT_EQ(fs::last_write_time(calibration), written) << "the other object is not saved";
   EXPECT_EQ(current_object_item(), shown);

@@ -27,7 +27,7 @@ namespace tool_run {
 
 // One find: its name, tool and title, the thing it looks for and its
 // class flags (cells 4 and 5), its label offsets (cells 8 and 9) and its
-// property texts (cells 24 on).
+// property texts (in the cells of its tool's layout).
 struct find_row {
   std::string name, type, title;
   std::vector<std::string> properties;
@@ -70,7 +70,8 @@ class ToolRun : public ::testing::Test {
       row[5] = f.class_flags;
       row[8] = f.offset_x;
       row[9] = f.offset_y;
-      for (size_t k = 0; k < f.properties.size(); k++) row[24 + k] = f.properties[k];
+      for (size_t k = 0; k < f.properties.size(); k++)
+        row[property_cell(f.type.c_str(), static_cast<int>(k))] = f.properties[k];
       table.push_back(row);
     }
     store_test::Item_Text text("Prog");

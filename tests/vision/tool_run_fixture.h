@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "app/store/group_loader.h"
+#include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/measurement_opener.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_records.h"
 #include "app/vision/measurement_run.h"
+#include "app/vision/mezure_group.h"
 #include "picture_fixture.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/text_utils.h"
@@ -65,6 +67,10 @@ class ToolRun : public ::testing::Test {
     allocate_buffer(&program.finds);
   }
   void TearDown() override {
+    if (!saved_mezures.empty()) {
+      str_set(store_group(GRP_MEZURE)->folder, saved_mezures.c_str(), GROUP_FOLDER_SIZE);
+      load_group_items(store_group(GRP_MEZURE), GRP_MEZURE);
+    }
     std::memset(static_cast<void*>(&calibration_item), 0, sizeof(sUser));
     str_set(calibrations->folder, saved_folder.c_str(), GROUP_FOLDER_SIZE);
     load_group_items(calibrations, GRP_CALIBRATION);
@@ -82,6 +88,31 @@ class ToolRun : public ::testing::Test {
     str_set(calibrations->folder, folder.c_str(), GROUP_FOLDER_SIZE);
     load_group_items(calibrations, GRP_CALIBRATION);
     ASSERT_EQ(select_calibration_by_name("Cal"), 1);
+  }
+  // The demo's exit program run on its own picture (loaded as the editor
+  // loads it, bottom-up) and calibration.
+  void run_demo_exit_program() {
+    register_mezure_group();
+    const std::filesystem::path demo = std::filesystem::path(TEST_FIXTURES) / ".." / ".." /
+                                       "demo" / "APP_DATA" / "Applications" / "Demo_Pall";
+    sAny_Group* mezures = store_group(GRP_MEZURE);
+    saved_mezures = mezures->folder;
+    str_set(mezures->folder, (demo / "Mezures").c_str(), GROUP_FOLDER_SIZE);
+    load_group_items(mezures, GRP_MEZURE);
+    str_set(calibrations->folder, (demo / "Calibrations").c_str(), GROUP_FOLDER_SIZE);
+    load_group_items(calibrations, GRP_CALIBRATION);
+    ASSERT_EQ(select_calibration_by_name("Exit_Calibration"), 1);
+    sUser* item = get_item_by_name(GRP_MEZURE, "Exit_Program");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(load_picture_file(nullptr, (demo / "Mezures" / "Exit_Program.bmp").c_str()), 0);
+    build_measurement_program(&program, nullptr, 0, item);
+    run_measurement_program(0, &edit_picture, &program);
+  }
+  // The program's find of that name; null when none.
+  mez_find* find_named(const char* name) {
+    for (int i = 0; i < num_in_buffer(&program.finds); i++)
+      if (std::strcmp(find_at(i)->name, name) == 0) return find_at(i);
+    return nullptr;
   }
   // Appends a find of the tool with its input texts; its index in the run.
   int add_find(const char* tool, const char* name, const std::vector<std::string>& inputs,
@@ -125,7 +156,7 @@ class ToolRun : public ::testing::Test {
   }
 
   sAny_Group* calibrations = nullptr;
-  std::string saved_folder;
+  std::string saved_folder, saved_mezures;
   int saved_shown = 0;
   mez_program program = make_mez_program();
 };

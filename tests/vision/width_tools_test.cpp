@@ -502,30 +502,10 @@ TEST_F(CircleTool, ThreePointsOrAStraightEdgeGiveNoRadius) {
 // high, its Circle fits the piece's straight edge, and its Result find
 // checks the edge row and the spot's width.
 TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
-  register_mezure_group();
-  const std::filesystem::path demo =
-      std::filesystem::path(TEST_FIXTURES) / ".." / ".." / "demo" / "APP_DATA" / "Applications" /
-      "Demo_Pall";
-  sAny_Group* mezures = store_group(GRP_MEZURE);
-  const std::string saved_mezures = mezures->folder;
-  str_set(mezures->folder, (demo / "Mezures").c_str(), GROUP_FOLDER_SIZE);
-  load_group_items(mezures, GRP_MEZURE);
-  str_set(calibrations->folder, (demo / "Calibrations").c_str(), GROUP_FOLDER_SIZE);
-  load_group_items(calibrations, GRP_CALIBRATION);
-  ASSERT_EQ(select_calibration_by_name("Exit_Calibration"), 1);
-  sUser* item = get_item_by_name(GRP_MEZURE, "Exit_Program");
-  ASSERT_NE(item, nullptr);
-  ASSERT_EQ(load_picture_file(nullptr, (demo / "Mezures" / "Exit_Program.bmp").c_str()), 0);
-  build_measurement_program(&program, nullptr, 0, item);
-  run_measurement_program(0, &edit_picture, &program);
-  const mez_find* spot = nullptr;
-  const mez_find* curve = nullptr;
-  const mez_find* verdict = nullptr;
-  for (int i = 0; i < num_in_buffer(&program.finds); i++) {
-    if (std::strcmp(find_at(i)->name, "Spot") == 0) spot = find_at(i);
-    if (std::strcmp(find_at(i)->name, "Edge_Curve") == 0) curve = find_at(i);
-    if (std::strcmp(find_at(i)->name, "Verdict") == 0) verdict = find_at(i);
-  }
+  ASSERT_NO_FATAL_FAILURE(run_demo_exit_program());
+  const mez_find* spot = find_named("Spot");
+  const mez_find* curve = find_named("Edge_Curve");
+  const mez_find* verdict = find_named("Verdict");
   ASSERT_NE(spot, nullptr);
   ASSERT_NE(curve, nullptr);
   ASSERT_NE(verdict, nullptr);
@@ -539,8 +519,6 @@ TEST_F(CircleTool, TheDemosExitProgramMeasuresTheSpotAndTheEdge) {
   // The edge falls a pixel every ten to the right in the bottom-up picture.
   EXPECT_NEAR(curve->prop_values[9], -0.1, 0.02) << "k1";
   EXPECT_NEAR(curve->prop_values[10], 0, 0.001) << "k2";
-  str_set(mezures->folder, saved_mezures.c_str(), GROUP_FOLDER_SIZE);
-  load_group_items(mezures, GRP_MEZURE);
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+# Object_Locate and Cam_Calibrate_Distortion beside OpenCV: built as the
+# vision benchmark is, only where OpenCV (packages/vision_bench.txt) is
+# installed.
+include(${CMAKE_CURRENT_LIST_DIR}/vision_bench.cmake)
