@@ -79,11 +79,12 @@ TVideo::TVideo(TComponent* AOwner) : TForm(AOwner) {
   Pan_Use_Pal = make_control<TPanel>(this, this, "Pan_Use_Pal");
   Pan_Use_Pal->Align = alClient;
   Pan_Use_Pal->Caption = String("Pan_Use_Pal");
-  OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
   FormCreate(this);
 }
 
+// Run once, when the window is made (a second run would keep
+// video_window_proc as the procedure other messages go on to).
 void TVideo::FormCreate(TObject*) {
   video_window_handle = form_handle(this);
   saved_video_window_proc = window_proc(video_window_handle);
