@@ -10,6 +10,7 @@
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
 #include "app/vision/measurement_editor.h"   // the measurement editor
 #include "app/vision/picture_lists.h"        // the picture list and the camera window
+#include "app/vision/video_frames.h"         // the hidden Video window and the counters window
 #include "platform/vcl/vcl.h"
 
 #define DUROVAZOD_EMPTY_FORM(cls, var) \
@@ -20,6 +21,4 @@
   extern cls* var;
 
 DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM(TVideo, Video)
-DUROVAZOD_EMPTY_FORM(Ttimes_form, times_form)
 DUROVAZOD_EMPTY_FORM(TForm_Drop_Proc, Form_Drop_Proc)

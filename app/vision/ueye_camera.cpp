@@ -22,6 +22,7 @@ int ueye_slot_width[UEYE_SLOTS];
 int ueye_slot_height[UEYE_SLOTS];
 int ueye_slot_bits[UEYE_SLOTS];
 int ueye_slot_pitch[UEYE_SLOTS];
+int ueye_slot_colour_mode[UEYE_SLOTS];
 
 int ueye_buffer_count = 1;
 int ueye_width = 640, ueye_height = 480;
@@ -72,6 +73,7 @@ void drop_memories(int slot) {
     ueye_image_id[slot][i] = 0;
   }
   ueye_slot_width[slot] = ueye_slot_height[slot] = ueye_slot_bits[slot] = ueye_slot_pitch[slot] = 0;
+  ueye_slot_colour_mode[slot] = 0;
 }
 
 }  // namespace
@@ -131,6 +133,7 @@ int ueye_open_camera(int slot) {
     ueye_slot_height[slot] = ueye_height;
     ueye_slot_bits[slot] = ueye_bits_per_pixel;
     ueye_slot_pitch[slot] = ueye_pitch;
+    ueye_slot_colour_mode[slot] = ueye_colour_mode;
   }
   if (is_SetErrorReport(handle, IS_ENABLE_ERR_REP) != IS_SUCCESS) {
     trace_text("ERROR: Can not enable the automatic uEye error report!");

@@ -23,6 +23,7 @@ extern int ueye_slot_width[UEYE_SLOTS];
 extern int ueye_slot_height[UEYE_SLOTS];
 extern int ueye_slot_bits[UEYE_SLOTS];
 extern int ueye_slot_pitch[UEYE_SLOTS];
+extern int ueye_slot_colour_mode[UEYE_SLOTS];
 
 extern int ueye_buffer_count;
 extern int ueye_width, ueye_height;

@@ -20,6 +20,7 @@ struct Memory {
   int id = 0;
   int width = 0, height = 0, bytes = 0, pitch = 0;
   std::unique_ptr<char[]> pixels;
+  bool locked = false;  // by is_LockSeqBuf, until is_UnlockSeqBuf
 };
 
 struct Camera {
@@ -35,12 +36,33 @@ struct Camera {
   std::mutex lock;  // the active memory, while live capture fills it
   std::thread live_thread;
   std::atomic<bool> live_stop{false};
+  HWND event_windows[2] = {};  // frames; removal and reconnection
+  HWND reconnect_window = nullptr;
   // A program that ends with live capture running stops it first.
   ~Camera();
 };
 
 Camera cameras[MAX_CAMERAS + 1];
 std::string chosen_root;
+std::atomic<ueye_message_poster> message_poster{nullptr};
+
+HWND& event_window(Camera* camera, int event) {
+  if (event == IS_FRAME) return camera->event_windows[0];
+  if (event == IS_DEVICE_REMOVED) return camera->event_windows[1];
+  return camera->reconnect_window;
+}
+
+// Called without the camera's lock held.
+void post_event(Camera* camera, int event) {
+  HWND window = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(camera->lock);
+    window = event_window(camera, event);
+    if (window == nullptr) window = camera->event_windows[0];
+  }
+  const ueye_message_poster post = message_poster.load();
+  if (window != nullptr && post != nullptr) post(window, IS_UEYE_MESSAGE, static_cast<uintptr_t>(event), 0);
+}
 
 Camera* camera_of(HIDS handle) {
   if (handle < 1 || handle > MAX_CAMERAS) return nullptr;
@@ -88,12 +110,24 @@ void stop_live(Camera* camera) {
 
 Camera::~Camera() { stop_live(this); }
 
+// A frame of live capture: lost when its memory is locked, else taken and
+// announced to the window named for frames.
+bool deliver_live_frame(Camera* camera) {
+  {
+    std::lock_guard<std::mutex> hold(camera->lock);
+    if (camera->active != nullptr && camera->active->locked) {
+      camera->settings.capture_errors++;
+      return false;
+    }
+    if (!deliver_frame(camera)) return false;
+  }
+  post_event(camera, IS_FRAME);
+  return true;
+}
+
 void live_loop(Camera* camera) {
   while (!camera->live_stop) {
-    {
-      std::lock_guard<std::mutex> hold(camera->lock);
-      deliver_frame(camera);
-    }
+    deliver_live_frame(camera);
     const auto until = Clock::now() + frame_interval(*camera);
     while (!camera->live_stop && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -148,7 +182,37 @@ void ueye_reset_cameras() {
     camera.active = nullptr;
     camera.next_file = 0;
     camera.had_frame = false;
+    camera.event_windows[0] = camera.event_windows[1] = camera.reconnect_window = nullptr;
   }
+}
+
+void ueye_set_message_poster(ueye_message_poster poster) { message_poster = poster; }
+
+bool ueye_deliver_frame(int k) {
+  if (k < 1 || k > MAX_CAMERAS) return false;
+  Camera* camera = &cameras[k];
+  if (!camera->settings.opened || !camera->settings.live) return false;
+  return deliver_live_frame(camera);
+}
+
+bool ueye_post_event(int k, int event) {
+  if (k < 1 || k > MAX_CAMERAS || !cameras[k].settings.opened) return false;
+  Camera* camera = &cameras[k];
+  {
+    std::lock_guard<std::mutex> hold(camera->lock);
+    if (event_window(camera, event) == nullptr && camera->event_windows[0] == nullptr) return false;
+  }
+  if (message_poster.load() == nullptr) return false;
+  post_event(camera, event);
+  return true;
+}
+
+int ueye_locked_buffers(int k) {
+  if (k < 1 || k > MAX_CAMERAS) return 0;
+  std::lock_guard<std::mutex> hold(cameras[k].lock);
+  int locked = 0;
+  for (const auto& memory : cameras[k].memories) locked += memory->locked ? 1 : 0;
+  return locked;
 }
 
 int is_InitCamera(HIDS* handle, HWND) {
@@ -181,6 +245,7 @@ int is_ExitCamera(HIDS handle) {
   camera->memories.clear();
   camera->active = nullptr;
   camera->settings.opened = 0;
+  camera->event_windows[0] = camera->event_windows[1] = camera->reconnect_window = nullptr;
   return IS_SUCCESS;
 }
 
@@ -294,7 +359,7 @@ int is_CaptureVideo(HIDS handle, int) {
   if (camera->live_thread.joinable()) return IS_SUCCESS;
   camera->live_stop = false;
   camera->settings.live = 1;
-  camera->live_thread = std::thread(live_loop, camera);
+  if (!camera->settings.manual_frames) camera->live_thread = std::thread(live_loop, camera);
   return IS_SUCCESS;
 }
 
@@ -411,12 +476,30 @@ int is_GetActSeqBuf(HIDS handle, int* number, char** current, char** last) {
   return IS_SUCCESS;
 }
 
-int is_LockSeqBuf(HIDS handle, int, char* memory) {
+namespace {
+int set_memory_lock(HIDS handle, char* memory, bool locked) {
   Camera* camera = camera_of(handle);
   if (camera == nullptr) return IS_INVALID_CAMERA_HANDLE;
+  std::lock_guard<std::mutex> hold(camera->lock);
   for (auto& made : camera->memories)
-    if (made->pixels.get() == memory) return IS_SUCCESS;
+    if (made->pixels.get() == memory) {
+      made->locked = locked;
+      return IS_SUCCESS;
+    }
   return IS_NO_SUCCESS;
 }
+}  // namespace
 
-int is_UnlockSeqBuf(HIDS handle, int number, char* memory) { return is_LockSeqBuf(handle, number, memory); }
+int is_LockSeqBuf(HIDS handle, int, char* memory) { return set_memory_lock(handle, memory, true); }
+
+int is_UnlockSeqBuf(HIDS handle, int, char* memory) { return set_memory_lock(handle, memory, false); }
+
+int is_EnableMessage(HIDS handle, int which, HWND window) {
+  Camera* camera = camera_of(handle);
+  if (camera == nullptr) return IS_INVALID_CAMERA_HANDLE;
+  if (which != IS_FRAME && which != IS_DEVICE_REMOVED && which != IS_DEVICE_RECONNECTED)
+    return IS_NO_SUCCESS;
+  std::lock_guard<std::mutex> hold(camera->lock);
+  event_window(camera, which) = window;
+  return IS_SUCCESS;
+}

@@ -97,6 +97,14 @@ int is_SetAutoParameter(HIDS handle, int parameter, double* value, double* secon
 int is_Exposure(HIDS handle, uint32_t command, void* value, uint32_t size);
 int is_AOI(HIDS handle, uint32_t command, void* value, uint32_t size);
 int is_ImageFile(HIDS handle, uint32_t command, void* value, uint32_t size);
+// The camera's notification, posted to the window named for an event: the
+// message, its wParam the event.
+constexpr unsigned IS_UEYE_MESSAGE = 0x0500;
+constexpr int IS_FRAME = 0;
+constexpr int IS_DEVICE_RECONNECTED = 4;
+constexpr int IS_DEVICE_REMOVED = 0x1000;
+// Names the window the event is posted to (null: no longer posted).
+int is_EnableMessage(HIDS handle, int which, HWND window);
 int is_GetActSeqBuf(HIDS handle, int* number, char** current, char** last);
 int is_LockSeqBuf(HIDS handle, int number, char* memory);
 int is_UnlockSeqBuf(HIDS handle, int number, char* memory);
@@ -123,6 +131,11 @@ struct sUeye_Settings {
   HWND rendered_into = nullptr;
   int live = 0;
   uint32_t frames_taken = 0;
+  // Set by a test: live capture takes a frame only when ueye_deliver_frame
+  // asks for one, never on a clock of its own.
+  int manual_frames = 0;
+  // Live frames that found their memory locked and were lost.
+  uint32_t capture_errors = 0;
   std::string last_saved;
   std::string folder;  // where its pictures came from
 };
@@ -135,3 +148,19 @@ std::string ueye_camera_root();
 sUeye_Settings* ueye_camera_settings(int camera);
 // Forgets every camera: closed, settings back to their defaults.
 void ueye_reset_cameras();
+
+// How the camera's notifications reach a window: set by the program to the
+// window layer's PostMessage; none set, nothing is posted.
+using ueye_message_poster = bool (*)(HWND window, unsigned message, uintptr_t wparam, intptr_t lparam);
+void ueye_set_message_poster(ueye_message_poster poster);
+// Live capture of camera k takes its next frame now, as its clock would:
+// into the active memory, posting the frame event; a locked memory loses
+// the frame (a capture error). False when k is not capturing live or the
+// frame was lost.
+bool ueye_deliver_frame(int camera);
+// Camera k sends the event (IS_DEVICE_REMOVED, IS_DEVICE_RECONNECTED) to
+// the window named for it, else to the one named for its frames; false
+// when there is none.
+bool ueye_post_event(int camera, int event);
+// The memories of camera k locked now.
+int ueye_locked_buffers(int camera);
