@@ -86,7 +86,8 @@ TEST_F(MeasurementGroups, AnAnchorListHoldsAsManyAnchorsAsItsCountSays) {
       EXPECT_STREQ(slot->value, ("A" + std::to_string(k)).c_str());
       const sTitles* def = slot_title(Any_Groups[GRP_ANCHOR_LISTS], slot);
       ASSERT_NE(def, nullptr);
-      EXPECT_STREQ(def->caption, "Line:");
+      // (Its caption "Line:" is a language text: a start-up translates it.)
+      EXPECT_STREQ(def->key, "Anchor:");
       EXPECT_EQ(def->type_flags, TYPE_LINK);
       EXPECT_EQ(def->count, GRP_ANCHORS);
     }
