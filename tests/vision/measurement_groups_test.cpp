@@ -202,8 +202,9 @@ TEST_F(AnchorListPage, VariablesOffersEachVariableWithAnElementZeroOnce) {
     std::snprintf(name, sizeof name, "Var_%03d", i);
     names.emplace_back(name);
     ASSERT_EQ(make_variable(name, 0, i), 0);
-    if (i == 1)
+    if (i == 1) {
       for (int e = 1; e < 5; e++) ASSERT_EQ(make_variable(name, e, e), 0);  // five elements
+    }
   }
   ASSERT_EQ(make_variable("Only_Element_3", 3, 1), 0);
   const std::vector<std::string> first_hundred(names.begin(), names.begin() + 100);
