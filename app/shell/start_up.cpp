@@ -154,7 +154,7 @@ void run_start_up_steps() {
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);
   run_named("wake_objects_handling", wake_objects_handling);
-  run_named("wake_mezure", register_fudge_things);
+  run_named("wake_mezure", [] { register_fudge_things(); });
   run_named("gogo_names", gogo_names);
   run_named("wake_up_alarms", wake_up_alarms);
   run_named("wake_up_log", wake_up_log);

@@ -118,19 +118,21 @@ fudge_entry* nearest_fudge_entry(const fudge_entry* query) {
   return nearest;
 }
 
-void make_fudge_things() {
+int make_fudge_things() {
   if (fudge_things.data == nullptr)
     allocate_buffer(&fudge_things);
   else
     quick_allocate_buffer(&fudge_things);
+  int added = 0;
   for (const char* name : {"TIP", "BTNK"}) {
     char record[FUDGE_THING_NAME] = {};
     str_set(record, name, FUDGE_THING_NAME);
-    add_to_buffer(&fudge_things, record);
+    added = add_to_buffer(&fudge_things, record);
   }
+  return added;
 }
 
-void init_fudge_things() { make_fudge_things(); }
+int init_fudge_things() { return make_fudge_things(); }
 
 const char* fudge_thing_name(int n) {
   if (n < 0 || n >= num_in_buffer(&fudge_things)) return nullptr;

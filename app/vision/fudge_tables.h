@@ -41,8 +41,9 @@ void load_fudge_table(const char* name);
 void add_fudge_entry(const fudge_entry* entry);
 // The entry nearest to the query's keys (the oldest of equals), or null.
 fudge_entry* nearest_fudge_entry(const fudge_entry* query);
-void make_fudge_things();
-void init_fudge_things();
+// Empties the things and adds "TIP" and "BTNK"; the last append's result.
+int make_fudge_things();
+int init_fudge_things();
 // The name of thing n, or null.
 const char* fudge_thing_name(int n);
 // The index of the thing of that name ignoring case, or -1.

@@ -129,6 +129,8 @@ int property_cell(const char* type_name, int k) {
   return cell_in_layout(layout_of(type_name), k);
 }
 
+bool is_window_tool(const char* type_name) { return layout_of(type_name) == cell_layout::window; }
+
 int resolve_find_panes(sUser* item, mez_find* find) {
   if (find == nullptr) return 0;
   find->output_pane = atol_text(find->cell_texts[11]);
@@ -178,19 +180,23 @@ mez_find build_find_from_row(sUser* item, int row) {
   return find;
 }
 
+void fill_find_from_definition(const char* text, mez_find* find) {
+  std::memset(static_cast<void*>(find), 0, sizeof(mez_find));
+  get_broke(text);
+  str_set(find->name, broke[0][0], MEZ_NAME_SIZE);
+  str_set(find->type_name, broke[0][1], MEZ_NAME_SIZE);
+  str_set(find->title, broke[0][3], MEZ_NAME_SIZE);
+  for (int k = 0; k < 10; k++) find->cell_values[k] = decimal_value(broke[0][k]);
+  const mezure_tool* tool = find_tool_by_type(find);
+  for (int k = 0; k < tool->n_inputs && k < BROKE_FIELDS; k++) {
+    str_set(find->prop_texts[k], broke[1][k], MEZ_TEXT_SIZE);
+    find->prop_values[k] = decimal_value(find->prop_texts[k]);
+  }
+}
+
 mez_find build_find_from_definition(const char* text) {
   mez_find find;
-  std::memset(static_cast<void*>(&find), 0, sizeof find);
-  get_broke(text);
-  str_set(find.name, broke[0][0], MEZ_NAME_SIZE);
-  str_set(find.type_name, broke[0][1], MEZ_NAME_SIZE);
-  str_set(find.title, broke[0][3], MEZ_NAME_SIZE);
-  for (int k = 0; k < 10; k++) find.cell_values[k] = decimal_value(broke[0][k]);
-  const mezure_tool* tool = find_tool_by_type(&find);
-  for (int k = 0; k < tool->n_inputs && k < BROKE_FIELDS; k++) {
-    str_set(find.prop_texts[k], broke[1][k], MEZ_TEXT_SIZE);
-    find.prop_values[k] = decimal_value(find.prop_texts[k]);
-  }
+  fill_find_from_definition(text, &find);
   return find;
 }
 

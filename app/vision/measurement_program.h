@@ -32,6 +32,8 @@ double decimal_value(const char* text);
 // window tools (Find, Locate, ...), 14 + k below 4 and 20 + k from 4 on for
 // Blob_Locate and Twig, 24 + k for every other name (unknown ones too).
 int property_cell(const char* type_name, int k);
+// Whether the type name is one of those thirteen window tools.
+bool is_window_tool(const char* type_name);
 
 // The find of row `row` (0 the first) of the item's "Mez_Table:"; a row
 // that does not exist reads as empty cells. Property texts are read as
@@ -45,6 +47,8 @@ int resolve_find_panes(sUser* item, mez_find* find);
 // The find of one definition text of the old item form: head fields name,
 // type, (unused), title; then the input properties in the second group.
 mez_find build_find_from_definition(const char* text);
+// The same, written into *find.
+void fill_find_from_definition(const char* text, mez_find* find);
 
 // Sets the program's chart and flags; with an item, copies the item into
 // the program and makes one find of each of its first 40 rows.

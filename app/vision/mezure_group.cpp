@@ -8,6 +8,7 @@
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/measurement_opener.h"
+#include "app/vision/old_find_lists.h"
 #include "shared/text_utils.h"
 
 using namespace field_definitions;
@@ -68,6 +69,10 @@ void register_mezure_group() {
 }
 
 long Mezure_Gui_FN(const char* text, long code, sUser* item) {
+  if (code & GUI_LOADED) {
+    convert_old_find_lists(item);
+    return 0;
+  }
   if (code != GUI_BUTTON) return 0;
   tracef("%s %s", "Pall Pressed", text != nullptr ? text : "");
   sAny_Group* group = store_group(GRP_MEZURE);

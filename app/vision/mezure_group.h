@@ -8,5 +8,6 @@
 
 // Gives group 42 its fields, buttons and callback (before the groups load).
 void register_mezure_group();
-// The group's event callback; answers 0 to every event.
+// The group's event callback; answers 0 to every event. An item just
+// loaded has its old find list converted into find rows.
 long Mezure_Gui_FN(const char* text, long code, sUser* item);

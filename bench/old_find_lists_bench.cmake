@@ -1,0 +1,2 @@
+target_link_libraries(old_find_lists_bench PRIVATE durovazod_core)
+target_compile_definitions(old_find_lists_bench PRIVATE BENCH_DIR="${CMAKE_BINARY_DIR}/bench_old_finds")
