@@ -42,9 +42,14 @@ int select_calibration_by_name(const char* name) {
   if (name == nullptr || name[0] == 0) return 0;
   sUser* found = get_item_by_name(GRP_CALIBRATION, name);
   if (found == nullptr || !found->is_data()) return 0;
-  std::memcpy(static_cast<void*>(&calibration_item), found, sizeof(sUser));
-  repoint_item(&calibration_item);
+  make_current_calibration(found);
   return 1;
+}
+
+void make_current_calibration(const sUser* item) {
+  if (item == nullptr || item == &calibration_item) return;
+  std::memcpy(static_cast<void*>(&calibration_item), item, sizeof(sUser));
+  repoint_item(&calibration_item);
 }
 
 int open_measurement_editor(const sUser* item) {

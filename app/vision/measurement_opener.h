@@ -33,6 +33,8 @@ int load_picture_file(TRChart* chart, const char* path);
 // current calibration; an empty name or one no item bears keeps the
 // current one. 1 when it was replaced.
 int select_calibration_by_name(const char* name);
+// The current calibration becomes a copy of the whole item.
+void make_current_calibration(const sUser* item);
 // Opens the editor on a copy of the item: the copy, its picture
 // "<group folder>/<Name>.bmp", the editor's program (flags 1), the
 // calibration its "Calibration:" names, one run, the find tree. The item
