@@ -26,7 +26,9 @@ sMez_Editor_Hooks mez_editor_hooks;
 namespace {
 
 // The chart's scales over the picture, one unit a pixel, shown with equal
-// pixels per unit and thick marks.
+// pixels per unit and thick marks. The equal scales only ever shrink the
+// chart, so it first takes its panel's whole area again: else every
+// picture of another shape would leave it smaller.
 void scale_chart_to_picture(TRChart* chart) {
   if (chart == nullptr) return;
   chart->Scale1X.RangeLow = 0;
@@ -35,6 +37,8 @@ void scale_chart_to_picture(TRChart* chart) {
   chart->Scale1Y.RangeHigh = editor_bitmap.Height();
   chart->Visible = true;
   chart->Align = alNone;
+  const TWinControl* panel = chart->Parent;
+  if (panel != nullptr) chart->SetBounds(0, 0, panel->ClientWidth(), panel->ClientHeight());
   chart_equal_scales(chart);
   chart->LineWidth = 3;
 }

@@ -271,6 +271,25 @@ TEST_F(MeasurementOpener, ThePictureRowsPointIntoTheBitmapForEachPixelFormat) {
   }
 }
 
+TEST_F(MeasurementOpener, EveryPictureGetsTheChartsWholePanelAtItsOwnShape) {
+  write_bitmap(picture_of("Wide"), 180, 100, 24, {}, colour_scene);
+  write_bitmap(picture_of("Tall"), 20, 100, 24, {}, colour_scene);
+  sUser* wide = store_item("Wide", 0);
+  sUser* tall = store_item("Tall", 0);
+  TRChart* chart = form_mez->rchart1;
+  open_measurement_editor(wide);
+  const int width = chart->Width, height = chart->Height;
+  const TPanel* panel = form_mez->pan_apic;
+  EXPECT_TRUE(width == panel->Width || height == panel->Height) << "one side fills the panel";
+  open_measurement_editor(tall);
+  const double tall_x = chart->Width - chart->LRim - chart->RRim;
+  const double tall_y = chart->Height - chart->TRim - chart->BRim;
+  EXPECT_NEAR(tall_x / tall_y, 20.0 / 100, 0.02);
+  open_measurement_editor(wide);
+  EXPECT_EQ(chart->Width, width);
+  EXPECT_EQ(chart->Height, height);
+}
+
 TEST_F(MeasurementOpener, TheIntensityAxisCountsATwentiethOfThePixels) {
   write_bitmap(picture_of("Big"), 640, 480, 24, {}, colour_scene);
   open_measurement_editor(store_item("Big", 0));
