@@ -52,9 +52,7 @@ double scale_by_y_pixel_size(double pixels) {
   return std::strtod(calibration_text("Y_Pixel_Size:"), nullptr) * pixels;
 }
 
-sMatrix picture_point_to_world(double x, double y) {
-  const sMatrix world = matrix_make_transform_from_coords(
-      "World", scale_by_x_pixel_size(x), scale_by_y_pixel_size(y), 0, 0, 0, 0);
+sMatrix calibration_frame() {
   // The store's location reader refuses an empty text; here it means the
   // picture plane lies at the world's origin.
   const char* text = calibration_text("Frame:");
@@ -64,6 +62,13 @@ sMatrix picture_point_to_world(double x, double y) {
     frame = matrix_make_transform_from_coords("Frame", 0, 0, 0, 0, 0, 0);
   else
     make_matrix_from_loc_string(&frame, "Frame", text);
+  return frame;
+}
+
+sMatrix picture_point_to_world(double x, double y) {
+  const sMatrix world = matrix_make_transform_from_coords(
+      "World", scale_by_x_pixel_size(x), scale_by_y_pixel_size(y), 0, 0, 0, 0);
+  const sMatrix frame = calibration_frame();
   return matrix_operate("Rez_F", &frame, &world);
 }
 

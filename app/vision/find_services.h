@@ -65,6 +65,9 @@ double scale_by_y_pixel_size(double pixels);
 // frame is the identity at the origin; a frame that is no location gives
 // the invalid all-zero matrix (traced "Matrix Error").
 sMatrix picture_point_to_world(double x, double y);
+// The current calibration's "Frame:" as a transform: an empty text the
+// identity at the origin, a text that is no location the invalid matrix.
+sMatrix calibration_frame();
 
 // Whether the find's geometry (values 0..4) can place a point in a picture:
 // all finite and far inside the range of whole numbers. A search over a

@@ -13,11 +13,16 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/measurement_records.h"
 #include "app/vision/picture_lists.h"
+#include "app/vision/colour_views.h"
+#include "app/vision/find_expressions.h"
+#include "app/vision/measurement_program.h"
+#include "app/vision/mezure_texts.h"
+#include "app/shell/trace.h"
 
 Tform_mez* form_mez = nullptr;
-int selected_colour_row = 0;
 int editor_picture_number = 0;
-TBitmap editor_bitmap;
+colour_sample mouse_colour = {};
+int colour_grid_row = 0;
 
 namespace {
 
@@ -59,41 +64,27 @@ TTabSheet* page(Tform_mez* f, TPageControl* pages, const char* name, const char*
   return sheet;
 }
 
-// Draws the loaded picture behind the marks, its row 0 at the top of the
-// chart area.
-void paint_background(TRChart* chart, TCanvas* canvas) {
-  if (editor_bitmap.Width() <= 0 || editor_bitmap.ScanLine(0) == nullptr) return;
-  canvas->Draw(chart->LRim, chart->TRim, &editor_bitmap);
-}
-
-// The mouse position over the picture, in picture pixels.
-int mouse_x = 0, mouse_y = 0;
-
 // The loaded picture's top line first, as the chart draws it: the row of
 // edit_picture drawn t lines below the top.
 int picture_row_of_line(int t) {
   return (edit_picture.flags & PICTURE_BOTTOM_UP) ? edit_picture.rows - 1 - t : t;
 }
 
-// The drawn copy of edit_picture and the chart scaled one unit a pixel,
-// shown once there is a picture.
-void show_loaded_picture(TRChart* chart) {
-  const int width = edit_picture.columns, height = edit_picture.rows;
-  if (width <= 0 || height <= 0 || edit_picture.bytes_per_pixel < 3) return;
-  editor_bitmap.SetSize(width, height);
-  for (int t = 0; t < height; t++) {
-    unsigned char* line = editor_bitmap.ScanLine(t);
-    const unsigned char* source = picture_pixel(&edit_picture, 0, picture_row_of_line(t));
-    if (line == nullptr || source == nullptr) continue;
-    for (int x = 0; x < width; x++)
-      for (int b = 0; b < 3; b++) line[3 * x + b] = source[edit_picture.bytes_per_pixel * x + b];
-  }
-  if (chart == nullptr) return;
-  chart->Scale1X.RangeLow = 0;
-  chart->Scale1X.RangeHigh = chart->Width - chart->LRim - chart->RRim;
-  chart->Scale1Y.RangeLow = 0;
-  chart->Scale1Y.RangeHigh = chart->Height - chart->TRim - chart->BRim;
-  chart->Visible = true;
+// The coordinate cells of the cross-hair: the shown find's x and y.
+constexpr int COORDINATE_COLUMN = 1;
+constexpr int COORDINATE_TEXT = 900;
+
+// The text of a grid cell as 8-bit text of at most 899 characters.
+void cell_text(TAdvStringGrid* grid, int column, int row, char* out) {
+  str_set(out, to_text(grid->Cells[column][row]), COORDINATE_TEXT);
+}
+
+// The histograms of the picture the opener loaded: intensity over a height
+// of one twentieth of its pixels, hue against saturation.
+void draw_picture_histograms(const sPicture* picture) {
+  if (form_mez == nullptr || picture == nullptr) return;
+  draw_intensity_histogram(form_mez->Histo_Chart, picture->columns * picture->rows / 20);
+  draw_hue_saturation_chart(picture, form_mez->HSI_Chart);
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   rchart1->Scale1Y.RangeLow = 0;
   rchart1->Scale1Y.RangeHigh = 200;
   rchart1->CrossHairSetup(1, clGreen, 1, 0, 1);
-  rchart1->OnBeforeRenderData = [this](TObject*, TCanvas* canvas) { paint_background(rchart1, canvas); };
+  rchart1->MouseAction = maDragCrossH;
   pan_apic->realign();
 
   pan_not_pic = make_control<TPanel>(this, this, "pan_not_pic");
@@ -212,12 +203,15 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   };
   Button1->OnClick = [](TObject*) { rerun_measurement(); };
   but_cancel->OnClick = [this](TObject*) { Hide(); };
-  cgrid->OnClickCell = [](TObject*, int row, int) { selected_colour_row = row; };
+  cgrid->OnClickCell = [](TObject*, int row, int) { colour_grid_row = row; };
   Single_Button->OnClick = [](TObject*) { toggle_display_switch(0); };
   Edge_Dots_Button->OnClick = [](TObject*) { toggle_display_switch(1); };
   DifPic->OnClick = [](TObject*) { toggle_display_switch(2); };
-  rchart1->OnMouseMoveInChart = [](TObject*, bool in_chart, int shift, double x, double y) {
-    if (in_chart) show_pixel_under_mouse(shift, x, y);
+  rchart1->OnMouseMoveInChart = [](TObject*, bool in_chart, int, double x, double y) {
+    show_pixel_under_mouse(in_chart, x, y);
+  };
+  rchart1->OnCrossHairMove = [](TObject*, TRChart::TCrossHair* cross_hair) {
+    follow_cross_hair(cross_hair);
   };
   // The opener of the editor runs the program and fills the tree through
   // the window; opening shows it.
@@ -228,7 +222,12 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   mez_editor_hooks.run = run_editor_program;
   mez_editor_hooks.fill_find_tree = fill_find_tree;
   mez_editor_hooks.fill_colour_grid = fill_colour_grid;
-  rchart1->OnClick = [](TObject*) { measurement_chart_click(); };
+  mez_editor_hooks.show_first_pages = [] {
+    form_mez->Pages->ActivePageIndex = 0;
+    form_mez->ListPages->ActivePageIndex = 0;
+  };
+  mez_editor_hooks.draw_histograms = draw_picture_histograms;
+  rchart1->OnClick = [](TObject*) { apply_picture_click(); };
   but_ok->OnClick = [](TObject*) { store_measurement_program(); };
   But_Add->OnClick = [](TObject*) { add_find_at_grid_find(); };
   But_Del->OnClick = [](TObject*) { delete_grid_find(); };
@@ -268,76 +267,124 @@ mez_find* editor_find_at(int i) {
 
 int editor_find_count() { return num_in_buffer(&edit_mez_program.finds); }
 
-void toggle_display_switch(int n) {
-  if (n < 0 || n > 2) return;
-  display_switches[n] = !display_switches[n];
-  rerun_measurement();
-}
-
-void show_pixel_under_mouse(int, double x, double y) {
-  if (form_mez == nullptr) return;
-  const int px = static_cast<int>(x), py = chart_to_picture_y(form_mez->rchart1, y);
-  mouse_x = px;
-  mouse_y = py;
-  const unsigned char* p = picture_pixel(&edit_picture, px, py);
-  if (p == nullptr) return;
-  TStringGrid* grid = form_mez->MouseGrid;
-  const struct {
-    const char* name;
-    int value;
-  } rows[5] = {{"X", px}, {"Y", py}, {"Red", p[2]}, {"Green", p[1]}, {"Blue", p[0]}};
-  for (int r = 0; r < 5; r++) {
-    grid->Cells[0][r] = String(rows[r].name);
-    grid->Cells[1][r] = String(std::to_string(rows[r].value));
-  }
-}
-
 void run_editor_program(int run_flags, sPicture* picture, mez_program* program) {
   if (program == nullptr) return;
-  TRChart* chart = measurement_chart();
-  show_loaded_picture(chart);
-  program->chart = chart;
+  program->chart = measurement_chart();
   run_measurement_program(run_flags, picture, program);
 }
 
-void measurement_chart_click() {
-  if (form_mez == nullptr) return;
-  if (form_mez->ListPages->ActivePage() == form_mez->Tab_class) {
-    const unsigned char* p = picture_pixel(&edit_picture, mouse_x, mouse_y);
-    if (p == nullptr) return;
-    const int values[3] = {p[2], p[1], p[0]};
-    for (int c = 0; c < 3; c++)
-      form_mez->cgrid->Cells[c + 1][selected_colour_row] = String(std::to_string(values[c]));
-    return;
-  }
-  int nearest = -1;
-  double best = 0;
-  for (int i = 0; i < editor_find_count(); i++) {
-    const mez_find* find = editor_find_at(i);
-    const double dx = find->prop_values[0] - mouse_x, dy = find->prop_values[1] - mouse_y;
-    if (nearest < 0 || dx * dx + dy * dy < best) {
-      nearest = i;
-      best = dx * dx + dy * dy;
-    }
-  }
-  if (nearest < 0) return;
-  // The find's node is the (nearest + 1)-th: its selection runs and shows it.
-  TcxTreeList* tree = form_mez->TreeList;
-  if (tree->SelectedNode() != nearest + 1 && nearest + 1 < tree->NodeCount()) {
-    tree->SelectNode(nearest + 1);
-    return;
-  }
-  apply_grids_to_find();
-  selected_find_num = amez_shown_num = nearest;
+void toggle_display_switch(int n) {
+  if (n < 0 || n > 2) return;
+  display_switches[n] = display_switches[n] == 0 ? 1 : 0;
   rerun_measurement();
 }
 
-void move_find_to_crosshair(double x, double y) {
-  mez_find* e = editor_find_at(amez_shown_num);
-  if (e == nullptr) return;
+void show_pixel_under_mouse(bool in_chart, double x, double y) {
+  if (!in_chart || form_mez == nullptr) return;
+  TStringGrid* grid = form_mez->MouseGrid;
+  grid->ColWidths[0] = 40;
+  grid->ColWidths[1] = 75;
+  if (!(y >= 0 && y < edit_picture.rows && x >= 0 && x < edit_picture.columns)) return;
   const int px = static_cast<int>(x), py = static_cast<int>(y);
-  if (px == static_cast<int>(e->prop_values[0]) && py == static_cast<int>(e->prop_values[1])) return;
-  set_prop_real(e, 0, px);
-  set_prop_real(e, 1, py);
-  if (grid_find_num == amez_shown_num) show_find_in_grids(grid_find_num);
+  const unsigned char* p = picture_pixel(&edit_picture, px, py);
+  if (p == nullptr) return;
+  // A grey picture has one byte a pixel: that byte is each of the colours
+  // (three bytes were read, two of them from the next pixels or past the
+  // row's end).
+  const unsigned char pixel[3] = {p[0], edit_picture.bytes_per_pixel >= 3 ? p[1] : p[0],
+                                  edit_picture.bytes_per_pixel >= 3 ? p[2] : p[0]};
+  set_colour_sample(&mouse_colour, pixel);
+  const int thing = nearest_colour_class(7, colour_sample_of_pixel(pixel), colour_classes,
+                                         colour_class_count);
+  const sBLine* thing_row = table_row_at(item_table(&mezure_item, "Things:"), thing);
+  const char* thing_name = thing_row != nullptr ? bline_cell(thing_row, 0) : "";
+  char values[5][TEXT_SIZE];
+  format_text(values[0], TEXT_SIZE, "%d,%d,%d", pixel[2], pixel[1], pixel[0]);
+  format_text(values[1], TEXT_SIZE, "%d,%2.2f,%2.2f", static_cast<int>(mouse_colour.hue),
+              mouse_colour.saturation, mouse_colour.value);
+  format_text(values[2], TEXT_SIZE, "%2.2f,%2.2f", mouse_colour.hue_yellow, mouse_colour.hue_red);
+  format_text(values[3], TEXT_SIZE, "%d %d %s", thing, nearest_colour_index,
+              thing_name != nullptr ? thing_name : "");
+  format_text(values[4], TEXT_SIZE, "%d,%d", px, py);
+  static const char* const labels[5] = {"RGB", "HSI", "HY,HR", "CLASS", "X,Y"};
+  for (int r = 0; r < 5; r++) {
+    grid->Cells[0][r] = String(labels[r]);
+    grid->Cells[1][r] = String(values[r]);
+  }
+}
+
+void apply_picture_click() {
+  if (form_mez == nullptr) return;
+  trace_label("Mouse Click");
+  if (form_mez->ListPages->ActivePageIndex == 0) {
+    if (amez_shown_num == 0) return;
+    amez_shown_num = 0;
+    rerun_measurement();
+    return;
+  }
+  if (form_mez->ListPages->ActivePageIndex != 1) return;
+  TAdvStringGrid* grid = form_mez->cgrid;
+  if (colour_grid_row < 0 || colour_grid_row >= grid->RowCount) return;
+  const float values[4] = {mouse_colour.hue_red, mouse_colour.hue_yellow, mouse_colour.saturation,
+                           mouse_colour.value};
+  for (int c = 0; c < 4; c++) {
+    char text[40];
+    format_text(text, sizeof text, "%3.3f", values[c]);
+    grid->Cells[c + 1][colour_grid_row] = String(text);
+  }
+}
+
+int count_open_brackets(const char* text) {
+  int count = 0;
+  for (int i = 0; text != nullptr && i < COORDINATE_TEXT && text[i] != 0; i++)
+    if (text[i] == '{' || text[i] == '(') count++;
+  return count;
+}
+
+void set_coordinate_cell(int coordinate, int number) {
+  if (form_mez == nullptr || coordinate < 0 || coordinate > 1) return;
+  TAdvStringGrid* grid = form_mez->props_grid;
+  char text[COORDINATE_TEXT];
+  cell_text(grid, COORDINATE_COLUMN, coordinate, text);
+  char written[COORDINATE_TEXT + 20];
+  if (count_open_brackets(text) == 0) {
+    format_text(written, sizeof written, "%d", number);
+    grid->Cells[COORDINATE_COLUMN][coordinate] = String(written);
+    return;
+  }
+  // A trailing offset after the expression's last bracket is cut off; a
+  // division or product at the end keeps the text whole.
+  for (int i = static_cast<int>(std::strlen(text)) - 1; i >= 0; i--) {
+    const char c = text[i];
+    if (c == '}' || c == ')' || c == '/' || c == '*') break;
+    if (c == '+' || c == '-') text[i] = 0;
+  }
+  char error[COORDINATE_TEXT] = "";
+  const double value = eval_find_expression(text, error);
+  if (error[0] != 0) return;
+  const int offset = number - static_cast<int>(value);
+  format_text(written, sizeof written, offset < 0 ? "%s%d" : "%s+%d", text, offset);
+  grid->Cells[COORDINATE_COLUMN][coordinate] = String(written);
+}
+
+void follow_cross_hair(const TRChart::TCrossHair* cross_hair) {
+  if (form_mez == nullptr || cross_hair == nullptr || grid_find_num < 0) return;
+  const int x = static_cast<int>(cross_hair->PosX), y = static_cast<int>(cross_hair->PosY);
+  char text[COORDINATE_TEXT];
+  cell_text(form_mez->props_grid, COORDINATE_COLUMN, 0, text);
+  const int shown_x = atol_text(text);
+  cell_text(form_mez->props_grid, COORDINATE_COLUMN, 1, text);
+  const int shown_y = atol_text(text);
+  if (x == shown_x && y == shown_y) return;
+  set_coordinate_cell(0, x);
+  set_coordinate_cell(1, y);
+  form_mez->props_grid->Repaint();
+  edit_change_time = measurement_clock();
+}
+
+intptr_t report_grid_click(TObject* sender) {
+  const auto* component = dynamic_cast<const TComponent*>(sender);
+  const intptr_t tag = component != nullptr ? component->Tag : 0;
+  tracef("%s =%d", "Clicked ", static_cast<int>(tag));
+  return tag;
 }

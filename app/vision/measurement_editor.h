@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/vision/colour_classes.h"
 #include "app/vision/measurement_opener.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_records.h"
@@ -63,13 +64,8 @@ class Tform_mez : public TForm {
 };
 extern Tform_mez* form_mez;
 
-// The row of cgrid clicked last (0 at start) and the Next button's counter
-// (0 at start, raised before each use).
-extern int selected_colour_row;
+// The Next button's counter (0 at start, raised before each use).
 extern int editor_picture_number;
-// The drawn copy of the loaded picture edit_picture (the tools read that
-// one), its top line first; rebuilt at every run.
-extern TBitmap editor_bitmap;
 
 // The editor's list of picture folders and its picture chart (null before
 // the window exists).
@@ -80,27 +76,50 @@ TRChart* measurement_chart();
 // run and every run of the editor); the grids are left as they are.
 void run_editor_program(int run_flags, sPicture* picture, mez_program* program);
 
-// Flips display switch n and runs the program again.
-void toggle_display_switch(int n);
-// Position and colour values of the picture pixel under the mouse (chart
-// units) in MouseGrid, when it lies inside the picture.
-void show_pixel_under_mouse(int state, double x, double y);
-// The picture position of a chart position, and back (the picture is
-// drawn 1:1 from the chart's top left corner).
+// The picture position of a chart position, and back: the chart's scales
+// run over the picture one unit a pixel, its y upwards from the bottom
+// line (row 0).
 int chart_to_picture_y(const TRChart* chart, double y);
 double picture_to_chart_y(const TRChart* chart, double y);
+
+// ---------------------------------------------------------------- the picture
+
+// The colour of the pixel shown last under the mouse (all zero at start),
+// the row of cgrid clicked last (0 at start).
+extern colour_sample mouse_colour;
+extern int colour_grid_row;
+
+// Over the chart's plotting area and on the picture (x and y picture
+// units, compared as reals): the pixel at (trunc x, trunc y) into
+// mouse_colour (a grey pixel keeps the hue) and MouseGrid's rows "RGB",
+// "HSI", "HY,HR", "CLASS" (thing, class index, thing name) and "X,Y". A
+// pixel of one byte gives that byte for all three colours.
+void show_pixel_under_mouse(bool in_chart, double x, double y);
+// On the find page the first find becomes the shown one (and the program
+// runs) unless it is already; on the colour page mouse_colour's hue to
+// red, hue to yellow, saturation and value go into row colour_grid_row of
+// cgrid ("%3.3f"), when the grid has that row.
+void apply_picture_click();
+// The cross-hair's whole position into the shown find's x and y (rows 0
+// and 1 of props_grid's column 1) when it differs from what they read;
+// stamps edit_change_time, so the program runs once the cross-hair rests.
+void follow_cross_hair(const TRChart::TCrossHair* cross_hair);
+// Writes the number into coordinate cell 0 (x) or 1 (y): a cell without
+// '{' or '(' becomes the number; an expression keeps its text up to a
+// trailing "+n" or "-n" and gets the offset that makes it the number (a
+// text the expressions reject stays as it is).
+void set_coordinate_cell(int coordinate, int number);
+// The '{' and '(' among the first 900 characters of the text.
+int count_open_brackets(const char* text);
+// Flips display switch n and runs the program again.
+void toggle_display_switch(int n);
+// Traces "Clicked " with the sender's tag; the tag.
+intptr_t report_grid_click(TObject* sender);
 
 // The editor runs edit_mez_program on edit_picture: find i of its ring
 // (null when there is none) and their count.
 mez_find* editor_find_at(int i);
 int editor_find_count();
-
-// On the find page the find whose window corner lies nearest the mouse
-// becomes the shown one; on the colour page the pixel's colour goes into
-// the chosen row of cgrid.
-void measurement_chart_click();
-// The shown find's corner moves to the truncated position when it changed.
-void move_find_to_crosshair(double x, double y);
 
 // ---------------------------------------------------------------- find tree and grids
 
@@ -148,6 +167,7 @@ int colour_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
 // cgrid from the "Colors:" rows of the editor's item: the caption row, one
 // class a row and one empty row for a new class.
 constexpr int MEZ_COLOUR_COLUMNS = 5;
+constexpr int MEZ_COLOUR_GRID_ROWS = 30;
 void fill_colour_grid();
 // OK: one run, then the finds as the stored item's "Mez_Table:" rows (the
 // rows after the 40th kept behind them) and cgrid as its "Colors:" rows,

@@ -1,6 +1,7 @@
 // The measurement editor's find tree, its three find grids, their cell
 // editors and lists, Apply, Add and Delete, and OK, which writes the edited
 // program back into its stored 'Mezure' item.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -329,8 +330,11 @@ void fill_colour_grid() {
   s1P* colours = item_table(&mezure_item, "Colors:");
   const int rows = table_rows(colours);
   grid->ColCount = MEZ_COLOUR_COLUMNS;
-  // One empty row after the classes takes a new one.
-  grid->RowCount = rows + 2;
+  grid->ColWidths[0] = 80;
+  // At least the window's 30 rows, and always one empty row after the
+  // classes for a new one: OK writes "Colors:" back from the grid, so a
+  // class that found no row would be lost.
+  grid->RowCount = std::max(MEZ_COLOUR_GRID_ROWS, rows + 2);
   for (int r = 0; r < grid->RowCount; r++)
     for (int c = 0; c < MEZ_COLOUR_COLUMNS; c++)
       grid->Cells[c][r] = String(r == 0 ? captions[c]

@@ -6,6 +6,7 @@
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/vision/calibrate_tools.h"
 #include "app/vision/circle_tool.h"
 #include "app/vision/decision_tools.h"
 #include "app/vision/edge_line_tools.h"
@@ -187,8 +188,8 @@ mezure_tool cam_calibrate_distortion_entry{"Cam_Calibrate_Distortion",
                                            cam_calibrate_distortion_labels,
                                            cam_calibrate_distortion_tool, 15, 15};
 mezure_tool font_locate_entry{"Font_Locate", weight_locate_labels, font_locate_tool, 12, 16};
-mezure_tool calibrate_tool{"Calibrate", calibrate_labels, tool_not_built, 12, 20};
-mezure_tool calibrate_1d_tool{"Calibrate_1D", calibrate_1d_labels, tool_not_built, 7, 7};
+mezure_tool calibrate_entry{"Calibrate", calibrate_labels, calibrate_tool, 12, 20};
+mezure_tool calibrate_1d_entry{"Calibrate_1D", calibrate_1d_labels, calibrate_1d_tool, 7, 7};
 mezure_tool width_entry{"Width", width_labels, width_tool, 10, 16};
 mezure_tool hist_width_entry{"Hist_Width", hist_width_labels, hist_width_tool, 10, 12};
 mezure_tool belly_entry{"Belly", belly_labels, belly_tool, 10, 13};
@@ -210,8 +211,8 @@ mezure_tool distance_points_from_line_entry{"Distance_Points_From_Line",
 mezure_tool distance_between_points_entry{"Distance_Between_Points",
                                           distance_between_points_labels,
                                           distance_between_points_tool, 4, 6};
-mezure_tool world_point_result_tool{"World_Point_Result", world_point_result_labels, tool_not_built,
-                                    2, 4};
+mezure_tool world_point_result_entry{"World_Point_Result", world_point_result_labels,
+                                     world_point_result_tool, 2, 4};
 mezure_tool teach_anchor_tool{"Teach_Anchor", teach_anchor_labels, tool_not_built, 13, 13};
 mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 15, 24};
 
@@ -221,12 +222,12 @@ mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
     &locate_entry, &decision_entry, &result_entry, &gross_locate_entry,  // 0..3
     &weight_locate_entry, &object_locate_entry, &blob_locate_tool, &twig_entry,  // 4..7
     &light_meter_entry, &circle_loc_tool, &cracks_loc_tool, &filter_tool,  // 8..11
-    &feature_tool, &cam_calibrate_distortion_entry, &font_locate_entry, &calibrate_tool,  // 12..15
-    &calibrate_1d_tool, &width_entry, &hist_width_entry, &belly_entry,  // 16..19
+    &feature_tool, &cam_calibrate_distortion_entry, &font_locate_entry, &calibrate_entry,  // 12..15
+    &calibrate_1d_entry, &width_entry, &hist_width_entry, &belly_entry,  // 16..19
     &find_tool, &ring_entry, &ellipse_centre_entry, &find_3rds_tool,  // 20..23
     &circle_entry, &ask_3n_entry, &line_relationship_entry, &line_cross_width_entry,  // 24..27
     &lines_distance_entry, &distance_points_from_line_entry, &distance_between_points_entry,
-    &world_point_result_tool,  // 28..31
+    &world_point_result_entry,  // 28..31
     &teach_anchor_tool, &find_anchor_tool,  // 32..33
 };
 

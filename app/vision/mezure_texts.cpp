@@ -36,9 +36,13 @@ constexpr double RERUN_REST_MS = 1000;
 
 }  // namespace
 
-void translate_mezure_texts() {
+void translate_tool_texts() {
   for (mezure_tool* tool : mezure_tools)
     toto_list(MESSAGES_GROUP, tool->prop_labels, tool->n_props);
+}
+
+void translate_mezure_texts() {
+  translate_tool_texts();
   toto_list(MESSAGES_GROUP, mezure_header_texts, MEZ_HEADER_TEXTS);
   toto_list(MESSAGES_GROUP, mezure_result_texts, MEZ_RESULT_TEXTS);
   toto_list(CHOICES_GROUP, mezure_weight_texts, 2);

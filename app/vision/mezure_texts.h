@@ -28,6 +28,8 @@ extern int mezure_texts_translated;
 // Translates in place every tool's labels in table order, then the header,
 // result, weight and polarity texts; sets mezure_texts_translated.
 void translate_mezure_texts();
+// The first of those steps alone: every tool's labels in table order.
+void translate_tool_texts();
 
 // Before a production run: the 'Calibration' item of the name (or, for no
 // name, the one the 'Mezure' item's "Calibration:" names) becomes the

@@ -10,6 +10,8 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/vcl/vcl_qt.h"
 
@@ -42,18 +44,148 @@ QImage to_qimage(const TPicture& pic) {
 
 // ---------------------------------------------------------------- bitmaps and image lists
 
+namespace {
+
+int bits_of(TPixelFormat format) {
+  switch (format) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit:
+    case pf16bit: return 16;
+    case pf32bit: return 32;
+    default: return 24;
+  }
+}
+
+// Windows bitmap rows end on a 4-byte boundary.
+int aligned_row_bytes(int width, int bits) { return (width * bits + 31) / 32 * 4; }
+
+uint32_t little_endian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+  return v;
+}
+
+// The pixel format a Windows bitmap file stores its pixels in; pfCustom
+// for a file that is no such bitmap (or of a depth the format has not).
+TPixelFormat bitmap_file_format(const std::string& name) {
+  unsigned char header[66] = {};
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return pfCustom;
+  const size_t n = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  if (n < 34 || header[0] != 'B' || header[1] != 'M') return pfCustom;
+  switch (little_endian(header + 28, 2)) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: {
+      // Bit fields (compression 3) with a green mask of six bits: 5-6-5.
+      const bool masks = little_endian(header + 30, 4) == 3 && n >= 62;
+      return masks && little_endian(header + 58, 4) == 0x07E0 ? pf16bit : pf15bit;
+    }
+    case 24: return pf24bit;
+    case 32: return pf32bit;
+    default: return pfCustom;
+  }
+}
+
+// Row y of the picture in the bytes of the pixel format: palette indexes
+// packed at 1, 4 or 8 bits, 16-bit words, or blue, green, red (, spare).
+void write_row(const QImage& image, TPixelFormat format, int y, unsigned char* row) {
+  const int width = image.width();
+  const int bits = bits_of(format);
+  if (bits <= 8) {
+    const uchar* in = image.constScanLine(y);
+    const int per_byte = 8 / bits;
+    for (int x = 0; x < width; x++) {
+      const int shift = 8 - bits * (x % per_byte + 1);
+      row[x / per_byte] |= static_cast<unsigned char>((in[x] & ((1 << bits) - 1)) << shift);
+    }
+    return;
+  }
+  std::memcpy(row, image.constScanLine(y), static_cast<size_t>(width) * bits / 8);
+}
+
+// The Qt format whose rows hold the bytes of the pixel format (indexes as
+// 8-bit for the packed formats).
+QImage::Format qt_format(TPixelFormat format) {
+  switch (format) {
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: return QImage::Format_Indexed8;
+    case pf15bit: return QImage::Format_RGB555;
+    case pf16bit: return QImage::Format_RGB16;
+    case pf32bit: return QImage::Format_RGB32;
+    default: return QImage::Format_BGR888;
+  }
+}
+
+}  // namespace
+
 bool TBitmap::LoadFromFile(const String& path) {
-  if (picture_.LoadFromFile(path)) return true;
-  picture_ = TPicture();
-  return false;
+  TPicture picture;
+  if (!picture.LoadFromFile(path)) {
+    *this = TBitmap();
+    return false;
+  }
+  TPixelFormat format = bitmap_file_format(path.utf8());
+  QImage image;
+  if (format == pfCustom || !image.load(qs(path), "BMP")) {
+    // Not a Windows bitmap: its colours as 24 bits.
+    format = pf24bit;
+    image = to_qimage(picture);
+  }
+  image = image.convertToFormat(qt_format(format));
+  picture_ = std::move(picture);
+  PixelFormat = format;
+  own_width_ = image.width();
+  own_height_ = image.height();
+  own_row_bytes_ = aligned_row_bytes(own_width_, bits_of(format));
+  own_pixels_.assign(static_cast<size_t>(own_row_bytes_) * own_height_, 0);
+  for (int y = 0; y < own_height_; y++) write_row(image, format, y, ScanLine(y));
+  return true;
 }
 
 void TBitmap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) width = height = 0;
+  if (PixelFormat != pf32bit && PixelFormat != pf8bit) PixelFormat = pf24bit;
   own_width_ = width;
   own_height_ = height;
-  own_row_bytes_ = (width * 3 + 3) / 4 * 4;
+  own_row_bytes_ = aligned_row_bytes(width, bits_of(PixelFormat));
   own_pixels_.assign(static_cast<size_t>(own_row_bytes_) * height, 0);
+}
+
+bool TBitmap::ChangePixelFormat(TPixelFormat format) {
+  if (format != pf24bit && format != pf32bit) return false;
+  if (format == PixelFormat) return true;
+  const int width = own_width_, height = own_height_;
+  const int from_bytes = PixelFormat == pf24bit ? 3 : PixelFormat == pf32bit ? 4 : 0;
+  const int to_bytes = format == pf24bit ? 3 : 4;
+  const bool from_file = from_bytes == 0;
+  // The packed and 16-bit formats take their colours from the loaded file.
+  if (from_file && (picture_.Width() != width || picture_.Height() != height)) return false;
+  std::vector<unsigned char> old = std::move(own_pixels_);
+  const int old_row_bytes = own_row_bytes_;
+  own_row_bytes_ = aligned_row_bytes(width, to_bytes * 8);
+  own_pixels_.assign(static_cast<size_t>(own_row_bytes_) * height, 0);
+  for (int y = 0; y < height; y++) {
+    unsigned char* out = ScanLine(y);
+    for (int x = 0; x < width; x++) {
+      unsigned char* p = out + static_cast<size_t>(x) * to_bytes;
+      if (from_file) {
+        const unsigned char* rgb = picture_.rgb().data() + (static_cast<size_t>(y) * width + x) * 3;
+        p[0] = rgb[2];
+        p[1] = rgb[1];
+        p[2] = rgb[0];
+      } else {
+        std::memcpy(p, old.data() + static_cast<size_t>(y) * old_row_bytes + static_cast<size_t>(x) * from_bytes, 3);
+      }
+    }
+  }
+  PixelFormat = format;
+  return true;
 }
 
 unsigned char* TBitmap::ScanLine(int row) {
@@ -66,23 +198,29 @@ const unsigned char* TBitmap::ScanLine(int row) const {
 }
 
 namespace {
-QImage drawn_image(const unsigned char* pixels, int width, int height, int row_bytes) {
-  return QImage(pixels, width, height, row_bytes, QImage::Format_BGR888);
+// The bitmap as Qt draws it: its rows at 24 and 32 bits, otherwise the
+// colours of the file it was loaded from.
+QImage drawn_image(const TBitmap& bitmap) {
+  if (bitmap.Width() <= 0 || bitmap.ScanLine(0) == nullptr) return {};
+  if (bitmap.PixelFormat == pf24bit || bitmap.PixelFormat == pf32bit)
+    return QImage(bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.row_bytes(),
+                  bitmap.PixelFormat == pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32);
+  return to_qimage(bitmap.picture());
 }
 }  // namespace
 
 bool TBitmap::SaveToFile(const String& path) const {
-  if (own_width_ == 0) return false;
+  const QImage image = drawn_image(*this);
+  if (image.isNull()) return false;
   const std::string name = path.utf8();
   const bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-  return drawn_image(own_pixels_.data(), own_width_, own_height_, own_row_bytes_)
-      .save(qs(path), png ? "PNG" : "BMP");
+  return image.save(qs(path), png ? "PNG" : "BMP");
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap* bitmap) {
-  if (painter_ == nullptr || bitmap == nullptr || bitmap->ScanLine(0) == nullptr) return;
-  painter_->drawImage(x, y, drawn_image(bitmap->ScanLine(0), bitmap->Width(), bitmap->Height(),
-                                        bitmap->row_bytes()));
+  if (painter_ == nullptr || bitmap == nullptr) return;
+  const QImage image = drawn_image(*bitmap);
+  if (!image.isNull()) painter_->drawImage(x, y, image);
 }
 
 int TImageList::Add(const TBitmap* image, const TBitmap*) {

@@ -13,22 +13,30 @@
 
 // ---------------------------------------------------------------- bitmaps and image lists
 
-enum TPixelFormat { pfDevice, pf8bit, pf24bit, pf32bit };
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 class TBitmap {
  public:
-  // BMP (and the other formats of TPicture); false when the file cannot be
-  // read as a picture, and the bitmap is then empty.
+  // A Windows bitmap file keeps the pixel format of the file (1, 4, 8, 16
+  // or 32 bits a pixel as stored; 16 bits are pf15bit unless the file's
+  // masks say 5-6-5); other pictures of TPicture's formats become pf24bit.
+  // False when the file cannot be read as a picture, and the bitmap is then
+  // empty.
   bool LoadFromFile(const String& path);
-  int Width() const { return own_width_ > 0 ? own_width_ : picture_.Width(); }
-  int Height() const { return own_height_ > 0 ? own_height_ : picture_.Height(); }
+  int Width() const { return own_width_; }
+  int Height() const { return own_height_; }
   const TPicture& picture() const { return picture_; }
 
-  // A bitmap drawn into through its rows: 24 bits, bytes blue, green, red
-  // per pixel, each row 4-byte aligned, row 0 at the top. A new size starts
-  // black; 0 by 0 empties it.
+  // The rows in the pixel format: bytes blue, green, red (and a fourth at
+  // 32 bits) per pixel, palette indexes at 8 bits and below, 5-5-5 or
+  // 5-6-5 words at 15 and 16 bits; each row 4-byte aligned, row 0 at the
+  // top. SetSize gives a black bitmap of 24 bits (32 and 8 when that is
+  // the format); 0 by 0 empties it.
   TPixelFormat PixelFormat = pf24bit;
   void SetSize(int width, int height);
+  // Rewrites the loaded or drawn pixels in the format (24 or 32 bits);
+  // false, and nothing changed, for another format.
+  bool ChangePixelFormat(TPixelFormat format);
   // The first byte of row (0 = top), or null outside the bitmap.
   unsigned char* ScanLine(int row);
   const unsigned char* ScanLine(int row) const;

@@ -217,6 +217,12 @@ TRChart::TRChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
     double x, y;
     to_axis(at.x(), at.y(), &x, &y);
     if (OnMouseMoveInChart) OnMouseMoveInChart(this, in, static_cast<int>(e->modifiers()), x, y);
+    if (MouseAction == maDragCrossH && in && (e->buttons() & Qt::LeftButton)) {
+      CrossHair[0].PosX = x;
+      CrossHair[0].PosY = y;
+      w_->update();
+      if (OnCrossHairMove) OnCrossHairMove(this, &CrossHair[0]);
+    }
   };
   // Clicks reach OnClick through the layer's event filter.
 }
@@ -281,7 +287,11 @@ void TRChart::Bar3D(double x1, double y1, double x2, double y2, int depth, int a
 
 void TRChart::CrossHairSetup(int n, TColor color, int mode, int style, int width) {
   if (n < 1 || n > 2) return;
-  CrossHair[n - 1] = {color, mode, style, width};
+  TCrossHair& hair = CrossHair[n - 1];
+  hair.color = color;
+  hair.mode = mode;
+  hair.style = style;
+  hair.width = width;
   w_->update();
 }
 
@@ -326,6 +336,14 @@ void TRChart::paint(QPainter* p) {
         break;
       }
     }
+  }
+  const TCrossHair& hair = CrossHair[0];
+  if (MouseAction == maDragCrossH && hair.mode != 0) {
+    int hx, hy;
+    to_pixels(hair.PosX, hair.PosY, &hx, &hy);
+    p->setPen(QPen(qcolor(hair.color), hair.width > 0 ? hair.width : 1));
+    p->drawLine(chart.left(), hy, chart.right(), hy);
+    p->drawLine(hx, chart.top(), hx, chart.bottom());
   }
   p->setClipping(false);
   paint_scales(p);

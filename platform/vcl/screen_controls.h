@@ -108,6 +108,10 @@ struct TRChartScale {
   TColor ColorScale = clBlack;
 };
 
+// What a drag of the mouse over the chart does: nothing, or move
+// cross-hair 1.
+enum TMouseAction { maNone, maDragCrossH };
+
 class TRChart : public TWinControl {
  public:
   explicit TRChart(TComponent* AOwner);
@@ -134,8 +138,15 @@ class TRChart : public TWinControl {
   struct TCrossHair {
     TColor color = clBlack;
     int mode = 0, style = 0, width = 1;
+    // Its position in axis units.
+    double PosX = 0, PosY = 0;
   };
   TCrossHair CrossHair[2];
+  // With maDragCrossH, dragging with the left button inside the plot area
+  // moves cross-hair 1 (drawn while its mode is not 0) to the mouse and
+  // calls OnCrossHairMove with it.
+  TMouseAction MouseAction = maNone;
+  std::function<void(TObject* Sender, TCrossHair* CrossHair)> OnCrossHairMove;
   // Pen width in pixels and text size in points (0: the widget's font) of
   // the items drawn from now on; transparent items are drawn unfilled.
   int LineWidth = 1;

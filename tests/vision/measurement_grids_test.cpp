@@ -30,6 +30,7 @@
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 #include "tests/vcl/offscreen_app.h"
+#include "box_watch.h"
 
 namespace {
 
@@ -133,22 +134,6 @@ std::string cell(TStringGrid* grid, int column, int row) {
   return static_cast<String>(grid->Cells[column][row]).utf8();
 }
 
-// The text of the next message box, which is then closed with OK.
-struct BoxWatch {
-  std::string text;
-  void arm() {
-    text.clear();
-    QTimer::singleShot(50, [this] { answer(); });
-  }
-  void answer() {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      text = box->text().toStdString();
-      box->accept();
-      return;
-    }
-    QTimer::singleShot(20, [this] { answer(); });
-  }
-};
 
 class MeasurementGrids : public ::testing::Test {
  protected:
@@ -544,7 +529,7 @@ TEST_F(MeasurementGrids, OkWritesTheRowsAndColoursAsLaidOut) {
   select_node(1);
   f->props_grid->Cells[3][2] = String("Gap");
   // The colour grid with an empty row between two classes.
-  ASSERT_EQ(f->cgrid->RowCount, 4);
+  ASSERT_EQ(f->cgrid->RowCount, MEZ_COLOUR_GRID_ROWS);
   EXPECT_EQ(cell(f->cgrid, 0, 0), "name.");
   EXPECT_EQ(cell(f->cgrid, 0, 2), "Background");
   for (int c = 0; c < 5; c++) f->cgrid->Cells[c][2] = String("");

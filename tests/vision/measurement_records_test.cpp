@@ -126,9 +126,9 @@ TEST(ToolTable, TypeNamesMatchExactlyUpToTrailingBlanks) {
 }
 
 TEST(ToolTable, ToolsNotBuiltProduceNothing) {
-  auto find = find_of_type("Calibrate");
+  auto find = find_of_type("Teach_Anchor");
   mez_program program = make_mez_program();
-  EXPECT_EQ(mezure_tools[15]->handler(nullptr, find.get(), 0, &program), nullptr);
+  EXPECT_EQ(mezure_tools[32]->handler(nullptr, find.get(), 0, &program), nullptr);
 }
 
 }  // namespace
