@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/vision/colour_views.h"
 #include "app/vision/ueye_camera.h"
@@ -89,6 +90,32 @@ video_pixel fetch_frame_pixel(const sVideo_View* view, int column, int row) {
   return p;
 }
 
+namespace {
+
+// The start of the frame memory's row when the row is in the view and its
+// whole view part lies in the memory (or the private copy); null otherwise.
+const unsigned char* frame_row(const sVideo_View* view, int row) {
+  if (row < 0 || row >= view->view_height || view->frame_count < 2 || view->bytes_per_pixel < 1 ||
+      view->view_width <= 0)
+    return nullptr;
+  const size_t need = static_cast<size_t>(view->view_width) * view->bytes_per_pixel;
+  if (view->flags & VIDEO_PRIVATE_COPY) {
+    const size_t at = static_cast<size_t>(row) * view->copy_pitch;
+    if (view->frame_copy == nullptr || at + need > static_cast<size_t>(view->frame_copy_size)) return nullptr;
+    return view->frame_copy + at;
+  }
+  if (view->camera < 0 || view->camera >= UEYE_SLOTS || view->buffer_index < 0 ||
+      view->buffer_index >= UEYE_MAX_BUFFERS)
+    return nullptr;
+  const auto* memory = reinterpret_cast<const unsigned char*>(ueye_image_mem[view->camera][view->buffer_index]);
+  const size_t size = static_cast<size_t>(ueye_slot_pitch[view->camera]) * ueye_slot_height[view->camera];
+  const size_t at = static_cast<size_t>(row) * view->line_pitch;
+  if (memory == nullptr || at + need > size) return nullptr;
+  return memory + at;
+}
+
+}  // namespace
+
 int pixel_threshold(const sVideo_View* view, int, int) {
   return view ? static_cast<int>(view->threshold_base * view->threshold_factor) : 0;
 }
@@ -100,19 +127,45 @@ void scale_frame_to_bitmap(TBitmap* bitmap, int top, int left, int height, int w
   if (bitmap == nullptr || view == nullptr) return;
   const int W = bitmap->Width(), H = bitmap->Height();
   if (W == 0 || H == 0 || bitmap->ScanLine(0) == nullptr) return;
+  // The source column of every bitmap column, once per call (-1: outside
+  // the sensor, the bitmap pixel stays).
+  std::vector<int> columns(static_cast<size_t>(W));
+  for (int c = 0; c < W; c++) {
+    const int sc = left + static_cast<int>(static_cast<long long>(c) * width / W);
+    columns[c] = sc < 0 || sc >= view->sensor_width ? -1 : sc;
+  }
+  const bool marking = (view->flags & (VIDEO_NORMALISE | VIDEO_THRESHOLD)) != 0;
+  const int bytes = view->bytes_per_pixel;
+  const bool grey = view->colour_mode == IS_CM_MONO8 || bytes < 3;
   for (int r = 0; r < H; r++) {
     const int sr = top + static_cast<int>(static_cast<long long>(r) * height / H);
     if (sr < 0 || sr >= view->sensor_height) continue;
     unsigned char* line = bitmap->ScanLine(r);
+    // A row whose view part lies whole in the frame memory is read in
+    // place; any other goes pixel by pixel through the checked fetch.
+    const unsigned char* row = frame_row(view, sr);
     for (int c = 0; c < W; c++) {
-      const int sc = left + static_cast<int>(static_cast<long long>(c) * width / W);
-      if (sc < 0 || sc >= view->sensor_width) continue;
-      const video_pixel p = fetch_frame_pixel(view, sc, sr);
-      const int m = std::max({p.c0, p.c1, p.c2});
+      const int sc = columns[c];
+      if (sc < 0) continue;
+      video_pixel p;
+      if (row == nullptr) {
+        p = fetch_frame_pixel(view, sc, sr);
+      } else if (sc < view->view_width) {
+        const unsigned char* px = row + static_cast<size_t>(sc) * bytes;
+        if (grey) {
+          p.c0 = p.c1 = p.c2 = px[0];
+        } else {
+          p.c0 = px[2];
+          p.c1 = px[1];
+          p.c2 = px[0];
+        }
+      }
       unsigned char* out = line + 3 * c;
       out[0] = static_cast<unsigned char>(p.c2);
       out[1] = static_cast<unsigned char>(p.c1);
       out[2] = static_cast<unsigned char>(p.c0);
+      if (!marking) continue;
+      const int m = std::max({p.c0, p.c1, p.c2});
       if (view->flags & VIDEO_NORMALISE) {
         const float s = pixel_scale(view, sc, sr);
         if (s > 0) out[0] = out[1] = out[2] = static_cast<unsigned char>(std::min(static_cast<int>(m / s), 255));

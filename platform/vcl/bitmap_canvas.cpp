@@ -35,5 +35,6 @@ void show_bitmap_in_image(TImage* image, const TBitmap* bitmap) {
   }
   const QImage rows(bitmap->ScanLine(0), bitmap->Width(), bitmap->Height(), bitmap->row_bytes(),
                     QImage::Format_BGR888);
-  label->setPixmap(QPixmap::fromImage(rows.copy()));
+  // fromImage makes its own copy of the pixels.
+  label->setPixmap(QPixmap::fromImage(rows));
 }
