@@ -12,4 +12,3 @@
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)
 DUROVAZOD_EMPTY_FORM_BODY(TVideo, Video)
 DUROVAZOD_EMPTY_FORM_BODY(Ttimes_form, times_form)
-DUROVAZOD_EMPTY_FORM_BODY(TForm_Drop_Proc, Form_Drop_Proc)

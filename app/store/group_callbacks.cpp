@@ -21,9 +21,7 @@
   }
 
 NOT_BUILT_CALLBACK(Status_Lists_Gui_FN)
-NOT_BUILT_CALLBACK(Pall_Switch_Gui_FN)
 NOT_BUILT_CALLBACK(Font_Gui_FN)
 NOT_BUILT_CALLBACK(Anchor_Gui_FN)
 NOT_BUILT_CALLBACK(List_of_Anchors_Gui_FN)
 NOT_BUILT_CALLBACK(List_of_Mesurement_Faces_Gui_FN)
-NOT_BUILT_CALLBACK(external_selections_Gui_FN)
