@@ -16,6 +16,7 @@
 
 #include "app/cell/robot_groups.h"
 #include "app/shell/basics.h"
+#include "app/store/group_loader.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 #include "tests/cell_map/cell_installation.h"
@@ -189,7 +190,11 @@ TEST_F(IncomingConveyor, OkSavesWholeNumbersAndRefusesTheRest) {
   EXPECT_FALSE(win_dlift->Visible);
   EXPECT_STREQ(get_item_field_value(conveyor_item, "Mesila:", 0), "150,-40,9");
   EXPECT_NE(saved().find("Mesila: 150,-40,9"), std::string::npos) << saved();
-  // The item file reads back as the window shows it next time.
+  // The item file reads back with the new offset, and the window shows it.
+  load_group_items(Any_Groups[GRP_CONVEYORS], GRP_CONVEYORS);
+  conveyor_item = item(GRP_CONVEYORS, "In_1");
+  ASSERT_NE(conveyor_item, nullptr);
+  EXPECT_STREQ(get_item_field_value(conveyor_item, "Mesila:", 0), "150,-40,9");
   edit();
   EXPECT_EQ(text(win_dlift->ed_run_x), "150");
   EXPECT_EQ(text(win_dlift->ed_run_z), "9");

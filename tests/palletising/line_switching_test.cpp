@@ -173,7 +173,9 @@ TEST_F(LineSwitching, TheGroupListsLinesAndAppearsInTheMenuOnlyWhenUsed) {
     Dynamic_Combo_Item[0] = 0;
     Dynamic_Combo_Num = c.n;
     EXPECT_EQ(Pall_Switch_Gui_FN(c.column, GUI_COMBO_ITEM, nullptr), c.result);
-    if (c.entry) EXPECT_STREQ(Dynamic_Combo_Item, c.entry);
+    if (c.entry) {
+      EXPECT_STREQ(Dynamic_Combo_Item, c.entry);
+    }
   }
   // The variable list is the program's variables, one entry at a time.
   ASSERT_EQ(make_variable("Listed_Gate", 0, 0.0), 0);
@@ -196,7 +198,7 @@ std::string misc_vars_text() {
   return text.str();
 }
 
-class ExternalSelection : public ::testing::Test {
+class ExternalSelectionPanel : public ::testing::Test {
  protected:
   void SetUp() override {
     show_main_window();
@@ -246,7 +248,7 @@ class ExternalSelection : public ::testing::Test {
   TControl* button = nullptr;
 };
 
-TEST_F(ExternalSelection, TheButtonHidesTheChoicesOfEveryLineAndIsSaved) {
+TEST_F(ExternalSelectionPanel, TheButtonHidesTheChoicesOfEveryLineAndIsSaved) {
   start();
   EXPECT_EQ(caption(button), "מופסק") << "off when the page is built";
   pall_work->lines[1].line_active = 1;
@@ -275,7 +277,7 @@ TEST_F(ExternalSelection, TheButtonHidesTheChoicesOfEveryLineAndIsSaved) {
   }
 }
 
-TEST_F(ExternalSelection, OnlyTheOnOffButtonOfThePanelActs) {
+TEST_F(ExternalSelectionPanel, OnlyTheOnOffButtonOfThePanelActs) {
   start();
   static sUser event;
   std::memset(static_cast<void*>(&event), 0, sizeof event);
@@ -299,7 +301,7 @@ TEST_F(ExternalSelection, OnlyTheOnOffButtonOfThePanelActs) {
   EXPECT_TRUE(choices_shown(0));
 }
 
-TEST_F(ExternalSelection, MiscVarsReadAtStartUpApplyTheSavedState) {
+TEST_F(ExternalSelectionPanel, MiscVarsReadAtStartUpApplyTheSavedState) {
   start();
   char folder[TEXT_SIZE];
   make_misc_vars_dir(folder);
