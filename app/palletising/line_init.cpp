@@ -8,6 +8,7 @@
 #include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/line_switching.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
@@ -207,7 +208,7 @@ int init_pall_line(int line) {
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
   int slave = -1;
-  if (r == 0 && get_slave_line(line, &slave)) {
+  if (r == 0 && find_shadow_slave(line, &slave)) {
     for (int i = 0; i < 3; i++) tracef("%s =%d", "slave_li", slave);
     r = init_line_robot(slave);
   }

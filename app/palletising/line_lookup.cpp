@@ -9,6 +9,7 @@
 #include "app/pallet_design/products.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/line_switching.h"
 #include "app/palletising/motoman_job.h"
 #include "app/palletising/pall_work.h"
 #include "app/screens/screens.h"

@@ -126,13 +126,11 @@ const char* camera_title(int camera);
 int write_misc_vars();
 extern int external_program_active;
 
-// What other owners give the buttons: the line-content declaration and the
-// dropped-box procedure (the line watchdog's), the camera and measurement
-// calls (the measurement sequence's), the exit-buffer purge (the exit
-// sequence's). Each is traced as not available while its hook is empty.
+// What other owners give the buttons: the line-content declaration (the
+// line watchdog's), the camera and measurement calls (the measurement
+// sequence's), the exit-buffer purge (the exit sequence's). Each is traced as not available while its hook is empty.
 struct sPall_Owner_Hooks {
   void (*declare_line_content)(int line, const char* function) = nullptr;
-  void (*show_drop_procedure)(int line) = nullptr;
   int (*camera_count)() = nullptr;
   bool (*camera_automatic)(int camera) = nullptr;
   void (*set_camera_automatic)(int camera, bool on) = nullptr;
@@ -149,20 +147,9 @@ struct sPall_Owner_Hooks {
 };
 extern sPall_Owner_Hooks pall_owner_hooks;
 void declare_line_content(int line, const char* function);
-void show_drop_procedure(int line);
 
 
 // Per robot: its Show_Map view is drawn (cleared when a line of the robot
 // changes its selection, so the view is drawn again).
 extern int robot_map_fresh[MAX_ROBOTS];
 
-// Line switching (the diversion item, group 39). The line a source (or a
-// slave line) is recognised as for the thing (0 wood, 1 paper, 2 product):
-// its "Shadows:" masters first, then the enabled "Switch:" rows; the source
-// itself without a diversion item.
-int recognised_source_line(int source, int thing);
-// The line item of the line the diversion maps the line to (or null).
-sUser* get_diverted_pall_line(int line, int thing);
-// True with the slave line of the first "Shadows:" row whose master is the
-// line; false without one or without a diversion item.
-bool get_slave_line(int line, int* slave);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/palletising/drop_procedure.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"

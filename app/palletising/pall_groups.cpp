@@ -9,6 +9,7 @@
 #include "app/cell/app_setup.h"
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/pallet_pattern.h"
+#include "app/palletising/line_switching.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/shell/trace_format.h"
@@ -302,6 +303,7 @@ void register_pall_groups() {
   give_group_fields(GRP_PALL_SPEEDS, Pall_Speeds_Fields);
   set_pall_yes_no_options();
   register_pall_module();
+  register_line_switching();
   // The pattern pages list the current application's lines.
   pallet_app_hooks.application = [] { return pall_app_item.Name[0] ? &pall_app_item : nullptr; };
   pallet_app_hooks.line = get_pall_line;

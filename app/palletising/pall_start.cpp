@@ -12,6 +12,7 @@
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_init.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/line_switching.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
@@ -75,6 +76,7 @@ void load_misc_vars() {
     } else if (strings_compare(key, "External_Program_Active")) {
       external_program_active = value;
       set_or_make("External_Program_Active", 0, value);
+      apply_line_activity();
     }
   }
   fclose(f);
@@ -104,7 +106,7 @@ int switch_line_active(int line, int state) {
   if (hold) robot_hold(&robot_driver_table, robot, 1);
   int result = set_line_active(line, state);
   int slave = -1;
-  if (result == 0 && get_slave_line(line, &slave) && slave >= 0 && slave < MAX_PALL_LINES)
+  if (result == 0 && find_shadow_slave(line, &slave) && slave >= 0 && slave < MAX_PALL_LINES)
     result = set_line_active(slave, state);
   if (hold) robot_hold(&robot_driver_table, robot, 0);
   return result;

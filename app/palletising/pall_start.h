@@ -8,7 +8,8 @@ void register_pall_dev_menus();
 
 // Reads Misc_Vars.txt ("Wood_Extra_Z", "External_Program_Active", key and
 // value apart by ":" or ","; other keys ignored) into wood_extra_z and
-// external_program_active and their variables; a missing file changes
+// external_program_active and their variables (the external program's
+// state then applied to the lines); a missing file changes
 // nothing.
 void load_misc_vars();
 // Translates the palletising messages (a text-refresh function of the

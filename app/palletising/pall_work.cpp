@@ -43,7 +43,7 @@
 
 sPall_Work* pall_work = nullptr;
 sSource_Segment source_segments[MAX_PALL_LINES];
-uint8_t robot_net_write_pending[MAX_ROBOTS];
+uint8_t robot_net_changed[MAX_ROBOTS];
 int robot_net_read_index = 0;
 sUser pall_app_item;
 sUser pall_external_selection_item;
@@ -367,6 +367,11 @@ void init_durovazod_module() {
     return;
   }
   copy_item(&pall_app_item, application);
+  // An item the application no longer names must not answer from an
+  // earlier start: without a name there is no switching or external
+  // selection.
+  pall_external_selection_item.Name[0] = 0;
+  pall_switch_item.Name[0] = 0;
   if (item_field_value(&pall_app_item, PALL_APP_FIELD_EXTERNAL_SELECTION)[0])
     copy_named(GRP_EXTERNAL_SELECTIONS, PALL_APP_FIELD_EXTERNAL_SELECTION, &pall_external_selection_item);
   if (copy_named(GRP_ONE_PALL_GRAPHICS, PALL_APP_FIELD_GRAPHICS, &pall_graphics_item) == nullptr) {

@@ -26,11 +26,11 @@ struct sRobot_Status {
   // 8j + k + 1), the inputs 1..400 to write, the successful reads.
   uint8_t net_outputs[ROBOT_NET_INPUTS];
   uint8_t net_output_bytes[ROBOT_NET_BYTES];
-  int16_t net_inputs[ROBOT_NET_INPUTS];
+  int16_t robot_net_image[ROBOT_NET_INPUTS];
   int32_t net_read_count;
 };
-// Per robot: its net_inputs changed and wait for the monitor's write.
-extern uint8_t robot_net_write_pending[MAX_ROBOTS];
+// Per robot: its robot_net_image changed and wait for the monitor's write.
+extern uint8_t robot_net_changed[MAX_ROBOTS];
 // The robot whose outputs the monitor read last.
 extern int robot_net_read_index;
 

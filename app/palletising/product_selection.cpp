@@ -15,6 +15,7 @@
 #include "app/palletising/line_lookup.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/line_switching.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_work.h"
 #include "app/robot/robot_cell_items.h"
@@ -80,7 +81,7 @@ void show_box_text(int line, int box, const char* text) {
 }
 
 void diverted_title(int line) {
-  if (sUser* item = get_diverted_pall_line(line, 2)) {
+  if (sUser* item = recognised_source_line_item(line, SWITCH_THING_PRODUCT)) {
     const char* title = get_item_field_value(item, "input_segment_title:", 0);
     str_set(source_segments[line].title, title ? title : "", 900);
   }
@@ -201,7 +202,7 @@ int select_line_product(int line, const char* name) {
 int select_line_product_and_slave(const char* name, int line) {
   select_line_product(line, name);
   int slave = 0;
-  if (get_slave_line(line, &slave)) {
+  if (find_shadow_slave(line, &slave)) {
     tracef("%s =%d", "slave_li2", slave);
     tracef("%s =%d", "slave_li2", slave);
     select_line_product(slave, name);

@@ -131,7 +131,7 @@ bool monitor(double now) {
     for (int r = 0; r < num_robot_items && r < MAX_ROBOTS && !read_now; r++) {
       bool changed = false;
       if (net) {
-        const int first = pall_work ? pall_work->robots[r].net_inputs[0] : 0;
+        const int first = pall_work ? pall_work->robots[r].robot_net_image[0] : 0;
         changed = first != robot_inputs_seen[r];
         robot_inputs_seen[r] = first;
       } else if (robot_value(r, "Alarm_I:")[0]) {

@@ -81,11 +81,11 @@ void register_robot_net_monitor() {
 int monitor_robot_net() {
   const int robots = robot_count();
   for (int r = 0; r < robots; r++) {
-    if (!robot_net_write_pending[r]) continue;
+    if (!robot_net_changed[r]) continue;
     trace_number(" Write Net - Robot ", r);
     // A write that failed stays pending: the inputs the robot should have
     // are sent again at the next run, not lost until the next change.
-    if (write_robot_net_inputs(r) == 0) robot_net_write_pending[r] = 0;
+    if (write_robot_net_inputs(r) == 0) robot_net_changed[r] = 0;
     return 0;
   }
   if (robots > 1) robot_net_read_index++;
@@ -99,7 +99,7 @@ int write_robot_net_inputs(int robot) {
   if (pall_work == nullptr) return -3;
   if (robot < 0 || robot >= MAX_ROBOTS) return -3;
   unsigned short values[ROBOT_NET_INPUTS];
-  for (int i = 0; i < ROBOT_NET_INPUTS; i++) values[i] = static_cast<unsigned short>(pall_work->robots[robot].net_inputs[i]);
+  for (int i = 0; i < ROBOT_NET_INPUTS; i++) values[i] = static_cast<unsigned short>(pall_work->robots[robot].robot_net_image[i]);
   return robot_write_network_input(&robot_driver_table, robot, 1, ROBOT_NET_INPUTS, values);
 }
 

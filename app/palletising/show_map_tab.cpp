@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/palletising/drop_procedure.h"
 #include "app/palletising/line_lookup.h"
 #include "app/palletising/pall_groups.h"
 #include "app/plant_io/telegram_link.h"

@@ -10,4 +10,3 @@
   }
 
 DUROVAZOD_EMPTY_FORM_BODY(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM_BODY(TForm_Drop_Proc, Form_Drop_Proc)

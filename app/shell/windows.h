@@ -4,6 +4,7 @@
 
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/edit_pallet_window.h"
+#include "app/palletising/drop_procedure.h"     // the dropped-box procedure
 #include "app/palletising/incoming_conveyor.h"  // the Incoming Conveyor window
 #include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "app/store/line_copy.h"
@@ -21,4 +22,3 @@
   extern cls* var;
 
 DUROVAZOD_EMPTY_FORM(Tform_moto, form_moto)
-DUROVAZOD_EMPTY_FORM(TForm_Drop_Proc, Form_Drop_Proc)

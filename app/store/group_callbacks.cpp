@@ -21,5 +21,3 @@
   }
 
 NOT_BUILT_CALLBACK(Status_Lists_Gui_FN)
-NOT_BUILT_CALLBACK(Pall_Switch_Gui_FN)
-NOT_BUILT_CALLBACK(external_selections_Gui_FN)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palletising/front_registry.h"
 #include "app/palletising/line_init.h"
 #include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
@@ -34,6 +35,7 @@
 #include "shared/folders.h"
 #include "shared/setup_items.h"
 #include "tests/line_init/line_cell.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -405,6 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                           {{"(1) Line 1", "(1) In 1"}}));
                   },
                   nullptr, "Invalid Combination:", 0, false},
+        // The line's page asks its source conveyor, and the box names none.
+        Init_Case{"SourceUnknown",
+                  [](pall_test::Cell* c) {
+                    show_main_window();
+                    c->pall_app.push_back("Ask_Source_Conveyor: Yes");
+                  },
+                  [] {
+                    ASSERT_NE(line_column(1), nullptr);
+                    ASSERT_NE(line_column(1)->boxes[LINE_BOX_SOURCE], nullptr);
+                    line_column(1)->boxes[LINE_BOX_SOURCE]->SetText(String("Nowhere"));
+                  },
+                  "Source Conveyor:Failure", 0, false},
         Init_Case{"WarningCancelled", nullptr,
                   [] {
                     write_warning("a.txt", "Pallet ready?\nThe pallet must be in place.\n");

@@ -337,19 +337,16 @@ TEST_F(FrontLayout, ChoicesGiveWayToLabelsWhileTheExternalProgramChooses) {
   Cell cell = panel_cell(2, true);
   cell.pall_app = {"External_Selection: ES", "Ask_Op_Camera: Yes"};
   cell.items["external_selections"]["ES"] = {};
-  static int filled_area = -1;
-  static sScreen_Panel* filled = nullptr;
-  front_page_hooks.fill_external_selection_panel = [](int area, sScreen_Panel* panel) {
-    filled_area = area;
-    filled = panel;
-  };
   start(cell);
   const sFront_Screen& f = front_screens[0];
   ASSERT_GE(f.external_panel, 0);
   EXPECT_EQ(f.external_tab, 2) << "after the line tabs";
-  EXPECT_EQ(filled_area, 0);
-  EXPECT_EQ(filled, &page()->panels[f.external_panel]);
-  EXPECT_STREQ(filled->definition->title, "External_Selection");
+  // The line switching fills the panel once the page is built: its on/off
+  // button shows the external program off.
+  const sScreen_Panel& external = page()->panels[f.external_panel];
+  EXPECT_STREQ(external.definition->title, "External_Selection");
+  ASSERT_NE(external.row_controls[0], nullptr);
+  EXPECT_EQ(std::string(to_text(external.row_controls[0][0]->Caption)), "מופסק");
   struct Case {
     int active, shown;
     bool boxes;

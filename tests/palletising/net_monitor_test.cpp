@@ -64,7 +64,7 @@ class NetMonitor : public ::testing::Test {
     robot_connected[0] = robot_connected[1] = 1;
     if (pall_work == nullptr) pall_work = static_cast<sPall_Work*>(std::calloc(1, sizeof(sPall_Work)));
     std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
-    std::memset(robot_net_write_pending, 0, sizeof robot_net_write_pending);
+    std::memset(robot_net_changed, 0, sizeof robot_net_changed);
     robot_net_read_index = 0;
     exchanges.clear();
     fail_writes = false;
@@ -78,19 +78,19 @@ class NetMonitor : public ::testing::Test {
 
 TEST_F(NetMonitor, InputsGoInOneWriteAndAFailedWriteIsSentAgain) {
   num_robot_items = 1;
-  for (int i = 0; i < ROBOT_NET_INPUTS; i++) pall_work->robots[0].net_inputs[i] = i % 3 == 0 ? 1 : 0;
-  robot_net_write_pending[0] = 1;
+  for (int i = 0; i < ROBOT_NET_INPUTS; i++) pall_work->robots[0].robot_net_image[i] = i % 3 == 0 ? 1 : 0;
+  robot_net_changed[0] = 1;
   fail_writes = true;
   monitor_robot_net();
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(exchanges[0].kind, 'w');
   EXPECT_EQ(exchanges[0].count, 400);
-  EXPECT_EQ(robot_net_write_pending[0], 1) << "a failed write stays pending";
+  EXPECT_EQ(robot_net_changed[0], 1) << "a failed write stays pending";
   fail_writes = false;
   monitor_robot_net();
   ASSERT_EQ(exchanges.size(), 2u);
   EXPECT_EQ(exchanges[1].kind, 'w');
-  EXPECT_EQ(robot_net_write_pending[0], 0);
+  EXPECT_EQ(robot_net_changed[0], 0);
   // The controller holds the inputs 1..400 as written.
   unsigned short back[ROBOT_NET_INPUTS] = {};
   ASSERT_EQ(trusk_table.read_io(0, robot_io_address(25000, 1), ROBOT_NET_INPUTS, back), 0);
@@ -128,7 +128,7 @@ TEST_F(NetMonitor, OutputsComeInOneReadAndArePacked) {
 }
 
 TEST_F(NetMonitor, OneExchangeARunRobotAfterRobot) {
-  robot_net_write_pending[0] = robot_net_write_pending[1] = 1;
+  robot_net_changed[0] = robot_net_changed[1] = 1;
   for (int run = 0; run < 5; run++) monitor_robot_net();
   ASSERT_EQ(exchanges.size(), 5u);
   const std::vector<std::pair<char, int>> expected = {{'w', 0}, {'w', 1}, {'r', 1}, {'r', 0}, {'r', 1}};

@@ -17,6 +17,7 @@
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
 #include "app/plant_io/plant_io_start.h"
+#include "app/shell/front.h"
 #include "app/shell/trace.h"
 #include "app/store/group_folders.h"
 #include "shared/ring_buffer.h"
@@ -167,6 +168,16 @@ inline path start_cell(const Cell& cell) {
   }
   init_durovazod_module();
   EXPECT_STREQ(pall_app_item.Name, "App");
+  return root;
+}
+
+// The same for a test that needs no front page: the program's table of
+// screens (50) keeps every page a start makes for the rest of the process.
+inline path start_cell_without_page(const Cell& cell) {
+  Tfront* const window = front;
+  front = nullptr;
+  const path root = start_cell(cell);
+  front = window;
   return root;
 }
 

@@ -23,6 +23,8 @@ void start_with_vision(const char* use_vision) {
   show_main_window();
   Cell cell;
   cell.application.push_back(std::string("Use_Vision: ") + use_vision);
+  // The line switching group is offered only where the set-up uses it.
+  cell.application.push_back("Use_Line_Switching: Yes");
   pall_test::start_cell(cell);
   robot_monitor_dog.active = 0;
   build_nav_chart();
