@@ -3,6 +3,7 @@
 #include "app/palletising/camera_chart.h"
 #include "app/shell/development_menus.h"
 #include "app/store/object_files.h"
+#include "app/vision/anchor_tools.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
@@ -31,6 +32,7 @@ void register_vision_groups() {
   register_fudge_group();
   register_pics_group();
   register_mezure_group();
+  register_anchor_list_fields();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
 }
 
