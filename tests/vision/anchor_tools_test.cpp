@@ -18,6 +18,8 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "app/vision/measurement_opener.h"
+#include "app/vision/mezure_group.h"
 #include "tests/shell/traced_lines.h"
 #include "tool_run_fixture.h"
 
@@ -528,6 +530,42 @@ TEST_F(AnchorTools, ASaveThatFailsKeepsTheOldFileAndStillRefreshesTheCache) {
   EXPECT_EQ(fs::file_size(anchor_folder / "Bars_A.DAT"), 826100u);
   const mez_find* f = find_in(*moved, find_inputs("One"));
   EXPECT_GT(value(f, 15), 90) << "the cache holds the new anchor";
+}
+
+// The demo's exit program on its own picture: its Teach_Anchor find
+// captures the piece's edge without saving, its Find_Anchor find finds the
+// demo's anchor, taught from that place, where it was taught.
+TEST_F(AnchorTools, TheDemosExitProgramFindsItsAnchor) {
+  register_mezure_group();
+  const fs::path demo = fs::path(TEST_FIXTURES) / ".." / ".." / "demo" / "APP_DATA" /
+                        "Applications" / "Demo_Pall";
+  sAny_Group* mezures = store_group(GRP_MEZURE);
+  const std::string saved_mezures = mezures->folder;
+  str_set(mezures->folder, (demo / "Mezures").c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(mezures, GRP_MEZURE);
+  str_set(anchors->folder, (demo / "Anchors").c_str(), GROUP_FOLDER_SIZE);
+  str_set(lists->folder, (demo / "List_of_Anchors").c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(lists, GRP_LIST_OF_ANCHORS);
+  sUser* item = get_item_by_name(GRP_MEZURE, "Exit_Program");
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(load_picture_file(nullptr, (demo / "Mezures" / "Exit_Program.bmp").c_str()), 0);
+  build_measurement_program(&program, nullptr, 0, item);
+  const auto written = fs::last_write_time(demo / "Anchors" / "Edge_Corner.DAT");
+  run_measurement_program(0, &edit_picture, &program);
+  const mez_find* found = nullptr;
+  for (int i = 0; i < num_in_buffer(&program.finds); i++)
+    if (std::strcmp(find_at(i)->name, "Anchor") == 0) found = find_at(i);
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->error_text, "");
+  EXPECT_EQ(text(found, 17), "Edge_Corner");
+  EXPECT_GT(value(found, 15), 60);
+  EXPECT_NEAR(value(found, 21), 120, 4);
+  EXPECT_NEAR(value(found, 22), 100, 4);
+  EXPECT_NEAR(value(found, 19), 1.0, 0.05);
+  EXPECT_EQ(fs::last_write_time(demo / "Anchors" / "Edge_Corner.DAT"), written)
+      << "the unnamed Teach_Anchor saves nothing";
+  str_set(mezures->folder, saved_mezures.c_str(), GROUP_FOLDER_SIZE);
+  load_group_items(mezures, GRP_MEZURE);
 }
 
 }  // namespace
