@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,19 @@
 
 namespace fs = std::filesystem;
 using namespace anchor_test;
+
+// While set, the allocations that may fail refuse every block of a
+// record's size or more: the anchor tools make their records so.
+static bool refuse_records = false;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_records && size >= sizeof(anchor_signature)) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_records && size >= sizeof(anchor_signature)) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
 
 namespace {
 
@@ -566,6 +581,55 @@ TEST_F(AnchorTools, TheDemosExitProgramFindsItsAnchor) {
       << "the unnamed Teach_Anchor saves nothing";
   str_set(mezures->folder, saved_mezures.c_str(), GROUP_FOLDER_SIZE);
   load_group_items(mezures, GRP_MEZURE);
+}
+
+// Whether the whole-number text is empty: the find wrote no result there.
+bool unwritten(const mez_find* f, int k) { return f->prop_texts[k][0] == 0; }
+
+// In a process of its own (the buffers are made once): the buffers or the
+// cache's slots cannot be had.
+TEST_F(AnchorTools, WithoutMemoryForItsRecordsTheSearchWritesNoResult) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  teach_three();
+  write_list("One", {"Bars_B"});
+  write_list("Three", {"Bars_A", "Bars_B", "Bars_C"});
+  const auto moved = picture_of(pattern(2, 140, 124), 77);
+  auto run_out_of_memory = [&] {
+    trace_on tracing;
+    refuse_records = true;
+    // No search buffer yet.
+    const bool first = unwritten(find_in(*moved, find_inputs("One")), 15) &&
+                       traced_with("Anchor Memory Error").size() == 1;
+    std::_Exit(first ? 0 : 1);
+  };
+  EXPECT_EXIT(run_out_of_memory(), ::testing::ExitedWithCode(0), "");
+  // With the search buffer made before, the cache cannot grow to three.
+  auto cache_out_of_memory = [&] {
+    find_in(*moved, find_inputs("One"));
+    trace_on tracing;
+    refuse_records = true;
+    const bool none = unwritten(find_in(*moved, find_inputs("Three")), 15) &&
+                      traced_with("Anchor Cache Memory Error").size() == 1 &&
+                      anchor_cache[0].count == 1;
+    std::_Exit(none ? 0 : 1);
+  };
+  EXPECT_EXIT(cache_out_of_memory(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AnchorTools, WithoutMemoryForItsBufferTheTeachWritesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto picture = picture_of(pattern(1));
+  auto run_out_of_memory = [&] {
+    trace_on tracing;
+    refuse_records = true;
+    clear_finds();
+    add_find("Teach_Anchor", "Teach", teach_inputs("Bars_D"));
+    run(*picture);
+    const bool none = !fs::exists(anchor_folder / "Bars_D.DAT") &&
+                      traced_with("Anchor Memory Error").size() == 1;
+    std::_Exit(none ? 0 : 1);
+  };
+  EXPECT_EXIT(run_out_of_memory(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
