@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <unistd.h>
 
@@ -136,6 +137,37 @@ long first_inside(long from, long step) {
   if (from >= 0) return from;
   return from + (-from + step - 1) / step * step;
 }
+
+// The placements of one anchor that the refining pass scored in this
+// search: the windows of an anchor's three candidates overlap (they are
+// often neighbours on one peak), and a placement scores the same each
+// time, so its candidate is taken again instead of scoring it anew.
+struct refined_placements {
+  std::vector<uint32_t> stamp = std::vector<uint32_t>(SIGNATURE_BLOCKS * SIGNATURE_BLOCKS, 0);
+  std::vector<uint32_t> slot = std::vector<uint32_t>(SIGNATURE_BLOCKS * SIGNATURE_BLOCKS, 0);
+  std::vector<anchor_candidate> scored;
+  uint32_t anchor_stamp = 0;
+  void next_anchor() {
+    scored.clear();
+    if (++anchor_stamp == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      anchor_stamp = 1;
+    }
+  }
+  // The candidate scored at (x, y) before, or null.
+  const anchor_candidate* find(long x, long y) const {
+    const long at = y * SIGNATURE_BLOCKS + x;
+    return stamp[at] == anchor_stamp ? &scored[slot[at]] : nullptr;
+  }
+  void keep(long x, long y, const anchor_candidate& c) {
+    const long at = y * SIGNATURE_BLOCKS + x;
+    stamp[at] = anchor_stamp;
+    slot[at] = static_cast<uint32_t>(scored.size());
+    scored.push_back(c);
+  }
+};
+// Set while search_anchors refines.
+refined_placements* refining = nullptr;
 
 // The best entry 0 over the anchors, the lower anchor on equal scores.
 const anchor_match* best_of(const anchor_match (&ranking)[ANCHOR_LIST_LIMIT][ANCHOR_RANKS],
@@ -278,13 +310,18 @@ void search_anchors(const image_context*, mez_find* find, int, mez_program* prog
 
   const double coarse_best = best_of(coarse_ranking, n)->candidate.score;
   const long half = step / 2 + slip;
-  for (int k = 0; k < n; k++)
+  static refined_placements placements;
+  refining = &placements;
+  for (int k = 0; k < n; k++) {
+    placements.next_anchor();
     for (const anchor_match& entry : coarse_ranking[k]) {
       if (!(entry.candidate.score > 0.5 * coarse_best)) continue;
       const long x = entry.candidate.column_offset, y = entry.candidate.row_offset;
       scan_anchor_positions(find, program, 1, search, anchors, k, k + 1, 1, x - half, x + half, 1,
                             y - half, y + half, 1, magnification);
     }
+  }
+  refining = nullptr;
 
   *best = *best_of(anchor_ranking, n);
   const anchor_candidate& c = best->candidate;
@@ -309,18 +346,26 @@ void scan_anchor_positions(const mez_find* find, const mez_program* program, int
     anchor_match quarter_best[2][2];
     bool quarter_found[2][2] = {};
     std::memset(static_cast<void*>(quarter_best), 0, sizeof quarter_best);
+    anchor_match match;
+    std::memset(static_cast<void*>(&match), 0, sizeof match);
+    anchor_candidate& c = match.candidate;
+    refined_placements* known = pass == 1 && scoring_step == 1 ? refining : nullptr;
     for (long y = first_inside(y_from, y_step); y <= y_to && y < rows - h; y += y_step)
       for (long x = first_inside(x_from, x_step); x <= x_to && x < columns - w; x += x_step) {
-        anchor_match match;
-        std::memset(static_cast<void*>(&match), 0, sizeof match);
-        anchor_candidate& c = match.candidate;
-        c.column_offset = static_cast<int32_t>(x);
-        c.row_offset = static_cast<int32_t>(y);
-        c.step = scoring_step;
-        c.anchor_number = q;
-        c.refine_pass = pass;
-        c.scale_x = c.scale_y = 1.0;
-        score_and_rank(find, program, anchor, search, &match, magnification);
+        if (const anchor_candidate* before = known ? known->find(x, y) : nullptr) {
+          c = *before;
+          rank_anchor_match(&match);
+        } else {
+          c = anchor_candidate{};
+          c.column_offset = static_cast<int32_t>(x);
+          c.row_offset = static_cast<int32_t>(y);
+          c.step = scoring_step;
+          c.anchor_number = q;
+          c.refine_pass = pass;
+          c.scale_x = c.scale_y = 1.0;
+          score_and_rank(find, program, anchor, search, &match, magnification);
+          if (known) known->keep(x, y, c);
+        }
         if (pass == 0 || c.score == 0) continue;
         for (int i = 0; i < 2; i++)
           for (int j = 0; j < 2; j++)
