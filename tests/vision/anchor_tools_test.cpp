@@ -330,6 +330,29 @@ void expect_no_match(const mez_find* f, const char* first_entry) {
   EXPECT_EQ(f->prop_values[23], 0);
 }
 
+// An anchor whose lower quarters hold no edge: no placement scores there,
+// so the refining pass forms no combined record; the stretched pattern's
+// placements keep their scales of 1.0.
+TEST_F(AnchorTools, AQuarterWithoutEdgesGivesNoCombinedRecord) {
+  placed_pattern top = pattern(2);
+  std::erase_if(top.bars, [](const bar& b) { return b.y + b.height > AREA_DEPTH / 2 - 8; });
+  ASSERT_GE(top.bars.size(), 4u);
+  teach(top, "Top_Half");
+  write_list("Top", {"Top_Half"});
+  placed_pattern moved = top;
+  moved.x0 = 140;
+  moved.y0 = 124;
+  moved.stretch = 1.25;
+  const auto picture = picture_of(moved, 79);
+  const mez_find* f = find_in(*picture, find_inputs("Top", 4, 10));
+  EXPECT_GT(value(f, 15), 0);
+  EXPECT_EQ(value(f, 19), 1.0);
+  EXPECT_EQ(value(f, 20), 1.0);
+  EXPECT_NEAR(value(f, 22), 124, 8);
+  for (const anchor_match& m : anchor_ranking[0])
+    EXPECT_TRUE(m.candidate.score == 0 || m.candidate.scale_y == 1.0) << m.candidate.scale_y;
+}
+
 TEST_F(AnchorTools, CasesOfTheSearch) {
   teach_three();
   const auto moved = picture_of(pattern(2, 140, 124), 77);
@@ -476,6 +499,10 @@ TEST_F(AnchorTools, BrokenFilesHoldNoAnchorAndAreTraced) {
   const auto good = read_bytes(anchor_folder / "Bars_B.DAT");
   const auto moved = picture_of(pattern(2, 140, 124), 77);
   write_list("Broken", {"Bad"});
+  // A good anchor in the slot first: a slot keeps nothing of it when its
+  // file goes missing (the first case of the table).
+  write_bytes(anchor_folder / "Bad.DAT", good);
+  EXPECT_GT(value(find_in(*moved, find_inputs("Broken")), 15), 90);
   for (const bad_file& bad : bad_files()) {
     SCOPED_TRACE(bad.what);
     const auto bytes = bad.make(good);
