@@ -1,4 +1,4 @@
-// The 1280 x 1024 colour picture of the vision benchmarks: bytes blue,
+// The colour picture of the vision benchmarks, 1280 x 1024 unless sized: bytes blue,
 // green, red as paint(x, y, pixel) sets them, row by row, with the row
 // table the tools read and an OpenCV view of the same bytes.
 #pragma once
@@ -31,18 +31,18 @@ struct bench_picture {
   cv::Mat mat;
 
   template <typename Paint>
-  explicit bench_picture(Paint paint)
-      : pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3), rows(HEIGHT + 2, nullptr) {
-    for (int y = 0; y < HEIGHT; y++) {
-      rows[y] = pixels.data() + static_cast<size_t>(y) * WIDTH * 3;
-      for (int x = 0; x < WIDTH; x++) paint(x, y, rows[y] + x * 3);
+  explicit bench_picture(Paint paint, int width = WIDTH, int height = HEIGHT)
+      : pixels(static_cast<size_t>(width) * height * 3), rows(height + 2, nullptr) {
+    for (int y = 0; y < height; y++) {
+      rows[y] = pixels.data() + static_cast<size_t>(y) * width * 3;
+      for (int x = 0; x < width; x++) paint(x, y, rows[y] + x * 3);
     }
-    view.rows = HEIGHT;
-    view.columns = WIDTH;
+    view.rows = height;
+    view.columns = width;
     view.bytes_per_pixel = 3;
-    view.stride = WIDTH * 3;
+    view.stride = width * 3;
     view.row_table = rows.data();
-    mat = cv::Mat(HEIGHT, WIDTH, CV_8UC3, pixels.data());
+    mat = cv::Mat(height, width, CV_8UC3, pixels.data());
   }
   ~bench_picture() { std::free(view.hue_saturation); }
 };

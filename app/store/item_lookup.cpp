@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -61,6 +62,8 @@ sUser* get_single_or_named_item(int group, const char* name) {
 bool is_safe_item_name(const char* name) {
   if (name == nullptr || name[0] == 0) return false;
   if (strings_compare(name, ".") || strings_compare(name, "..")) return false;
+  // A drive ("C:") names a place of its own wherever the name is put.
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; c++)
     if (*c == '/' || *c == '\\' || *c < 0x20 || *c == 0x7f) return false;
   return true;

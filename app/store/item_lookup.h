@@ -22,7 +22,7 @@ int num_items_in_group(int group);
 int make_group_file_name(char* output, int group, const char* name, const char* extension);
 
 // A name under which an item may be stored as a file in its group's folder:
-// not empty, not "." or "..", without a folder separator or a control
-// character.
+// not empty, not "." or "..", not beginning with a drive (a letter and
+// ':'), without a folder separator or a control character.
 bool is_safe_item_name(const char* name);
 

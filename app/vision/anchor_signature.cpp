@@ -117,8 +117,9 @@ void make_anchor_signature(const image_context* image, mez_find* find, int numbe
   sig->grid_columns = grid_count(find->prop_values[2], 2, SIGNATURE_BLOCKS);
   sig->grid_rows = grid_count(find->prop_values[3], 2, SIGNATURE_BLOCKS);
   draw_find_frame(image, find, number, program);
-  set_prop_real(find, 18, 0.0);
-  set_prop_real(find, 19, 0.0);
+  // The values only: Find_Anchor's property 18 keeps its text.
+  find->prop_values[18] = 0.0;
+  find->prop_values[19] = 0.0;
   if (image != nullptr) {
     if (std::fabs(find->prop_values[4]) >= 0.5)
       sample_blocks_angled(image, find, sig);

@@ -34,8 +34,6 @@ namespace {
 
 constexpr int GRID_COLUMNS = 4;
 constexpr int GRID_ROWS = 30;
-constexpr int GRP_ANCHOR = 45;
-constexpr int GRP_LIST_OF_ANCHORS = 46;
 constexpr int FUDGE_THINGS_OFFERED = 40;
 
 sLangText polarity_options[3] = {{"Dark Object", "Dark Object"}, {"Light Object", "Light Object"},

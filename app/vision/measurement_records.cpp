@@ -7,6 +7,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/calibrate_tools.h"
+#include "app/vision/anchor_tools.h"
 #include "app/vision/circle_tool.h"
 #include "app/vision/decision_tools.h"
 #include "app/vision/edge_line_tools.h"
@@ -158,15 +159,16 @@ sLangText distance_between_points_labels[6] = {
 sLangText world_point_result_labels[4] = {
     L("cr_x"), L("cr_y"), L("cr_result_x"), L("cr_result_y")};
 sLangText teach_anchor_labels[13] = {
-    L("TA_xx"), L("TA_yy"), L("TA_width"), L("TA_depth"), L("TA_angle"), L("TA_end_minus"),
-    L("TA_end_plus"), L("TA_Polarity"), L("TA_Weight"), L("TA_Contrast"), L("TA_Anchor"),
-    L("TA_Camera"), L("TA_Magnification")};
+    L("TA_xx     "), L("TA_yy     "), L("TA_width"), L("TA_depth  "), L("TA_angle   "),
+    L("TA_end_minus  "), L("TA_end_plus  "), L("TA_Polarity  "), L("TA_Weight"),
+    L("TA_Contrast"), L("TA_Anchor"), L("TA_Camera"), L("TA_Magnification")};
 sLangText find_anchor_labels[24] = {
-    L("FA_xx"), L("FA_yy"), L("FA_width"), L("FA_depth"), L("FA_angle"), L("FA_end_minus"),
-    L("FA_end_plus"), L("FA_Polarity"), L("FA_Weight"), L("FA_Contrast"), L("FA_step"),
-    L("FA_Anchors"), L("FA_slip"), L("FA_Camera"), L("FA_Magnification"), L("FA_score"),
-    L("FA_Best_num"), L("FA_Best_name"), L("FA_RZ"), L("FA_mag_x"), L("FA_mag_y"), L("FA_loc_x"),
-    L("FA_loc_y"), L("FA_rot")};
+    L("FA_xx     "), L("FA_yy     "), L("FA_width  "), L("FA_depth  "), L("FA_angle   "),
+    L("FA_end_minus  "), L("FA_end_plus  "), L("FA_Polarity  "), L("FA_Weight"),
+    L("FA_Contrast"), L("FA_step   "), L("FA_Anchors"), L("FA_slip   "), L("FA_Camera"),
+    L("FA_Magnification"), L("FA_score     "), L("FA_Best_num     "), L("FA_Best_name     "),
+    L("FA_RZ   "), L("FA_mag_x   "), L("FA_mag_y   "), L("FA_loc_x     "), L("FA_loc_y     "),
+    L("FA_rot     ")};
 #undef L
 
 mezure_tool locate_entry{"Locate", locate_labels, locate_tool, 10, 12};
@@ -213,8 +215,8 @@ mezure_tool distance_between_points_entry{"Distance_Between_Points",
                                           distance_between_points_tool, 4, 6};
 mezure_tool world_point_result_entry{"World_Point_Result", world_point_result_labels,
                                      world_point_result_tool, 2, 4};
-mezure_tool teach_anchor_tool{"Teach_Anchor", teach_anchor_labels, tool_not_built, 13, 13};
-mezure_tool find_anchor_tool{"Find_Anchor", find_anchor_labels, tool_not_built, 15, 24};
+mezure_tool teach_anchor_entry{"Teach_Anchor", teach_anchor_labels, teach_anchor_tool, 13, 13};
+mezure_tool find_anchor_entry{"Find_Anchor", find_anchor_labels, find_anchor_tool, 15, 24};
 
 }  // namespace
 
@@ -228,7 +230,7 @@ mezure_tool* const mezure_tools[MEZ_TOOL_COUNT] = {
     &circle_entry, &ask_3n_entry, &line_relationship_entry, &line_cross_width_entry,  // 24..27
     &lines_distance_entry, &distance_points_from_line_entry, &distance_between_points_entry,
     &world_point_result_entry,  // 28..31
-    &teach_anchor_tool, &find_anchor_tool,  // 32..33
+    &teach_anchor_entry, &find_anchor_entry,  // 32..33
 };
 
 namespace {

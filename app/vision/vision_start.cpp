@@ -3,6 +3,7 @@
 #include "app/palletising/camera_chart.h"
 #include "app/store/object_files.h"
 #include "app/vision/calibration_tests.h"
+#include "app/vision/anchor_tools.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"

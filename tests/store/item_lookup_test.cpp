@@ -103,13 +103,15 @@ TEST_F(ItemLookup, FileNamesStayInsideTheGroupFolder) {
   EXPECT_EQ(make_group_file_name(out, GRP_LAYOUTS, "Robot 1", "jpg"), 0);
   EXPECT_EQ(std::string(out), (folder / "Robot 1.jpg").string());
   for (const char* bad : {"..", ".", "", "../Setups/Default", "a/b", "a\\b", "line\nbreak", "tab\tx",
-                          "/etc/passwd"}) {
+                          "/etc/passwd", "C:", "c:Anchor", "Z:..\\x"}) {
     EXPECT_FALSE(is_safe_item_name(bad)) << bad;
     EXPECT_EQ(make_group_file_name(out, GRP_LAYOUTS, bad, "txt"), -1) << bad;
     EXPECT_STREQ(out, "");
   }
   EXPECT_FALSE(is_safe_item_name(nullptr));
   EXPECT_TRUE(is_safe_item_name("a..b"));
+  // A colon further in, or after a character that is no letter, names no drive.
+  for (const char* good : {"Ratio 2:1", "AB:", "1:2", "_:x"}) EXPECT_TRUE(is_safe_item_name(good)) << good;
 
   // Saving under a name with a separator writes nothing, inside the folder or
   // beside it; control characters never reach a file name.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/trace.h"
 #include "app/vision/measurement_records.h"
 #include "picture_fixture.h"
 
@@ -34,4 +35,15 @@ inline std::vector<graphic_item> marks_of(mez_program& program) {
 
 struct shown_find_reset {
   ~shown_find_reset() { amez_shown_num = -1; }
+};
+
+// Tracing on for a test, into an emptied list of the ongoing-details window.
+struct trace_on {
+  int saved = ongo_trace_on;
+  trace_on() {
+    if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
+    ongo_trace_on = 1;
+  }
+  ~trace_on() { ongo_trace_on = saved; }
 };

@@ -346,16 +346,6 @@ int lines_starting(const std::string& start) {
   return n;
 }
 
-struct trace_on {
-  int saved = ongo_trace_on;
-  trace_on() {
-    if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
-    while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
-    ongo_trace_on = 1;
-  }
-  ~trace_on() { ongo_trace_on = saved; }
-};
-
 TEST(LocateTip, FiftyPointsOfASlantedEdgeGiveTheTipOfTheirBand) {
   application_first application;
   // One edge point on each of the columns 10..59, at row 60 + 2 (x - 10).

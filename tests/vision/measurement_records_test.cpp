@@ -58,8 +58,8 @@ const tool_case tool_cases[MEZ_TOOL_COUNT] = {
     {"Distance_Points_From_Line", 5, 7, "dpl_line_0", "cdpl_distance", 'o'},
     {"Distance_Between_Points", 4, 6, "dbp_pnt_x_1", "cdbp_distance", 'o'},
     {"World_Point_Result", 2, 4, "cr_x", "cr_result_y", 'o'},
-    {"Teach_Anchor", 13, 13, "TA_xx", "TA_Magnification", 'w'},
-    {"Find_Anchor", 15, 24, "FA_xx", "FA_rot", 'w'},
+    {"Teach_Anchor", 13, 13, "TA_xx     ", "TA_Magnification", 'w'},
+    {"Find_Anchor", 15, 24, "FA_xx     ", "FA_rot     ", 'w'},
 };
 
 std::unique_ptr<mez_find> find_of_type(const char* type_name) {
