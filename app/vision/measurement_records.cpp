@@ -31,12 +31,6 @@ double light_level_factor = 1.0;
 
 namespace {
 
-// The handler of the tools not built yet: the find is not measured.
-mez_find* tool_not_built(const sPicture*, mez_find* find, int, mez_program*) {
-  trace_not_available(find != nullptr ? find->type_name : "measurement tool");
-  return nullptr;
-}
-
 // The property labels; the editor translates them in place in the language
 // group "MEZURE_MSGS". Weight_Locate and Font_Locate, Find and Find_3rds
 // share theirs.

@@ -125,10 +125,4 @@ TEST(ToolTable, TypeNamesMatchExactlyUpToTrailingBlanks) {
   EXPECT_EQ(find_tool_by_type(nullptr), mezure_tools[MEZ_FIND_TOOL]);
 }
 
-TEST(ToolTable, ToolsNotBuiltProduceNothing) {
-  auto find = find_of_type("Teach_Anchor");
-  mez_program program = make_mez_program();
-  EXPECT_EQ(mezure_tools[32]->handler(nullptr, find.get(), 0, &program), nullptr);
-}
-
 }  // namespace
