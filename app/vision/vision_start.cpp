@@ -4,6 +4,7 @@
 #include "app/shell/development_menus.h"
 #include "app/store/object_files.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
 #include "app/vision/mezure_group.h"
@@ -32,6 +33,7 @@ void register_vision_groups() {
   register_pics_group();
   register_mezure_group();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
+  register_exit_output_hooks();
 }
 
 // Hands the store the camera grab for the pictures of its items.
