@@ -122,6 +122,22 @@ void BM_FormatQueueTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatQueueTexts)->Unit(benchmark::kMillisecond);
 
+// The cell is written by the palletising tests' own helpers, which name its
+// folder after the running test: the benchmarks run inside one test.
+int bench_argc;
+char** bench_argv;
+
+TEST(ExitQueueBench, Run) {
+  benchmark::Initialize(&bench_argc, bench_argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  bench_argc = argc;
+  bench_argv = argv;
+  return RUN_ALL_TESTS();
+}
