@@ -10,6 +10,7 @@
 
 TRChart* area_camera_charts[PALL_AREA_PAGES];
 int area_first_camera_panel[PALL_AREA_PAGES];
+int area_first_conveyor_panel[PALL_AREA_PAGES];
 int first_area_page = 0;
 sCamera_Chart_Hooks camera_chart_hooks;
 TBitmap* camera_chart_bitmap = nullptr;

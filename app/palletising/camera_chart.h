@@ -14,10 +14,11 @@ struct sGraph_Event;
 constexpr int PALL_AREA_PAGES = 8;
 
 // Filled by the front page as it builds its area pages: the first camera
-// chart of each area page, the first camera panel of each area, and the
-// main window's page index of the first area page.
+// chart of each area page, the first camera and conveyor panel of each
+// area, and the main window's page index of the first area page.
 extern TRChart* area_camera_charts[PALL_AREA_PAGES];
 extern int area_first_camera_panel[PALL_AREA_PAGES];
+extern int area_first_conveyor_panel[PALL_AREA_PAGES];
 extern int first_area_page;
 
 // What vision registers: the paint of a camera into a bitmap (grabbing

@@ -91,8 +91,12 @@ int force_reads(int line, int robot, sUser* pattern) {
   return result;
 }
 
-void reset_all_camera_outputs() { trace_text("reset_all_camera_outputs"); }
-void continue_all_cameras() { trace_text("continue_all_cameras"); }
+// The camera outputs belong to the exit measurement: cleared before the
+// robot-side set-up, re-derived from the exit buffers after it.
+void call_camera_outputs(void (*hook)(), const char* name) {
+  if (hook) hook();
+  else trace_not_available(name);
+}
 
 }  // namespace
 
@@ -204,7 +208,7 @@ int init_pall_line(int line) {
   window->Hide();
   window->Show();
   pall_info_num(PALL_INFO_TRANSLATED, pall_msgs[PALL_MSG_INIT_LINE].tag, line);
-  reset_all_camera_outputs();
+  call_camera_outputs(pall_owner_hooks.reset_all_camera_outputs, "reset_all_camera_outputs");
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
   int slave = -1;
@@ -214,7 +218,7 @@ int init_pall_line(int line) {
   }
   if (r == 0) {
     trace_text("$$$$ Setup");
-    continue_all_cameras();
+    call_camera_outputs(pall_owner_hooks.continue_all_cameras, "continue_all_cameras");
   }
   if (r == 0) flash_message_colours(pall_msgs[PALL_MSG_SUCCESFUL_COMPLETION].tag, 0x8000, 0xff00);
   else flash_message_colours(pall_msgs[PALL_MSG_FAILURE].tag, 0xff, 0x80);

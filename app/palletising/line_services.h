@@ -127,23 +127,21 @@ int write_misc_vars();
 extern int external_program_active;
 
 // What other owners give the buttons: the line-content declaration (the
-// line watchdog's), the camera and measurement calls (the measurement
-// sequence's), the exit-buffer purge (the exit sequence's). Each is traced as not available while its hook is empty.
+// line watchdog's), the cameras' count and live
+// video, the exit-buffer purge of a conveyor column, the line
+// initialisation's reset and continue of the camera outputs and the start of
+// the exit measurement (the measurement sequence's). Each is traced as not
+// available while its hook is empty. The camera columns write the
+// sequence's camera flags themselves (mezure_data.h).
 struct sPall_Owner_Hooks {
   void (*declare_line_content)(int line, const char* function) = nullptr;
   int (*camera_count)() = nullptr;
-  bool (*camera_automatic)(int camera) = nullptr;
-  void (*set_camera_automatic)(int camera, bool on) = nullptr;
-  bool (*camera_pending)(int camera) = nullptr;
   bool (*camera_live)(int camera) = nullptr;
   void (*camera_live_video)(int camera, int on) = nullptr;
-  // "FIND": the sequence's camera, its find toggle and request, its
-  // pending flag, and the sequence's step 14.
-  void (*camera_find)(int camera) = nullptr;
-  // A line button of a camera column: the sequence's camera and button,
-  // the camera's line request and pending flag, and its step 10.
-  void (*camera_line_request)(int camera, int button) = nullptr;
   void (*purge_exit_buffer)(int conveyor, int on) = nullptr;
+  void (*reset_all_camera_outputs)() = nullptr;
+  void (*continue_all_cameras)() = nullptr;
+  void (*start_measurement_dog)() = nullptr;
 };
 extern sPall_Owner_Hooks pall_owner_hooks;
 void declare_line_content(int line, const char* function);

@@ -8,6 +8,8 @@
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/vision/mezure_data.h"
+#include "app/palletising/camera_chart.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
@@ -408,26 +410,35 @@ long robot_column_event(const char* text, long code, sUser* event) {
 
 long camera_column_event(const char* text, long code, sUser* event) {
   if (code != GUI_BUTTON || event == nullptr || front_screen_count < 1) return 0;
-  const int camera = event->event_panel - front_screens[0].first_camera_panel;
+  const int camera = event->event_panel - area_first_camera_panel[0];
   const int row = event->group_index, b = event->event_index;
   trace_pair("But ", text);
   trace_number("Cam  #", camera);
   trace_number("Pressed Row", row);
   trace_number("Pressed Button", b);
+  if (!is_table_camera(camera)) return 0;
   sPall_Owner_Hooks& h = pall_owner_hooks;
   if (row == 4 && b == 0) {
     trace_label("Live Pressed");
     if (h.camera_live_video) h.camera_live_video(camera, h.camera_live && h.camera_live(camera) ? 0 : 1);
   } else if (row == 4 && b == 1) {
     trace_label("FIND Pressed");
-    if (h.camera_find) h.camera_find(camera);
+    mm_camera = camera;
+    trigger_accepted[camera] = trigger_accepted[camera] == 0 ? -1 : 0;
+    find_request[camera] = 1;
+    camera_hold[camera] = 0;
+    mezure_dog.step = MEZ_STEP_FIND;
   } else if (row == 4 && b == 2) {
     trace_label("bt_Auto_Chuck Pressed");
-    if (h.set_camera_automatic) h.set_camera_automatic(camera, !(h.camera_automatic && h.camera_automatic(camera)));
+    auto_chuck[camera] = auto_chuck[camera] ? 0 : 1;
     refresh_all_camera_columns();
   } else if (row == 5) {
-    if (h.camera_line_request) h.camera_line_request(camera, b);
+    mm_camera = camera;
+    mm_input_line = b;
+    manual_route_pending[camera] = 1;
+    camera_hold[camera] = 0;
     refresh_all_camera_columns();
+    mezure_dog.step = MEZ_STEP_MANUAL_ROUTE;
   }
   return 0;
 }
@@ -435,7 +446,7 @@ long camera_column_event(const char* text, long code, sUser* event) {
 long conveyor_column_event(const char* text, long code, sUser* event) {
   if (code == GUI_COLOUR_QUERY) return 0xdddddd;
   if (code != GUI_BUTTON || event == nullptr || front_screen_count < 1) return 0;
-  const int conveyor = event->event_panel - front_screens[0].first_conveyor_panel;
+  const int conveyor = event->event_panel - area_first_conveyor_panel[0];
   const int b = event->event_index;
   trace_pair("But ", text);
   trace_number("nConveyor  #", conveyor);

@@ -465,14 +465,14 @@ void fill_info_labels(int line) {
     const sBLine* row = graphics_row(GRAPHICS_FIELD_INFOS, r);
     const String caption(bline_cell(row, 0)), units(bline_cell(row, 2));
     const int width = label->Width;
-    label->LabWidth = width * 3 / 10;
+    label->LabelWidth = width * 3 / 10;
     label->LeftSpace = width * (rtl ? 2 : 5) / 10;
-    label->LTAlignment = label->RTAlignment = rtl ? taRightJustify : taLeftJustify;
+    label->LeftTextAlignment = label->RightTextAlignment = rtl ? taRightJustify : taLeftJustify;
     label->LeftText = rtl ? units : caption;
     label->RightText = rtl ? caption : units;
     label->ColorOutBakG = static_cast<TColor>(0xff0000);
     label->Color = static_cast<TColor>(0xf0caa6);
-    label->DecPlaces = 0;
+    label->Precision = 0;
     label->Invalidate();
   }
 }
@@ -564,7 +564,10 @@ void fill_graphical(int index, sScreen* s) {
     if (conveyor) title_panel(s, f.first_conveyor_panel + k, item_field_value(conveyor, 0), true);
   }
   for (int k = 0; k < f.camera_count; k++) fill_camera_panel(s, f, k);
-  if (index < PALL_AREA_PAGES) area_first_camera_panel[index] = f.first_camera_panel;
+  if (index < PALL_AREA_PAGES) {
+    area_first_camera_panel[index] = f.first_camera_panel;
+    area_first_conveyor_panel[index] = f.first_conveyor_panel;
+  }
 }
 
 // The source conveyors a line may take: the input segments of the lines its

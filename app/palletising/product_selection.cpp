@@ -16,6 +16,7 @@
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_switching.h"
+#include "app/vision/mezure_data.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_work.h"
 #include "app/robot/robot_cell_items.h"
@@ -440,8 +441,8 @@ int refresh_line_camera_columns(int line) {
   if (!is_switch_on(item_field_value(&pall_graphics_item, GRAPHICS_FIELD_FRONT_GRAPHICAL))) return 0;
   const int cameras = pall_owner_hooks.camera_count ? pall_owner_hooks.camera_count() : 0;
   for (int k = 0; k < cameras && k < MAX_CAMERA_COLUMNS; k++) {
-    const bool automatic = pall_owner_hooks.camera_automatic && pall_owner_hooks.camera_automatic(k);
-    const bool pending = pall_owner_hooks.camera_pending && pall_owner_hooks.camera_pending(k);
+    const bool automatic = auto_chuck[k] != 0;
+    const bool held = camera_hold[k] != 0;
     if (TAdvGlowButton* b = camera_columns[k].buttons[2]) {
       set_button_colour(b, static_cast<TColor>(automatic ? 0xff : 0x80));
       b->Font.Size = 11;
@@ -450,7 +451,7 @@ int refresh_line_camera_columns(int line) {
     if (line < 0 || line >= CAMERA_LINE_BUTTONS) continue;
     TAdvGlowButton* b = camera_columns[k].line_buttons[line];
     if (b == nullptr) continue;
-    if (k == 0 && (automatic || !pending)) {
+    if (k == 0 && (automatic || !held)) {
       b->Visible = false;
       continue;
     }

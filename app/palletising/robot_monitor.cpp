@@ -187,7 +187,10 @@ void start_robot_monitor() {
   add_active_dog(DOG_REUSE, "Mon Robot ", &robot_monitor_dog, robot_monitor_step, robot_dog_states, ROBOT_DOG_STATES);
   sUser* vision = get_item_by_name(GRP_VISION, item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_VISION));
   const char* cameras = vision ? get_item_field_value(vision, "Total_Num_Of_Cameras:", 0) : nullptr;
-  if (cameras && atol_text(cameras) >= 1) trace_not_available("start_measurement_dog");
+  if (cameras && atol_text(cameras) >= 1) {
+    if (pall_owner_hooks.start_measurement_dog) pall_owner_hooks.start_measurement_dog();
+    else trace_not_available("start_measurement_dog");
+  }
   if (item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_SHOW_HISTORY)[0]) register_production_tasks();
 }
 

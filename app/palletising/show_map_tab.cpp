@@ -351,12 +351,12 @@ void fill_show_map() {
       counter->RightText = String(rtl ? caption : "");
       counter->LeftText = String(rtl ? "" : caption);
       counter->Font.Size = 10;
-      counter->LabWidth = counter->Width / 2;
+      counter->LabelWidth = counter->Width / 2;
       counter->LeftSpace = rtl ? 0 : counter->Width / 2;
-      counter->LTAlignment = rtl ? taRightJustify : taLeftJustify;
-      counter->RTAlignment = rtl ? taRightJustify : taLeftJustify;
+      counter->LeftTextAlignment = rtl ? taRightJustify : taLeftJustify;
+      counter->RightTextAlignment = rtl ? taRightJustify : taLeftJustify;
       counter->ColorOutBakG = ORANGE;
-      counter->DecPlaces = 0;
+      counter->Precision = 0;
     }
     for (int k = 0; k < t.b; k++)
       if (t.buttons[k] == 0)

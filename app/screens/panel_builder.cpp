@@ -250,9 +250,9 @@ void apply_look(const sRow_Def& row, TControl* c, int k, int q, int i, const sMa
     case CTL_NUM_LABEL: {
       auto* n = as<TNumLab>(c);
       bool rtl = language_bidi_mode() == bdRightToLeft;
-      n->LabWidth = 3 * W / 10;
+      n->LabelWidth = 3 * W / 10;
       n->LeftSpace = rtl ? 3 * W / 10 : 4 * W / 10;
-      n->LTAlignment = n->RTAlignment = rtl ? taRightJustify : taLeftJustify;
+      n->LeftTextAlignment = n->RightTextAlignment = rtl ? taRightJustify : taLeftJustify;
       n->ColorOutBakG = clBlue;
       n->ColorOutText = clWhite;
       n->Font.Size = std::max(7, std::min(W / 20, std::max(H / 2, 12)));

@@ -90,7 +90,6 @@ const char* vision_text(const char* key) {
   return value ? value : "";
 }
 
-int total_cameras() { return atol_text(vision_text("Total_Num_Of_Cameras:")); }
 
 // The entry Camera[n]: of the Vision item for camera slot n: the store
 // numbers a repeated field's slots from 1, so slot n is the (n + 1)-th.
@@ -142,6 +141,8 @@ void paint_test_pattern(TBitmap* bitmap) {
 }
 
 }  // namespace
+
+int total_cameras() { return atol_text(vision_text("Total_Num_Of_Cameras:")); }
 
 bool vision_on() {
   const char* use = get_item_field_value(repoint_item(&Plint_Setup_Application), "Use_Vision:", 0);

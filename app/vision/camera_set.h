@@ -39,6 +39,8 @@ extern sCamera_Frame_Size camera_frame_sizes[CAMERA_SLOTS];
 
 // "Use_Vision:" of the application is "Yes".
 bool vision_on();
+// "Total_Num_Of_Cameras:" of the Vision item as a number.
+int total_cameras();
 // The camera type of the Vision item ("Type:").
 Camera_Type camera_type();
 

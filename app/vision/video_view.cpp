@@ -328,8 +328,8 @@ TNumLab* counter_label(Ttimes_form* form, const char* name, int x, int y, int w,
   label->SetBounds(x, y, w, 28);
   label->LeftText = String(left);
   label->RightText = String(right);
-  label->DecPlaces = decimals;
-  label->LabWidth = label_width;
+  label->Precision = decimals;
+  label->LabelWidth = label_width;
   label->LeftSpace = left_space;
   label->ColorOutBakG = clBtnFace;
   label->ColorOutText = clBlack;

@@ -5,6 +5,7 @@
 #include "app/vision/calibration_tests.h"
 #include "app/vision/anchor_tools.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_groups.h"
@@ -52,6 +53,7 @@ void register_vision_groups() {
   register_mezure_group();
   register_measurement_groups();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
+  register_exit_output_hooks();
 }
 
 // Hands the store the camera grab; the correction things' last append.

@@ -18,7 +18,17 @@ struct Board {
   uint8_t outputs[DAQ_MAX_PORTS];
   bool failing;
   int writes;
+  std::vector<daq_sim_write> log;
 };
+
+// Counts a write and notes it with its time and the ports it left.
+void note_write(Board* b) {
+  b->writes++;
+  uint32_t word = 0;
+  for (int i = 0; i < 4 && i < b->ports; i++) word |= static_cast<uint32_t>(b->outputs[i]) << (8 * i);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  b->log.push_back({ms, word});
+}
 
 std::mutex boards_lock;
 std::vector<Board> boards;
@@ -73,7 +83,7 @@ ErrorCode write_ports(int number, int port, int count, const uint8_t* data) {
   if (b->failing) return ErrorDeviceUnrecognized;
   if (!data || port < 0 || count < 0 || port + count > b->ports) return ErrorParamOutOfRange;
   std::memcpy(b->outputs + port, data, count);
-  b->writes++;
+  note_write(b);
   return Success;
 }
 
@@ -227,7 +237,7 @@ long DRV_DioWritePortByte(long handle, PT_DioWritePortByte* params) {
   if (!b || params->port >= b->ports) return 4;
   uint8_t old = b->outputs[params->port];
   b->outputs[params->port] = static_cast<uint8_t>((old & ~params->mask) | (params->state & params->mask));
-  b->writes++;
+  note_write(b);
   return 0;
 }
 
@@ -289,4 +299,10 @@ int daq_sim_writes(int number) {
   std::lock_guard<std::mutex> hold(boards_lock);
   Board* b = board_by_number(number);
   return b ? b->writes : 0;
+}
+
+std::vector<daq_sim_write> daq_sim_write_log(int number) {
+  std::lock_guard<std::mutex> hold(boards_lock);
+  Board* b = board_by_number(number);
+  return b ? b->log : std::vector<daq_sim_write>{};
 }

@@ -9,6 +9,8 @@
 // 4 ports exists.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <thread>
 
@@ -150,3 +152,10 @@ int daq_sim_output(int number, int port);  // -1 when there is no such port
 void daq_sim_set_failing(int number, bool failing);
 // Writes seen by a board since it was added.
 int daq_sim_writes(int number);
+// Each of those writes with its time: milliseconds of the steady clock and
+// the board's first four output ports after it (port 0 the low byte).
+struct daq_sim_write {
+  double ms;
+  uint32_t word;
+};
+std::vector<daq_sim_write> daq_sim_write_log(int number);

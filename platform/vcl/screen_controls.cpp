@@ -416,14 +416,15 @@ TNumLab::TNumLab(TComponent* AOwner) : TControl(AOwner, new PaintedWidget) {
     auto flags = [](TAlignment a) {
       return (a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     };
-    p->drawText(QRect(0, 0, LeftSpace, r.height()), flags(LTAlignment), qs(LeftText));
-    QRect box(LeftSpace, 0, LabWidth, r.height());
+    if (ColorLabBakG != clNone && ColorLabBakG != clDefault) p->fillRect(r, qcolor(ColorLabBakG));
+    p->drawText(QRect(0, 0, LeftSpace, r.height()), flags(LeftTextAlignment), qs(LeftText));
+    QRect box(LeftSpace, 0, LabelWidth, r.height());
     p->fillRect(box, qcolor(ColorOutBakG));
     p->setPen(qcolor(ColorOutText));
     p->drawText(box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-                QString::number(Value, 'f', DecPlaces));
+                QString::number(Value, 'f', Precision));
     p->setPen(w_->palette().color(QPalette::WindowText));
-    p->drawText(QRect(LeftSpace + LabWidth + 4, 0, r.width(), r.height()), flags(RTAlignment),
+    p->drawText(QRect(LeftSpace + LabelWidth + 4, 0, r.width(), r.height()), flags(RightTextAlignment),
                 qs(RightText));
   };
 }

@@ -224,16 +224,18 @@ class TRChart : public TWinControl {
   void Text(double x, double y, int size, const String& text);
 };
 
-// A number shown between a left and a right text, in its own box.
+// A number shown between a left and a right text, in its own box: the box
+// LabelWidth wide at LeftSpace, its number with Precision decimals. The
+// texts stand on ColorLabBakG (clNone: the control's own colour).
 class TNumLab : public TControl {
  public:
   explicit TNumLab(TComponent* AOwner);
-  int LabWidth = 60, LeftSpace = 40;
-  TAlignment LTAlignment = taLeftJustify, RTAlignment = taLeftJustify;
-  TColor ColorOutBakG = clBlack, ColorOutText = clLime;
+  int LabelWidth = 60, LeftSpace = 40;
+  TAlignment LeftTextAlignment = taLeftJustify, RightTextAlignment = taLeftJustify;
+  TColor ColorLabBakG = clNone, ColorOutBakG = clBlack, ColorOutText = clLime;
   String LeftText, RightText;
   double Value = 0;
-  int DecPlaces = 0;
+  int Precision = 0;
 };
 
 enum TMeterLayout { mlCirc120, mlCirc180, mlCirc270 };

@@ -955,6 +955,14 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
     t->verticalHeader()->setMinimumSectionSize(1);
     t->verticalHeader()->setDefaultSectionSize(h);
   });
+  GridLineWidth.store(1);
+  Options.store(TGridOptions{{0x1F, 0, 0}});
+  FixedColor.store(clBtnFace);
+  auto lines = [this, t] {
+    t->setShowGrid(GridLineWidth.get() > 0 && (Options.get().has(goVertLine) || Options.get().has(goHorzLine)));
+  };
+  GridLineWidth.bind([lines](const int&) { lines(); });
+  Options.bind([lines](const TGridOptions&) { lines(); });
   ScrollBars.store(ssBoth);
   ScrollBars.bind([t](const TScrollStyle& s) {
     t->setVerticalScrollBarPolicy((s == ssVertical || s == ssBoth) ? Qt::ScrollBarAsNeeded
@@ -962,6 +970,15 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
     t->setHorizontalScrollBarPolicy((s == ssHorizontal || s == ssBoth) ? Qt::ScrollBarAsNeeded
                                                                        : Qt::ScrollBarAlwaysOff);
   });
+}
+
+void TStringGrid::apply_color(TColor c) {
+  TControl::apply_color(c);
+  if (c == clDefault || c == clNone) return;
+  QWidget* viewport = static_cast<QTableWidget*>(w_)->viewport();
+  QPalette pal = viewport->palette();
+  pal.setColor(QPalette::Base, qcolor(c));
+  viewport->setPalette(pal);
 }
 
 String TStringGrid::Cell(int col, int row) const {

@@ -469,10 +469,23 @@ struct TCellAccess {
   Column operator[](int c) const { return Column{g, c}; }
 };
 
+// A grid's option set: option n is bit n % 8 of byte n / 8.
+constexpr int goFixedVertLine = 0, goFixedHorzLine = 1, goVertLine = 2, goHorzLine = 3, goRangeSelect = 4,
+              goEditing = 10;
+struct TGridOptions {
+  unsigned char bits[3];
+  bool has(int option) const { return option >= 0 && option < 24 && (bits[option / 8] >> (option % 8)) & 1; }
+};
+
 class TStringGrid : public TWinControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
   TProperty<int> ColCount, RowCount, FixedRows, FixedCols, DefaultColWidth, DefaultRowHeight;
+  // Lines are drawn while GridLineWidth is above 0 and the options hold
+  // goVertLine or goHorzLine (the grid draws both or neither).
+  TProperty<int> GridLineWidth;
+  TProperty<TGridOptions> Options;
+  TProperty<TColor> FixedColor;
   TProperty<TScrollStyle> ScrollBars;
   String Cell(int col, int row) const;
   void SetCell(int col, int row, String text);
@@ -496,6 +509,10 @@ class TStringGrid : public TWinControl {
     TStringGrid* g;
     WidthRef operator[](int c) const { return WidthRef{g, c}; }
   } ColWidths{this};
+
+ protected:
+  // The cells' ground is the colour of the grid's viewport too.
+  void apply_color(TColor c) override;
 };
 
 // edPassword: a text editor that shows dots in place of what is typed.

@@ -33,6 +33,7 @@ const std::vector<sLayer_Rule> program_layers = {
     {"app/cell/*", 8, "cell set-up"},
     {"app/pallet_design/*", 9, "pallet design"},
     {"app/palletising/*", 10, "palletising"},
+    {"app/vision/mezure_data.*", 10, "palletising"},
     {"app/vision/*", 11, "vision"},
     {"app/pick_place/*", 12, "pick and place"},
 };

@@ -250,8 +250,8 @@ TEST_F(FrontLayout, NumberLabelsFollowTheLanguageDirection) {
     EXPECT_STREQ(to_text(label->LeftText), k.left) << k.rtl;
     EXPECT_STREQ(to_text(label->RightText), k.right) << k.rtl;
     EXPECT_EQ(label->LeftSpace, label->Width * k.space_tenths / 10) << k.rtl;
-    EXPECT_EQ(label->LabWidth, label->Width * 3 / 10);
-    EXPECT_EQ(label->LTAlignment, k.rtl ? taRightJustify : taLeftJustify);
+    EXPECT_EQ(label->LabelWidth, label->Width * 3 / 10);
+    EXPECT_EQ(label->LeftTextAlignment, k.rtl ? taRightJustify : taLeftJustify);
     if (k.picture) save(k.picture);
   }
 }

@@ -1,12 +1,13 @@
 // The graphics group's conversion of old button keys into table rows, and
-// the handlers of the camera and conveyor columns through their owners'
-// hooks.
+// the handlers of the camera and conveyor columns.
 #include <gtest/gtest.h>
 
+#include "app/palletising/camera_chart.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/pallet_design/pallet_pattern.h"
+#include "app/vision/mezure_data.h"
 #include "tests/palletising/pall_cell.h"
 
 namespace {
@@ -38,27 +39,55 @@ TEST(Graphics, OldButtonKeysBecomeFunctionButtonRows) {
   }
 }
 
-int automatic_flag[2];
 int purged[2] = {-1, -1};
 
-TEST(Graphics, CameraAndConveyorColumnsGoToTheirOwners) {
+// The camera columns write the exit sequence's camera flags and its step;
+// the conveyor columns hand their purge to the sequence.
+TEST(Graphics, CameraColumnsWriteTheCameraFlagsAndConveyorColumnsPurge) {
   clear_front_registry();
   front_screen_count = 1;
-  front_screens[0].first_camera_panel = 4;
-  front_screens[0].first_conveyor_panel = 6;
-  pall_owner_hooks.camera_automatic = [](int k) { return automatic_flag[k] != 0; };
-  pall_owner_hooks.set_camera_automatic = [](int k, bool on) { automatic_flag[k] = on ? 1 : 0; };
+  area_first_camera_panel[0] = 4;
+  area_first_conveyor_panel[0] = 6;
   pall_owner_hooks.purge_exit_buffer = [](int conveyor, int on) { purged[conveyor] = on; };
-  sUser event{};
-  event.event_panel = 5;  // camera 1
-  event.group_index = 4;
-  event.event_index = 2;  // "Auto_Chuck"
-  EXPECT_EQ(camera_column_event("Auto_Chuck", GUI_BUTTON, &event), 0);
-  EXPECT_EQ(automatic_flag[1], 1);
-  camera_column_event("Auto_Chuck", GUI_BUTTON, &event);
-  EXPECT_EQ(automatic_flag[1], 0);
-  EXPECT_EQ(automatic_flag[0], 0);
+  auto press = [](int panel, int row, int index) {
+    sUser event{};
+    event.event_panel = panel;
+    event.group_index = row;
+    event.event_index = index;
+    return camera_column_event("", GUI_BUTTON, &event);
+  };
+  trigger_accepted[1] = 0;
+  camera_hold[1] = 1;
+  mezure_dog.step = 0;
+  EXPECT_EQ(press(5, 4, 1), 0);  // camera 1 "FIND"
+  EXPECT_EQ(mm_camera, 1);
+  EXPECT_EQ(trigger_accepted[1], -1);
+  EXPECT_EQ(find_request[1], 1);
+  EXPECT_EQ(camera_hold[1], 0);
+  EXPECT_EQ(mezure_dog.step, MEZ_STEP_FIND);
+  press(5, 4, 1);
+  EXPECT_EQ(trigger_accepted[1], 0) << "FIND toggles between 0 and -1";
 
+  auto_chuck[1] = 0;
+  press(5, 4, 2);  // "Auto_Chuck"
+  EXPECT_EQ(auto_chuck[1], 1);
+  press(5, 4, 2);
+  EXPECT_EQ(auto_chuck[1], 0);
+  EXPECT_EQ(auto_chuck[0], 0);
+
+  camera_hold[0] = 1;
+  press(4, 5, 3);  // camera 0, line button 3
+  EXPECT_EQ(mm_camera, 0);
+  EXPECT_EQ(mm_input_line, 3);
+  EXPECT_EQ(manual_route_pending[0], 1);
+  EXPECT_EQ(camera_hold[0], 0);
+  EXPECT_EQ(mezure_dog.step, MEZ_STEP_MANUAL_ROUTE);
+  manual_route_pending[0] = 0;
+  mezure_dog.step = 0;
+  EXPECT_EQ(press(3, 4, 1), 0) << "a panel before the first camera is no camera";
+  EXPECT_EQ(mezure_dog.step, 0);
+
+  sUser event{};
   event.event_panel = 7;  // conveyor 1
   EXPECT_EQ(conveyor_column_event("", GUI_COLOUR_QUERY, &event), 0xdddddd);
   event.event_index = 0;

@@ -155,10 +155,10 @@ inline void load_cell_stores(const path& root, void (*before_assemble)() = nullp
 }
 
 // Loads the cell, copies robots A and B as the application set-up does and
-// starts the palletising module's data.
-inline path start_cell(const Cell& cell) {
+// starts the palletising module's data (before_assemble as above).
+inline path start_cell(const Cell& cell, void (*before_assemble)() = nullptr) {
   const path root = cell.write();
-  load_cell_stores(root);
+  load_cell_stores(root, before_assemble);
   clear_traces();
   num_robot_items = 0;
   for (const char* name : {"A", "B"}) {

@@ -1,0 +1,40 @@
+// The output lines of the exit measurement cameras: each camera owns a row
+// of outputs ("Num_Outputs:", and per output "Output:" (bit, pulse length),
+// "O_Lines:" (the output lines it serves, "R" for the reject path) and
+// "O_Conveyor:"). A lot's line switches the outputs that serve it on and the
+// others off, shows the lot's lines on the camera column and becomes the
+// camera's pending lot; outputs are cleared, re-derived from the oldest lot
+// of the camera's source conveyor, and a conveyor's queue is purged from its
+// column on the main screen. Window thread only; an output pulse busy-waits
+// its length.
+#pragma once
+
+#include "app/vision/measurement_records.h"
+#include "app/vision/picture_view.h"
+
+// The picture the sequence analyses and its measurement program.
+extern sPicture mm_image;
+extern mez_program mm_program;
+
+// The camera's "O_Conveyor:" repetition output + 1 (output 0-based), or null.
+const char* get_output_conveyor(int camera, int output);
+// Makes one exit buffer per non-empty "O_Conveyor:" repetition, walking the
+// cameras and within each its outputs; a buffer made before keeps its name
+// and lots. At most 10: a further conveyor gets none (traced).
+void make_exit_buffers();
+
+// input_line: the lot's 0-based palletising line, negative for a reject.
+// 1 when the line is not below "Lines:" (nothing switched), else 0.
+int set_mmez_outs(int camera, int input_line);
+void set_camera_output(int camera, int output, int on);
+void clear_camera_outputs(int camera);
+void recheck_camera_outputs(int camera);
+void reset_all_camera_outputs();
+void continue_all_cameras();
+// column: the conveyor's row of the application's "Conveyors:"; on 1 for
+// "Manual", 0 for "Automatic". Always 0.
+int purge_exit_buffer(int column, int on);
+
+// Hands the palletising runtime the camera flags' owner calls (the line
+// initialisation's reset and continue, the conveyor columns' purge).
+void register_exit_output_hooks();

@@ -1,0 +1,80 @@
+// The working data of the exit measurement sequence: per-camera tables, the
+// sequence's scalars, the lot record, the pending lot of each camera and the
+// exit buffers (one ring of lots per output conveyor), with the look-up of
+// an exit buffer by its conveyor's name. Plain static data, zero at program
+// start, touched on the window thread only. It stands below the palletising
+// runtime because the front page's camera columns write the camera flags
+// directly.
+#pragma once
+
+#include <cstdint>
+
+#include "shared/ring_buffer.h"
+#include "shared/watchdog.h"
+
+constexpr int MEZ_CAMERA_TABLE = 500;  // entries of every per-camera table
+constexpr int MEZ_PENDING_LOTS = 10;   // cameras 0 to 9 have a pending lot
+constexpr int MEZ_EXIT_BUFFERS = 10;
+constexpr int MEZ_EXIT_BUFFER_LOTS = 100;
+constexpr int MEZ_LOT_NAME_SIZE = 80;
+
+// Steps of the sequence that the camera columns' buttons enter.
+constexpr int MEZ_STEP_MANUAL_ROUTE = 10;
+constexpr int MEZ_STEP_FIND = 14;
+
+struct sLot {
+  int32_t exit;         // 0-based camera output chosen for the lot
+  int32_t valid;        // 1 while a pending entry holds a lot
+  int32_t input_line;   // 0-based palletising line; negative: a reject
+  int32_t output_line;  // routing number of that line; 0 for a reject
+  int32_t rejects;      // 1 for a reject (a failure count while pending)
+  char name[MEZ_LOT_NAME_SIZE];  // event id, written for camera 0 only
+};
+
+extern int mm_camera;
+extern int mm_input_line;
+extern int mm_decide_camera;
+extern int mm_picture_next_step;
+// 1 after a conveyor column's "Manual", 0 after its "Automatic": while it is
+// set no new analysis starts.
+extern int purge_flag;
+extern char lot_event_id[900];
+extern char lot_event_text[900];
+extern int runs_since_paint;
+
+extern int trigger_level[MEZ_CAMERA_TABLE];
+extern int trigger_raw[MEZ_CAMERA_TABLE];
+extern double trigger_edge_time[MEZ_CAMERA_TABLE];
+extern int trigger_debounce_ms[MEZ_CAMERA_TABLE];
+extern int trigger_accepted[MEZ_CAMERA_TABLE];
+extern int lot_decided[MEZ_CAMERA_TABLE];
+extern int decided_line[MEZ_CAMERA_TABLE];
+extern int find_request[MEZ_CAMERA_TABLE];
+extern int manual_route_pending[MEZ_CAMERA_TABLE];
+extern int verify_level[MEZ_CAMERA_TABLE];
+extern int auto_chuck[MEZ_CAMERA_TABLE];
+extern int camera_hold[MEZ_CAMERA_TABLE];
+
+extern sLot pending_lots[MEZ_PENDING_LOTS];
+extern S0buffer exit_buffers[MEZ_EXIT_BUFFERS];
+extern int exit_buffer_count;
+// Header name "Example", 100 lots of one sLot, heap storage; every exit
+// buffer is made from it after the conveyor's name went into its identifier.
+extern S0buffer exit_buffer_template;
+// The conveyor's name of each exit buffer (the identifier text of the
+// buffer header): one per buffer and one for the template.
+extern char exit_buffer_names[MEZ_EXIT_BUFFERS][MEZ_LOT_NAME_SIZE];
+extern char exit_buffer_template_name[MEZ_LOT_NAME_SIZE];
+
+// The sequence's watchdog record "Mezure"; the buttons write its step.
+extern sDog mezure_dog;
+
+// The first of buffers 0 to exit_buffer_count - 1 whose conveyor name equals
+// the name (case counts, trailing blanks or tabs of the longer text
+// ignored); null for a null name or when none matches.
+S0buffer* find_exit_buffer(const char* name);
+// The i-th oldest lot of a buffer (0 the oldest): record (write index -
+// count + i), wrapped at the capacity; null outside the buffer's lots.
+sLot* exit_buffer_lot(S0buffer* buffer, int i);
+// The camera number is one of the per-camera tables' (0 to 499).
+bool is_table_camera(int camera);
