@@ -286,6 +286,10 @@ char* to_text(const String& wide) {
   return out;
 }
 
+TWin_Ongo::~TWin_Ongo() {
+  if (Win_Ongo == this) Win_Ongo = nullptr;
+}
+
 TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   Name = "Win_Ongo";
   Caption = "Win_Ongo";
