@@ -27,6 +27,7 @@
 #include "app/pallet_design/pallet_plan.h"
 #include "app/shell/operator_change.h"
 #include "app/plant_io/box_tracking.h"
+#include "app/plant_io/telegram_store.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
 #include "tests/palletising/line_product_choice.h"
@@ -395,4 +396,75 @@ TEST_F(CellRoad, ClosingTheMainWindowRunsTheExitFunctions) {
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC told the cell stops";
 }
 
+// The program shut down in the middle of the run and started again on the
+// same installation: the boxes at the line's tip and in transit and the
+// line's pallet and box count come back, and every box reaches the plant
+// once, before and after the restart. The first run is a process of its
+// own, as a program that ends.
+class CellRoadRestart : public CellRoad {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  static std::vector<std::string> counting(int boxes) {
+    return {"--play", "0:0:" + std::to_string(PLACES) + ":" + std::to_string(LAYERS) + ":" + std::to_string(BOX_MS) + ":" +
+                          std::to_string(boxes)};
+  }
+  int first_run() {
+    start();
+    connected();
+    for (int i = 1; i <= 3; i++) box_to_line_tip(i);
+    EXPECT_EQ(cell.plc.ask("set " + std::to_string(FEED_COUNT) + " 3", "OK"), "OK");
+    cell.scan_box(0, 504, barcode(4), 1);
+    EXPECT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == 504; }, 400));
+    EXPECT_TRUE(initialise());
+    press_status_button();
+    EXPECT_TRUE(cell.tick_paced_until([&] { return received("TO_PALL").size() == 2; }));
+    EXPECT_TRUE(cell.tick_until([&] { return received("SCAN_IN").size() == 4; }));
+    // Shut down once the plant confirmed what it received.
+    EXPECT_TRUE(cell.tick_until([] { return telegram_link.ring_count == 0 && !telegram_store_exists(); }));
+    front->Close();
+    Application->DestroyForms();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  }
+};
+
+TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
+  cell.controller.kill_now();
+  cell.play = counting(2);
+  ASSERT_TRUE(cell.start_controller());
+  std::fflush(stdout);
+  const pid_t first = fork();
+  if (first == 0) _exit(first_run());
+  int status = -1;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run";
+  EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
+
+  // The robot places two more boxes once the program is back.
+  cell.controller.kill_now();
+  cell.play = counting(4);
+  ASSERT_TRUE(cell.start_controller());
+  start();
+  connected();
+  ASSERT_EQ(num_in_buffer(&box_tracking.waiting[PLANT_LINE - 1]), 1);
+  EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.waiting[PLANT_LINE - 1], 0))->barcode,
+               barcode(3).c_str());
+  ASSERT_EQ(num_in_buffer(&box_tracking.in_transit), 1);
+  EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.in_transit, 0))->barcode,
+               barcode(4).c_str());
+  EXPECT_EQ(box_tracking.line_pallet_number[0], 1);
+  EXPECT_EQ(box_tracking.line_box_count[0], 2);
+  // The box in transit reaches the tip, the robot places it and the one
+  // before it.
+  ASSERT_EQ(cell.plc.ask("set " + std::to_string(LAST_TO_FEED) + " 504", "OK"), "OK");
+  ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(FEED_ECHO) == 504; }, 400));
+  EXPECT_EQ(cell.plc_register(FEED_ECHO + 1), 1) << "found in transit after the restart";
+  ASSERT_TRUE(cell.tick_paced_until([&] { return received("TO_PALL").size() >= 4; }));
+  for (int i = 0; i < 100; i++) cell.tick();
+  EXPECT_EQ(barcodes("SCAN_IN"), expected_barcodes(1, 4));
+  EXPECT_EQ(barcodes("TO_PALL"), expected_barcodes(1, 4));
+  const std::vector<Sub> placed = received("TO_PALL");
+  for (int i = 0; i < 4; i++) EXPECT_EQ(std::stoi(placed[i].so_far), i + 1);
+}
+
 }  // namespace
+

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +170,22 @@ class RoadCell {
       tick(interval_ms);
     }
     return done();
+  }
+
+  // Ticks, at most one a millisecond, until the condition holds or the
+  // time is up: for what the peers do at their own pace (the controller's
+  // counting), never for the program's periodic tasks.
+  bool tick_paced_until(const std::function<bool()>& done, int limit_ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > limit_ms) return false;
+      QElapsedTimer one;
+      one.start();
+      tick();
+      if (one.elapsed() < 1) poll(nullptr, 0, 1);
+    }
+    return true;
   }
 
   std::string robot_state() { return file_text(demo.root / "robot" / "state.txt"); }
