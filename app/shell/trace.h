@@ -41,9 +41,6 @@ double program_ms();
 class TWin_Ongo : public TForm {
  public:
   explicit TWin_Ongo(TComponent* AOwner);
-  // The window goes before the main window at the end (forms are freed last
-  // created first): what the exit functions trace then finds no window.
-  ~TWin_Ongo() override;
   TPageControl* Pages;
   TTabSheet *TabOngo, *TabDogs, *TabPrances, *AdvTabSheet1, *IO_Tab;
   TPanel* bar;
