@@ -57,6 +57,11 @@ class CellRoad : public ::testing::Test {
     cell.start_peers();
     set_line(cell.demo.app() / "Products" / "Cartons_Brown.txt", "Layers:",
              "Layers: " + std::to_string(LAYERS));
+    // The robot's network outputs read every 2 s of the loop's clock (67
+    // ticks), so that a read sees a few boxes, never a whole pallet's worth
+    // (a count that went round to the same number shows no change).
+    set_line(cell.demo.root / "APP_DATA" / "Applications" / "Demo_Pall.txt", "Scan_Net_Secs:",
+             "Scan_Net_Secs: 2");
     if (started_in_set_up()) start();
   }
   virtual bool started_in_set_up() const { return true; }
@@ -215,9 +220,8 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   // brings them to box tracking, which reports each box and the pallet.
   // The cost of a tick while the line runs, less the ticks in which the
   // robot watchdog read the line counters (its prescribed 10 ms waits).
-  // The ticks come at most one a millisecond, so that the network read
-  // (every 10 s of the loop's clock, 333 ticks) sees a few boxes at a time
-  // as it does in a cell, never a whole pallet's worth.
+  // The ticks come at most one a millisecond, so that the network read sees
+  // a few boxes at a time, as it does in a cell.
   std::vector<double> costs;
   QElapsedTimer counting;
   counting.start();
@@ -264,8 +268,9 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   // Telegram counters run on from 1, each telegram recorded once.
   const std::vector<Telegram> telegrams = recorded_telegrams(cell.record);
   for (size_t i = 0; i < telegrams.size(); i++) {
-    char header[21];
-    std::snprintf(header, sizeof header, "HWOPQDAR%04zuD WT%02zu  ", i + 1, telegrams[i].subs.size());
+    char header[40];
+    std::snprintf(header, sizeof header, "HWOPQDAR%04dD WT%02d  ", static_cast<int>(i + 1),
+                  static_cast<int>(telegrams[i].subs.size()));
     EXPECT_EQ(telegrams[i].header, header);
   }
   EXPECT_EQ(cell.plant.count_of("CLOSED"), 0);
@@ -438,6 +443,9 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
   ASSERT_EQ(waitpid(first, &status, 0), first);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run";
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
+  // The program ended: the plant and the PLC see their links close.
+  EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty());
+  EXPECT_FALSE(cell.plc.wait_line("CLOSED").empty());
 
   // The robot places two more boxes once the program is back.
   cell.controller.kill_now();
