@@ -25,6 +25,7 @@
 #include "app/palletising/robot_net_monitor.h"
 #include "app/palletising/show_map_tab.h"
 #include "app/pallet_design/products.h"
+#include "app/plant_io/io_polling.h"
 #include "app/plant_io/pall_work_hooks.h"
 #include "app/shell/front.h"
 #include "shared/setup_items.h"
@@ -227,6 +228,30 @@ void hook_selection_to_plant() {
   });
   hook(&h.robot_read_counter, +[](int robot) {
     return pall_work && robot >= 0 && robot < MAX_ROBOTS ? pall_work->robots[robot].net_read_count : 0;
+  });
+  // The plant links know the lines only through these answers.
+  hook(&pall_lines_hooks.line_count, +[] { return pall_line_count(); });
+  hook(&pall_lines_hooks.line_active, +[](int line) {
+    return pall_work != nullptr && line >= 0 && line < pall_line_count() && pall_work->lines[line].line_active != 0 ? 1 : 0;
+  });
+  // Box tracking counts the boxes each line's robot reports on its pallet:
+  // the work area, the line's robot and slot, the capacity of the line's
+  // plan, the segment-to-line mapping and the pallet number sent back.
+  hook(&h.work_exists, +[] { return pall_work != nullptr; });
+  hook(&h.line_robot, +[](int line) { return get_line_robot(line); });
+  hook(&h.line_slot, +[](int line) {
+    return line >= 0 && line < MAX_PALL_LINES && line_robot_slot[line] >= 0 ? line_robot_slot[line] : 0;
+  });
+  hook(&h.line_capacity, +[](int line) {
+    const sPall_Plan* plan = line >= 0 && line < pall_line_count() ? line_pall_plan(line) : nullptr;
+    return plan ? plan->total_boxes : 0;
+  });
+  hook(&h.source_to_pall_line, +[](int segment) { return source_to_pall_line(segment); });
+  hook(&h.send_robot_word, +[](int robot, int byte, int value) {
+    if (pall_work == nullptr || robot < 0 || robot >= MAX_ROBOTS || byte < 0 || byte + 1 >= ROBOT_NET_BYTES) return;
+    int16_t* inputs = pall_work->robots[robot].net_inputs;
+    for (int k = 0; k < 16; k++) inputs[8 * byte + k] = static_cast<int16_t>((value >> k) & 1);
+    robot_net_write_pending[robot] = 1;
   });
 }
 

@@ -32,6 +32,15 @@ int line_count() {
   return n < 0 ? 0 : n > TRACKED_LINES ? TRACKED_LINES : n;
 }
 
+// The feed values and the ring of waiting boxes of line l are kept under its
+// plant line number less 1 (the PLC's numbering); -1 when that has no ring.
+// The files name them by the line, so that a cell of fewer than five robots
+// finds its boxes and feed counts again after a restart.
+int line_ring(int l) {
+  const int r = l + 16 - 3 * application_robot_count() - 1;
+  return r >= 0 && r < BOXS_WAITING_RINGS ? r : -1;
+}
+
 void make_ring(S0buffer& ring, const char* name, int capacity) {
   if (!ring.data) ring = heap_buffer(name, sizeof(box_rec), capacity);
   quick_allocate_buffer(&ring);
@@ -314,6 +323,16 @@ int count_pallet_boxes() {
     const int p = l + 16 - 3 * robots;
     const int count = B.line_box_count[l];
     const int previous = B.previous_box_count[l];
+    // The first pallet counted since the start has no identity yet: its
+    // boxes are reported on it, not on a blank one.
+    if (B.previous_pallet_number[l] == 0 && B.line_pallet_number[l] != 0)
+      set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+    // The finished pallet is reported with its own identity and the boxes
+    // it got, also when its last boxes and the next pallet's first arrive in
+    // one count.
+    char finished_id[sizeof B.pallet_id_text[l]];
+    str_set(finished_id, B.pallet_id_text[l], sizeof finished_id);
+    int finished_boxes = count;
     if (count != previous) {
       const int n = count > previous ? count - previous : capacity + count - previous;
       const int ring = p - 1;
@@ -321,6 +340,7 @@ int count_pallet_boxes() {
         int e = previous + i;
         if (capacity > 0 && e > capacity) {
           e -= capacity;
+          finished_boxes = capacity;
           set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
         }
         box_rec box;
@@ -342,7 +362,7 @@ int count_pallet_boxes() {
     if (h.set_line_pallet) h.set_line_pallet(l, B.line_pallet_number[l]);
     if (B.line_pallet_number[l] != B.previous_pallet_number[l]) {
       if (B.previous_pallet_number[l] != 0)
-        queue("PALL_FIN", 0, l + 1, "", capacity, count, B.pallet_id_text[l], true);
+        queue("PALL_FIN", 0, l + 1, "", capacity, finished_boxes, finished_id, true);
       if (B.line_pallet_number[l] != 0) {
         set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
         trim_boxs_waiting(p - 1);
@@ -365,10 +385,10 @@ int save_line_info() {
     format_text(line, sizeof line, "Robot_Line_Info:%d:%d:%d\n", l, B.line_pallet_number[l],
                 B.line_box_count[l]);
     out.add(line);
-    format_text(line, sizeof line, "Vanto_Boxs_On_Incoming_Conveyor:%d:%d\n", l,
-                B.feed_box_count[l]);
+    const int r = line_ring(l) < 0 ? l : line_ring(l);
+    format_text(line, sizeof line, "Vanto_Boxs_On_Incoming_Conveyor:%d:%d\n", l, B.feed_box_count[r]);
     out.add(line);
-    format_text(line, sizeof line, "Vanto_Last_To_Feed_Conveyor:%d:%d\n", l, B.last_to_feed_id[l]);
+    format_text(line, sizeof line, "Vanto_Last_To_Feed_Conveyor:%d:%d\n", l, B.last_to_feed_id[r]);
     out.add(line);
   }
   write_file("Durovazod_Line_Info.txt", out.text ? out.text : "");
@@ -380,8 +400,9 @@ int load_line_info() {
   return read_file("Durovazod_Line_Info.txt", [robots](char** f, int) {
     const int l = std::atoi(f[1]);
     if (l < 0 || l >= TRACKED_LINES) return;
-    if (is_key(f[0], "Vanto_Last_To_Feed_Conveyor")) B.last_to_feed_id[l] = std::atoi(f[2]);
-    if (is_key(f[0], "Vanto_Boxs_On_Incoming_Conveyor")) B.feed_box_count[l] = std::atoi(f[2]);
+    const int r = l < line_count() && line_ring(l) >= 0 ? line_ring(l) : l;
+    if (is_key(f[0], "Vanto_Last_To_Feed_Conveyor")) B.last_to_feed_id[r] = std::atoi(f[2]);
+    if (is_key(f[0], "Vanto_Boxs_On_Incoming_Conveyor")) B.feed_box_count[r] = std::atoi(f[2]);
     if (is_key(f[0], "Robot_Line_Info")) {
       B.line_info_restored[l] = true;
       B.line_pallet_number[l] = std::atoi(f[2]);
@@ -420,8 +441,9 @@ int load_boxs_in_transit() {
 int save_boxs_on_line_tip() {
   file_text out;
   char line[200];
-  const int rings = line_count() < BOXS_WAITING_RINGS ? line_count() : BOXS_WAITING_RINGS;
-  for (int r = 0; r < rings; r++) {
+  for (int l = 0; l < line_count(); l++) {
+    const int r = line_ring(l);
+    if (r < 0) continue;
     for (int i = 0; i < num_in_buffer(&B.waiting[r]); i++) {
       const box_rec* b = box_at(B.waiting[r], i);
       format_text(line, sizeof line, "Box:%d:%d:%s\n", r, b->id, b->barcode);
@@ -433,11 +455,12 @@ int save_boxs_on_line_tip() {
 }
 
 int load_boxs_on_line_tip() {
-  const int lines = line_count();
-  return read_file("Boxs_On_Line_Tip.txt", [lines](char** f, int) {
+  return read_file("Boxs_On_Line_Tip.txt", [](char** f, int) {
     if (!is_key(f[0], "Box")) return;
     const int r = std::atoi(f[1]);
-    if (r < 0 || r >= lines || r >= BOXS_WAITING_RINGS) return;
+    bool a_lines_ring = false;
+    for (int l = 0; l < line_count(); l++) a_lines_ring = a_lines_ring || (r >= 0 && line_ring(l) == r);
+    if (!a_lines_ring) return;
     box_rec b;
     b.id = std::atoi(f[2]);
     str_set(b.barcode, f[3], sizeof b.barcode);

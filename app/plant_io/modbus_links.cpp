@@ -283,6 +283,9 @@ int load_modbus_register_list(modbus_link* link) {
       link->port.regs.words[index] = static_cast<uint16_t>(atol(std::string(words[3]).c_str()));
   }
   std::fclose(file);
+  // The values kept at the last shutdown are the previous poll's: a register
+  // the device still holds unchanged is no new event after a restart.
+  remember_modbus_registers(link);
   return 0;
 }
 

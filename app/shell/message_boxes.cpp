@@ -2,6 +2,7 @@
 #include "app/shell/message_boxes.h"
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -28,10 +29,13 @@ double elapsed_ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void busy_wait_ms(double ms) {
+// The wait holds the window thread (and so the whole cell) for its time, as
+// it must, but sleeps rather than spins: the robot watchdog's waits between
+// its reads would otherwise take half of an idle cell's processor time.
+void hold_ms(double ms) {
   auto start = std::chrono::steady_clock::now();
-  while (ms > elapsed_ms_since(start)) {
-  }
+  for (double left = ms; left > 0; left = ms - elapsed_ms_since(start))
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
 }
 
 }  // namespace
@@ -113,9 +117,9 @@ void warn_box(const char* format, ...) {
   show_msg_10s("Warning", text);
 }
 
-void wait_seconds(double seconds) { busy_wait_ms(seconds * 1000.0); }
+void wait_seconds(double seconds) { hold_ms(seconds * 1000.0); }
 
-void wait_ms(double ms) { busy_wait_ms(ms); }
+void wait_ms(double ms) { hold_ms(ms); }
 
 // ---------------------------------------------------------------- dates
 

@@ -287,6 +287,11 @@ char* to_text(const String& wide) {
 }
 
 TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
+  // The window goes before the main window at the end (forms are freed last
+  // created first): what the exit functions trace then finds no window.
+  OnDestroy = [this](TObject*) {
+    if (Win_Ongo == this) Win_Ongo = nullptr;
+  };
   Name = "Win_Ongo";
   Caption = "Win_Ongo";
   FormStyle = fsStayOnTop;

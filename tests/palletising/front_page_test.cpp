@@ -24,6 +24,7 @@
 #include "app/shell/front.h"
 #include "app/shell/operator_change.h"
 #include "shared/variables.h"
+#include "tests/palletising/line_product_choice.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/robot_link/link_fixture.h"
 #include "tests/vcl/main_window.h"
@@ -160,17 +161,7 @@ class FrontPage : public ::testing::Test {
     });
   }
   // Opens the line's product list (which refills it) and picks the product.
-  void choose(int line, const char* product) {
-    TComboBox* combo = line_column(line)->boxes[LINE_BOX_PRODUCT];
-    ASSERT_NE(combo, nullptr);
-    ASSERT_TRUE(combo->OnDropDown);
-    combo->OnDropDown(combo);
-    auto* box = static_cast<QComboBox*>(combo->widget());
-    const int i = box->findText(product);
-    ASSERT_GE(i, 0) << product;
-    box->setCurrentIndex(i);
-    emit box->activated(i);
-  }
+  void choose(int line, const char* product) { pall_test::choose_line_product(line, product); }
   int robot_var(char type, int n) {
     int v = -1;
     const int r = type == 'B' ? robot_read_b(&robot_driver_table, 0, n, &v)

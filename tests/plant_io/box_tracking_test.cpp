@@ -260,7 +260,29 @@ TEST_F(BoxTracking, ACountThatFallsBeginsANewPallet) {
     EXPECT_EQ(subs[i].barcode, "N" + std::to_string(i));
     EXPECT_EQ(subs[i].pall_id, ids[i]);
   }
+  // The finished pallet in its own name, with the boxes it got, although
+  // the next pallet's first boxes came in the same count.
   EXPECT_EQ(subs[4].type, "PALL_FIN");
+  EXPECT_EQ(subs[4].pall_id, "0100003");
+  EXPECT_EQ(subs[4].sofar, 40);
+  EXPECT_EQ(subs[4].capacity, 40);
+}
+
+TEST_F(BoxTracking, TheFirstPalletsFirstBoxesCarryItsIdentity) {
+  scan(0, 71, 1, "F71");
+  poll();
+  regs()[PLC_LAST_TO_FEED] = 71;
+  regs()[PLC_FEED_COUNT] = 1;
+  poll();
+  // The robot's first report since the start: pallet 1 with its first box.
+  robot(1, 1);
+  poll();
+  const std::vector<Sub> subs = sent();
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs[1].type, "TO_PALL");
+  EXPECT_EQ(subs[1].barcode, "F71");
+  EXPECT_EQ(subs[1].sofar, 1);
+  EXPECT_EQ(subs[1].pall_id, "0100001");
 }
 
 TEST_F(BoxTracking, BoxesAndLineValuesComeBackAfterARestart) {
@@ -309,6 +331,29 @@ TEST_F(BoxTracking, BoxesAndLineValuesComeBackAfterARestart) {
   EXPECT_EQ(subs.back().type, "TO_PALL");
   EXPECT_EQ(subs.back().barcode, "T12");
   EXPECT_EQ(subs.back().pall_id, "0100021");
+}
+
+// With four robots the first line is plant line 4: its waiting boxes and
+// feed values live under plant index 3 and come back there.
+TEST_F(BoxTracking, AFourRobotCellsLineTipAndFeedComeBackAfterARestart) {
+  robots = 4;
+  const int ring = 3;
+  scan(0, 31, 2, "P31");
+  poll();
+  regs()[PLC_LAST_TO_FEED + ring] = 31;
+  regs()[PLC_FEED_COUNT + ring] = 6;
+  poll();
+  ASSERT_EQ(num_in_buffer(&box_tracking.waiting[ring]), 1);
+  close_box_tracking();
+  reset_box_tracking();
+  hooks();
+  open_box_tracking();
+  open_boxs_in_transit();
+  ASSERT_EQ(num_in_buffer(&box_tracking.waiting[ring]), 1);
+  EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.waiting[ring], 0))->barcode,
+               "P31");
+  EXPECT_EQ(box_tracking.feed_box_count[ring], 6);
+  EXPECT_EQ(box_tracking.last_to_feed_id[ring], 31);
 }
 
 TEST_F(BoxTracking, TooFewRegistersGiveNoEvents) {

@@ -104,7 +104,7 @@ TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
   daq_sim_reset();
   peer::Device device;
   ASSERT_TRUE(device.start_tcp());
-  device.shared->holding[3] = 4321;
+  device.shared->holding[60] = 4321;  // in the read block of the PLC's events
   PlantDemo demo;
   // The demo's own PLC item, its address pointed at the device.
   demo.write("Ethernets/PLC_Link.txt", Item("PLC_Link")
@@ -134,6 +134,6 @@ TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
   EXPECT_LT(update_mod, 30);
   EXPECT_LT(update_mod_traced, 30);
   EXPECT_EQ(device.shared->holding[10], n);
-  EXPECT_EQ(modbus_links[0].port.regs.words[3], 4321);
+  EXPECT_EQ(modbus_links[0].port.regs.words[60], 4321);
 }
 

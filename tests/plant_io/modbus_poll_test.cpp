@@ -153,6 +153,10 @@ TEST_F(ModbusPolling, TheRegisterListFileKeepsTheValues) {
   link->port.regs.words[7] = 0;
   ASSERT_EQ(load_modbus_register_list(link), 0);
   EXPECT_EQ(link->port.regs.words[7], 65535);
+  // Kept as the previous poll's value: the same value read again is no change.
+  EXPECT_FALSE(modbus_register_changed(link, 7));
+  link->port.regs.words[7] = 1;
+  EXPECT_TRUE(modbus_register_changed(link, 7));
 }
 
 TEST(ModbusRegisters, RangesAndNamesStayInsideTheirTables) {

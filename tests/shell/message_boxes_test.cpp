@@ -56,7 +56,19 @@ TEST_F(MessageTest, TimedMessageHoldsTheProgramStill) {
   EXPECT_EQ(form_msg->Caption.get().utf8(), "Warning");
 }
 
-TEST_F(MessageTest, BusyWaitsLastAtLeastTheirTime) {
+TEST_F(MessageTest, WaitsHoldTheThreadWithoutSpinning) {
+  timespec before{}, after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  QElapsedTimer t;
+  t.start();
+  wait_ms(300);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  EXPECT_GE(t.elapsed(), 300);
+  const double cpu_ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_LT(cpu_ms, 30) << "processor time of a 300 ms wait";
+}
+
+TEST_F(MessageTest, WaitsLastAtLeastTheirTime) {
   struct Case {
     double ms;
     bool seconds;

@@ -44,6 +44,15 @@ TEST_F(TraceTest, NothingIsStoredWhileTracingIsOffOrTheWindowHidden) {
   EXPECT_EQ(cell(1, 0), "shown");
 }
 
+TEST_F(TraceTest, LinesTracedAfterTheWindowWasFreedGoNowhere) {
+  Win_Ongo->Show();
+  delete Win_Ongo;
+  EXPECT_EQ(Win_Ongo, nullptr);
+  const int before = num_in_buffer(&ongo_lines);
+  log_debug_line("after the window");
+  EXPECT_EQ(num_in_buffer(&ongo_lines), before);
+}
+
 TEST_F(TraceTest, NewestFirstWithTheGapToTheOlderLine) {
   log_debug_line("first");
   run_for(120);

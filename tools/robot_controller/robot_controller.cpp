@@ -13,12 +13,22 @@
 //   --block N           text bytes per block of directories and uploads (255)
 //   --upload-header H   header of an upload's first block ("90,001"; some
 //                       controllers open with "02,001")
-//   --fault ACTION:KIND[:NTH[:COUNT]]  ACTION drop|delay|corrupt|repeat,
-//                       KIND any|ack|enq|eot|nak|data|link; the NTH frame of
-//                       that kind (1 = first) and COUNT frames from it
-//                       (0 = all that follow); may be repeated
+//   --fault ACTION:KIND[:NTH[:COUNT]]  ACTION drop|delay|corrupt|repeat|die,
+//                       KIND any|ack|enq|eot|nak|data|link|job; the NTH frame
+//                       of that kind (1 = first) and COUNT frames from it
+//                       (0 = all that follow); may be repeated. "job" is an
+//                       acknowledgement of a block of a job being downloaded;
+//                       "die" ends the controller at once, as if it was killed
 //   --delay-ms MS       how long a delayed frame is held back (6000)
 //   --verbose           every frame to stderr
+//   --play BASE:SLOT:PLACES:LAYERS:MS[:BOXES]
+//                       plays a running palletising job's counting: while a
+//                       job runs (started, not held, play mode) one box is
+//                       placed every MS ms on a pallet of LAYERS layers of
+//                       PLACES boxes, counted as the job counts it for the
+//                       line whose variables start at BASE and whose network
+//                       output slot is SLOT (0-based); BOXES ends the run
+//                       after that many boxes (0 or none: no end)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -73,6 +83,9 @@ struct Options {
   int delay_ms = 6000;
   bool verbose = false;
   std::vector<Fault> faults;
+  struct Play {
+    int base = 0, slot = 0, places = 0, layers = 0, ms = 0, boxes = 0;
+  } play;
 } opt;
 
 // ---- memory ----
@@ -149,6 +162,8 @@ void put_frame(int channel, const Bytes& frame) {
   }
 }
 
+bool receiving_job_download();
+
 // Sends a payload, with its checksum when asked, through the fault filter.
 void send_payload(int channel, const Bytes& payload, bool with_sum) {
   Bytes frame;
@@ -168,11 +183,15 @@ void send_payload(int channel, const Bytes& payload, bool with_sum) {
   const std::string kind = kind_of(channel, payload);
   const int seen_kind = ++fault_seen[kind];
   const int seen_any = ++fault_seen["*any"];
+  const int seen_job = kind == "ack" && receiving_job_download() ? ++fault_seen["*job"] : 0;
   int copies = 1;
   for (const Fault& f : opt.faults) {
-    const int seen = f.kind == "any" ? seen_any : (f.kind == kind ? seen_kind : 0);
+    const int seen = f.kind == "any" ? seen_any
+                     : f.kind == "job" ? seen_job
+                                       : (f.kind == kind ? seen_kind : 0);
     if (seen == 0 || seen < f.nth || (f.count > 0 && seen >= f.nth + f.count)) continue;
     if (opt.verbose) fprintf(stderr, "sim fault %s on %s #%d\n", f.action.c_str(), kind.c_str(), seen);
+    if (f.action == "die") _exit(1);
     if (f.action == "drop") copies = 0;
     else if (f.action == "repeat") copies = 2;
     else if (f.action == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(opt.delay_ms));
@@ -200,6 +219,8 @@ char ack_digit = '0';
 std::vector<Block> incoming;
 std::vector<Bytes> outgoing;
 size_t out_index = 0;
+
+bool receiving_job_download() { return !incoming.empty() && incoming.front().header == "02,001"; }
 
 void send_ack() {
   send_payload(6, {DLE, static_cast<unsigned char>(ack_digit)}, false);
@@ -631,10 +652,84 @@ bool parse_fault(const std::string& spec) {
   f.kind = p[1];
   if (p.size() > 2) f.nth = std::atoi(p[2].c_str());
   if (p.size() > 3) f.count = std::atoi(p[3].c_str());
-  if (f.action != "drop" && f.action != "delay" && f.action != "corrupt" && f.action != "repeat")
+  if (f.action != "drop" && f.action != "delay" && f.action != "corrupt" && f.action != "repeat" &&
+      f.action != "die")
     return false;
   opt.faults.push_back(f);
   return true;
+}
+
+// ---- counting of a running job ----
+
+// The line's counters as the job keeps them: D base+46 layers finished on the
+// pallet, D base+47 boxes on the layer begun, D base+48 pallets finished, D base+49 boxes
+// placed; network output bytes 10..13 of the line's slot (10 bytes a slot)
+// carry the pallet number and the box count on it, low byte first.
+constexpr int NET_OUTPUT_GROUP = 3501;
+constexpr int VAR_D = 2;
+double next_place_ms = 0;
+
+int d_var(int n) {
+  auto it = mem.vars[VAR_D].find(n);
+  return it == mem.vars[VAR_D].end() ? 0 : std::atoi(it->second.c_str());
+}
+void set_d_var(int n, int v) { mem.vars[VAR_D][n] = std::to_string(v); }
+int net_word(int byte) {
+  return mem.io[NET_OUTPUT_GROUP + byte] | (mem.io[NET_OUTPUT_GROUP + byte + 1] << 8);
+}
+void set_net_word(int byte, int v) {
+  mem.io[NET_OUTPUT_GROUP + byte] = v & 255;
+  mem.io[NET_OUTPUT_GROUP + byte + 1] = (v >> 8) & 255;
+}
+
+bool job_running() {
+  return mem.line > 0 && !mem.hold && mem.mode == 2 &&
+         (opt.play.boxes == 0 || d_var(opt.play.base + 49) < opt.play.boxes);
+}
+
+void place_box() {
+  const auto& p = opt.play;
+  const int capacity = p.places * p.layers;
+  const int at = 10 + 10 * p.slot;
+  int pallet = net_word(at), boxes = net_word(at + 2);
+  if (pallet == 0) pallet = 1;
+  if (boxes >= capacity) {
+    pallet++;
+    boxes = 0;
+  }
+  boxes++;
+  set_net_word(at, pallet);
+  set_net_word(at + 2, boxes);
+  set_d_var(p.base + 49, d_var(p.base + 49) + 1);
+  set_d_var(p.base + 47, boxes % p.places);
+  set_d_var(p.base + 46, boxes / p.places);
+  if (boxes == capacity) set_d_var(p.base + 48, d_var(p.base + 48) + 1);
+  save_memory();
+}
+
+// The poll's wait until the next box is due (at most a second).
+int play_step() {
+  if (opt.play.ms <= 0) return 1000;
+  if (!job_running()) {
+    next_place_ms = 0;
+    return 1000;
+  }
+  const double now = now_ms();
+  if (next_place_ms == 0) next_place_ms = now + opt.play.ms;
+  if (now >= next_place_ms) {
+    place_box();
+    next_place_ms += opt.play.ms;
+    if (next_place_ms < now) next_place_ms = now + opt.play.ms;
+  }
+  return static_cast<int>(next_place_ms - now) + 1;
+}
+
+bool parse_play(const std::string& s) {
+  auto& p = opt.play;
+  const int n = std::sscanf(s.c_str(), "%d:%d:%d:%d:%d:%d", &p.base, &p.slot, &p.places, &p.layers,
+                            &p.ms, &p.boxes);
+  if (n != 5 && n != 6) return false;
+  return p.boxes >= 0 && p.base >= 0 && p.slot >= 0 && p.slot < 4 && p.places > 0 && p.layers > 0 && p.ms > 0;
 }
 
 }  // namespace
@@ -650,6 +745,9 @@ int main(int argc, char** argv) {
     else if (a == "--upload-header") opt.upload_header = next();
     else if (a == "--delay-ms") opt.delay_ms = std::atoi(next().c_str());
     else if (a == "--verbose") opt.verbose = true;
+    else if (a == "--play") {
+      if (!parse_play(next())) { fprintf(stderr, "robot_controller: bad play %s\n", argv[i]); return 2; }
+    }
     else if (a == "--fault") {
       if (!parse_fault(next())) { fprintf(stderr, "robot_controller: bad fault %s\n", argv[i]); return 2; }
     } else {
@@ -673,7 +771,7 @@ int main(int argc, char** argv) {
     int n = 0;
     if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
     else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
-    if (poll(p, n, 1000) < 0) continue;
+    if (poll(p, n, play_step()) < 0) continue;
     if (serial_fd >= 0) {
       if (p[0].revents & POLLIN) {
         unsigned char b[1024];
