@@ -1,6 +1,7 @@
 // Drawing a live frame beside OpenCV doing the same work, in one run:
 // - a 1280 x 1024 grey frame and a colour one into a 640 x 512 bitmap with
-//   the region's outline and two markers (render_video_frame), against
+//   the region's outline and two markers (render_video_frame; alone, and
+//   with the bitmap shown in its image control), against
 //   cv::resize (nearest), cv::cvtColor of the grey frame to three channels
 //   and cv::line of the same six lines;
 // - the grey frame with 3,000 overlay crosses (6,000 lines), against the
@@ -72,11 +73,20 @@ struct Scene {
   }
 };
 
+// The drawing alone (a view not active draws its bitmaps and shows
+// nothing), and the drawing with the bitmap shown in its image control.
 void BM_RenderFrame(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
+  scene.view.active = 0;
   for (auto _ : state) render_video_frame();
 }
 BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(3)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void BM_RenderAndShowFrame(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  for (auto _ : state) render_video_frame();
+}
+BENCHMARK(BM_RenderAndShowFrame)->Arg(1)->Arg(3)->ArgName("bytes")->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvFrame(benchmark::State& state) {
   cv::setNumThreads(1);

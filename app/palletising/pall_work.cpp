@@ -249,9 +249,9 @@ void hook_selection_to_plant() {
   hook(&h.source_to_pall_line, +[](int segment) { return source_to_pall_line(segment); });
   hook(&h.send_robot_word, +[](int robot, int byte, int value) {
     if (pall_work == nullptr || robot < 0 || robot >= MAX_ROBOTS || byte < 0 || byte + 1 >= ROBOT_NET_BYTES) return;
-    int16_t* inputs = pall_work->robots[robot].net_inputs;
+    int16_t* inputs = pall_work->robots[robot].robot_net_image;
     for (int k = 0; k < 16; k++) inputs[8 * byte + k] = static_cast<int16_t>((value >> k) & 1);
-    robot_net_write_pending[robot] = 1;
+    robot_net_changed[robot] = 1;
   });
 }
 

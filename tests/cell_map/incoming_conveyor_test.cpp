@@ -110,7 +110,10 @@ TEST_F(IncomingConveyor, TheRunChartPlacesTheDemonstrationBlockAtTheOffset) {
   EXPECT_EQ(run->LRim.get(), 40);
   EXPECT_EQ(run->TRim.get(), 20);
   const std::vector<TRChart::TDrawn> boxes = items(run, 1);
-  ASSERT_EQ(boxes.size(), 7u) << "the outline and six boxes";
+  ASSERT_EQ(boxes.size(), 8u) << "the outline, six boxes and the gripper";
+  EXPECT_EQ(boxes[7].fill, clFuchsia) << "the gripper last, at the origin without connection points";
+  EXPECT_DOUBLE_EQ(boxes[7].x1, 0);
+  EXPECT_DOUBLE_EQ(boxes[7].y1, 0);
   EXPECT_EQ(boxes[0].fill, 0x808080);
   EXPECT_DOUBLE_EQ(boxes[0].x2, 1500);
   EXPECT_DOUBLE_EQ(boxes[0].y2, 800);
@@ -131,7 +134,8 @@ TEST_F(IncomingConveyor, TheRunChartPlacesTheDemonstrationBlockAtTheOffset) {
   EXPECT_DOUBLE_EQ(boxes[6].y2, 10 + 400);
   // The teach chart: the taught block of two boxes at the origin.
   const std::vector<TRChart::TDrawn> taught = items(win_dlift->Chart_As_Teach, 1);
-  ASSERT_EQ(taught.size(), 3u);
+  ASSERT_EQ(taught.size(), 4u) << "the outline, two boxes and the gripper";
+  EXPECT_EQ(taught[3].fill, clFuchsia);
   EXPECT_DOUBLE_EQ(taught[1].x1, 0);
   EXPECT_DOUBLE_EQ(taught[2].x1, 250);
   EXPECT_DOUBLE_EQ(taught[2].y2, 250);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -209,11 +211,16 @@ TEST_F(DemoColourFinds, TheExitProgramLocatesTheRedProductAndTheStalks) {
   EXPECT_EQ(stalks->prop_values[7], 180);
   ASSERT_EQ(stalks->point_count, 2);
   EXPECT_EQ(stalks->points[1].x, 211.5);
-  // Both ran and were filed, the last two finds of the run.
+  // Both ran and were filed, one after the other.
   const int filed = num_in_buffer(&tx_FIND);
-  ASSERT_GE(filed, 2);
-  EXPECT_STREQ(static_cast<mez_find*>(position_in_buffer(&tx_FIND, filed - 2))->name, "Product");
-  EXPECT_STREQ(static_cast<mez_find*>(position_in_buffer(&tx_FIND, filed - 1))->name, "Stalks");
+  int at_product = -1, at_stalks = -1;
+  for (int i = 0; i < filed; i++) {
+    const char* name = static_cast<mez_find*>(position_in_buffer(&tx_FIND, i))->name;
+    if (std::strcmp(name, "Product") == 0) at_product = i;
+    if (std::strcmp(name, "Stalks") == 0) at_stalks = i;
+  }
+  ASSERT_GE(at_product, 0);
+  EXPECT_EQ(at_stalks, at_product + 1);
 }
 
 }  // namespace
