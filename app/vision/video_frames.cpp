@@ -89,6 +89,8 @@ void TVideo::FormCreate(TObject*) {
   video_window_handle = form_handle(this);
   saved_video_window_proc = window_proc(video_window_handle);
   set_window_proc(video_window_handle, video_window_proc);
+  // The camera's notifications reach the window through the window layer.
+  ueye_set_message_poster(PostMessage);
 }
 
 void TVideo::FormClose(TObject*, TCloseAction&) { disable_camera_messages(); }
@@ -116,7 +118,6 @@ void setup_video_frames(sVideo_View* view, int camera, int on) {
     tracef("Video Camera Refused %d", camera);
     return;
   }
-  ueye_set_message_poster(PostMessage);
   current_video_view = view;
   view->active = 1;
   view->camera = camera;

@@ -58,42 +58,11 @@ void draw_mapped_line(TBitmap* bitmap, TCanvas* canvas, int top, int left, int h
 
 }  // namespace
 
-video_pixel fetch_frame_pixel(const sVideo_View* view, int column, int row) {
-  video_pixel p;
-  if (view == nullptr || column < 0 || column >= view->view_width || row < 0 ||
-      row >= view->view_height || view->frame_count < 2)
-    return p;
-  const unsigned char* memory = nullptr;
-  size_t at = 0;
-  if (view->flags & VIDEO_PRIVATE_COPY) {
-    memory = view->frame_copy;
-    at = static_cast<size_t>(row) * view->copy_pitch + static_cast<size_t>(column) * view->bytes_per_pixel;
-    if (memory != nullptr && at + std::max(view->bytes_per_pixel, 1) > static_cast<size_t>(view->frame_copy_size))
-      return p;
-  } else if (view->camera >= 0 && view->camera < UEYE_SLOTS && view->buffer_index >= 0 &&
-             view->buffer_index < UEYE_MAX_BUFFERS) {
-    memory = reinterpret_cast<const unsigned char*>(ueye_image_mem[view->camera][view->buffer_index]);
-    at = static_cast<size_t>(row) * view->line_pitch + static_cast<size_t>(column) * view->bytes_per_pixel;
-    // Never past the camera's own memory, whatever the record claims.
-    const size_t size = static_cast<size_t>(ueye_slot_pitch[view->camera]) * ueye_slot_height[view->camera];
-    if (at + std::max(view->bytes_per_pixel, 1) > size) return p;
-  }
-  if (memory == nullptr || view->bytes_per_pixel < 1) return p;
-  const unsigned char* pixel = memory + at;
-  if (view->colour_mode == IS_CM_MONO8 || view->bytes_per_pixel < 3) {
-    p.c0 = p.c1 = p.c2 = pixel[0];
-  } else {
-    p.c0 = pixel[2];
-    p.c1 = pixel[1];
-    p.c2 = pixel[0];
-  }
-  return p;
-}
-
 namespace {
 
 // The start of the frame memory's row when the row is in the view and its
-// whole view part lies in the memory (or the private copy); null otherwise.
+// whole view part lies in the memory (or the private copy); null otherwise:
+// no pixel is ever read past the camera's own memory.
 const unsigned char* frame_row(const sVideo_View* view, int row) {
   if (row < 0 || row >= view->view_height || view->frame_count < 2 || view->bytes_per_pixel < 1 ||
       view->view_width <= 0)
@@ -116,6 +85,31 @@ const unsigned char* frame_row(const sVideo_View* view, int row) {
 
 }  // namespace
 
+namespace {
+
+// The pixel at the column of a row frame_row gave (null: black); black
+// outside the view.
+inline video_pixel row_pixel(const sVideo_View* view, const unsigned char* line, int column) {
+  video_pixel p;
+  if (line == nullptr || column < 0 || column >= view->view_width) return p;
+  const unsigned char* pixel = line + static_cast<size_t>(column) * view->bytes_per_pixel;
+  if (view->colour_mode == IS_CM_MONO8 || view->bytes_per_pixel < 3) {
+    p.c0 = p.c1 = p.c2 = pixel[0];
+  } else {
+    p.c0 = pixel[2];
+    p.c1 = pixel[1];
+    p.c2 = pixel[0];
+  }
+  return p;
+}
+
+}  // namespace
+
+video_pixel fetch_frame_pixel(const sVideo_View* view, int column, int row) {
+  if (view == nullptr) return video_pixel{};
+  return row_pixel(view, frame_row(view, row), column);
+}
+
 int pixel_threshold(const sVideo_View* view, int, int) {
   return view ? static_cast<int>(view->threshold_base * view->threshold_factor) : 0;
 }
@@ -135,31 +129,15 @@ void scale_frame_to_bitmap(TBitmap* bitmap, int top, int left, int height, int w
     columns[c] = sc < 0 || sc >= view->sensor_width ? -1 : sc;
   }
   const bool marking = (view->flags & (VIDEO_NORMALISE | VIDEO_THRESHOLD)) != 0;
-  const int bytes = view->bytes_per_pixel;
-  const bool grey = view->colour_mode == IS_CM_MONO8 || bytes < 3;
   for (int r = 0; r < H; r++) {
     const int sr = top + static_cast<int>(static_cast<long long>(r) * height / H);
     if (sr < 0 || sr >= view->sensor_height) continue;
     unsigned char* line = bitmap->ScanLine(r);
-    // A row whose view part lies whole in the frame memory is read in
-    // place; any other goes pixel by pixel through the checked fetch.
-    const unsigned char* row = frame_row(view, sr);
+    const unsigned char* source = frame_row(view, sr);
     for (int c = 0; c < W; c++) {
       const int sc = columns[c];
       if (sc < 0) continue;
-      video_pixel p;
-      if (row == nullptr) {
-        p = fetch_frame_pixel(view, sc, sr);
-      } else if (sc < view->view_width) {
-        const unsigned char* px = row + static_cast<size_t>(sc) * bytes;
-        if (grey) {
-          p.c0 = p.c1 = p.c2 = px[0];
-        } else {
-          p.c0 = px[2];
-          p.c1 = px[1];
-          p.c2 = px[0];
-        }
-      }
+      const video_pixel p = row_pixel(view, source, sc);
       unsigned char* out = line + 3 * c;
       out[0] = static_cast<unsigned char>(p.c2);
       out[1] = static_cast<unsigned char>(p.c1);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/shell/trace.h"
@@ -47,3 +48,12 @@ struct trace_on {
   }
   ~trace_on() { ongo_trace_on = saved; }
 };
+
+// The trace lines of the ongoing-details window that begin with the text.
+inline int lines_starting(const std::string& start) {
+  int n = 0;
+  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
+    n += std::string(static_cast<sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text)
+             .rfind(start, 0) == 0;
+  return n;
+}

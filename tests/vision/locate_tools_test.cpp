@@ -337,15 +337,6 @@ void mark_untouched(mez_find* find, std::initializer_list<int> result_slots) {
   for (int k : result_slots) set_prop_real(find, k, UNTOUCHED);
 }
 
-// The trace lines of the ongoing-details window that begin with the text.
-int lines_starting(const std::string& start) {
-  int n = 0;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
-    n += std::string(static_cast<sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text)
-             .rfind(start, 0) == 0;
-  return n;
-}
-
 TEST(LocateTip, FiftyPointsOfASlantedEdgeGiveTheTipOfTheirBand) {
   application_first application;
   // One edge point on each of the columns 10..59, at row 60 + 2 (x - 10).

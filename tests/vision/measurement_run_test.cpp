@@ -32,6 +32,7 @@
 #include "tests/store/item_text.h"
 #include "tests/store/store_test_support.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/vision/find_fixture.h"
 
 namespace {
 
@@ -71,15 +72,6 @@ std::vector<int> call_indexes() {
   std::vector<int> v;
   for (const tool_call& c : calls) v.push_back(c.index);
   return v;
-}
-
-// The trace lines that begin with the text, in the ongoing-details window.
-int lines_starting(const std::string& start) {
-  int n = 0;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
-    n += std::string(static_cast<sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text)
-             .rfind(start, 0) == 0;
-  return n;
 }
 
 void forget_trace_lines() {

@@ -27,6 +27,7 @@
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/vision/find_fixture.h"
 
 namespace {
 
@@ -181,15 +182,6 @@ TEST(MezureTags, TheLocateAndVerdictToolsKeepTheirKeysBlanksAndAll) {
             "hd_condition|hd_name  |hd_type  |hd_title |hd_ideal  |hd_ctype  |hd_sensitivity  |"
             "hd_display |hd_display_ofs_x|hd_display_ofs_y|hd_Pane_In  |hd_In_Byte  |"
             "hd_Pane_Out |hd_fudge |hd_Polarity|");
-}
-
-// The trace lines of the ongoing-details window that begin with the text.
-int lines_starting(const std::string& start) {
-  int n = 0;
-  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
-    n += std::string(static_cast<sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text)
-             .rfind(start, 0) == 0;
-  return n;
 }
 
 class CalibrationChoice : public MezureTexts {
