@@ -1,0 +1,3 @@
+#include "app/vision/trigger_poll.h"
+
+void poll_triggers_and_exits() {}
