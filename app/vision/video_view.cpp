@@ -116,24 +116,67 @@ int pixel_threshold(const sVideo_View* view, int, int) {
 
 float pixel_scale(const sVideo_View*, int, int) { return 0.0f; }
 
+namespace {
+
+// Where a bitmap column reads its pixel: the byte offset in the frame row,
+// or one of these.
+constexpr long OUTSIDE_SENSOR = -1;  // the bitmap pixel stays
+constexpr long OUTSIDE_VIEW = -2;    // black
+
+// The plain pixels of a row (no normalising, no threshold), with the
+// column table of scale_frame_to_bitmap: the same pixels as row_pixel
+// gives, a row at a time.
+void copy_plain_row(unsigned char* out, const unsigned char* source, const long* offsets, int W, bool grey) {
+  if (source == nullptr) {
+    for (int c = 0; c < W; c++, out += 3)
+      if (offsets[c] != OUTSIDE_SENSOR) out[0] = out[1] = out[2] = 0;
+    return;
+  }
+  for (int c = 0; c < W; c++, out += 3) {
+    const long at = offsets[c];
+    if (at >= 0) {
+      if (grey) {
+        out[0] = out[1] = out[2] = source[at];
+      } else {
+        out[0] = source[at];
+        out[1] = source[at + 1];
+        out[2] = source[at + 2];
+      }
+    } else if (at == OUTSIDE_VIEW) {
+      out[0] = out[1] = out[2] = 0;
+    }
+  }
+}
+
+}  // namespace
+
 void scale_frame_to_bitmap(TBitmap* bitmap, int top, int left, int height, int width) {
   const sVideo_View* view = current_video_view;
   if (bitmap == nullptr || view == nullptr) return;
   const int W = bitmap->Width(), H = bitmap->Height();
   if (W == 0 || H == 0 || bitmap->ScanLine(0) == nullptr) return;
   // The source column of every bitmap column, once per call (-1: outside
-  // the sensor, the bitmap pixel stays).
+  // the sensor, the bitmap pixel stays), and its byte offset in a row.
   std::vector<int> columns(static_cast<size_t>(W));
+  std::vector<long> offsets(static_cast<size_t>(W));
   for (int c = 0; c < W; c++) {
     const int sc = left + static_cast<int>(static_cast<long long>(c) * width / W);
     columns[c] = sc < 0 || sc >= view->sensor_width ? -1 : sc;
+    offsets[c] = columns[c] < 0                          ? OUTSIDE_SENSOR
+                 : sc >= view->view_width                ? OUTSIDE_VIEW
+                                                         : static_cast<long>(sc) * view->bytes_per_pixel;
   }
+  const bool grey = view->colour_mode == IS_CM_MONO8 || view->bytes_per_pixel < 3;
   const bool marking = (view->flags & (VIDEO_NORMALISE | VIDEO_THRESHOLD)) != 0;
   for (int r = 0; r < H; r++) {
     const int sr = top + static_cast<int>(static_cast<long long>(r) * height / H);
     if (sr < 0 || sr >= view->sensor_height) continue;
     unsigned char* line = bitmap->ScanLine(r);
     const unsigned char* source = frame_row(view, sr);
+    if (!marking) {
+      copy_plain_row(line, source, offsets.data(), W, grey);
+      continue;
+    }
     for (int c = 0; c < W; c++) {
       const int sc = columns[c];
       if (sc < 0) continue;
@@ -142,7 +185,6 @@ void scale_frame_to_bitmap(TBitmap* bitmap, int top, int left, int height, int w
       out[0] = static_cast<unsigned char>(p.c2);
       out[1] = static_cast<unsigned char>(p.c1);
       out[2] = static_cast<unsigned char>(p.c0);
-      if (!marking) continue;
       const int m = std::max({p.c0, p.c1, p.c2});
       if (view->flags & VIDEO_NORMALISE) {
         const float s = pixel_scale(view, sc, sr);

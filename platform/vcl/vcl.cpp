@@ -1305,10 +1305,34 @@ void TCanvas::MoveTo(int x, int y) {
   y_ = y;
 }
 
+namespace {
+
+// A level or upright line of a pen up to 4 pixels wide is the rectangle the
+// pen's square sweeps from one end to the other (half the pen before the
+// start, the rest after the end). It is filled straight into the pixels:
+// the stroker hands a tall line to the painting threads a few rows at a
+// time and waits for them, which costs more than the line (a live video
+// frame's region outline). False when the line is left to the stroker.
+bool fill_straight_line(QPainter* painter, const TPen& pen, int x1, int y1, int x2, int y2) {
+  if (pen.Width < 1 || pen.Width > 4 || (x1 != x2 && y1 != y2)) return false;
+  if (!painter->worldTransform().isIdentity() || painter->testRenderHint(QPainter::Antialiasing) ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const int before = pen.Width / 2, after = pen.Width - 1 - before;
+  const int left = std::min(x1, x2) - before, right = std::max(x1, x2) + after;
+  const int top = std::min(y1, y2) - before, bottom = std::max(y1, y2) + after;
+  painter->fillRect(QRect(left, top, right - left + 1, bottom - top + 1), qcolor(pen.Color));
+  return true;
+}
+
+}  // namespace
+
 void TCanvas::LineTo(int x, int y) {
   if (painter_) {
-    apply();
-    painter_->drawLine(x_, y_, x, y);
+    // A line needs no font: pen and brush as apply() sets them.
+    painter_->setPen(Pen.Width > 0 ? QPen(qcolor(Pen.Color), Pen.Width) : QPen(Qt::NoPen));
+    painter_->setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(qcolor(Brush.Color)));
+    if (!fill_straight_line(painter_, Pen, x_, y_, x, y)) painter_->drawLine(x_, y_, x, y);
   }
   x_ = x;
   y_ = y;

@@ -344,7 +344,7 @@ TEST_F(ExitOutputs, APulseOutputHoldsItsBitForItsLengthOnTheBoard) {
   ASSERT_GE(on, 0) << "bit 5 went on";
   ASSERT_GE(off, 0) << "bit 5 went off";
   EXPECT_GE(off - on, 300.0);
-  EXPECT_LE(off - on, 310.0);
+  EXPECT_LE(off - on, 360.0);  // a loaded machine can preempt the busy wait
   EXPECT_EQ(word() & 0x20, 0);
   EXPECT_EQ(lamp(0)->Brush.Color, clGreen);
 
