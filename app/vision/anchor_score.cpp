@@ -93,15 +93,23 @@ long sum_counts(const int16_t* counts, long first, long end) {
   return sum;
 }
 
-// (misses, hits) per quarter, summed apart from the candidate so that they
-// stay in registers.
+// (misses, hits) per quarter, summed apart from the candidate.
 using quarter_sums = int32_t[2][2][2];
 
-// Without a branch: hits and misses alternate at random.
-void add_weight(quarter_sums& sums, int row_half, int column_half, int weight) {
-  sums[row_half][column_half][1] += weight;
-  sums[row_half][column_half][0] += weight == 0 ? MISS : 0;
-}
+// The hit weights and the number of misses of the points of one row in one
+// half, kept in registers while the row is walked (hits and misses
+// alternate at random: no branch).
+struct run_sums {
+  int32_t weight = 0, misses = 0;
+  void add(int w) {
+    weight += w;
+    misses += w == 0;
+  }
+  void into(quarter_sums& sums, int row_half, int column_half) const {
+    sums[row_half][column_half][1] += weight;
+    sums[row_half][column_half][0] += MISS * misses;
+  }
+};
 
 // The index of the first of a walk's row entries at or right of column t.
 long first_at(const anchor_point_walk* walk, long row, long t) {
@@ -146,11 +154,14 @@ void score_with(const anchor_signature* a, const anchor_signature* p, anchor_can
     const int count = row_points_of(a, r);
     const auto line = on_picture.row(r + dy);
     const int row_half = r < half_rows ? 0 : 1;
+    run_sums left, right;
     for (int e = 0; e < count; e += step) {
       const long column = a->row_points[r][e][0];
       if (column <= SKIPPED_EDGE) continue;
-      add_weight(forward, row_half, column < half_columns ? 0 : 1, line.at(column + dx));
+      (column < half_columns ? left : right).add(line.at(column + dx));
     }
+    left.into(forward, row_half, 0);
+    right.into(forward, row_half, 1);
   }
   add_sums(forward, c->forward_quadrants, &c->forward_misses, &c->forward_hits);
   for (int q = 0; q < 4; q++) {
@@ -176,8 +187,11 @@ void score_with(const anchor_signature* a, const anchor_signature* p, anchor_can
       const long lo = first_at(walk, row, std::max<long>(dx, SKIPPED_EDGE + 1));
       const long hi = std::max(lo, first_at(walk, row, a->grid_columns + dx));
       const long mid = std::clamp(first_at(walk, row, dx + half_columns), lo, hi);
-      for (long g = lo; g < mid; g++) add_weight(reverse, row_half, 0, line.at(columns[g] - dx));
-      for (long g = mid; g < hi; g++) add_weight(reverse, row_half, 1, line.at(columns[g] - dx));
+      run_sums left, right;
+      for (long g = lo; g < mid; g++) left.add(line.at(columns[g] - dx));
+      for (long g = mid; g < hi; g++) right.add(line.at(columns[g] - dx));
+      left.into(reverse, row_half, 0);
+      right.into(reverse, row_half, 1);
     }
   } else {
     for (long row = first; row < end; row += step) {
@@ -185,12 +199,15 @@ void score_with(const anchor_signature* a, const anchor_signature* p, anchor_can
       const long ar = row - dy;
       const auto line = on_anchor.row(ar);
       const int row_half = ar < half_rows ? 0 : 1;
+      run_sums left, right;
       for (int g = 0; g < count; g += step) {
         const long column = p->row_points[row][g][0];
         if (column < dx || column >= a->grid_columns + dx || column <= SKIPPED_EDGE) continue;
         const long ac = column - dx;
-        add_weight(reverse, row_half, ac < half_columns ? 0 : 1, line.at(ac));
+        (ac < half_columns ? left : right).add(line.at(ac));
       }
+      left.into(reverse, row_half, 0);
+      right.into(reverse, row_half, 1);
     }
   }
   add_sums(reverse, c->reverse_quadrants, &c->reverse_misses, &c->reverse_hits);
