@@ -1,8 +1,9 @@
 // The edge searches, the anchor match score and the colour classifier,
 // each beside OpenCV doing comparable work in one run:
 // - score_anchor_match over every placement at step 4 of a 100 x 100-block
-//   anchor in a 300 x 300-block signature, against cv::matchTemplate
-//   (TM_CCORR) of the two block-flag images (every placement); goal within 4 x;
+//   anchor in a 300 x 300-block signature, by its look-ups and with the
+//   aids a search makes, against cv::matchTemplate (TM_CCORR) of the two
+//   block-flag images (every placement); goal within 4 x;
 // - collect_edge_points on a 1000 x 1000 window of a 1280 x 1024 picture,
 //   against sampling the same 100 scan lines with cv::LineIterator and
 //   taking each line's strongest step; goal within 3 x;
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -115,11 +117,15 @@ bench_signatures& signatures() {
   return s;
 }
 
-void BM_ScoreAnchorPlacements(benchmark::State& state) {
+// Every coarse placement scored, with the aids given (or none), made
+// anew by prepare in each round.
+void score_placements(benchmark::State& state, const anchor_score_aids* aids,
+                      const std::function<void()>& prepare) {
   bench_signatures& s = signatures();
   double best = 0;
   int placements = 0;
   for (auto _ : state) {
+    prepare();
     best = 0;
     placements = 0;
     for (int dy = 0; dy < SIGNATURE_BLOCKS - ANCHOR_BLOCKS; dy += COARSE_STEP)
@@ -129,7 +135,7 @@ void BM_ScoreAnchorPlacements(benchmark::State& state) {
         c.column_offset = dx;
         c.row_offset = dy;
         c.scale_x = c.scale_y = 1.0;
-        score_anchor_match(nullptr, nullptr, s.anchor.get(), s.picture.get(), &c);
+        score_anchor_match(nullptr, nullptr, s.anchor.get(), s.picture.get(), &c, aids);
         if (c.score > best) best = c.score;
         placements++;
       }
@@ -138,7 +144,27 @@ void BM_ScoreAnchorPlacements(benchmark::State& state) {
   state.counters["placements"] = placements;
   state.counters["best_score"] = best;
 }
+
+void BM_ScoreAnchorPlacements(benchmark::State& state) {
+  score_placements(state, nullptr, [] {});
+}
 BENCHMARK(BM_ScoreAnchorPlacements)->Unit(benchmark::kMillisecond);
+
+// The same with the weight maps and the point walk that a search makes once
+// (their making timed too).
+void BM_ScoreAnchorPlacementsAided(benchmark::State& state) {
+  bench_signatures& s = signatures();
+  auto anchor_weights = std::make_unique<anchor_weight_map>();
+  auto picture_weights = std::make_unique<anchor_weight_map>();
+  auto walk = std::make_unique<anchor_point_walk>();
+  const anchor_score_aids aids{anchor_weights.get(), picture_weights.get(), walk.get()};
+  score_placements(state, &aids, [&] {
+    make_anchor_weight_map(s.anchor.get(), anchor_weights.get());
+    make_anchor_weight_map(s.picture.get(), picture_weights.get());
+    make_anchor_point_walk(s.picture.get(), COARSE_STEP, walk.get());
+  });
+}
+BENCHMARK(BM_ScoreAnchorPlacementsAided)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvMatchTemplate(benchmark::State& state) {
   bench_signatures& s = signatures();

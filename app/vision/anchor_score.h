@@ -35,11 +35,50 @@ struct anchor_candidate {
   int32_t reverse_quadrants[2][2][2];
 };
 
+// What an edge point weighs where it falls on a signature's blocks, for
+// every block of the 300 x 300 grid and a margin of two blocks around it
+// (beyond the margin nothing hits): 10 on an edge block, 6 beside one, 3 on
+// the outer ring, 0 for a miss (which weighs 30). Made once for a
+// signature, it stands for the look-ups around every point scored over that
+// signature, and holds while the signature's block flags stay as they were.
+constexpr int WEIGHT_MAP_MARGIN = 2;
+constexpr int WEIGHT_MAP_SIDE = SIGNATURE_BLOCKS + 2 * WEIGHT_MAP_MARGIN;
+struct anchor_weight_map {
+  uint8_t weights[WEIGHT_MAP_SIDE * WEIGHT_MAP_SIDE];
+};
+void make_anchor_weight_map(const anchor_signature* sig, anchor_weight_map* map);
+
+// The points of a signature's rows as the score's walk over the picture
+// visits them with one step (entries 0, step, 2 step, ... of each row),
+// each row's in ascending column order, with the number of them left of
+// every column: a placement then takes the points under it without passing
+// the others (the sums do not depend on the order). Ready only when every
+// visited column lies inside the grid of 300; otherwise the score walks the
+// lists.
+struct anchor_point_walk {
+  int32_t step;
+  bool ready;
+  uint8_t counts[SIGNATURE_BLOCKS];
+  int16_t columns[SIGNATURE_BLOCKS][SIGNATURE_ROW_POINTS];
+  uint8_t left_of[SIGNATURE_BLOCKS][SIGNATURE_BLOCKS + 1];
+};
+void make_anchor_point_walk(const anchor_signature* sig, int step, anchor_point_walk* walk);
+
+// What a search makes once for its records to score many placements
+// quickly; each may be null. The walk serves only candidates of its step.
+struct anchor_score_aids {
+  const anchor_weight_map* anchor_weights = nullptr;
+  const anchor_weight_map* picture_weights = nullptr;
+  const anchor_point_walk* picture_walk = nullptr;
+};
+
 // Scores the anchor A at the candidate's placement over the picture's
 // signature P; adds to the candidate's sums (which the caller passes as 0)
 // and overwrites its score. The find and the program are the calling
 // tool's and not used. Reads only inside both records, whatever counts,
-// columns and offsets they hold.
+// columns and offsets they hold. Aids made from A and P as they are
+// replace the look-ups in their flags and the walk along P's lists; the
+// score and the sums are the same either way.
 void score_anchor_match(const mez_find* find, const mez_program* program,
                         const anchor_signature* anchor, const anchor_signature* picture,
-                        anchor_candidate* candidate);
+                        anchor_candidate* candidate, const anchor_score_aids* aids = nullptr);

@@ -168,6 +168,42 @@ struct refined_placements {
 // Set while search_anchors refines.
 refined_placements* refining = nullptr;
 
+// The aids of one search, made on the first search and kept, filled anew
+// by every search; what cannot be had is left out, and the score then
+// takes its look-ups, with the same result.
+struct search_aid_store {
+  anchor_weight_map* search_weights = nullptr;
+  anchor_point_walk* walks[2] = {};
+  anchor_weight_map* anchor_weights[ANCHOR_LIST_LIMIT] = {};
+  bool made = false;
+  anchor_search_aids fill(const anchor_signature* search, anchor_signature* const* anchors, int n,
+                          int step) {
+    if (!made) {
+      made = true;
+      search_weights = new (std::nothrow) anchor_weight_map;
+      for (anchor_point_walk*& walk : walks) walk = new (std::nothrow) anchor_point_walk;
+      for (anchor_weight_map*& map : anchor_weights) map = new (std::nothrow) anchor_weight_map;
+    }
+    anchor_search_aids aids;
+    if (search_weights != nullptr) {
+      make_anchor_weight_map(search, search_weights);
+      aids.search_weights = search_weights;
+    }
+    const int steps[2] = {step, 1};
+    for (int k = 0; k < 2; k++)
+      if (walks[k] != nullptr && (k == 0 || step != 1)) {
+        make_anchor_point_walk(search, steps[k], walks[k]);
+        aids.walks[k] = walks[k];
+      }
+    for (int q = 0; q < n; q++)
+      if (anchor_weights[q] != nullptr) {
+        make_anchor_weight_map(anchors[q], anchor_weights[q]);
+        aids.anchor_weights[q] = anchor_weights[q];
+      }
+    return aids;
+  }
+};
+
 // The best entry 0 over the anchors, the lower anchor on equal scores.
 const anchor_match* best_of(const anchor_match (&ranking)[ANCHOR_LIST_LIMIT][ANCHOR_RANKS],
                             int n) {
@@ -302,8 +338,10 @@ void search_anchors(const image_context*, mez_find* find, int, mez_program* prog
     min_h = std::min(min_h, grid_size(anchors[q]->grid_rows));
   }
   const int columns = grid_size(search->grid_columns), rows = grid_size(search->grid_rows);
+  static search_aid_store aid_store;
+  const anchor_search_aids aids = aid_store.fill(search, anchors, n, step);
   scan_anchor_positions(find, program, 0, search, anchors, 0, n, step, 0, columns - min_w, step, 0,
-                        rows - min_h, step, magnification);
+                        rows - min_h, step, magnification, &aids);
   std::memcpy(static_cast<void*>(coarse_ranking), anchor_ranking, sizeof anchor_ranking);
   clear_rankings(anchor_ranking);
 
@@ -317,7 +355,7 @@ void search_anchors(const image_context*, mez_find* find, int, mez_program* prog
       if (!(entry.candidate.score > 0.5 * coarse_best)) continue;
       const long x = entry.candidate.column_offset, y = entry.candidate.row_offset;
       scan_anchor_positions(find, program, 1, search, anchors, k, k + 1, 1, x - half, x + half, 1,
-                            y - half, y + half, 1, magnification);
+                            y - half, y + half, 1, magnification, &aids);
     }
   }
   refining = nullptr;
@@ -336,12 +374,20 @@ void search_anchors(const image_context*, mez_find* find, int, mez_program* prog
 void scan_anchor_positions(const mez_find* find, const mez_program* program, int pass,
                            const anchor_signature* search, anchor_signature* const* anchors,
                            int first, int end, int scoring_step, long x_from, long x_to,
-                           long x_step, long y_from, long y_to, long y_step, float magnification) {
+                           long x_step, long y_from, long y_to, long y_step, float magnification,
+                           const anchor_search_aids* search_aids) {
   if (search == nullptr || anchors == nullptr || x_step < 1 || y_step < 1) return;
   const long columns = grid_size(search->grid_columns), rows = grid_size(search->grid_rows);
   for (int q = std::max(first, 0); q < std::min(end, ANCHOR_LIST_LIMIT); q++) {
     const anchor_signature* anchor = anchors[q];
     const long w = grid_size(anchor->grid_columns), h = grid_size(anchor->grid_rows);
+    anchor_score_aids aids;
+    if (search_aids != nullptr) {
+      aids.anchor_weights = search_aids->anchor_weights[q];
+      aids.picture_weights = search_aids->search_weights;
+      for (const anchor_point_walk* walk : search_aids->walks)
+        if (walk != nullptr && walk->step == scoring_step) aids.picture_walk = walk;
+    }
     anchor_match quarter_best[2][2];
     bool quarter_found[2][2] = {};
     std::memset(static_cast<void*>(quarter_best), 0, sizeof quarter_best);
@@ -362,7 +408,7 @@ void scan_anchor_positions(const mez_find* find, const mez_program* program, int
           c.anchor_number = q;
           c.refine_pass = pass;
           c.scale_x = c.scale_y = 1.0;
-          score_and_rank(find, program, anchor, search, &match, magnification);
+          score_and_rank(find, program, anchor, search, &match, magnification, &aids);
           if (known) known->keep(x, y, c);
         }
         if (pass == 0 || c.score == 0) continue;
@@ -399,9 +445,9 @@ void scan_anchor_positions(const mez_find* find, const mez_program* program, int
 
 void score_and_rank(const mez_find* find, const mez_program* program,
                     const anchor_signature* anchor, const anchor_signature* search,
-                    anchor_match* match, float) {
+                    anchor_match* match, float, const anchor_score_aids* aids) {
   if (match == nullptr) return;
-  score_anchor_match(find, program, anchor, search, &match->candidate);
+  score_anchor_match(find, program, anchor, search, &match->candidate, aids);
   rank_anchor_match(match);
 }
 

@@ -77,18 +77,31 @@ mez_find* find_anchor_tool(const sPicture* picture, mez_find* find, int index,
 void search_anchors(const image_context* image, mez_find* find, int index, mez_program* program,
                     anchor_match* best, anchor_signature* const* anchors, int n,
                     const anchor_signature* search, int step, float magnification);
+// What search_anchors makes at the start of each search for the score (the
+// records can change between searches): the search record's weight map,
+// its point walks for the coarse step and for step 1, and the weight map of
+// anchor q at index q. Any may be null.
+struct anchor_search_aids {
+  const anchor_weight_map* search_weights = nullptr;
+  const anchor_point_walk* walks[2] = {};
+  const anchor_weight_map* anchor_weights[ANCHOR_LIST_LIMIT] = {};
+};
 // Scores the placements (x from .. x to by x step, y likewise, ends
 // included, none left of or above the grid and none where the anchor
 // would reach the grid's end) of the anchors first .. end - 1 and ranks
 // them; the refining pass (pass 1) also ranks, per anchor, the combination
-// of the four quarters' best placements with its scales.
+// of the four quarters' best placements with its scales. The aids, when
+// given, only spare the score its look-ups.
 void scan_anchor_positions(const mez_find* find, const mez_program* program, int pass,
                            const anchor_signature* search, anchor_signature* const* anchors,
                            int first, int end, int scoring_step, long x_from, long x_to,
-                           long x_step, long y_from, long y_to, long y_step, float magnification);
+                           long x_step, long y_from, long y_to, long y_step, float magnification,
+                           const anchor_search_aids* aids = nullptr);
 void score_and_rank(const mez_find* find, const mez_program* program,
                     const anchor_signature* anchor, const anchor_signature* search,
-                    anchor_match* match, float magnification);
+                    anchor_match* match, float magnification,
+                    const anchor_score_aids* aids = nullptr);
+
 // Places the match among its anchor's three best: before the first whose
 // score it exceeds; a score of 0 is not ranked.
 void rank_anchor_match(const anchor_match* match);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +221,136 @@ TEST(AnchorScore, ACorruptAnchorFileIsReadOnlyInsideItsRecord) {
   anchor_candidate c = placement(0, -4, 2, 1);
   score_anchor_match(nullptr, nullptr, small.get(), image.get(), &c);
   EXPECT_EQ(c.reverse_hits, 20);
+}
+
+// A grid of seeded random edge blocks, denser towards the grid's borders,
+// with the rows' lists in shuffled order and cut at 50 as the builder cuts
+// them (the flags keep every edge).
+std::unique_ptr<anchor_signature> random_signature(int rows, int columns, unsigned seed) {
+  std::mt19937 random(seed);
+  auto sig = std::make_unique<anchor_signature>();
+  sig->grid_rows = rows;
+  sig->grid_columns = columns;
+  for (int r = 0; r < rows; r++) {
+    std::vector<int> edges;
+    for (int c = 0; c < columns; c++) {
+      const bool border = r < 4 || c < 4 || r >= rows - 3 || c >= columns - 3;
+      if (std::uniform_int_distribution<int>(0, 99)(random) < (border ? 40 : 12)) edges.push_back(c);
+    }
+    std::shuffle(edges.begin(), edges.end(), random);
+    for (int c : edges) {
+      sig->block_flags[r * SIGNATURE_BLOCKS + c] = 1;
+      if (sig->row_point_counts[r] == SIGNATURE_ROW_POINTS) continue;
+      sig->row_points[r][sig->row_point_counts[r]++][0] = static_cast<int16_t>(c);
+      sig->row_edge_counts[r]++;
+      sig->column_edge_counts[c]++;
+      sig->edge_total++;
+    }
+  }
+  return sig;
+}
+
+void expect_same_score(const anchor_candidate& by_lookups, const anchor_candidate& aided) {
+  EXPECT_EQ(aided.score, by_lookups.score);
+  EXPECT_EQ(aided.forward_misses, by_lookups.forward_misses);
+  EXPECT_EQ(aided.forward_hits, by_lookups.forward_hits);
+  EXPECT_EQ(aided.reverse_misses, by_lookups.reverse_misses);
+  EXPECT_EQ(aided.reverse_hits, by_lookups.reverse_hits);
+  EXPECT_EQ(aided.spare_1, by_lookups.spare_1);
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) {
+      EXPECT_EQ(aided.quadrant_scores[i][j], by_lookups.quadrant_scores[i][j]) << i << j;
+      for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(aided.forward_quadrants[i][j][k], by_lookups.forward_quadrants[i][j][k]);
+        EXPECT_EQ(aided.reverse_quadrants[i][j][k], by_lookups.reverse_quadrants[i][j][k]);
+      }
+    }
+}
+
+TEST(AnchorScore, WeightMapsAndPointWalksScoreAsTheLookUps) {
+  auto picture = random_signature(300, 300, 7);
+  // A picture whose lists reach outside the grid has no walk.
+  auto wild_picture = random_signature(300, 300, 8);
+  wild_picture->row_points[40][0][0] = 320;
+  wild_picture->row_points[41][0][0] = -3;
+  auto corrupt = signature_of(20, 20, {{10, 10}});
+  corrupt->grid_rows = 5000;
+  corrupt->grid_columns = 100000;
+  for (int r = 0; r < SIGNATURE_BLOCKS; r += 7) {
+    corrupt->row_point_counts[r] = 1000;
+    for (int e = 0; e < SIGNATURE_ROW_POINTS; e++)
+      corrupt->row_points[r][e][0] = static_cast<int16_t>(e % 3 == 0 ? 32000 : e % 3 == 1 ? -7 : 299);
+  }
+  struct anchor_case {
+    const char* what;
+    std::unique_ptr<anchor_signature> anchor;
+  };
+  anchor_case anchors[] = {
+      {"20 x 20", random_signature(20, 20, 1)},
+      {"100 x 60", random_signature(60, 100, 2)},
+      {"odd 37 x 41", random_signature(41, 37, 3)},
+      {"as wide and deep as the picture", random_signature(300, 300, 4)},
+      {"corrupt", std::move(corrupt)},
+  };
+  // Placements at and beyond the picture's borders: points that fall on the
+  // margin of two blocks around the grid (rows and columns -2, -1, 300,
+  // 301) and beyond it.
+  const block offsets[] = {{0, 0},     {4, 8},    {-1, -1},  {-4, -5},  {-5, -6},
+                           {-2, 3},    {280, 1},  {1, 280},  {298, 299}, {299, 299},
+                           {-400, 3},  {3, -400}, {0, -2000000}, {150, 201}, {201, 150}};
+  for (const anchor_case& a : anchors) {
+    auto anchor_weights = std::make_unique<anchor_weight_map>();
+    auto picture_weights = std::make_unique<anchor_weight_map>();
+    auto wild_weights = std::make_unique<anchor_weight_map>();
+    make_anchor_weight_map(a.anchor.get(), anchor_weights.get());
+    make_anchor_weight_map(picture.get(), picture_weights.get());
+    make_anchor_weight_map(wild_picture.get(), wild_weights.get());
+    for (int step : {1, 2, 4}) {
+      auto walk = std::make_unique<anchor_point_walk>();
+      auto wild_walk = std::make_unique<anchor_point_walk>();
+      make_anchor_point_walk(picture.get(), step, walk.get());
+      make_anchor_point_walk(wild_picture.get(), step, wild_walk.get());
+      EXPECT_TRUE(walk->ready);
+      EXPECT_FALSE(wild_walk->ready);
+      for (const block& offset : offsets)
+        for (int refine : {0, 1}) {
+          SCOPED_TRACE(std::string(a.what) + " step " + std::to_string(step) + " at " +
+                       std::to_string(offset.first) + "," + std::to_string(offset.second) +
+                       " pass " + std::to_string(refine));
+          for (bool wild : {false, true}) {
+            const anchor_signature* p = wild ? wild_picture.get() : picture.get();
+            anchor_candidate by_lookups = placement(offset.second, offset.first, step, refine);
+            score_anchor_match(nullptr, nullptr, a.anchor.get(), p, &by_lookups);
+            const anchor_weight_map* weights = wild ? wild_weights.get() : picture_weights.get();
+            const anchor_point_walk* points = wild ? wild_walk.get() : walk.get();
+            const anchor_score_aids aid_sets[] = {
+                {anchor_weights.get(), nullptr, nullptr},
+                {nullptr, weights, nullptr},
+                {nullptr, nullptr, points},
+                {anchor_weights.get(), weights, points},
+            };
+            for (const anchor_score_aids& aids : aid_sets) {
+              anchor_candidate aided = placement(offset.second, offset.first, step, refine);
+              score_anchor_match(nullptr, nullptr, a.anchor.get(), p, &aided, &aids);
+              expect_same_score(by_lookups, aided);
+            }
+          }
+        }
+    }
+  }
+}
+
+TEST(AnchorScore, AWalkOfAnotherStepIsNotTaken) {
+  auto anchor = random_signature(40, 40, 5);
+  auto picture = random_signature(300, 300, 6);
+  auto walk = std::make_unique<anchor_point_walk>();
+  make_anchor_point_walk(picture.get(), 1, walk.get());
+  const anchor_score_aids aids{nullptr, nullptr, walk.get()};
+  anchor_candidate by_lookups = placement(30, 20, 4, 1), aided = placement(30, 20, 4, 1);
+  score_anchor_match(nullptr, nullptr, anchor.get(), picture.get(), &by_lookups);
+  score_anchor_match(nullptr, nullptr, anchor.get(), picture.get(), &aided, &aids);
+  expect_same_score(by_lookups, aided);
+  EXPECT_GT(by_lookups.reverse_hits + by_lookups.reverse_misses, 0);
 }
 
 }  // namespace

@@ -354,6 +354,101 @@ TEST_F(AnchorTools, AQuarterWithoutEdgesGivesNoCombinedRecord) {
     EXPECT_TRUE(m.candidate.score == 0 || m.candidate.scale_y == 1.0) << m.candidate.scale_y;
 }
 
+// The signature of the picture under a rectangle, made by the engine.
+std::unique_ptr<anchor_signature> captured(test_picture& picture, double x, double y,
+                                           double width, double depth) {
+  auto find = std::make_unique<mez_find>();
+  std::memset(static_cast<void*>(find.get()), 0, sizeof(mez_find));
+  int k = 0;
+  for (double v : {x, y, width, depth, 0.0, 0.0, 0.0, 0.0, 0.0, 30.0})
+    set_prop_real(find.get(), k++, v);
+  set_find_frames(find.get());
+  const image_context image = make_image_context(picture.get(), 0);
+  auto record = std::make_unique<anchor_signature>();
+  make_anchor_signature(&image, find.get(), 0, nullptr, record.get(), 1.0f);
+  return record;
+}
+
+// The rankings after a scan of the placements with and without the aids
+// that search_anchors makes: the same matches in the same order, also for
+// anchors lying at the rectangle's borders and windows reaching past them.
+TEST_F(AnchorTools, TheSearchAidsRankAsTheLookUpsAtTheBorders) {
+  ongo_trace_on = 0;
+  // Bars_B at the rectangle's top-left corner, Bars_C at its bottom-right
+  // one: the rectangle (40, 40) 480 x 320 holds 120 x 80 blocks, an
+  // anchor 60 x 40.
+  const placed_pattern corner = pattern(2, 40, 40), far_corner = pattern(3, 280, 200);
+  const auto picture = grey_picture(
+      640, 480, [&](int x, int y) {
+        return corner.dark_at(x + 0.5, y + 0.5) || far_corner.dark_at(x + 0.5, y + 0.5) ? DARK
+                                                                                       : LIGHT;
+      },
+      8, 61);
+  const auto search = captured(*picture, 40, 40, 480, 320);
+  auto taught_b = captured(*picture_of(pattern(2)), 100, 100, AREA_WIDTH, AREA_DEPTH);
+  auto taught_c = captured(*picture_of(pattern(3)), 100, 100, AREA_WIDTH, AREA_DEPTH);
+  anchor_signature* records[2] = {taught_b.get(), taught_c.get()};
+
+  auto search_weights = std::make_unique<anchor_weight_map>();
+  make_anchor_weight_map(search.get(), search_weights.get());
+  std::vector<std::unique_ptr<anchor_weight_map>> anchor_weights;
+  anchor_search_aids aids;
+  aids.search_weights = search_weights.get();
+  for (int q = 0; q < 2; q++) {
+    anchor_weights.push_back(std::make_unique<anchor_weight_map>());
+    make_anchor_weight_map(records[q], anchor_weights.back().get());
+    aids.anchor_weights[q] = anchor_weights.back().get();
+  }
+  auto coarse_walk = std::make_unique<anchor_point_walk>();
+  auto fine_walk = std::make_unique<anchor_point_walk>();
+  make_anchor_point_walk(search.get(), 1, fine_walk.get());
+  aids.walks[1] = fine_walk.get();
+
+  auto ranked = [&](const anchor_search_aids* given, int pass, int step, long x_from, long x_to,
+                    long y_from, long y_to) {
+    std::memset(static_cast<void*>(anchor_ranking), 0, sizeof anchor_ranking);
+    const long by = pass == 0 ? step : 1;
+    scan_anchor_positions(nullptr, nullptr, pass, search.get(), records, 0, 2, pass == 0 ? step : 1,
+                          x_from, x_to, by, y_from, y_to, by, 1.0f, given);
+    std::vector<anchor_match> kept;
+    for (int q = 0; q < 2; q++)
+      for (const anchor_match& m : anchor_ranking[q]) kept.push_back(m);
+    return kept;
+  };
+  struct scan_case {
+    const char* what;
+    int pass, step;
+    long x_from, x_to, y_from, y_to;
+  } cases[] = {
+      {"coarse at step 4", 0, 4, 0, 60, 0, 40},
+      {"coarse at step 3", 0, 3, 0, 60, 0, 40},
+      {"refining past the top-left corner", 1, 1, -6, 6, -6, 6},
+      {"refining past the bottom-right corner", 1, 1, 54, 66, 34, 46},
+  };
+  for (const scan_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    make_anchor_point_walk(search.get(), k.step, coarse_walk.get());
+    aids.walks[0] = coarse_walk.get();
+    const auto by_lookups = ranked(nullptr, k.pass, k.step, k.x_from, k.x_to, k.y_from, k.y_to);
+    const auto aided = ranked(&aids, k.pass, k.step, k.x_from, k.x_to, k.y_from, k.y_to);
+    ASSERT_EQ(aided.size(), by_lookups.size());
+    for (size_t i = 0; i < aided.size(); i++) {
+      const anchor_candidate &a = aided[i].candidate, &b = by_lookups[i].candidate;
+      EXPECT_EQ(a.score, b.score) << i;
+      EXPECT_EQ(a.column_offset, b.column_offset) << i;
+      EXPECT_EQ(a.row_offset, b.row_offset) << i;
+      EXPECT_EQ(a.scale_x, b.scale_x) << i;
+      EXPECT_EQ(a.scale_y, b.scale_y) << i;
+      for (int q = 0; q < 4; q++)
+        EXPECT_EQ(a.quadrant_scores[q / 2][q % 2], b.quadrant_scores[q / 2][q % 2]) << i;
+    }
+    if (k.pass == 1 && k.x_from < 0) {
+      EXPECT_GT(aided[0].candidate.score, 90) << "Bars_B lies at the corner";
+      EXPECT_LE(std::abs(aided[0].candidate.column_offset) + std::abs(aided[0].candidate.row_offset), 2);
+    }
+  }
+}
+
 TEST_F(AnchorTools, CasesOfTheSearch) {
   teach_three();
   const auto moved = picture_of(pattern(2, 140, 124), 77);
