@@ -9,6 +9,7 @@
 #include <QImage>
 #include <cmath>
 #include <memory>
+#include <regex>
 
 #include "app/cell/app_setup.h"
 #include "app/palletising/product_selection.h"
@@ -326,7 +327,7 @@ TEST_F(LotRecognition, TheEntryDecisionTriesBothCamerasAndLogsTheLot) {
     const std::string lot = events.back().subject;
     EXPECT_EQ(events.back().type, 24);
     EXPECT_EQ(lot, lot_event_id) << "the later events carry the last picture's lot";
-    EXPECT_EQ(lot.find('-') != std::string::npos, true) << lot;
+    EXPECT_TRUE(std::regex_match(lot, std::regex("[0-9]+-[0-9]+"))) << lot;
     if (events.size() == 3) {
       EXPECT_EQ(events[1].type, 23);
       EXPECT_NE(events[0].subject, events[1].subject) << "each picture is a new lot";
@@ -343,6 +344,26 @@ TEST_F(LotRecognition, TheEntryDecisionTriesBothCamerasAndLogsTheLot) {
     EXPECT_EQ(lot_decided[0], 1);
     EXPECT_EQ(decided_line[0], c.line);
   }
+}
+
+TEST_F(LotRecognition, LongLineTextsAreCutToTheEventText) {
+  const std::string title(899, 'T');
+  set_field(get_pall_line(0), "input_segment_title:", title);
+  set_field(get_pall_line(0), "Line_Title:", title);
+  str_set(lot_event_id, "3-3", sizeof lot_event_id);
+  std::memset(lot_event_text, 'x', sizeof lot_event_text);
+  fill_results({{0, 0}, {1.0, 0}});
+  mm_camera = 0;
+  mm_decide_camera = 0;
+  const std::uintmax_t mark = log_size();
+  ASSERT_EQ(scan_lot_results(&dog, true), Lot_Scan::decided);
+  EXPECT_EQ(std::strlen(lot_event_text), sizeof lot_event_text - 1);
+  EXPECT_EQ(std::string(lot_event_text), ("OK Input Line " + title + " Output Line " + title).substr(0, 899));
+  EXPECT_STREQ(lot_event_id, "3-3") << "the text beside it is untouched";
+  const std::vector<Event> events = events_since(mark);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].subject, "3-3");
+  EXPECT_EQ(events[0].text, ("OK Input Line " + title).substr(0, 249));
 }
 
 TEST_F(LotRecognition, ADecisionCameraWithoutItemRunsOnTheProgramsOwnCalibration) {
