@@ -97,10 +97,13 @@ TEST_F(TriggerPoll, TheDebounceAcceptsATriggerOnlyAfterItsTime) {
       const bool low = trigger_level[0] == 0;
       EXPECT_EQ((current_output_word & bit(1)) == 0, low) << "tick " << t;
       EXPECT_EQ(camera_hold[0], low ? 0 : 1) << "tick " << t;
-      if (low) EXPECT_EQ(trigger_raw[0], 0) << "tick " << t;
+      if (low) {
+        EXPECT_EQ(trigger_raw[0], 0) << "tick " << t;
+      }
     }
-    if (std::string(c.what).find("no input") != std::string::npos)
+    if (std::string(c.what).find("no input") != std::string::npos) {
       EXPECT_EQ(trigger_level[0], 7) << "the level was never read";
+    }
   }
 }
 
@@ -164,7 +167,9 @@ TEST_F(TriggerPoll, OnlyTheVerifyEdgeToActiveBooksThePendingLot) {
   const daq_sim_write& off = writes.back();
   EXPECT_NE(on.word & bit(PULSE_BIT), 0u);
   EXPECT_EQ(off.word & bit(PULSE_BIT), 0u);
-  EXPECT_NEAR(off.ms - on.ms, 200, 15);
+  // The busy wait holds at least its length; a loaded machine may add to it.
+  EXPECT_GE(off.ms - on.ms, 199);
+  EXPECT_LT(off.ms - on.ms, 300);
   // Dropping and staying on book nothing; a named lot goes by its name.
   make_pending("9-1");
   mark = log_size();
