@@ -354,6 +354,12 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   PrancesGrid = adv_grid("PrancesGrid", TabPrances);
   IO_Table = make_control<TStringGrid>(this, IO_Tab, "IO_Table");
   IO_Table->Align = alClient;
+  // One fixed heading row and one row per input bit 0 to 15.
+  IO_Table->RowCount = 17;
+  IO_Table->FixedRows = 1;
+  IO_Table->FixedCols = 0;
+  IO_Table->Color = clGreen;
+  IO_Table->Font.Color = clWhite;
   Pages->ActivePageIndex = 0;
   // Visible at creation, so the start-up is traced.
   Visible = true;

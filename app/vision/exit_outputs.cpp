@@ -33,13 +33,6 @@ int output_count(sUser* item) { return atol_text(get_item_field_value(item, "Num
 
 const char* output_text(sUser* item, int output) { return get_item_field_value(item, "Output[#]:", output); }
 
-// Bits 1 to 15 address the output word; 0 is "no bit".
-bool bit_usable(int bit) {
-  if (bit >= 1 && bit <= 15) return true;
-  tracef("%s =%d", "Output Bit Refused", bit);
-  return false;
-}
-
 const char* line_field(int line, const char* key) {
   sUser* item = get_pall_line(line);
   return item ? get_item_field_value(item, key, 0) : nullptr;
@@ -82,6 +75,12 @@ void record_pending_lot(int camera, int output, int input_line, int output_line)
 }
 
 }  // namespace
+
+bool output_bit_usable(int bit) {
+  if (bit >= 1 && bit <= 15) return true;
+  tracef("%s =%d", "Output Bit Refused", bit);
+  return false;
+}
 
 const char* get_output_conveyor(int camera, int output) {
   sUser* item = camera_item(camera);
@@ -155,7 +154,7 @@ int set_mmez_outs(int camera, int input_line) {
     breakpars(text ? text : "", ',');
     const int bit = atol_text(pars[0]);
     const int pulse = npari > 1 ? atol_text(pars[1]) : 0;
-    if (bit == 0 || !bit_usable(bit)) continue;
+    if (bit == 0 || !output_bit_usable(bit)) continue;
     record_pending_lot(camera, k, input_line, output_line);
     set_camera_output(camera, k, 1);
     if (pulse != 0) pulse_output_bit(bit, 1, pulse);
@@ -166,7 +165,7 @@ int set_mmez_outs(int camera, int input_line) {
 void set_camera_output(int camera, int output, int on) {
   sUser* item = camera_item(camera);
   const int bit = item ? atol_text(output_text(item, output)) : 0;
-  if (bit != 0 && bit_usable(bit)) write_output_bit(bit, on);
+  if (bit != 0 && output_bit_usable(bit)) write_output_bit(bit, on);
   if (output >= CAMERA_LAMPS) return;
   if (auto* lamp = dynamic_cast<TShape*>(camera_column_control(camera, CAMERA_ROW_LAMPS, output))) {
     lamp->Brush.Color = on ? clGreen : clRed;

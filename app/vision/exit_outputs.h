@@ -16,6 +16,9 @@
 extern sPicture mm_image;
 extern mez_program mm_program;
 
+// Bits 1 to 15 address the output word (0 is "no bit"); any other is
+// refused with the trace "Output Bit Refused".
+bool output_bit_usable(int bit);
 // The camera's "O_Conveyor:" repetition output + 1 (output 0-based), or null.
 const char* get_output_conveyor(int camera, int output);
 // Makes one exit buffer per non-empty "O_Conveyor:" repetition, walking the

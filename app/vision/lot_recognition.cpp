@@ -1,14 +1,107 @@
 #include "app/vision/lot_recognition.h"
 
+#include "app/shell/basics.h"
+#include "app/shell/event_log.h"
 #include "app/shell/trace_format.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
+#include "app/vision/exit_queue.h"
+#include "app/vision/lot_events.h"
+#include "app/vision/lot_results.h"
+#include "app/vision/measurement_groups.h"
+#include "app/vision/measurement_program.h"
+#include "app/vision/measurement_run.h"
+#include "app/vision/mezure_data.h"
+#include "app/vision/mezure_texts.h"
+#include "platform/vcl/screen_controls.h"
 
-// Until recognition exists every lot passes on to the next camera.
-static void not_yet(sDog* dog, const char* name) {
-  trace_not_available(name);
-  dog->step = 17;
+namespace {
+
+// The states the recognition hands on to.
+constexpr int STEP_ENTRY_PICTURE = 5;
+constexpr int STEP_ENTRY_ANALYSE = 6;
+constexpr int STEP_NOT_IDENTIFIED = 7;
+constexpr int STEP_NEXT_CAMERA = 17;
+
+sUser* camera_item(int camera) { return camera >= 0 && camera < MAX_CAMERA_ITEMS ? camera_items[camera] : nullptr; }
+
+// Builds the program of the item on the first camera column's chart, makes
+// the calibration of the camera that took the picture current and runs the
+// program on mm_image. A camera without an item runs with the program's own
+// calibration.
+void run_lot_program(sUser* program_item, int picture_camera) {
+  auto* chart = dynamic_cast<TRChart*>(camera_column_control(0, 0, 0));
+  build_measurement_program(&mm_program, chart, MEZ_EXIT_PROGRAM, program_item);
+  sUser* camera = camera_item(picture_camera);
+  select_measurement_calibration(program_item, camera ? get_item_field_value(camera, "Calibration:", 0) : nullptr);
+  runs_since_paint++;
+  run_measurement_program(0, &mm_image, &mm_program);
 }
 
-void monitor_entry_picture(sDog* dog) { not_yet(dog, "monitor_entry_picture"); }
-void mmez_entry_analyse(sDog* dog) { not_yet(dog, "mmez_entry_analyse"); }
-void mmez_entry_tray_not_identified(sDog* dog) { not_yet(dog, "mmez_entry_tray_not_identified"); }
-void mmez_analyse(sDog* dog) { not_yet(dog, "mmez_analyse"); }
+void next_decision_camera(sDog* dog) {
+  trace_label("Fin 3");
+  mm_decide_camera++;
+  dog->step = STEP_ENTRY_PICTURE;
+}
+
+}  // namespace
+
+void monitor_entry_picture(sDog* dog) {
+  if (mm_decide_camera >= 2) {
+    tracef("%s =%d", "NOT ID", mm_decide_camera);
+    dog->step = STEP_NOT_IDENTIFIED;
+    return;
+  }
+  make_run_event_id(lot_event_id);
+  log_event_subject(EV_LOT_ENTERS, lot_event_id, "New Lot");
+  tracef("%s =%d", "PICTURE EE #", mm_decide_camera);
+  grab_camera_frame(mm_decide_camera, nullptr);
+  if (copy_camera_frame(mm_decide_camera, mm_image.own_pixels) != 0) {
+    dog->step = STEP_NEXT_CAMERA;
+    return;
+  }
+  trace_label("Brought OK");
+  dog->step = STEP_ENTRY_ANALYSE;
+}
+
+void mmez_entry_analyse(sDog* dog) {
+  char name[MEZ_NAME_SIZE];
+  format_text(name, sizeof name, "Decide Camera %d", mm_decide_camera + 1);
+  sUser* program_item = get_item_by_name(GRP_MEZURE, name);
+  if (program_item == nullptr) {
+    tracef("%s %s", "NOT FOUND DECI !!!!", name);
+    next_decision_camera(dog);
+    return;
+  }
+  tracef("%s %s", "TESTING", program_item->Name);
+  run_lot_program(program_item, mm_decide_camera);
+  trace_label("Fin A");
+  trace_label("Fin 2");
+  if (num_in_buffer(&tx_FIND) > 0 && scan_lot_results(dog, true) != Lot_Scan::none) return;
+  next_decision_camera(dog);
+}
+
+void mmez_entry_tray_not_identified(sDog* dog) {
+  log_event_subject(EV_LOT_CATEGORISED, lot_event_id, "Reject");
+  apply_reject_rule(dog);
+}
+
+void mmez_analyse(sDog* dog) {
+  dog->step = STEP_NEXT_CAMERA;
+  const int c = mm_camera;
+  if (!is_table_camera(c)) return;
+  if (find_request[c] == 0 && trigger_level[c] == 0) return;
+  if (camera_item(c) == nullptr || purge_flag != 0 || camera_hold[c] != 0) return;
+  find_request[c] = 0;
+  sUser* faces = get_single_or_named_item(GRP_MESUREMENT_FACES, "Default");
+  if (faces == nullptr) return;
+  const char* face = get_item_field_value(faces, "Face[#]:", c);
+  sUser* program_item = face && face[0] ? get_item_by_name(GRP_MEZURE, face) : nullptr;
+  if (program_item == nullptr) return;
+  tracef("%s %s", "TEST", program_item->Name);
+  run_lot_program(program_item, c);
+  if (num_in_buffer(&tx_FIND) > 0 && scan_lot_results(dog, false) == Lot_Scan::decided) return;
+  apply_reject_rule(dog);
+}

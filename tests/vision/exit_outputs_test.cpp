@@ -31,6 +31,7 @@
 #include "shared/setup_items.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/vcl/main_window.h"
+#include "tests/vision/exit_test_data.h"
 
 namespace {
 
@@ -66,27 +67,8 @@ Cell exit_cell() {
   return cell;
 }
 
-void set_field(sUser* item, const std::string& key, const std::string& value) {
-  for (int s = 0; s < item->params.count; s++)
-    if (key == item->param_slots[s].key) {
-      str_set(item->param_slots[s].value, value.c_str(), sizeof item->param_slots[s].value);
-      return;
-    }
-  ADD_FAILURE() << "no field " << key << " in " << item->Name;
-}
-
-void forget_exit_data() {
-  for (int k = 0; k < MEZ_EXIT_BUFFERS; k++) {
-    exit_buffers[k] = S0buffer{};
-    exit_buffer_names[k][0] = 0;
-  }
-  exit_buffer_count = 0;
-  queue_refresh_count = 0;
-  purge_flag = 0;
-  for (sLot& lot : pending_lots) lot = sLot{};
-  for (int c = 0; c < MEZ_CAMERA_TABLE; c++)
-    trigger_level[c] = trigger_accepted[c] = manual_route_pending[c] = camera_hold[c] = auto_chuck[c] = 0;
-}
+using exit_test::forget_exit_data;
+using exit_test::set_field;
 
 class ExitOutputs : public ::testing::Test {
  protected:
