@@ -24,12 +24,14 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/lang_text.h"
 #include "shared/setup_items.h"
 #include "tests/palletising/pall_cell.h"
+#include "tests/vision/mezure_cell.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
@@ -75,18 +77,7 @@ void set_field(sUser* item, const std::string& key, const std::string& value) {
   ADD_FAILURE() << "no field " << key << " in " << item->Name;
 }
 
-void forget_exit_data() {
-  for (int k = 0; k < MEZ_EXIT_BUFFERS; k++) {
-    exit_buffers[k] = S0buffer{};
-    exit_buffer_names[k][0] = 0;
-  }
-  exit_buffer_count = 0;
-  queue_refresh_count = 0;
-  purge_flag = 0;
-  for (sLot& lot : pending_lots) lot = sLot{};
-  for (int c = 0; c < MEZ_CAMERA_TABLE; c++)
-    trigger_level[c] = trigger_accepted[c] = manual_route_pending[c] = camera_hold[c] = auto_chuck[c] = 0;
-}
+using mezure_test::forget_exit_data;
 
 class ExitOutputs : public ::testing::Test {
  protected:
@@ -96,6 +87,8 @@ class ExitOutputs : public ::testing::Test {
     reset_camera_set();
     daq_sim_reset();
     pall_test::start_cell(exit_cell(), register_vision_groups);
+    // The sequence's first tick makes the exit buffers.
+    measurement_dog_step(&mezure_dog);
     ASSERT_GE(front_screen_count, 1);
     ASSERT_EQ(front_screens[0].camera_count, 1);
     ASSERT_EQ(front_screens[0].conveyor_count, 3);
