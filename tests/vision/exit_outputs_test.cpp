@@ -31,7 +31,6 @@
 #include "shared/lang_text.h"
 #include "shared/setup_items.h"
 #include "tests/palletising/pall_cell.h"
-#include "tests/vision/mezure_cell.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
@@ -77,7 +76,18 @@ void set_field(sUser* item, const std::string& key, const std::string& value) {
   ADD_FAILURE() << "no field " << key << " in " << item->Name;
 }
 
-using mezure_test::forget_exit_data;
+void forget_exit_data() {
+  for (int k = 0; k < MEZ_EXIT_BUFFERS; k++) {
+    exit_buffers[k] = S0buffer{};
+    exit_buffer_names[k][0] = 0;
+  }
+  exit_buffer_count = 0;
+  queue_refresh_count = 0;
+  purge_flag = 0;
+  for (sLot& lot : pending_lots) lot = sLot{};
+  for (int c = 0; c < MEZ_CAMERA_TABLE; c++)
+    trigger_level[c] = trigger_accepted[c] = manual_route_pending[c] = camera_hold[c] = auto_chuck[c] = 0;
+}
 
 class ExitOutputs : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/plant_io/io_board.h"
@@ -34,8 +35,10 @@ inline const std::vector<std::string> mez_columns = {
     "v0.", "v1.", "v2.", "v3.", "v4.", "v5.", "v6.", "v7.", "v8.", "v9.",
     "rez0.", "rez1.", "rez2.", "rez3.", "rez4.", "rez5.", "rez6.", "rez7.", "rez8.", "rez9.", "rez10."};
 
+// A find's row: its inputs from cell 24 on, other cells by number.
 inline std::vector<std::string> mez_row(const std::string& name, const std::string& type,
-                                 const std::vector<std::string>& inputs) {
+                                        const std::vector<std::string>& inputs,
+                                        const std::vector<std::pair<int, std::string>>& cells = {}) {
   std::vector<std::string> row(mez_columns.size());
   row[1] = name;
   row[2] = type;
@@ -43,17 +46,21 @@ inline std::vector<std::string> mez_row(const std::string& name, const std::stri
   row[10] = "Main";
   row[11] = "0";
   for (size_t k = 0; k < inputs.size(); k++) row[24 + k] = inputs[k];
+  for (const auto& [c, text] : cells) row[c] = text;
   return row;
 }
 
+using Rows = std::vector<std::vector<std::string>>;
+
 // "Lot": the light level of the middle of the picture decides the line: a
-// white lot goes to line 1, a black one to line 2, a grey one nowhere.
-inline std::vector<std::string> lot_program() {
+// white lot goes to line 1, a black one to line 2, a grey one nowhere. More
+// finds run between the light meter and the decision.
+inline std::vector<std::string> lot_program(const Rows& more = {}) {
   std::vector<std::string> lines = {"display_color: 65280", "Calibration: "};
-  pall_test::add_lines(&lines, pall_test::table("Mez_Table:", mez_columns,
-                                     {mez_row("Lamp", "Light_Meter", {"100", "80", "120", "80", "0", "1"}),
-                                      mez_row("Pick", "Decision",
-                                              {"in_range({Lamp.Run_V},1,0.2)", "in_range({Lamp.Run_V},0,0.2)"})}));
+  Rows rows = {mez_row("Lamp", "Light_Meter", {"100", "80", "120", "80", "0", "1"})};
+  rows.insert(rows.end(), more.begin(), more.end());
+  rows.push_back(mez_row("Pick", "Decision", {"in_range({Lamp.Run_V},1,0.2)", "in_range({Lamp.Run_V},0,0.2)"}));
+  pall_test::add_lines(&lines, pall_test::table("Mez_Table:", mez_columns, rows));
   pall_test::add_lines(&lines, pall_test::table("Panes:", {"name."}, {{"Main"}}));
   return lines;
 }
@@ -109,7 +116,8 @@ inline std::vector<std::string> two_outputs(int a, int b, const char* conveyor_a
 // The cell's items; total: "Total_Num_Of_Cameras:" (the count of cameras
 // when empty). A camera without lines has no item.
 inline pall_test::Cell mezure_cell(const std::vector<Cam>& cameras, const std::vector<std::string>& vision_extra = {},
-                                   const std::string& use_vision = "Yes", const std::string& total = "") {
+                                   const std::string& use_vision = "Yes", const std::string& total = "",
+                                   const Rows& more_finds = {}) {
   pall_test::Cell cell;
   cell.line_robots = {"A", "A", "A"};
   cell.graphics = {"Front_Graphical_Layout: Yes"};
@@ -127,7 +135,7 @@ inline pall_test::Cell mezure_cell(const std::vector<Cam>& cameras, const std::v
   for (const Cam& cam : cameras)
     if (!cam.lines.empty()) cell.items["Cameras"][cam.name] = cam.lines;
   for (const char* conveyor : {"C1", "C2", "C3"}) cell.items["conveyors"][conveyor] = {"Title: Conveyor"};
-  cell.items["Mezures"]["Lot"] = lot_program();
+  cell.items["Mezures"]["Lot"] = lot_program(more_finds);
   cell.items["List_of_Mesurement_Faces"]["Default"] = {"Num_Faces: 2", "Face[1]: Lot", "Face[2]: Lot"};
   cell.items["Devices"]["Sim_IO"] = {"Device_Type: 0, IO_Device_Advantech_DAQ", "Card_Name: USB-4702,BID#0",
                                      "deviceNumber: 0", "Num_Ports: 4", "Inputs: 16", "Outputs: 16"};
