@@ -4,7 +4,7 @@
 // same 6,000 cell texts into plain strings in the same run. The share of the
 // 30 ms main-loop tick is the counter "tick_share_pct"; the goal for the
 // display is under 25 %.
-#include <benchmark/benchmark.h>
+#include "bench/cell_bench.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,20 +17,16 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
 
-constexpr double TICK_MS = 30;
 constexpr int CONVEYORS = 10;
 constexpr int LINES = 3;
 
-void report_share(benchmark::State& state) {
-  state.counters["tick_share_pct"] = benchmark::Counter(
-      TICK_MS * 1e-3 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 // Two cameras of five outputs leading to the conveyors K0 to K9, each
 // conveyor a row of "Conveyors:", every buffer full: lots of the three lines
@@ -63,6 +59,7 @@ bool make_cell() {
   cell.items["Pall_Bases"]["Base"] = {"Side_X: 1200", "Side_Y: 800"};
   pall_test::start_cell(cell, register_vision_groups);
   ongo_trace_on = 0;
+  measurement_dog_step(&mezure_dog);  // the sequence's first tick makes the exit buffers
   if (front_screen_count < 1 || front_screens[0].conveyor_count != CONVEYORS || exit_buffer_count != CONVEYORS)
     return false;
   for (int n = 0; n < LINES; n++) str_set(pall_line_dogs[n].pattern_name, "PA", sizeof pall_line_dogs[n].pattern_name);
@@ -85,7 +82,7 @@ void BM_UpdateQueInfo(benchmark::State& state) {
     return;
   }
   for (auto _ : state) update_que_info();
-  report_share(state);
+  report_tick_share(state);
 }
 BENCHMARK(BM_UpdateQueInfo)->Unit(benchmark::kMillisecond);
 
@@ -118,26 +115,10 @@ void BM_FormatQueueTexts(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(texts.data());
   }
-  report_share(state);
+  report_tick_share(state);
 }
 BENCHMARK(BM_FormatQueueTexts)->Unit(benchmark::kMillisecond);
 
-// The cell is written by the palletising tests' own helpers, which name its
-// folder after the running test: the benchmarks run inside one test.
-int bench_argc;
-char** bench_argv;
-
-TEST(ExitQueueBench, Run) {
-  benchmark::Initialize(&bench_argc, bench_argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  bench_argc = argc;
-  bench_argv = argv;
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_cell_benchmarks(argc, argv); }

@@ -5,6 +5,7 @@
 #include "app/screens/control_factory.h"
 #include "app/shell/front.h"
 #include "app/shell/trace_format.h"
+#include "app/vision/mezure_data.h"
 #include "platform/vcl/chart_controls.h"
 #include "platform/vcl/screen_controls.h"
 
@@ -28,7 +29,7 @@ int draw_camera_chart(sGraph_Event* event) {
   trace_text("LBIT CAM graph");
   if (event == nullptr || event->event != 0) return 0;
   const sCamera_Chart_Hooks& hooks = camera_chart_hooks;
-  if (hooks.measurement_planned == nullptr || *hooks.measurement_planned != 1 || hooks.paint == nullptr)
+  if (hooks.camera_chart_ready == nullptr || *hooks.camera_chart_ready != 1 || hooks.paint == nullptr)
     return 0;
   const int page = active_area_page();
   if (page < 0 || page >= PALL_AREA_PAGES || area_camera_charts[page] == nullptr) return 0;
@@ -43,7 +44,8 @@ int draw_camera_chart(sGraph_Event* event) {
     camera_chart_bitmap->SetSize(width, height);
   trace_number("GET PIC", event->panel - area_first_camera_panel[page]);
   const int camera = hooks.last_grabbed != nullptr ? *hooks.last_grabbed : 0;
-  hooks.paint(camera_chart_bitmap, camera, 1);
+  hooks.paint(camera_chart_bitmap, camera, runs_since_paint == 0 ? 1 : 0);
+  runs_since_paint = 0;
   if (chart_canvas != nullptr) chart_canvas->Draw(0, 0, camera_chart_bitmap);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The picture chart of the front page's camera panels: it paints the camera
 // grabbed last, scaled into a bitmap the size of the area page's first
-// camera chart, once the exit measurement has planned its run and started
-// its cameras. The cameras live above the palletising run time: vision
+// camera chart, once the exit measurement has set up its picture and
+// program. It grabs a fresh picture only while no measurement ran since the
+// last paint, so the chart shows the picture measured under its marks. The cameras live above the palletising run time: vision
 // registers the paint and the measurement state at start-up.
 #pragma once
 
@@ -22,11 +23,12 @@ extern int area_first_conveyor_panel[PALL_AREA_PAGES];
 extern int first_area_page;
 
 // What vision registers: the paint of a camera into a bitmap (grabbing
-// first when asked), the camera grabbed last and the measurement plan's flag.
+// first when asked), the camera grabbed last and the flag of the exit
+// measurement's picture and program being set up.
 struct sCamera_Chart_Hooks {
   int (*paint)(TBitmap* bitmap, int camera, int grab_first);
   const int32_t* last_grabbed;
-  const int* measurement_planned;
+  const int* camera_chart_ready;
 };
 extern sCamera_Chart_Hooks camera_chart_hooks;
 

@@ -289,7 +289,9 @@ int grab_camera_frame(int camera, const int32_t* region) {
 int copy_camera_frame(int camera, unsigned char* destination) {
   if (!vision_on() || camera_type() != CAMERA_UEYE || !slot_ok(camera)) return -1;
   const char* memory = ueye_image_mem[camera][0];
-  if (destination == nullptr || memory == nullptr) return 0;
+  // Nothing copied is a failure: the caller would analyse a picture it
+  // never received.
+  if (destination == nullptr || memory == nullptr) return -1;
   // The destination holds the shared frame size; the memory holds this
   // camera's own frame: never more than either.
   const sCamera_Frame_Size& own = camera_frame_sizes[camera];
@@ -397,7 +399,9 @@ int init_picture(sPicture* picture, int32_t flags, int32_t columns, int32_t rows
   picture->stride = columns * bytes;
   if (flags & PICTURE_OWNS_PIXELS) {
     const int32_t size = columns * rows * bytes;
-    if (picture->own_pixels == nullptr || picture->own_size != size) {
+    // The memory only grows: a picture set up again for a smaller frame
+    // still holds a copy of any larger frame it held before.
+    if (picture->own_pixels == nullptr || picture->own_size < size) {
       picture->own_pixels =
           static_cast<unsigned char*>(std::realloc(picture->own_pixels, std::max<int32_t>(size, 1)));
       picture->own_size = size;

@@ -55,6 +55,8 @@ int setup_camera(int camera, TWinControl* window, sCapture_Sink* sink);
 int camera_live_video(int camera, int on);
 // region: top row, left column, height, width in sensor pixels, or null.
 int grab_camera_frame(int camera, const int32_t* region);
+// 0 when the camera's frame was copied; -1 when vision is off, the camera is
+// no uEye camera, or there is no destination or no frame memory.
 int copy_camera_frame(int camera, unsigned char* destination);
 int camera_paint_frame(TBitmap* bitmap, int camera, int grab_first);
 // 0 when a picture was saved at path (900 characters), -1 when the camera

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstring>
 
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_lookup.h"
@@ -14,6 +13,7 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "platform/vcl/vcl.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
@@ -85,36 +85,6 @@ bool output_bit_usable(int bit) {
 const char* get_output_conveyor(int camera, int output) {
   sUser* item = camera_item(camera);
   return item ? get_item_field_value(item, "O_Conveyor[#]:", output) : nullptr;
-}
-
-void make_exit_buffers() {
-  exit_buffer_count = 0;
-  for (int n = 0; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++) {
-    sUser* item = camera_item(n);
-    if (item == nullptr) continue;
-    for (int j = 0; j < output_count(item); j++) {
-      const char* conveyor = get_output_conveyor(n, j);
-      if (conveyor == nullptr || conveyor[0] == 0) continue;
-      if (exit_buffer_count >= MEZ_EXIT_BUFFERS) {
-        tracef("%s %s", "Exit Buffer Refused", conveyor);
-        continue;
-      }
-      S0buffer& b = exit_buffers[exit_buffer_count];
-      if (b.data == nullptr) {
-        str_set(exit_buffer_template_name, conveyor, sizeof exit_buffer_template_name);
-        b = exit_buffer_template;
-        std::memcpy(exit_buffer_names[exit_buffer_count], exit_buffer_template_name, MEZ_LOT_NAME_SIZE);
-        allocate_buffer(&b);
-      }
-      exit_buffer_count++;
-    }
-  }
-  for (int k = 0; k < exit_buffer_count; k++) {
-    tracef("%s %s", "Buffer Name", exit_buffers[k].name);
-    tracef("%s %s", "Buffer Ex", exit_buffer_names[k]);
-  }
-  trace_label("PLAN MEZURE");
-  update_que_info();
 }
 
 int set_mmez_outs(int camera, int input_line) {
@@ -237,8 +207,5 @@ void register_exit_output_hooks() {
   h.purge_exit_buffer = [](int conveyor, int on) { purge_exit_buffer(conveyor, on); };
   h.reset_all_camera_outputs = reset_all_camera_outputs;
   h.continue_all_cameras = continue_all_cameras;
-  h.start_measurement_dog = [] {
-    trace_not_available("start_measurement_dog");
-    make_exit_buffers();
-  };
+  h.start_measurement_dog = start_measurement_dog;
 }

@@ -21,10 +21,6 @@ extern mez_program mm_program;
 bool output_bit_usable(int bit);
 // The camera's "O_Conveyor:" repetition output + 1 (output 0-based), or null.
 const char* get_output_conveyor(int camera, int output);
-// Makes one exit buffer per non-empty "O_Conveyor:" repetition, walking the
-// cameras and within each its outputs; a buffer made before keeps its name
-// and lots. At most 10: a further conveyor gets none (traced).
-void make_exit_buffers();
 
 // input_line: the lot's 0-based palletising line, negative for a reject.
 // 1 when the line is not below "Lines:" (nothing switched), else 0.
@@ -39,5 +35,6 @@ void continue_all_cameras();
 int purge_exit_buffer(int column, int on);
 
 // Hands the palletising runtime the camera flags' owner calls (the line
-// initialisation's reset and continue, the conveyor columns' purge).
+// initialisation's reset and continue, the conveyor columns' purge, the
+// start of the measurement sequence).
 void register_exit_output_hooks();

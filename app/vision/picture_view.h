@@ -17,8 +17,8 @@ struct sPicture {
   unsigned char* own_pixels;
   unsigned char** row_table;   // rows + 2 row starts, null before the first set-up
   uint32_t* hue_saturation;    // 360 x 100 counters of the colour views, null until used
-  // Sizes of the buffers above as allocated (they grow and shrink with
-  // init_picture and are never freed).
+  // Sizes of the buffers above as allocated (the pixel memory only grows
+  // with init_picture, the row table follows the rows; never freed).
   int32_t own_size;
   int32_t row_table_size;
   // Set by the program run before each find's tool: the find's input pane

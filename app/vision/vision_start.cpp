@@ -9,6 +9,7 @@
 #include "app/vision/colour_views.h"
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_groups.h"
+#include "app/vision/measurement_planning.h"
 #include "app/vision/mezure_group.h"
 #include "app/vision/picture_lists.h"
 #include "shared/chat_viewer.h"
@@ -43,8 +44,6 @@ void add_menu_entries(const char* category, const menu_entry (&entries)[N]) {
 
 }  // namespace
 
-int measurement_planned = 0;
-
 void register_vision_groups() {
   register_camera_groups();
   register_camera_parameter_groups();
@@ -52,7 +51,7 @@ void register_vision_groups() {
   register_pics_group();
   register_mezure_group();
   register_measurement_groups();
-  camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &measurement_planned};
+  camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &camera_chart_ready};
   register_exit_output_hooks();
 }
 

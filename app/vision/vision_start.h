@@ -1,11 +1,6 @@
 // The start-up steps and development menus of vision and measurement.
 #pragma once
 
-// Set to 1 by the exit measurement's planning step once it has planned its
-// run and started the cameras; never cleared. The front page's camera
-// charts paint only while it is 1.
-extern int measurement_planned;
-
 // Gives the vision groups (vision, cameras, camera parameters, calibration,
 // correction tables, picture lists, measurement programs, fonts, anchors,
 // anchor lists and face lists) their fields and callbacks and hands the

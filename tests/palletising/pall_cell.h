@@ -173,10 +173,10 @@ inline path start_cell(const Cell& cell, void (*before_assemble)() = nullptr) {
 
 // The same for a test that needs no front page: the program's table of
 // screens (50) keeps every page a start makes for the rest of the process.
-inline path start_cell_without_page(const Cell& cell) {
+inline path start_cell_without_page(const Cell& cell, void (*before_assemble)() = nullptr) {
   Tfront* const window = front;
   front = nullptr;
-  const path root = start_cell(cell);
+  const path root = start_cell(cell, before_assemble);
   front = window;
   return root;
 }

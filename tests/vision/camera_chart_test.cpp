@@ -9,6 +9,8 @@
 #include "app/palletising/camera_chart.h"
 #include "app/screens/control_factory.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/measurement_planning.h"
+#include "app/vision/mezure_data.h"
 #include "app/vision/vision_start.h"
 #include "platform/ueye/ueye.h"
 #include "platform/vcl/chart_controls.h"
@@ -65,12 +67,12 @@ TEST(CameraChart, TheChartPaintsTheCameraGrabbedLastOnceTheMeasurementIsPlanned)
   };
   chart.widget()->show();
 
-  measurement_planned = 0;
+  camera_chart_ready = 0;
   QImage before = chart.widget()->grab().toImage();
   EXPECT_EQ(QColor(before.pixel(20, 20)), QColor(Qt::black)) << "no paint before the plan";
   EXPECT_EQ(ueye_camera_settings(2)->frames_taken, 3u) << "and no grab";
 
-  measurement_planned = 1;
+  camera_chart_ready = 1;
   QImage after = chart.widget()->grab().toImage();
   fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
   after.save(QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "camera_chart.png").string()));
@@ -84,7 +86,17 @@ TEST(CameraChart, TheChartPaintsTheCameraGrabbedLastOnceTheMeasurementIsPlanned)
   EXPECT_GT(ueye_camera_settings(2)->frames_taken, 3u) << "a new frame was grabbed for the paint";
   EXPECT_EQ(camera_last_grabbed, 1);
 
-  measurement_planned = 0;
+  // A measurement ran since: the chart shows the picture it measured, grabs
+  // nothing, and the next paint grabs again.
+  const uint32_t frames = ueye_camera_settings(2)->frames_taken;
+  runs_since_paint = 2;
+  chart.widget()->grab();
+  EXPECT_EQ(ueye_camera_settings(2)->frames_taken, frames) << "no grab over a measured picture";
+  EXPECT_EQ(runs_since_paint, 0);
+  chart.widget()->grab();
+  EXPECT_EQ(ueye_camera_settings(2)->frames_taken, frames + 1);
+
+  camera_chart_ready = 0;
   area_camera_charts[0] = nullptr;
   chart_canvas = nullptr;
   forget_cameras();

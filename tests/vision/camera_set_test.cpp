@@ -328,7 +328,7 @@ TEST(CameraCopy, ACopyKeepsToTheCamerasOwnFrame) {
   for (size_t i = small; i < destination.size(); i++) ASSERT_EQ(destination[i], 0xAB) << i;
   EXPECT_EQ(copy_camera_frame(1, destination.data()), 0);
   EXPECT_EQ(std::memcmp(destination.data(), ueye_image_mem[1][0], destination.size()), 0);
-  EXPECT_EQ(copy_camera_frame(1, nullptr), 0);
+  EXPECT_EQ(copy_camera_frame(1, nullptr), -1) << "no destination, nothing copied";
   // A paint after the other camera was set up still shows this one's frame.
   TBitmap bitmap;
   bitmap.SetSize(16, 8);

@@ -24,6 +24,7 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "platform/vcl/screen_controls.h"
@@ -78,6 +79,8 @@ class ExitOutputs : public ::testing::Test {
     reset_camera_set();
     daq_sim_reset();
     pall_test::start_cell(exit_cell(), register_vision_groups);
+    // The sequence's first tick makes the exit buffers.
+    measurement_dog_step(&mezure_dog);
     ASSERT_GE(front_screen_count, 1);
     ASSERT_EQ(front_screens[0].camera_count, 1);
     ASSERT_EQ(front_screens[0].conveyor_count, 3);

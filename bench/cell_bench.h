@@ -1,0 +1,32 @@
+// What the benchmarks on the palletising tests' cell share: the share of the
+// 30 ms main-loop tick an iteration takes, as the counter "tick_share_pct",
+// and the program's main. The cell helpers name their folder after the
+// running test, so the benchmarks run inside one test.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
+
+constexpr double MAIN_LOOP_TICK_MS = 30;
+
+inline void report_tick_share(benchmark::State& state) {
+  state.counters["tick_share_pct"] = benchmark::Counter(
+      MAIN_LOOP_TICK_MS * 1e-3 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+inline int cell_bench_argc;
+inline char** cell_bench_argv;
+
+TEST(CellBench, Run) {
+  benchmark::Initialize(&cell_bench_argc, cell_bench_argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
+
+// The body of the benchmark program's main.
+inline int run_cell_benchmarks(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  cell_bench_argc = argc;
+  cell_bench_argv = argv;
+  return RUN_ALL_TESTS();
+}

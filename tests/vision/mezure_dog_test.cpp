@@ -1,0 +1,666 @@
+// The exit measurement sequence "Mezure" on the real palletising front page
+// (graphical layout, camera and conveyor columns) offscreen: its start, the
+// planning of its first tick, and its ticks one by one over the simulated
+// I/O board and the simulated cameras, which read the JPEG files the tests
+// draw. The library's stopwatch is paused and stepped a tenth of a second at
+// a time, so the trigger debounce sees exact times; only the 1,500 ms wait
+// after a manual route is real time, and it is measured.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/palletising/front_registry.h"
+#include "app/palletising/pall_buttons.h"
+#include "app/plant_io/io_board.h"
+#include "app/shell/front.h"
+#include "app/shell/trace.h"
+#include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
+#include "app/vision/exit_queue.h"
+#include "app/vision/measurement_planning.h"
+#include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
+#include "app/vision/trigger_poll.h"
+#include "app/vision/ueye_camera.h"
+#include "app/vision/vision_start.h"
+#include "platform/daqnavi/daqnavi.h"
+#include "platform/ueye/ueye.h"
+#include "platform/vcl/screen_controls.h"
+#include "shared/stopwatch.h"
+#include "shared/variables.h"
+#include "shared/watchdog.h"
+#include "tests/palletising/pall_cell.h"
+#include "tests/vcl/main_window.h"
+#include "tests/vision/camera_test_support.h"
+#include "tests/vision/mezure_cell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pall_test::table;
+
+using namespace mezure_test;
+
+std::string text_of(const String& text) { return to_text(text); }
+
+bool registered() { return std::find(active_dogs, active_dogs + MAX_DOGS, &mezure_dog) != active_dogs + MAX_DOGS; }
+
+// The trace lines from the last clear_traces on, in order.
+std::vector<std::string> trace_lines() {
+  std::vector<std::string> out;
+  for (int i = 0; i < num_in_buffer(&ongo_lines); i++)
+    out.push_back(static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i))->text);
+  return out;
+}
+
+// The trace lines that begin with the prefix, in order.
+std::vector<std::string> traced_with(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace_lines())
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+class Mezure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    show_main_window();
+    // The tests step the sequence themselves, tick by tick.
+    front->Timer1->Enabled = false;
+    forget_exit_data();
+    camera_test::forget_cameras();
+    daq_sim_reset();
+    sys_time_ms();  // its first reading starts the watch
+    stopwatch(2);
+  }
+  void TearDown() override {
+    front->Timer1->Enabled = true;
+    stopwatch(1);
+    forget_exit_data();
+    camera_test::forget_cameras();
+    Plint_Lang.params.count = 0;
+  }
+
+  // Starts the cell of mezure_cell with these cameras and opens its board;
+  // with_page false starts it without the front page.
+  void start(const std::vector<Cam>& cameras, const std::vector<std::string>& vision_extra = {},
+             const std::string& use_vision = "Yes", bool with_page = true, const std::string& total = "") {
+    const pall_test::Cell cell = mezure_cell(cameras, vision_extra, use_vision, total);
+    root = with_page ? pall_test::start_cell(cell, register_vision_groups)
+                     : pall_test::start_cell_without_page(cell, register_vision_groups);
+    ueye_set_camera_root((root / "cameras").string());
+    ASSERT_TRUE(open_cell_board());
+    if (with_page) {
+      ASSERT_GE(front_screen_count, 1);
+      front->Atabs->ActivePageIndex = front_screens[0].page;
+      run_for(30);
+    }
+  }
+  // The picture camera n (0-based) delivers from now on.
+  void draw(int camera, unsigned char level, int width = 320, int height = 240) {
+    camera_test::write_jpeg(root / "cameras" / std::to_string(camera + 1) / "lot.jpg", plain(width, height, level));
+  }
+
+  static long tick() {
+    dog_time = sys_time_ms();
+    return measurement_dog_step(&mezure_dog);
+  }
+  static void pass_ms(int ms) {
+    for (int i = 0; i < ms / 100; i++) stopwatch(3);
+  }
+  // A tick, then a tenth of a second.
+  static void ticks(int n) {
+    for (int i = 0; i < n; i++) {
+      tick();
+      pass_ms(100);
+    }
+  }
+  static void press(int camera, int row, int index) {
+    sUser event{};
+    event.event_panel = front_screens[0].first_camera_panel + camera;
+    event.group_index = row;
+    event.event_index = index;
+    camera_column_event("", GUI_BUTTON, &event);
+  }
+  std::vector<std::string> events() const {
+    std::ifstream in(root / "logs" / "log.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  // The number of event lines that hold the text.
+  int events_with(const std::string& text) const {
+    int n = 0;
+    for (const std::string& l : events()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+  static std::vector<std::string> pictures_per_tick(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; i++) {
+      pall_test::clear_traces();
+      tick();
+      pass_ms(100);
+      std::string taken;
+      for (const std::string& line : traced_with("PICTURE # =")) taken += line.substr(11);
+      out.push_back(taken);
+    }
+    return out;
+  }
+
+  fs::path root;
+};
+
+TEST_F(Mezure, TheSequenceRegistersOnlyWithVisionOnAndACamera) {
+  const struct {
+    const char* use_vision;
+    const char* cameras;
+    bool registered;
+  } cases[] = {{"Yes", "1", true}, {"yes", "1", false}, {"Yes", "0", false}, {"Yes ", "1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.use_vision) + " / " + c.cameras);
+    forget_exit_data();
+    pall_test::clear_traces();
+    start({measuring("C0", 1)}, {}, c.use_vision, false, c.cameras);
+    EXPECT_EQ(registered(), c.registered);
+    EXPECT_EQ(pall_test::traced("MEZURE Go "), c.registered);
+    if (!c.registered) continue;
+    EXPECT_STREQ(mezure_dog.name, "Mezure");
+    EXPECT_EQ(mezure_dog.state_count, MEZ_STATES);
+    EXPECT_EQ(mezure_dog.step, 0);
+    EXPECT_EQ(mezure_dog.active, 1);
+    EXPECT_TRUE(pall_test::traced("RUNT =0.00000000"));
+    EXPECT_TRUE(pall_test::traced("^^^^^^^^^^^^^^^^^^^^^^^^^^^^"));
+  }
+}
+
+TEST_F(Mezure, TheWatchdogDisplayNamesTheCurrentState) {
+  start({measuring("C0", 1)}, {}, "Yes", false);
+  const int slot = static_cast<int>(std::find(active_dogs, active_dogs + MAX_DOGS, &mezure_dog) - active_dogs);
+  ASSERT_LT(slot, MAX_DOGS);
+  const struct {
+    int step;
+    const char* shown;
+  } cases[] = {{0, "plan "},
+               {3, "MONITOR_LOOP_CHECK_TRIGGER"},
+               {9, "MMEZ_WAIT_OUT"},
+               {17, "MEZURE_LOOP_NEXTCAM"},
+               {19, "MONITOR_MEZURE_error "},
+               {20, "MONITOR_MEZURE_end "}};
+  for (const auto& c : cases) {
+    mezure_dog.step = c.step;
+    show_dog_row(slot, 1);
+    EXPECT_EQ(text_of(Win_Ongo->dgList->Cells[2][slot]), c.shown) << c.step;
+    EXPECT_EQ(text_of(Win_Ongo->dgList->Cells[1][slot]), "Mezure");
+  }
+  // The first tick plans, passes states 1 and 2 and waits at camera 0.
+  mezure_dog.step = 0;
+  EXPECT_EQ(tick(), 0);
+  show_dog_row(slot, 1);
+  EXPECT_EQ(text_of(Win_Ongo->dgList->Cells[2][slot]), "MONITOR_LOOP_CHECK_TRIGGER");
+  EXPECT_EQ(mm_camera, 0);
+}
+
+// The planning, camera by camera: the debounce time of its trigger, whether
+// it starts, the exposure it takes, the exit buffers of its outputs.
+TEST_F(Mezure, ThePlanningStepSetsUpEveryCameraFromItsItem) {
+  const struct {
+    const char* trigger;
+    const char* active;
+    int debounce;
+    bool started;
+    double exposure;  // 0: none set
+  } cases[] = {{"5", "yes", 0, true, 12.5},
+               {"5,120", "ON", 120, true, 33.25},
+               {"6,40", "TRUE", 40, true, 33.25},
+               {"7", "No", 0, false, 0},
+               {"8", "", 0, false, 0}};
+  std::vector<Cam> cameras;
+  for (int n = 0; n < 5; n++) {
+    Cam cam{"K" + std::to_string(n), {std::string("Active: ") + cases[n].active,
+                                      std::string("Trigger: ") + cases[n].trigger}};
+    cameras.push_back(cam);
+  }
+  // Camera 0: the conveyors C1 and C2 with an empty one between; camera 1: C3.
+  pall_test::add_lines(&cameras[0].lines, {"Num_Outputs: 3", "Output[1]: 1", "Output[2]: 2", "Output[3]: 3",
+                                           "O_Lines[1]: 1", "O_Lines[2]: 2", "O_Lines[3]: 3",
+                                           "O_Conveyor[1]: C1", "O_Conveyor[2]: ", "O_Conveyor[3]: C2"});
+  pall_test::add_lines(&cameras[1].lines, {"Num_Outputs: 1", "Output[1]: 4", "O_Lines[1]: 1", "O_Conveyor[1]: C3"});
+  start(cameras);
+  for (int n = 0; n < 5; n++) draw(n, 200, n == 2 ? 64 : 32, n == 2 ? 48 : 24);
+  make_variable("pm_exposure_cam0", 0, 12.5);
+  make_variable("pm_exposure_cam1", 0, 33.25);
+  pall_test::clear_traces();
+  ASSERT_EQ(tick(), 0);
+
+  for (int n = 0; n < 5; n++) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(trigger_debounce_ms[n], cases[n].debounce);
+    EXPECT_EQ(ueye_open[n] != 0, cases[n].started);
+    EXPECT_EQ(ueye_camera_settings(n + 1)->exposure, cases[n].exposure);
+  }
+  ASSERT_EQ(exit_buffer_count, 3) << "the empty conveyor takes no buffer";
+  const char* names[] = {"C1", "C2", "C3"};
+  for (int k = 0; k < 3; k++) {
+    EXPECT_STREQ(exit_buffer_names[k], names[k]);
+    EXPECT_STREQ(exit_buffers[k].name, "Example");
+    EXPECT_EQ(exit_buffers[k].count, 0);
+    EXPECT_EQ(exit_buffers[k].capacity, 100);
+    EXPECT_TRUE(pall_test::traced(std::string("XXXXXX GO ") + names[k]));
+  }
+  EXPECT_TRUE(pall_test::traced("PLAN MEZURE "));
+  EXPECT_TRUE(pall_test::traced("Desire Exp =12.50000000"));
+  EXPECT_EQ(auto_chuck[0], 1);
+  EXPECT_EQ(camera_chart_ready, 1);
+  // The program on the first camera column's chart, its axes the size of
+  // the camera opened last; the picture holds the largest frame.
+  auto* chart = dynamic_cast<TRChart*>(camera_column_control(0, 0, 0));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(mm_program.chart, chart);
+  EXPECT_EQ(mm_program.flags, MEZ_EXIT_PROGRAM);
+  EXPECT_EQ(chart->Scale1X.RangeHigh, 64);
+  EXPECT_EQ(chart->Scale1Y.RangeHigh, 48);
+  EXPECT_EQ(mm_image.flags, PICTURE_OWNS_PIXELS | PICTURE_BOTTOM_UP);
+  EXPECT_EQ(mm_image.columns, 64);
+  EXPECT_EQ(mm_image.rows, 48);
+  EXPECT_EQ(mm_image.bytes_per_pixel, 3);
+  EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_CHECK_TRIGGER) << "states 1 and 2 ran in the same tick";
+
+  // A second planning keeps every buffer with its lots.
+  sLot lot{};
+  lot.valid = 1;
+  lot.input_line = 2;
+  add_to_buffer(&exit_buffers[0], &lot);
+  add_to_buffer(&exit_buffers[2], &lot);
+  add_to_buffer(&exit_buffers[2], &lot);
+  plan_measurement_step(&mezure_dog);
+  ASSERT_EQ(exit_buffer_count, 3);
+  EXPECT_EQ(exit_buffers[0].count, 1);
+  EXPECT_EQ(exit_buffers[1].count, 0);
+  EXPECT_EQ(exit_buffers[2].count, 2);
+  EXPECT_EQ(exit_buffer_lot(&exit_buffers[2], 1)->input_line, 2);
+  for (int k = 0; k < 3; k++) EXPECT_STREQ(exit_buffer_names[k], names[k]);
+  EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_MONITOR);
+}
+
+// Cameras from 10 on, input numbers outside -15 to 15 and an eleventh exit
+// buffer are refused with a trace that names the camera; the picture and
+// program are set up although the last active camera failed to start.
+TEST_F(Mezure, ThePlanningRefusesWhatTheTablesCannotHold) {
+  std::vector<Cam> cameras;
+  Cam first = measuring("K0", 16, {"Inp_Verify_Exit: -16", "Out_Exit: 3", "Num_Outputs: 11"});
+  for (int k = 1; k <= 11; k++) {
+    first.lines.push_back("Output[" + std::to_string(k) + "]: 1");
+    first.lines.push_back("O_Conveyor[" + std::to_string(k) + "]: B" + std::to_string(k - 1));
+  }
+  cameras.push_back(first);
+  cameras.push_back(measuring("K1", 2));  // no pictures: it cannot start
+  for (int n = 2; n < 10; n++) cameras.push_back({"None" + std::to_string(n), {}});
+  cameras.push_back(measuring("K10", 4, {"Num_Outputs: 1", "Output[1]: 5", "O_Conveyor[1]: B99"}));
+  start(cameras);
+  draw(0, 200, 32, 24);
+  pall_test::clear_traces();
+  tick();
+  EXPECT_TRUE(pall_test::traced("Camera Not Measured =10"));
+  EXPECT_TRUE(pall_test::traced("Camera 0 Trigger: 16 refused"));
+  EXPECT_TRUE(pall_test::traced("Camera 0 Inp_Verify_Exit: -16 refused"));
+  EXPECT_TRUE(traced_with("Camera 0 Out_Exit:").empty()) << "input 3 is one of the tables'";
+  EXPECT_TRUE(pall_test::traced("Camera 0 Exit Buffer Refused B10"));
+  EXPECT_EQ(exit_buffer_count, 10);
+  EXPECT_EQ(find_exit_buffer("B99"), nullptr) << "camera 10 is not measured";
+  EXPECT_EQ(ueye_open[0], 1);
+  EXPECT_EQ(ueye_open[1], 0);
+  double failure = 0;
+  EXPECT_EQ(get_variable("Camera_Failure", 1, &failure), 0);
+  EXPECT_EQ(failure, 1);
+  EXPECT_EQ(camera_chart_ready, 1) << "camera 0 started";
+  EXPECT_EQ(mm_image.columns, 32);
+}
+
+// Each picture brought takes the frame of its own camera, whatever size the
+// camera set up last has; the memory keeps the largest frame for any later
+// copy. Without a destination nothing is copied and the copy fails.
+TEST_F(Mezure, ABroughtPictureTakesItsOwnCamerasFrame) {
+  start({measuring("K0", 1), measuring("K1", 2)});
+  draw(0, 40, 16, 8);
+  draw(1, 220, 64, 48);
+  tick();
+  ASSERT_EQ(camera_chart_ready, 1);
+  ASSERT_EQ(mm_image.columns, 64);
+  ASSERT_EQ(bring_camera_picture(0), 0);
+  EXPECT_EQ(mm_image.columns, 16);
+  EXPECT_EQ(mm_image.rows, 8);
+  EXPECT_EQ(mm_image.bytes_per_pixel, 3);
+  EXPECT_GE(mm_image.own_size, 64 * 48 * 3) << "the larger frame still fits";
+  EXPECT_EQ(std::memcmp(mm_image.own_pixels, ueye_image_mem[0][0], 16 * 8 * 3), 0);
+  EXPECT_LT(*picture_pixel(&mm_image, 3, 3), 80) << "camera 0's dark frame";
+  ASSERT_EQ(bring_camera_picture(1), 0);
+  EXPECT_EQ(mm_image.columns, 64);
+  EXPECT_EQ(std::memcmp(mm_image.own_pixels, ueye_image_mem[1][0], 64 * 48 * 3), 0);
+  EXPECT_GT(*picture_pixel(&mm_image, 10, 10), 200);
+  EXPECT_EQ(copy_camera_frame(1, nullptr), -1);
+  EXPECT_EQ(bring_camera_picture(4), -1) << "a camera never set up has no frame";
+  EXPECT_EQ(bring_camera_picture(10), -1);
+}
+
+void set_field(sUser* item, const std::string& key, const std::string& value) {
+  for (int k = 0; k < item->params.count; k++)
+    if (key == item->param_slots[k].key) {
+      str_set(item->param_slots[k].value, value.c_str(), sizeof item->param_slots[k].value);
+      return;
+    }
+  ADD_FAILURE() << "no field " << key;
+}
+
+// The first tick plans; the next (a pass) sees the trigger edges, the one
+// after (the loop's start) accepts them: the fourth tick is a pass that
+// finds every lot accepted.
+constexpr int TICKS_TO_ACCEPTED = 3;
+
+TEST_F(Mezure, OnlyCameraZeroTakesTheTwoCameraEntry) {
+  const struct {
+    const char* double_camera;
+    bool entry;
+  } cases[] = {{"true", true}, {"On", true}, {"", false}, {"No", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.double_camera);
+    forget_exit_data();
+    camera_test::forget_cameras();
+    daq_sim_reset();
+    start({measuring("K0", 1), measuring("K1", 2)}, {std::string("Double_Camera: ") + c.double_camera});
+    draw(0, 128);
+    draw(1, 128);
+    set_inputs(1 << 1 | 1 << 2);
+    ticks(TICKS_TO_ACCEPTED);
+    pall_test::clear_traces();
+    tick();
+    EXPECT_EQ(pall_test::traced("PICTURE EE # =0"), c.entry);
+    EXPECT_EQ(pall_test::traced("PICTURE # =0"), !c.entry);
+    EXPECT_TRUE(pall_test::traced("PICTURE # =1")) << "camera 1 measures on its own";
+  }
+}
+
+// Three cameras: one pass over all of them in one tick, the loop's start in
+// the next; FIND on camera 2 while the loop waits at camera 0 runs camera 2
+// alone; a lowered count ends the pass earlier. FIND makes an accepted
+// trigger 0 and 0 into -1.
+TEST_F(Mezure, EachCameraIsVisitedEverySecondTickInTurn) {
+  start({measuring("K0", 1), measuring("K1", 2), measuring("K2", 3)});
+  for (int n = 0; n < 3; n++) draw(n, 128, 32, 24);
+  set_inputs(1 << 1 | 1 << 2 | 1 << 3);
+  ticks(TICKS_TO_ACCEPTED);
+  using Ticks = std::vector<std::string>;
+  EXPECT_EQ(pictures_per_tick(4), (Ticks{"012", "", "012", ""}));
+
+  ASSERT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_CHECK_TRIGGER);
+  ASSERT_EQ(mm_camera, 0);
+  ASSERT_EQ(trigger_accepted[2], 1);
+  press(2, 4, 1);
+  EXPECT_EQ(trigger_accepted[2], 0);
+  press(2, 4, 1);
+  EXPECT_EQ(trigger_accepted[2], -1);
+  EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_PREPARE_ANAL);
+  EXPECT_EQ(pictures_per_tick(3), (Ticks{"2", "", "012"}));
+
+  set_field(&vision_item, "Total_Num_Of_Cameras:", "2");
+  EXPECT_EQ(pictures_per_tick(2), (Ticks{"", "01"}));
+}
+
+// A decided lot waits while its verify-exit input is on and gets its
+// outputs in the first pass with it off; a lot that leaves first gets none.
+TEST_F(Mezure, ADecidedLotGetsItsOutputsOnceItsVerifyExitIsOff) {
+  const struct {
+    const char* what;
+    int inputs_after;  // the trigger on 1, the verify exit on 2
+    int outputs_after;
+    const char* trace;
+  } cases[] = {{"the verify exit drops", 1 << 1, 1 << 6, nullptr},
+               {"the lot leaves first", 1 << 2, 0, "Decided Lot Left Camera =0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forget_exit_data();
+    daq_sim_reset();
+    Cam camera = measuring("K0", 1, two_outputs(5, 6));
+    camera.lines.push_back("Inp_Verify_Exit: 2");
+    start({camera});
+    set_inputs(1 << 1 | 1 << 2);
+    tick();  // planned
+    lot_decided[0] = 1;
+    decided_line[0] = 1;
+    ticks(2);  // a pass with the verify exit on, the loop's start
+    EXPECT_EQ(verify_level[0] != 0, true);
+    EXPECT_EQ(outputs(), 0);
+    EXPECT_EQ(lot_decided[0], 1) << "the lot still waits";
+    set_inputs(c.inputs_after);
+    pall_test::clear_traces();
+    tick();
+    EXPECT_EQ(outputs(), c.outputs_after);
+    EXPECT_EQ(lot_decided[0], 0);
+    if (c.trace) {
+      EXPECT_TRUE(pall_test::traced(c.trace));
+    }
+  }
+}
+
+// An operator's line choice is routed at the next tick; after it, a tick of
+// any camera but camera 0 holds the cell still for 1,500 ms.
+TEST_F(Mezure, ALineButtonRoutesAtTheNextTickAndWaitsAfterCameraOne) {
+  start({measuring("K0", 1, two_outputs(5, 6)), measuring("K1", 2, two_outputs(7, 8))});
+  set_inputs(1 << 1 | 1 << 2);
+  ticks(2);
+  const struct {
+    int camera;
+    int bit;
+    bool waits;
+  } cases[] = {{0, 6, false}, {1, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.camera);
+    press(c.camera, 5, 1);  // the second line
+    EXPECT_EQ(mezure_dog.step, MEZ_MMEZ_SET_OUT);
+    EXPECT_EQ(manual_route_pending[c.camera], 1);
+    const auto begun = std::chrono::steady_clock::now();
+    tick();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+    pass_ms(100);
+    EXPECT_NE(outputs() & 1 << c.bit, 0);
+    EXPECT_EQ(manual_route_pending[c.camera], 0);
+    if (c.waits) {
+      EXPECT_GE(ms, 1500);
+      EXPECT_LT(ms, 3000);
+    } else {
+      EXPECT_LT(ms, 1000);
+    }
+  }
+}
+
+// A camera fed by a conveyor takes no picture: its outputs follow the
+// oldest lot of that conveyor's exit buffer.
+TEST_F(Mezure, ACameraFedByAConveyorFollowsItsOldestLotWithoutAPicture) {
+  Cam fed = measuring("K1", 2, two_outputs(7, 8));
+  fed.lines.push_back("Source_Conveyor: C1");
+  start({measuring("K0", 1, {"Num_Outputs: 1", "Output[1]: 5", "O_Lines[1]: 1", "O_Conveyor[1]: C1"}), fed});
+  draw(0, 128);
+  draw(1, 128);
+  tick();
+  S0buffer* c1 = find_exit_buffer("C1");
+  ASSERT_NE(c1, nullptr);
+  sLot lot{};
+  lot.valid = 1;
+  lot.input_line = 1;
+  lot.output_line = 1;
+  add_to_buffer(c1, &lot);
+  set_inputs(1 << 2);
+  pall_test::clear_traces();
+  ticks(TICKS_TO_ACCEPTED);
+  EXPECT_EQ(outputs(), 1 << 8) << "the oldest lot's line 2";
+  EXPECT_TRUE(pall_test::traced(" Checking Buffer  C1"));
+  EXPECT_TRUE(traced_with("PICTURE # =1").empty());
+  EXPECT_EQ(c1->count, 1) << "the lot stays in the buffer";
+}
+
+TEST_F(Mezure, AStepOutsideTheStatesIsTracedAtEveryTick) {
+  start({measuring("K0", 1)}, {}, "Yes", false);
+  tick();
+  for (int step : {21, -1, 99}) {
+    mezure_dog.step = step;
+    for (int t = 0; t < 2; t++) {
+      pall_test::clear_traces();
+      EXPECT_EQ(tick(), -100) << step;
+      EXPECT_TRUE(pall_test::traced("GOT TO BAD VAL ")) << step;
+      EXPECT_EQ(mezure_dog.step, step);
+    }
+  }
+  // The error state ends the sequence for good.
+  mezure_dog.step = MEZ_MONITOR_MEZURE_ERROR;
+  pall_test::clear_traces();
+  EXPECT_EQ(tick(), -100);
+  EXPECT_TRUE(pall_test::traced("ERROR "));
+  EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_MEZURE_END);
+  EXPECT_EQ(mezure_dog.active, 0);
+}
+
+// The whole road of lots: camera 0 measures them and routes them towards
+// the conveyor C1 (lines 1 and 2) or C3 (the reject path); camera 1 is fed
+// by C1. Inputs: camera 0's trigger 1 (200 ms debounce) and verify exit 2,
+// camera 1's trigger 3 and exit 4. Outputs: camera 0's bits 5, 6 and 7,
+// its verify-exit pulse 9; camera 1's bits 10 and 11.
+TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
+  Cam measure{"Measure", {"Active: Yes", "Trigger: 1,200", "Inp_Verify_Exit: 2", "Out_Verify_Exit: 9",
+                          "Num_Outputs: 3", "Output[1]: 5", "Output[2]: 6", "Output[3]: 7", "O_Lines[1]: 1",
+                          "O_Lines[2]: 2", "O_Lines[3]: R", "O_Conveyor[1]: C1", "O_Conveyor[2]: C1",
+                          "O_Conveyor[3]: C3"}};
+  Cam follow{"Follow", {"Active: No", "Trigger: 3", "Out_Exit: 4", "Source_Conveyor: C1"}};
+  pall_test::add_lines(&follow.lines, two_outputs(10, 11));
+  start({measure, follow});
+  constexpr int TRIGGER = 1 << 1, VERIFY = 1 << 2, NEXT_TRIGGER = 1 << 3, NEXT_EXIT = 1 << 4;
+  draw(0, 255);  // a white lot: line 1
+  tick();
+  ASSERT_EQ(camera_chart_ready, 1);
+  S0buffer* c1 = find_exit_buffer("C1");
+  ASSERT_NE(c1, nullptr);
+  auto tick_until = [](auto done, int most) {
+    for (int i = 0; i < most; i++) {
+      pass_ms(100);
+      tick();
+      if (done()) return true;
+    }
+    return false;
+  };
+
+  // The trigger is debounced: accepted only once it has lasted over 200 ms.
+  set_inputs(TRIGGER);
+  std::vector<int> accepted;
+  for (int i = 0; i < 4; i++) {
+    pass_ms(100);
+    tick();
+    accepted.push_back(trigger_accepted[0]);
+  }
+  EXPECT_EQ(accepted, (std::vector<int>{0, 0, 0, 1})) << "edge at 100 ms, accepted at 400 ms";
+  pass_ms(100);
+  tick();
+  EXPECT_EQ(outputs(), 1 << 5) << "recognised as line 1";
+  auto* lamp = dynamic_cast<TShape*>(camera_column_control(0, 3, 0));
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->Brush.Color, clGreen);
+  EXPECT_EQ(text_of(dynamic_cast<TLabel*>(camera_column_control(0, 1, 0))->Caption.get()), "In 1");
+  EXPECT_EQ(text_of(dynamic_cast<TLabel*>(camera_column_control(0, 1, 1))->Caption.get()), "Line 1");
+  EXPECT_EQ(pending_lots[0].valid, 1);
+  EXPECT_EQ(pending_lots[0].exit, 0);
+  EXPECT_EQ(events_with("|6,ev_set_io| |0| | OK Input Line In 1 Output Line Line 1"), 1);
+  EXPECT_EQ(runs_since_paint, 1) << "the chart shows the measured picture";
+
+  // The verify-exit edge books the lot onto C1 and pulses bit 9 for 200 ms.
+  const size_t writes = daq_sim_write_log(0).size();
+  set_inputs(TRIGGER | VERIFY);
+  pass_ms(100);
+  tick();
+  EXPECT_EQ(c1->count, 1);
+  EXPECT_EQ(pending_lots[0].valid, 0);
+  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+  ASSERT_GE(log.size(), writes + 2);
+  double on = -1, off = -1;
+  for (size_t i = writes; i < log.size(); i++) {
+    if (on < 0 && (log[i].word & 1 << 9)) on = log[i].ms;
+    if (on >= 0 && off < 0 && !(log[i].word & 1 << 9)) off = log[i].ms;
+  }
+  ASSERT_GE(on, 0);
+  ASSERT_GE(off, 0);
+  EXPECT_GE(off - on, 199);
+  EXPECT_LT(off - on, 400);
+  EXPECT_EQ(events_with("|25,ev_lot_to_conveyor|"), 1);
+  TStringGrid* queue = dynamic_cast<TStringGrid*>(conveyor_column_control(0, 0, 0));
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(text_of(queue->Cells[1][1]), "Line 1");
+  EXPECT_EQ(text_of(queue->Cells[3][1]), "In 1");
+
+  // The lot leaves camera 0; a black lot follows it onto C1: line 2.
+  set_inputs(0);
+  pass_ms(100);
+  tick();
+  EXPECT_EQ(outputs() & (1 << 5 | 1 << 6 | 1 << 7), 0) << "no lot at the camera";
+  draw(0, 0);
+  set_inputs(TRIGGER);
+  ASSERT_TRUE(tick_until([] { return (outputs() & 1 << 6) != 0; }, 8));
+  set_inputs(TRIGGER | VERIFY);
+  pass_ms(100);
+  tick();
+  set_inputs(0);
+  pass_ms(100);
+  tick();
+  ASSERT_EQ(c1->count, 2);
+  EXPECT_EQ(text_of(queue->Cells[1][2]), "Line 2");
+
+  // Camera 1 routes by the oldest lot of C1; its exit input takes that lot
+  // off, and its outputs follow the next.
+  set_inputs(NEXT_TRIGGER);
+  ASSERT_TRUE(tick_until([] { return (outputs() & 1 << 10) != 0; }, 6));
+  EXPECT_EQ(outputs() & 1 << 11, 0);
+  set_inputs(NEXT_TRIGGER | NEXT_EXIT);
+  pass_ms(100);
+  tick();
+  EXPECT_EQ(c1->count, 1);
+  EXPECT_EQ(events_with("|26,ev_lot_picked_robot| |0| | Lot Removed"), 1);
+  EXPECT_EQ(outputs() & (1 << 10 | 1 << 11), 1 << 11) << "the next lot's line 2";
+  EXPECT_EQ(text_of(queue->Cells[1][1]), "Line 2");
+
+  // Grey lots are recognised as no line: the fourth in a row is rejected.
+  draw(0, 128);
+  for (int lot = 1; lot <= 4; lot++) {
+    SCOPED_TRACE(lot);
+    set_inputs(NEXT_TRIGGER | NEXT_EXIT | TRIGGER);
+    if (lot < 4) {
+      ASSERT_TRUE(tick_until([lot] { return pending_lots[0].rejects == lot; }, 8));
+      EXPECT_EQ(outputs() & (1 << 5 | 1 << 6 | 1 << 7), 0);
+    } else {
+      ASSERT_TRUE(tick_until([] { return (outputs() & 1 << 7) != 0; }, 8));
+      EXPECT_EQ(pending_lots[0].input_line, -1);
+      EXPECT_EQ(pending_lots[0].exit, 2);
+    }
+    set_inputs(NEXT_TRIGGER | NEXT_EXIT);
+    pass_ms(100);
+    tick();
+  }
+
+  // The front page: camera 0's column, then the queue of C1.
+  const sFront_Screen& f = front_screens[0];
+  fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
+  const struct {
+    int tab;
+    const char* name;
+  } shots[] = {{f.first_camera_tab, "mezure_road_camera.png"},
+               {f.first_camera_tab + f.camera_count, "mezure_road_queue.png"}};
+  for (const auto& shot : shots) {
+    if (f.process_tabs) f.process_tabs->ActivePageIndex = shot.tab;
+    run_for(50);
+    const QImage image = front->widget()->grab().toImage();
+    EXPECT_TRUE(image.save(QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / shot.name).string())));
+  }
+}
+
+}  // namespace
