@@ -14,6 +14,7 @@
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_run.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "app/vision/mezure_texts.h"
 #include "platform/vcl/screen_controls.h"
 
@@ -58,7 +59,9 @@ void monitor_entry_picture(sDog* dog) {
   log_event_subject(EV_LOT_ENTERS, lot_event_id, "New Lot");
   tracef("%s =%d", "PICTURE EE #", mm_decide_camera);
   grab_camera_frame(mm_decide_camera, nullptr);
-  if (copy_camera_frame(mm_decide_camera, mm_image.own_pixels) != 0) {
+  // The picture takes the decision camera's own size: the camera that
+  // planned mm_image may have another.
+  if (bring_camera_picture(mm_decide_camera) != 0) {
     dog->step = STEP_NEXT_CAMERA;
     return;
   }

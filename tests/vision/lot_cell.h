@@ -21,6 +21,7 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
+#include "app/vision/measurement_planning.h"
 #include "app/vision/mezure_data.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
@@ -149,6 +150,8 @@ class Lot_Cell : public ::testing::Test {
     ASSERT_EQ(start_camera(0, nullptr, nullptr), 0);
     ASSERT_EQ(start_camera(1, nullptr, nullptr), 0);
     init_picture(&mm_image, PICTURE_OWNS_PIXELS, camera_frame_width, camera_frame_height, camera_frame_bytes);
+    // The exit buffers as the sequence's planning step makes them.
+    make_exit_buffers();
     front->Atabs->ActivePageIndex = front_screens[0].page;
     run_for(50);
   }

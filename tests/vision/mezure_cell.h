@@ -19,6 +19,7 @@
 #include "shared/watchdog.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/vision/camera_test_support.h"
+#include "tests/vision/exit_test_data.h"
 
 namespace mezure_test {
 
@@ -75,23 +76,10 @@ inline camera_test::Picture plain(int width, int height, unsigned char level) {
 }
 
 inline void forget_exit_data() {
-  for (int k = 0; k < MEZ_EXIT_BUFFERS; k++) {
-    exit_buffers[k] = S0buffer{};
-    exit_buffer_names[k][0] = 0;
-  }
-  exit_buffer_count = 0;
-  queue_refresh_count = 0;
-  purge_flag = 0;
-  mm_camera = mm_input_line = mm_decide_camera = mm_picture_next_step = 0;
+  exit_test::forget_exit_data();
+  mm_picture_next_step = 0;
   runs_since_paint = 0;
   lot_event_id[0] = 0;
-  for (sLot& lot : pending_lots) lot = sLot{};
-  for (int c = 0; c < MEZ_CAMERA_TABLE; c++) {
-    trigger_level[c] = trigger_raw[c] = trigger_accepted[c] = trigger_debounce_ms[c] = 0;
-    lot_decided[c] = decided_line[c] = find_request[c] = manual_route_pending[c] = 0;
-    verify_level[c] = auto_chuck[c] = camera_hold[c] = 0;
-    trigger_edge_time[c] = 0;
-  }
   io_previous_inputs = 0;
   camera_chart_ready = 0;
   std::memset(static_cast<void*>(&mezure_dog), 0, sizeof mezure_dog);
