@@ -230,48 +230,37 @@ bool count_rows_across(const image_context* image, const scan_offsets& offsets,
   const unsigned span = low > high ? 0u : static_cast<unsigned>(std::min(high, 255) - from);
   int32_t kept[MOST] = {};
   auto in_range = [&](int v) { return static_cast<int>(static_cast<unsigned>(v - from) <= span); };
-  auto count_row = [&](int iy, int counted) {
-    if (iy < SEARCH_LIMIT) y_histogram[iy] += counted;
-  };
-  auto count_alone = [&](int iy) {
-    const unsigned char* row = image->row_table[iy];
-    int counted = 0;
+  // A group of readable rows side by side, each line's kept count summed
+  // once for the group.
+  auto count_rows = [&]<int ROWS>(const int* ys) {
+    const unsigned char* rows[ROWS];
+    int counted[ROWS] = {};
+    for (int m = 0; m < ROWS; m++) rows[m] = image->row_table[ys[m]];
     for (int k = 0; k < n; k++) {
-      const int v = row[at[k]];
-      parts[k & 7][v]++;
-      const int in = in_range(v);
-      kept[k] += in;
-      counted += in;
+      int in_group = 0;
+      for (int m = 0; m < ROWS; m++) {
+        const int v = rows[m][at[k]];
+        parts[(k + 2 * m) & 7][v]++;
+        const int in = in_range(v);
+        in_group += in;
+        counted[m] += in;
+      }
+      kept[k] += in_group;
     }
-    count_row(iy, counted);
+    for (int m = 0; m < ROWS; m++)
+      if (ys[m] < SEARCH_LIMIT) y_histogram[ys[m]] += counted[m];
   };
-  // Two rows side by side, each line's kept count summed once for both.
-  auto count_pair = [&](int a, int b) {
-    const unsigned char *row_a = image->row_table[a], *row_b = image->row_table[b];
-    int counted_a = 0, counted_b = 0;
-    for (int k = 0; k < n; k++) {
-      const int u = row_a[at[k]], v = row_b[at[k]];
-      parts[k & 7][u]++;
-      parts[(k + 4) & 7][v]++;
-      const int in_a = in_range(u), in_b = in_range(v);
-      kept[k] += in_a + in_b;
-      counted_a += in_a;
-      counted_b += in_b;
-    }
-    count_row(a, counted_a);
-    count_row(b, counted_b);
-  };
-  int held = -1;  // a readable row waiting for the next one
+  constexpr int GROUP = 2;
+  int held[GROUP], holding = 0;  // readable rows waiting for their group
   for (int t = 0; t < end; t += step) {
     const double y = y0[first] + offsets.y[t];
     if (!(y >= 2 && y < bottom)) continue;
     const int iy = static_cast<int>(y);
     if (readable && image->row_table[iy] != nullptr) {
-      if (held < 0) {
-        held = iy;
-      } else {
-        count_pair(held, iy);
-        held = -1;
+      held[holding++] = iy;
+      if (holding == GROUP) {
+        count_rows.template operator()<GROUP>(held);
+        holding = 0;
       }
       continue;
     }
@@ -279,9 +268,9 @@ bool count_rows_across(const image_context* image, const scan_offsets& offsets,
     parts[0][0] += n;
     if (in_range(0) == 0) continue;
     for (int k = 0; k < n; k++) kept[k]++;
-    count_row(iy, n);
+    if (iy < SEARCH_LIMIT) y_histogram[iy] += n;
   }
-  if (held >= 0) count_alone(held);
+  for (int m = 0; m < holding; m++) count_rows.template operator()<1>(&held[m]);
   for (int k = 0; k < n; k++)
     if (column[k] < SEARCH_LIMIT) x_histogram[column[k]] += kept[k];
   return true;
