@@ -1,7 +1,9 @@
 #include "app/vision/edge_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "app/vision/tool_marks.h"
 #include "platform/vcl/curve_fit.h"
 #include "shared/lang_text.h"
+#include "shared/percentiles.h"
 #include "shared/text_utils.h"
 
 int line_samples[SEARCH_LIMIT];
@@ -19,6 +22,7 @@ int edge_pass_ends[3];
 double* cross_profile = nullptr;
 int cross_profile_capacity = 0;
 int cross_profile_length = 0;
+int32_t tile_noise = 0;
 
 namespace {
 
@@ -30,6 +34,11 @@ constexpr int FIRST_EDGE_MODE = 1;
 // How far beyond the inner area a line may lie before it can no longer
 // reach it (the unit directions come from rounded transforms).
 constexpr double REACH_MARGIN = 1.0;
+// The ground's noise: NOISE_FACTOR x the NOISE_PERCENT percentile of the
+// samples' rises over their tiles' levels; the 84th percentile lies one
+// standard deviation above the middle.
+constexpr int NOISE_PERCENT = 84;
+constexpr int NOISE_FACTOR = 3;
 
 bool inside_inner_area(const image_context* image, double x, double y) {
   return x >= 2 && x < image->columns - 2 && y >= 2 && y < image->rows - 2;
@@ -182,44 +191,89 @@ sPoint find_edge_point(int i) {
   return sPoint{m->elements[1][3], m->elements[0][3], 1, 0};
 }
 
+void make_tile_noise() {
+  tile_noise = 0;
+  if (tile_levels == nullptr) return;
+  // The counters follow the levels, 256 per tile in the levels' order.
+  const auto* counters = reinterpret_cast<const uint16_t*>(
+      tile_levels + sizeof(int32_t) * TILE_COUNT * TILE_COUNT);
+  // rises[d]: the samples d above their tile's level; the rest lie at or
+  // below it. Only tiles with a level count (the full ones).
+  int64_t rises[256] = {}, samples = 0, at_or_below = 0;
+  for (int i = 0; i < TILE_COUNT; i++)
+    for (int j = 0; j < TILE_COUNT; j++) {
+      const int level = tile_level(i, j);
+      if (level <= 0) continue;
+      const uint16_t* tile = counters + 256 * (TILE_COUNT * i + j);
+      for (int g = 0; g < 256; g++) {
+        samples += tile[g];
+        if (g > level)
+          rises[g - level] += tile[g];
+        else
+          at_or_below += tile[g];
+      }
+    }
+  const int64_t target = NOISE_PERCENT * samples / 100;
+  int64_t sum = at_or_below;
+  for (int d = 1; d < 256 && sum < target; d++) {
+    sum += rises[d];
+    if (sum >= target) tile_noise = NOISE_FACTOR * d;
+  }
+}
+
 void count_enclosed_dark_pixels_on_line(const image_context* image, const mez_find* find,
                                         int number, int p, int marks, mez_program* program,
                                         int step) {
   if (image == nullptr || find == nullptr || step < 1) return;
-  const scan_line line = make_scan_line(find, p);
-  if (!line.usable) return;
   int contrast = trunc_value(find->prop_values[9]);
   if (contrast < 1) contrast = 1;
   const bool dots = marks != 0 && find_shows_details(find, number, program);
-  static const int directions[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  const int end = search_extent(line.depth);
-  for (int k = 0; k < end; k += step) {
-    double x, y;
-    sample_point(line, k, &x, &y);
-    if (!inside_inner_area(image, x, y)) continue;
-    const int limit = tile_level(k >> 5, p >> 5) - contrast;
-    const int v = nearest_value(image, x, y);
-    if (v < 0 || v > limit) continue;
-    bool enclosed = true;
-    for (const auto& dir : directions) {
-      bool lighter = false;
-      for (int distance = 4; distance <= 44 && !lighter; distance += 5) {
-        const double px = x + dir[0] * distance, py = y + dir[1] * distance;
-        if (!inside_inner_area(image, px, py)) break;
-        lighter = nearest_value(image, px, py) >= limit;
-      }
-      if (!lighter) {
-        enclosed = false;
-        break;
-      }
+  const double right = image->columns - 2, bottom = image->rows - 2;
+  const bool readable = image->channel >= 0 && image->channel < image->bytes_per_pixel;
+  const long bytes = image->bytes_per_pixel, channel = image->channel;
+  // A row of the picture, null where it reads 0 (no row, or no such channel).
+  auto row_of = [&](int iy) { return readable ? image->row_table[iy] : nullptr; };
+  auto byte_at = [&](const unsigned char* row, int ix) {
+    return row != nullptr ? static_cast<int>(row[ix * bytes + channel]) : 0;
+  };
+  // The probes of one direction, nearest first, at the sample plus
+  // sign x distance along the row or the column, each position taken in
+  // reals and truncated as the sample's own. A probe beyond the inner area
+  // ends the direction, unlit; the way back toward the sample stays inside.
+  int limit = 0, tile_row = -1;
+  auto lit_along_row = [&](double x, const unsigned char* row, int sign) {
+    for (int distance = 4; distance <= 44; distance += 5) {
+      const double px = x + sign * distance;
+      if (sign > 0 ? !(px < right) : !(px >= 2)) return false;
+      if (byte_at(row, static_cast<int>(px)) >= limit) return true;
     }
-    if (!enclosed) continue;
+    return false;
+  };
+  auto lit_along_column = [&](int ix, double y, int sign) {
+    for (int distance = 4; distance <= 44; distance += 5) {
+      const double py = y + sign * distance;
+      if (sign > 0 ? !(py < bottom) : !(py >= 2)) return false;
+      if (byte_at(row_of(static_cast<int>(py)), ix) >= limit) return true;
+    }
+    return false;
+  };
+  walk_scan_line(image, find, p, step, [&](int k, double x, double y) {
+    if (k >> 5 != tile_row) {
+      tile_row = k >> 5;
+      limit = tile_level(tile_row, p >> 5) - std::max(contrast, tile_noise);
+    }
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const unsigned char* row = row_of(iy);
+    const int v = byte_at(row, ix);
+    if (v > limit) return;
+    if (!lit_along_row(x, row, 1) || !lit_along_row(x, row, -1) ||
+        !lit_along_column(ix, y, 1) || !lit_along_column(ix, y, -1))
+      return;
     grey_histogram[v]++;
     if (ix < SEARCH_LIMIT) x_histogram[ix]++;
     if (iy < SEARCH_LIMIT) y_histogram[iy]++;
     if (dots) add_search_mark(program, 1, x, y, 2, 2);
-  }
+  });
 }
 
 void find_preferred_edge_on_line(const image_context* image, const mez_find* find, int number,

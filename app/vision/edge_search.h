@@ -13,6 +13,7 @@
 // family and of Font_Locate or the preference text of Gross_Locate.
 #pragma once
 
+#include "app/vision/anchor_signature.h"
 #include "app/vision/find_services.h"
 #include "shared/ring_buffer.h"
 
@@ -45,10 +46,21 @@ extern double* cross_profile;
 extern int cross_profile_capacity;
 extern int cross_profile_length;
 
+// The noise of the ground under the tile levels: three times the spread of
+// the samples above their tiles' levels (the 84th percentile of every full
+// tile's samples less its level, taken over all of them). Camera noise puts
+// a pixel that far below its level by chance alone about once in a
+// thousand, where the bare contrast of a step or two lets half of a noisy
+// ground through. 0 on a clean or clipped ground.
+extern int32_t tile_noise;
+// Sets tile_noise from the tile levels just made.
+void make_tile_noise();
+
 // Font_Locate's count on the scan line at width position p: a sample
-// darker than its tile's level by the contrast (property 9, at least 1)
-// with a pixel at least that light within 44 pixels in each of the four
-// picture directions goes into the three histograms. Needs the tile levels.
+// darker than its tile's level by the contrast (property 9, at least 1) or
+// by the tile's noise where that is more, with a pixel at least that light
+// within 44 pixels in each of the four picture directions, goes into the
+// three histograms. Needs the tile levels and their noise.
 void count_enclosed_dark_pixels_on_line(const image_context* image, const mez_find* find,
                                         int number, int p, int marks, mez_program* program,
                                         int step);

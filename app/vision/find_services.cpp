@@ -198,8 +198,8 @@ namespace {
 // False, and nothing counted, when the band is not such a band.
 bool count_rows_across(const image_context* image, const scan_offsets& offsets,
                        const double* x0, const double* y0, int first, int last, int end,
-                       int step, int low, int high, int32_t (*parts)[256], int* part) {
-  constexpr int MOST = 256;
+                       int step, int low, int high, int32_t (*parts)[256]) {
+  constexpr int MOST = SEARCH_LIMIT;
   if (last - first > MOST) return false;
   for (int l = first + 1; l < last; l++)
     if (std::memcmp(&y0[l], &y0[first], sizeof(double)) != 0) return false;
@@ -221,33 +221,58 @@ bool count_rows_across(const image_context* image, const scan_offsets& offsets,
     n++;
   }
   const bool readable = image->channel >= 0 && image->channel < image->bytes_per_pixel;
-  int p = *part;
+  // Every sample's value goes into the part histograms, kept or not (the
+  // caller adds only the range's values to the grey histogram), and the
+  // kept ones are summed per line, so that no sample waits on a branch
+  // whose way the picture's noise decides. An empty range (low above high)
+  // keeps nothing: no byte lies at 256.
+  const int from = low > high ? 256 : std::max(low, 0);
+  const unsigned span = low > high ? 0u : static_cast<unsigned>(std::min(high, 255) - from);
+  int32_t kept[MOST] = {};
+  auto in_range = [&](int v) { return static_cast<int>(static_cast<unsigned>(v - from) <= span); };
+  // A group of readable rows side by side, each line's kept count summed
+  // once for the group.
+  auto count_rows = [&]<int ROWS>(const int* ys) {
+    const unsigned char* rows[ROWS];
+    int counted[ROWS] = {};
+    for (int m = 0; m < ROWS; m++) rows[m] = image->row_table[ys[m]];
+    for (int k = 0; k < n; k++) {
+      int in_group = 0;
+      for (int m = 0; m < ROWS; m++) {
+        const int v = rows[m][at[k]];
+        parts[(k + 2 * m) & 7][v]++;
+        const int in = in_range(v);
+        in_group += in;
+        counted[m] += in;
+      }
+      kept[k] += in_group;
+    }
+    for (int m = 0; m < ROWS; m++)
+      if (ys[m] < SEARCH_LIMIT) y_histogram[ys[m]] += counted[m];
+  };
+  constexpr int GROUP = 2;
+  int held[GROUP], holding = 0;  // readable rows waiting for their group
   for (int t = 0; t < end; t += step) {
     const double y = y0[first] + offsets.y[t];
     if (!(y >= 2 && y < bottom)) continue;
     const int iy = static_cast<int>(y);
-    const unsigned char* row = readable ? image->row_table[iy] : nullptr;
-    int counted = 0;
-    if (row == nullptr) {
-      // Every sample of the row reads 0.
-      if (0 < low || 0 > high) continue;
-      for (int k = 0; k < n; k++)
-        if (column[k] < SEARCH_LIMIT) x_histogram[column[k]]++;
-      parts[0][0] += n;
-      counted = n;
-    } else {
-      for (int k = 0; k < n; k++) {
-        const int v = row[at[k]];
-        if (v < low || v > high) continue;
-        parts[p][v]++;
-        p = (p + 1) & 3;
-        if (column[k] < SEARCH_LIMIT) x_histogram[column[k]]++;
-        counted++;
+    if (readable && image->row_table[iy] != nullptr) {
+      held[holding++] = iy;
+      if (holding == GROUP) {
+        count_rows.template operator()<GROUP>(held);
+        holding = 0;
       }
+      continue;
     }
-    if (iy < SEARCH_LIMIT) y_histogram[iy] += counted;
+    // Every sample of the row reads 0.
+    parts[0][0] += n;
+    if (in_range(0) == 0) continue;
+    for (int k = 0; k < n; k++) kept[k]++;
+    if (iy < SEARCH_LIMIT) y_histogram[iy] += n;
   }
-  *part = p;
+  for (int m = 0; m < holding; m++) count_rows.template operator()<1>(&held[m]);
+  for (int k = 0; k < n; k++)
+    if (column[k] < SEARCH_LIMIT) x_histogram[column[k]] += kept[k];
   return true;
 }
 
@@ -258,12 +283,12 @@ bool count_rows_across(const image_context* image, const scan_offsets& offsets,
 // are taken together, row by row.
 void count_band_pixels_in_range(const image_context* image, const mez_find* find,
                                 const int* widths, int lines, int low, int high, int step) {
-  constexpr int MOST = 256;
+  constexpr int MOST = SEARCH_LIMIT;
   if (lines > MOST || step < 1 || !find_geometry_usable(find)) return;
   const double depth = find->prop_values[3];
   const int end = search_extent(depth);
   if (end <= 0) return;
-  double x0[MOST], y0[MOST], dx[MOST], dy[MOST];
+  static double x0[MOST], y0[MOST], dx[MOST], dy[MOST];
   int n = 0;
   for (int l = 0; l < lines; l++) {
     double x1, y1;
@@ -281,17 +306,16 @@ void count_band_pixels_in_range(const image_context* image, const mez_find* find
   // of an axis-parallel window cross a row side by side); the values go
   // into four part histograms in turn, so that a run of one value does not
   // wait on its own count.
-  static int32_t parts[4][256];
+  static int32_t parts[8][256];
   std::memset(parts, 0, sizeof parts);
-  int part = 0;
+  int part = 0;  // the fallback's turn among the part histograms
   for (int first = 0; first < n;) {
     int last = first + 1;
     while (last < n && std::memcmp(&dx[last], &dx[first], sizeof(double)) == 0 &&
            std::memcmp(&dy[last], &dy[first], sizeof(double)) == 0)
       last++;
     const scan_offsets offsets = scan_line_offsets(dx[first], dy[first], depth, step, end);
-    if (count_rows_across(image, offsets, x0, y0, first, last, end, step, low, high, parts,
-                          &part)) {
+    if (count_rows_across(image, offsets, x0, y0, first, last, end, step, low, high, parts)) {
       first = last;
       continue;
     }
@@ -320,8 +344,8 @@ void count_band_pixels_in_range(const image_context* image, const mez_find* find
     if (row_index >= 0 && row_index < SEARCH_LIMIT) y_histogram[row_index] += row_count;
     first = last;
   }
-  for (int v = 0; v < 256; v++)
-    grey_histogram[v] += parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
+  for (int v = std::max(low, 0); v <= std::min(high, 255); v++)
+    for (const int32_t* part_histogram : parts) grey_histogram[v] += part_histogram[v];
 }
 
 }  // namespace
@@ -349,7 +373,7 @@ void count_pixels_in_range(const image_context* image, mez_find* find, int numbe
     });
     return;
   }
-  constexpr int BAND = 256;
+  constexpr int BAND = SEARCH_LIMIT;
   int band[BAND], lines = 0;
   auto count_band = [&] {
     count_band_pixels_in_range(image, find, band, lines, low, high, step);

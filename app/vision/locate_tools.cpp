@@ -171,6 +171,7 @@ mez_find* font_locate_tool(const sPicture* picture, mez_find* find, int index,
   draw_find_frame(&image, find, index, program);
   // Without its level table the search cannot be made (traced).
   if (!make_tile_levels(&image, find, LEVEL_STEP_FACTOR * step)) return find;
+  make_tile_noise();
   scan_dark_features(&image, find, index, program, step);
   auto central = [](const int32_t* histogram, int percent) {
     return cutlist_central(histogram, percent, SEARCH_LIMIT, CENTRAL_HALF_WIDTH);

@@ -53,7 +53,8 @@ TEST(PixelCount, PatchInsideTheWindowCountsEachPixelOnceByValueColumnAndRow) {
 // The window counted at once gives, count for count, what its lines
 // counted one by one in scan order give: axis-parallel and turned, across
 // the picture's edge, over the columns where the lines' start positions
-// pass 512 and 1024, with a missing picture row, at steps 1 and 3.
+// pass 512 and 1024, with a missing picture row, at steps 1 and 3, with
+// ranges reaching beyond the bytes and an empty range (low above high).
 TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
   test_picture picture(1200, 400, 3);
   unsigned seed = 7;
@@ -69,7 +70,9 @@ TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
   } cases[] = {{450, 20, 700, 300, 0, 1, 0, 255},    {450, 20, 700, 300, 0, 3, 40, 90},
                {900, 10, 400, 300, 90, 1, 0, 0},     {300, 350, 500, 200, 180, 1, 0, 255},
                {600, 200, 300, 250, 30, 1, 0, 255},  {100, 100, 400, 150, 0.5, 2, 10, 250},
-               {1100, 300, 200, 500, -45, 1, 0, 255}, {5, 5, 1300, 390, 0, 1, 0, 255}};
+               {1100, 300, 200, 500, -45, 1, 0, 255}, {5, 5, 1300, 390, 0, 1, 0, 255},
+               {450, 20, 700, 300, 0, 1, -5, 300},   {450, 20, 700, 300, 0, 1, 0, 256},
+               {450, 20, 700, 300, 0, 1, 200, 100},  {600, 200, 300, 250, 30, 1, 200, 100}};
   for (const window_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "angle " << c.angle << " step " << c.step);
     auto find = make_find({c.x, c.y, c.width, c.depth, c.angle});
@@ -77,7 +80,11 @@ TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
     const std::vector<int32_t> grey(grey_histogram, grey_histogram + GREY_HISTOGRAM_SIZE);
     const std::vector<int32_t> xs(x_histogram, x_histogram + SEARCH_LIMIT);
     const std::vector<int32_t> ys(y_histogram, y_histogram + SEARCH_LIMIT);
-    EXPECT_GT(std::accumulate(grey.begin(), grey.end(), 0L), 0L);
+    const long total = std::accumulate(grey.begin(), grey.end(), 0L);
+    if (c.low > c.high)
+      EXPECT_EQ(total, 0L) << "an empty range keeps nothing";
+    else
+      EXPECT_GT(total, 0L);
     std::memset(grey_histogram, 0, sizeof grey_histogram);
     std::memset(x_histogram, 0, sizeof x_histogram);
     std::memset(y_histogram, 0, sizeof y_histogram);

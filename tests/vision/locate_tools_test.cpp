@@ -185,8 +185,9 @@ TEST_F(LocateTools, WeightLocateFindsTheCentreOfADarkDisc) {
   EXPECT_NEAR(value(find_at(p, 0), 13), cy, 1.0);
 }
 
-// Three dark marks on paper white (over-exposed, clipped at 255), and the
-// median and 20-80 spreads of their pixels.
+// Three dark marks on paper white (over-exposed, clipped at 255) and on a
+// mid-grey ground whose noise reaches both sides of its level, and the
+// median and 20-80 spreads of their pixels: the ground's noise is no mark.
 TEST_F(LocateTools, FontLocateFindsTheMiddleAndSpreadOfThreeMarks) {
   struct mark {
     int x, y, w, h;
@@ -196,8 +197,6 @@ TEST_F(LocateTools, FontLocateFindsTheMiddleAndSpreadOfThreeMarks) {
       if (x >= m.x && x < m.x + m.w && y >= m.y && y < m.y + m.h) return true;
     return false;
   };
-  test_picture picture(W, H, 3);
-  draw_noisy(picture, [&](int x, int y) { return in_mark(x, y) ? 40 : 280; });
   std::vector<int> xs, ys;
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
@@ -209,14 +208,24 @@ TEST_F(LocateTools, FontLocateFindsTheMiddleAndSpreadOfThreeMarks) {
     std::sort(v.begin(), v.end());
     return v[v.size() * percent / 100];
   };
-  mez_program* p = build({{"Text", "Font_Locate", "Text",
-                           {"40", "40", "192", "96", "0", "", "", "", "", "2"}}});
-  run_measurement_program(0, picture.get(), p);
-  const mez_find* f = find_at(p, 0);
-  EXPECT_NEAR(value(f, 12), percentile(xs, 50), 2.0);
-  EXPECT_NEAR(value(f, 13), percentile(ys, 50), 2.0);
-  EXPECT_NEAR(value(f, 14), percentile(xs, 80) - percentile(xs, 20), 4.0);
-  EXPECT_NEAR(value(f, 15), percentile(ys, 80) - percentile(ys, 20), 4.0);
+  const struct {
+    const char* what;
+    int ground;
+    const char* step;
+  } grounds[] = {{"paper white", 280, "2"}, {"mid-grey", 128, "2"}, {"mid-grey at step 1", 128, "1"}};
+  for (const auto& g : grounds) {
+    SCOPED_TRACE(g.what);
+    test_picture picture(W, H, 3);
+    draw_noisy(picture, [&](int x, int y) { return in_mark(x, y) ? 40 : g.ground; });
+    mez_program* p = build({{"Text", "Font_Locate", "Text",
+                             {"40", "40", "192", "96", "0", "", "", "", "", g.step}}});
+    run_measurement_program(0, picture.get(), p);
+    const mez_find* f = find_at(p, 0);
+    EXPECT_NEAR(value(f, 12), percentile(xs, 50), 2.0);
+    EXPECT_NEAR(value(f, 13), percentile(ys, 50), 2.0);
+    EXPECT_NEAR(value(f, 14), percentile(xs, 80) - percentile(xs, 20), 4.0);
+    EXPECT_NEAR(value(f, 15), percentile(ys, 80) - percentile(ys, 20), 4.0);
+  }
 }
 
 TEST_F(LocateTools, LabelsNameTheLocatedPointOnlyForTitledFinds) {
