@@ -58,7 +58,7 @@ enum { STAMP_DATE, STAMP_START, STAMP_END, STAMP_MANA, STAMP_PART, STAMP_ITEMS, 
 sScreen_Panel* run_panel() { return first_screen_panel(&RunTab); }
 
 TAdvGlowButton* run_button(sScreen_Panel* panel, int index) {
-  return panel_glow_button(panel, GENERIC_BUTTON_ROW, index);
+  return panel_control<TAdvGlowButton>(panel, GENERIC_BUTTON_ROW, index);
 }
 
 void set_stamp(int field, const char* value) {

@@ -24,11 +24,6 @@ void fill_first_screen_list(sScreen* screen, int group, bool (*listed)(sUser* it
   list->SetText(shown);
 }
 
-TAdvGlowButton* panel_glow_button(sScreen_Panel* panel, int row, int index) {
-  TControl** buttons = panel ? panel->row_controls[row] : nullptr;
-  return buttons ? dynamic_cast<TAdvGlowButton*>(buttons[index]) : nullptr;
-}
-
 void mark_pp_button(TAdvGlowButton* button, bool available) {
   if (available) {
     button->Cursor = crDefault;

@@ -15,8 +15,13 @@ sScreen_Panel* first_screen_panel(sScreen* screen);
 // changes without the screen's panel or its list.
 void fill_first_screen_list(sScreen* screen, int group, bool (*listed)(sUser* item));
 
-// The glow button at that index of the panel's row; null where none was made.
-TAdvGlowButton* panel_glow_button(sScreen_Panel* panel, int row, int index);
+// The control at that index of the panel's row, of that kind; null where
+// none was made.
+template <typename T>
+T* panel_control(sScreen_Panel* panel, int row, int index) {
+  TControl** controls = panel ? panel->row_controls[row] : nullptr;
+  return controls ? dynamic_cast<T*>(controls[index]) : nullptr;
+}
 
 // Available: the default cursor, then blue. Not available: the colour of
 // inactive borders, then the no-entry cursor. Only the look changes: the

@@ -52,7 +52,7 @@ void set_tray_buttons_for_run(int running) {
   const int count = panel->definition->rows[TRAY_BUTTON_ROW].count;
   bool available = true;
   for (int i = 0; i < count; i++) {
-    TAdvGlowButton* button = panel_glow_button(panel, TRAY_BUTTON_ROW, i);
+    TAdvGlowButton* button = panel_control<TAdvGlowButton>(panel, TRAY_BUTTON_ROW, i);
     if (!button) continue;
     if (i < 3) available = i == 0 || running == 0;
     mark_pp_button(button, available);
@@ -62,7 +62,7 @@ void set_tray_buttons_for_run(int running) {
 int set_tray_start_mode(int panel, int mode) {
   // The front page has one panel, and the mode is that panel's.
   if (panel != 0 || mode < 0 || mode >= TRAY_START_MODES) return 0;
-  TAdvGlowButton* start = panel_glow_button(first_screen_panel(&tray_screen), TRAY_BUTTON_ROW, 0);
+  TAdvGlowButton* start = panel_control<TAdvGlowButton>(first_screen_panel(&tray_screen), TRAY_BUTTON_ROW, 0);
   if (!start) return 0;
   show_pp_start_caption(start, "xtray", tray_start_captions[mode], mode == 1);
   tray_start_mode[panel] = mode;

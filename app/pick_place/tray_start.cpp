@@ -62,12 +62,6 @@ const Meter_Setting meter_settings[TRAY_METERS] = {
     {"Tray Time", 10, true, 0, 0}, {"Last Tray", 10, true, 0, 0}, {"Failures", 10, false, 10, 0},
 };
 
-template <typename T>
-T* front_control(sScreen_Panel* panel, int row, int index) {
-  TControl** controls = panel ? panel->row_controls[row] : nullptr;
-  return controls ? dynamic_cast<T*>(controls[index]) : nullptr;
-}
-
 void copy_item(sUser* to, const sUser* from) {
   std::memcpy(static_cast<void*>(to), from, sizeof *to);
   buf_check(&to->params);
@@ -114,19 +108,19 @@ void take_part_and_tray(sUser* part) {
 
 void show_batch(sScreen_Panel* panel, sUser* batch) {
   const char* part_name = item_field_value(batch, BATCH_PART);
-  if (auto* part_label = front_control<TLabel>(panel, TRAY_LABEL_ROW, 0)) {
+  if (auto* part_label = panel_control<TLabel>(panel, TRAY_LABEL_ROW, 0)) {
     part_label->Caption = String(part_name);
     const char* tool = get_obj_attribute(batch, "Part:,Tool:", 1);
-    if (auto* tool_label = front_control<TLabel>(panel, TRAY_LABEL_ROW, 1))
+    if (auto* tool_label = panel_control<TLabel>(panel, TRAY_LABEL_ROW, 1))
       tool_label->Caption = String(tool ? tool : "???");
   }
-  if (auto* picture = front_control<TAdvPicture>(panel, TRAY_PICTURE_ROW, 0))
+  if (auto* picture = panel_control<TAdvPicture>(panel, TRAY_PICTURE_ROW, 0))
     show_item_picture(picture, GRP_PARTS, part_name);
-  if (auto* picture = front_control<TAdvPicture>(panel, TRAY_PICTURE_ROW, 1))
+  if (auto* picture = panel_control<TAdvPicture>(panel, TRAY_PICTURE_ROW, 1))
     if (sUser* part = get_item_by_name(GRP_PARTS, part_name))
       show_item_picture(picture, GRP_TOOLS, item_field_value(part, PART_TOOL));
   for (int k = 0; k < TRAY_METERS; k++)
-    if (auto* meter = front_control<TMeter>(panel, TRAY_METER_ROW, k)) set_up_meter(meter, meter_settings[k]);
+    if (auto* meter = panel_control<TMeter>(panel, TRAY_METER_ROW, k)) set_up_meter(meter, meter_settings[k]);
 }
 
 }  // namespace

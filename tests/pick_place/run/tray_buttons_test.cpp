@@ -5,6 +5,7 @@
 // page that is not the first screen, which change nothing.
 #include <gtest/gtest.h>
 
+#include "app/pick_place/pp_run_screen.h"
 #include "app/pick_place/pp_start.h"
 #include "shared/lang_text.h"
 #include "tests/pick_place/run/tray_cell.h"
@@ -173,9 +174,12 @@ TEST_F(TrayButtons, WithAnotherFirstScreenNothingOnAnyScreenChanges) {
     const Look start = tray_look(0);
     screens[other] = &RunTab;
     now_tabs.entries[0] = first;
+    const std::vector<std::string> listed = batch_entries();
     tray_stop();
     choose_batch("Order_Brackets");
     set_tray_buttons_for_run(0);
+    fill_first_screen_list(&tray_screen, GRP_PARTS, nullptr);
+    EXPECT_EQ(batch_entries(), listed) << "the batch list is left alone";
     now_tabs.entries[0] = slot;
     screens[other] = nullptr;
     EXPECT_EQ(tray_start_mode[0], 1);

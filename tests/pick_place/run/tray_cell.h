@@ -5,6 +5,7 @@
 // its front page.
 #pragma once
 
+#include "app/pick_place/pp_run_screen.h"
 #include "app/pick_place/tray_run.h"
 #include "app/plant_io/serial_port.h"
 #include "app/pick_place/tray_start.h"
@@ -112,8 +113,7 @@ inline sScreen_Panel& tray_panel() { return tray_screen.panels[0]; }
 inline TLUCombo* batch_list() { return tray_panel().selector_combos[0]; }
 template <typename T>
 T* tray_control(int row, int k) {
-  TControl** controls = tray_panel().row_controls[row];
-  return controls ? dynamic_cast<T*>(controls[k]) : nullptr;
+  return panel_control<T>(&tray_panel(), row, k);
 }
 inline TAdvGlowButton* tray_button(int k) { return tray_control<TAdvGlowButton>(TRAY_BUTTON_ROW, k); }
 inline TMeter* meter(int k) { return tray_control<TMeter>(TRAY_METER_ROW, k); }

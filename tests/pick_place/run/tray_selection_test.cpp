@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cmath>
+#include <cstring>
 
 #include "app/shell/message_line.h"
 #include "tests/pick_place/run/tray_cell.h"
@@ -89,7 +89,8 @@ TEST_F(TraySelection, ShowsThePartToolPicturesAndCurrentItemsOfEachBatch) {
     clear_traces();
     choose_batch(c.batch);
     EXPECT_TRUE(tray_rows_shown());
-    EXPECT_STREQ(pp_job_item.Name, c.batch[0] == 'b' ? "Brackets" : c.batch);
+    // The store's batch, whatever the letter case of the name chosen.
+    EXPECT_STREQ(pp_job_item.Name, std::strcmp(c.batch, "brackets") == 0 ? "Brackets" : c.batch);
     EXPECT_EQ(label(0), c.part_label);
     EXPECT_EQ(label(1), c.tool_label);
     EXPECT_EQ(shown(picture(0)), c.part_picture == SHOWN);
