@@ -1,5 +1,6 @@
 // The demo installation with vision on, offscreen: it starts without a
-// warning, its Vision item names the exit camera, and the development menu's
+// warning, its Vision item names the exit camera, the camera tuning tab is
+// built, and the development menu's
 // "Save Picture" writes the camera's frame as images/image.bmp.
 #include <gtest/gtest.h>
 
@@ -11,12 +12,15 @@
 #include <string>
 
 #include "app/shell/message_boxes.h"
+#include "app/shell/front.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/tuning_state.h"
 #include "platform/ueye/image_files.h"
 #include "platform/ueye/ueye.h"
 #include "shared/chat_viewer.h"
 #include "shared/file_copy.h"
 #include "shared/ring_buffer.h"
+#include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/camera_test_support.h"
@@ -59,6 +63,12 @@ TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
   EXPECT_EQ(camera_type(), CAMERA_UEYE);
   ASSERT_NE(camera_items[0], nullptr);
   EXPECT_STREQ(camera_items[0]->Name, "Exit_Camera");
+  // Vision on: the palletising start-up built the camera tuning tab and
+  // loaded its region and exposures.
+  ASSERT_EQ(tuning_tab_built, 1);
+  EXPECT_TRUE(front->Atabs->Pages(tuning_tab_state.screen_slot)->TabVisible);
+  EXPECT_NE(get_pnt_variable("cam_xx", 0), nullptr);
+  EXPECT_NE(get_pnt_variable("pm_exposure_cam0", 0), nullptr);
 
   const sMenu_Function_Item* save = menu_entry("MGRP_visi", "Save Picture");
   ASSERT_NE(save, nullptr);
