@@ -129,8 +129,9 @@ extern int external_program_active;
 // What other owners give the buttons: the line-content declaration (the
 // line watchdog's), the cameras' count and live
 // video, the exit-buffer purge of a conveyor column, the line
-// initialisation's reset and continue of the camera outputs and the start of
-// the exit measurement (the measurement sequence's). Each is traced as not
+// initialisation's reset and continue of the camera outputs, the start of
+// the exit measurement (the measurement sequence's) and the camera tuning
+// tab's start-up with vision on (vision's). Each is traced as not
 // available while its hook is empty. The camera columns write the
 // sequence's camera flags themselves (mezure_data.h).
 struct sPall_Owner_Hooks {
@@ -142,6 +143,7 @@ struct sPall_Owner_Hooks {
   void (*reset_all_camera_outputs)() = nullptr;
   void (*continue_all_cameras)() = nullptr;
   void (*start_measurement_dog)() = nullptr;
+  void (*start_camera_tuning)() = nullptr;
 };
 extern sPall_Owner_Hooks pall_owner_hooks;
 void declare_line_content(int line, const char* function);

@@ -438,7 +438,10 @@ void init_durovazod_module() {
   line_panel_refresh_hook = [](int line, int choices_shown) { refresh_line_display(line, choices_shown); };
   for (int line = 0; line < pall_line_count(); line++) read_selected_file(0, line);
   load_misc_vars();
-  if (use_vision && strings_compare(use_vision, "Yes")) trace_not_available("build_video_tuning_tab");
+  if (use_vision && strings_compare(use_vision, "Yes")) {
+    if (pall_owner_hooks.start_camera_tuning) pall_owner_hooks.start_camera_tuning();
+    else trace_not_available("build_video_tuning_tab");
+  }
   if (item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_SHOW_HISTORY)[0]) build_history_tab();
   // The Show_Map tab shows what the plant link sees: only with a plant link;
   // it places the lines by their robots, so it follows the line tables.

@@ -352,6 +352,8 @@ void Tfront::v_image_MouseDown(TObject* Sender) { v_image_Click(Sender); }
 
 void Tfront::v_image_DblClick(TObject*) {}
 
+void Tfront::Can_Edit_Just_1(TObject*, int, int ACol, bool& CanEdit) { CanEdit = ACol == 1; }
+
 // ---------------------------------------------------------------- splash
 
 Tform_about::Tform_about(TComponent* AOwner) : TForm(AOwner) {

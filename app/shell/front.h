@@ -90,6 +90,8 @@ class Tfront : public TForm {
   void v_image_Click(TObject* Sender);      // image_event_hook
   void v_image_MouseDown(TObject* Sender);  // image_event_hook, as a click
   void v_image_DblClick(TObject* Sender);   // image_event_hook: nothing on a double click
+  // A grid's OnCanEditCell that lets only column 1 be edited.
+  void Can_Edit_Just_1(TObject* Sender, int ARow, int ACol, bool& CanEdit);  // app/shell/front.cpp
   // Events of the controls the screens make, routed to their panels.
   void but_x_Click(TObject* Sender);      // app/screens/screens.cpp
   void but_ck(TObject* Sender);           // app/screens/screens.cpp

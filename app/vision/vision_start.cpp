@@ -12,6 +12,7 @@
 #include "app/vision/measurement_planning.h"
 #include "app/vision/mezure_group.h"
 #include "app/vision/picture_lists.h"
+#include "app/vision/tuning_tab.h"
 #include "shared/chat_viewer.h"
 #include "shared/text_utils.h"
 
@@ -53,6 +54,7 @@ void register_vision_groups() {
   register_measurement_groups();
   camera_chart_hooks = {camera_paint_frame, &camera_last_grabbed, &camera_chart_ready};
   register_exit_output_hooks();
+  register_camera_tuning_hooks();
 }
 
 // Hands the store the camera grab; the correction things' last append.

@@ -3,8 +3,9 @@
 
 // Gives the vision groups (vision, cameras, camera parameters, calibration,
 // correction tables, picture lists, measurement programs, fonts, anchors,
-// anchor lists and face lists) their fields and callbacks and hands the
-// front page's camera charts the camera paint; runs before the groups load.
+// anchor lists and face lists) their fields and callbacks, hands the front
+// page's camera charts the camera paint and the palletising start-up the
+// camera tuning tab; runs before the groups load.
 void register_vision_groups();
 // Hands the store the camera grab and makes the correction things ("TIP",
 // "BTNK"); the result of the last append (0 when it was added).

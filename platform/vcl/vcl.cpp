@@ -92,6 +92,44 @@ void draw_shape(TShape* s, QWidget* w) {
   }
 }
 
+// The buttons held and the keys of a mouse event as the window library's
+// shift state.
+TShiftState shift_state(const QMouseEvent* e) {
+  TShiftState shift = 0;
+  const Qt::KeyboardModifiers keys = e->modifiers();
+  const Qt::MouseButtons held = e->buttons();
+  if (keys & Qt::ShiftModifier) shift |= ssShift;
+  if (keys & Qt::AltModifier) shift |= ssAlt;
+  if (keys & Qt::ControlModifier) shift |= ssCtrl;
+  if (held & Qt::LeftButton) shift |= ssLeft;
+  if (held & Qt::RightButton) shift |= ssRight;
+  if (held & Qt::MiddleButton) shift |= ssMiddle;
+  if (e->type() == QEvent::MouseButtonDblClick) shift |= ssDouble;
+  return shift;
+}
+
+// A move, press or double click on an image, to its events.
+void image_mouse_event(TImage* image, const QMouseEvent* e) {
+  const QPoint at = e->position().toPoint();
+  switch (e->type()) {
+    case QEvent::MouseMove:
+      if (image->OnMouseMove) guarded([&] { image->OnMouseMove(image, shift_state(e), at.x(), at.y()); });
+      break;
+    case QEvent::MouseButtonPress: {
+      const TMouseButton button = e->button() == Qt::RightButton    ? mbRight
+                                  : e->button() == Qt::MiddleButton ? mbMiddle
+                                                                    : mbLeft;
+      if (image->OnMouseDown)
+        guarded([&] { image->OnMouseDown(image, button, shift_state(e), at.x(), at.y()); });
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (image->OnDblClick) guarded([&] { image->OnDblClick(image); });
+      break;
+    default: break;
+  }
+}
+
 // One filter on the application sees every event: it keeps the layer's
 // properties in step with what the user did and fires the layer's events.
 class LayerFilter : public QObject {
@@ -146,6 +184,11 @@ class LayerFilter : public QObject {
           return true;
         }
         if (form) form->handle_paint();
+        break;
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        if (auto* image = dynamic_cast<TImage*>(c)) image_mouse_event(image, static_cast<QMouseEvent*>(ev));
         break;
       case QEvent::MouseButtonRelease: {
         // Clicks on controls that are not buttons (labels, images, panels).
@@ -1049,8 +1092,53 @@ bool is_fixed_cell(TAdvStringGrid* grid, int col, int row) {
 }
 
 namespace {
+// Where a cell keeps its shape: the shape, fill, pen and alignments.
+constexpr int SHAPE_ROLE = Qt::UserRole + 1;
+
+struct Cell_Shape {
+  int shape = -1;
+  TColor fill = clAqua, pen = clBlack;
+  int halign = haCenter, valign = vaTop;
+};
+
+Cell_Shape cell_shape(const QModelIndex& index) {
+  Cell_Shape s;
+  const QVariantList v = index.data(SHAPE_ROLE).toList();
+  if (v.size() != 5) return s;
+  s = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt()};
+  return s;
+}
+
+// An arrow pointing up or down, its height three fifths of the cell's
+// smaller side, placed by the shape's alignments.
+void draw_cell_shape(QPainter* p, const QRect& cell, const Cell_Shape& s) {
+  if (s.shape != csArrowUp && s.shape != csArrowDown) return;
+  const int size = std::max(4, std::min(cell.width(), cell.height()) * 3 / 5);
+  const int left = s.halign == haLeft    ? cell.left() + 2
+                   : s.halign == haRight ? cell.right() - size - 1
+                                         : cell.left() + (cell.width() - size) / 2;
+  const int top = s.valign == vaTop      ? cell.top() + 2
+                  : s.valign == vaBottom ? cell.bottom() - size - 1
+                                         : cell.top() + (cell.height() - size) / 2;
+  const double w = size, h = size;
+  // The head is the half of the arrow towards its point, the shaft a third
+  // of its width.
+  QPolygonF arrow;
+  arrow << QPointF(w / 2, 0) << QPointF(w, h / 2) << QPointF(w * 2 / 3, h / 2) << QPointF(w * 2 / 3, h)
+        << QPointF(w / 3, h) << QPointF(w / 3, h / 2) << QPointF(0, h / 2);
+  if (s.shape == csArrowDown)
+    for (QPointF& point : arrow) point.setY(h - point.y());
+  arrow.translate(left, top);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(QPen(qcolor(s.pen), 1));
+  p->setBrush(qcolor(s.fill));
+  p->drawPolygon(arrow);
+  p->restore();
+}
+
 // Paints each cell of an advanced grid on the colour its OnGetCellColor
-// gives.
+// gives, and the cell's shape over it.
 class CellColourDelegate : public QStyledItemDelegate {
  public:
   // Owned by the grid's table widget, which deletes it with itself.
@@ -1059,12 +1147,16 @@ class CellColourDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     if (!grid_->OnGetCellColor) {
       QStyledItemDelegate::paint(p, option, index);
+      draw_cell_shape(p, option.rect, cell_shape(index));
       return;
     }
     TBrush brush;
     TFont font;
-    // The text starts in the grid's own font colour; the handler may change it.
-    font.Color.store(grid_->Font.Color);
+    // The text starts in the grid's own font colour (the fixed font's in
+    // the fixed cells of a grid with a font of its own); the handler may
+    // change it.
+    const bool fixed = index.row() < grid_->FixedRows || index.column() < grid_->FixedCols;
+    font.Color.store(fixed && !grid_->ParentFont ? grid_->FixedFont.Color : grid_->Font.Color);
     brush.Color = clWhite;
     guarded([&] { grid_->OnGetCellColor(grid_, index.row(), index.column(), 0, &brush, &font); });
     p->fillRect(option.rect, qcolor(brush.Color));
@@ -1072,11 +1164,15 @@ class CellColourDelegate : public QStyledItemDelegate {
     p->setPen(qcolor(font.Color));
     p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data().toString());
+    draw_cell_shape(p, option.rect, cell_shape(index));
   }
   // The editor the grid's OnGetEditorType chooses for the cell.
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     if (is_fixed_cell(grid_, index.column(), index.row())) return nullptr;
+    bool can_edit = true;
+    if (grid_->OnCanEditCell) guarded([&] { grid_->OnCanEditCell(grid_, index.row(), index.column(), can_edit); });
+    if (!can_edit) return nullptr;
     TEditorType type = edNormal;
     if (grid_->OnGetEditorType)
       guarded([&] { grid_->OnGetEditorType(grid_, index.column(), index.row(), type); });
@@ -1142,15 +1238,21 @@ TColor TAdvStringGrid::CellColor(int col, int row) const {
   return q.red() | (q.green() << 8) | (q.blue() << 16);
 }
 
-void TAdvStringGrid::SetCellColor(int col, int row, TColor c) {
-  auto* t = static_cast<QTableWidget*>(w_);
-  if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
+// The item of a cell of the grid, made when the cell has none; null
+// outside the grid.
+static QTableWidgetItem* made_item(QTableWidget* t, int col, int row) {
+  if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return nullptr;
   QTableWidgetItem* it = t->item(row, col);
   if (!it) {
     it = new QTableWidgetItem;
     t->setItem(row, col, it);
   }
-  it->setBackground(c == clNone ? QBrush() : QBrush(qcolor(c)));
+  return it;
+}
+
+void TAdvStringGrid::SetCellColor(int col, int row, TColor c) {
+  if (QTableWidgetItem* it = made_item(static_cast<QTableWidget*>(w_), col, row))
+    it->setBackground(c == clNone ? QBrush() : QBrush(qcolor(c)));
 }
 
 void TAdvStringGrid::AddButton(int col, int row, int width, int height, const String& caption) {
@@ -1183,6 +1285,39 @@ void TAdvStringGrid::RemoveButton(int col, int row) {
 QWidget* TAdvStringGrid::button_widget(int col, int row) const {
   QWidget* holder = static_cast<QTableWidget*>(w_)->cellWidget(row, col);
   return holder ? holder->findChild<QPushButton*>("cell_button") : nullptr;
+}
+
+int TAdvStringGrid::CellInt(int col, int row) const {
+  bool ok = false;
+  const int value = qs(Cell(col, row)).trimmed().toInt(&ok);
+  return ok ? value : 0;
+}
+
+void TAdvStringGrid::SetCellInt(int col, int row, int value) {
+  SetCell(col, row, from_qs(QString::number(value)));
+}
+
+double TAdvStringGrid::CellFloat(int col, int row) const {
+  bool ok = false;
+  const double value = qs(Cell(col, row)).trimmed().toDouble(&ok);
+  return ok ? value : 0;
+}
+
+void TAdvStringGrid::SetCellFloat(int col, int row, double value) {
+  SetCell(col, row, from_qs(QString::asprintf("%7.2f", value)));
+}
+
+void TAdvStringGrid::AddShape(int col, int row, TCellShape shape, TColor fill, TColor pen, TCellHAlign halign,
+                              TCellVAlign valign) {
+  if (QTableWidgetItem* it = made_item(static_cast<QTableWidget*>(w_), col, row))
+    it->setData(SHAPE_ROLE, QVariantList{static_cast<int>(shape), fill, pen, static_cast<int>(halign),
+                                         static_cast<int>(valign)});
+}
+
+int TAdvStringGrid::ShapeOf(int col, int row) const {
+  auto* t = static_cast<QTableWidget*>(w_);
+  QTableWidgetItem* it = t->item(row, col);
+  return it ? cell_shape(t->model()->index(row, col)).shape : -1;
 }
 
 String TAdvStringGrid::ButtonCaption(int col, int row) const {
@@ -1265,6 +1400,8 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   };
   Picture.changed = show;
   Stretch.bind([l](const bool& v) { l->setScaledContents(v); });
+  // Moves without a button held reach OnMouseMove too.
+  l->setMouseTracking(true);
 }
 
 TAnimate::TAnimate(TComponent* AOwner) : TControl(AOwner, new QProgressBar) {

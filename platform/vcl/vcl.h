@@ -99,6 +99,17 @@ enum TComboBoxStyle { csDropDown, csDropDownList, csSimple };
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = int;
+// The mouse buttons held and the modifier keys of a mouse event: member n of
+// the set is bit n (ssShift 0, ssAlt 1, ssCtrl 2, ssLeft 3, ssRight 4,
+// ssMiddle 5, ssDouble 6).
+using TShiftState = int;
+constexpr TShiftState ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft = 0x08, ssRight = 0x10,
+                      ssMiddle = 0x20, ssDouble = 0x40;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// The shapes an advanced grid draws in a cell, and where in the cell.
+enum TCellShape { csArrowUp, csArrowDown };
+enum TCellHAlign { haLeft, haRight, haCenter };
+enum TCellVAlign { vaTop, vaBottom, vaCenter };
 
 // Results of modal boxes and forms, and the buttons of MessageBox.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
@@ -534,6 +545,27 @@ class TAdvStringGrid : public TStringGrid {
   void AddComboString(const String& s) { combo_items_.push_back(s); }
   const std::vector<String>& combo_items() const { return combo_items_; }
   TProperty<bool> ShowSelection;
+  // The font of the fixed rows and columns; the grid's own Font is that of
+  // the other cells.
+  TFont FixedFont;
+  bool ParentColor = true, ParentFont = true;
+  // Asked before a cell opens its editor; CanEdit starts true.
+  std::function<void(TObject* Sender, int ARow, int ACol, bool& CanEdit)> OnCanEditCell;
+  // Cells as numbers, in the C notation whatever the locale: Ints a whole
+  // number (written "%d"), Floats a real (written "%7.2f"). A text that is
+  // no such number reads 0.
+  int CellInt(int col, int row) const;
+  void SetCellInt(int col, int row, int value);
+  double CellFloat(int col, int row) const;
+  void SetCellFloat(int col, int row, double value);
+  TCellAccess<TAdvStringGrid, int, &TAdvStringGrid::CellInt, &TAdvStringGrid::SetCellInt> Ints{this};
+  TCellAccess<TAdvStringGrid, double, &TAdvStringGrid::CellFloat, &TAdvStringGrid::SetCellFloat> Floats{this};
+  // A shape drawn in the cell over its text; a second shape replaces the
+  // first. Rows removed take their shapes with them.
+  void AddShape(int col, int row, TCellShape shape, TColor fill, TColor pen, TCellHAlign halign,
+                TCellVAlign valign);
+  // The cell's shape, or -1 when it has none.
+  int ShapeOf(int col, int row) const;
   // Asked for every cell it paints; the brush colour fills the cell.
   std::function<void(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
                      TFont* AFont)>
@@ -599,6 +631,12 @@ class TImage : public TControl {
   explicit TImage(TComponent* AOwner);
   TPicture Picture;
   TProperty<bool> Stretch;
+  // The pointer moved over the image (with the buttons held and the keys),
+  // a button was pressed on it, it was double-clicked; positions in the
+  // image's pixels.
+  std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)> OnMouseMove;
+  std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown;
+  TNotifyEvent OnDblClick;
 };
 
 // The file dialogs: Execute shows the dialog modally and is true when the user

@@ -1,9 +1,12 @@
 // The demo installation with vision on, offscreen: it starts without a
-// warning, its Vision item names the exit camera, and the development menu's
-// "Save Picture" writes the camera's frame as images/image.bmp.
+// warning, its Vision item names the exit camera, the camera tuning tab is
+// built, the development menu's "Save Picture" writes the camera's frame
+// as images/image.bmp, and the tab shows the camera live and saves a
+// dragged region when it is left.
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +14,18 @@
 #include <string>
 
 #include "app/shell/message_boxes.h"
+#include "app/shell/front.h"
 #include "app/vision/camera_set.h"
+#include "app/vision/tuning_state.h"
+#include "app/vision/ueye_camera.h"
+#include "app/vision/video_frames.h"
 #include "platform/ueye/image_files.h"
 #include "platform/ueye/ueye.h"
 #include "shared/chat_viewer.h"
 #include "shared/file_copy.h"
+#include "shared/par_list.h"
 #include "shared/ring_buffer.h"
+#include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/camera_test_support.h"
@@ -35,13 +44,15 @@ const sMenu_Function_Item* menu_entry(const char* category, const char* caption)
   return nullptr;
 }
 
-TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
+// The demo started with "Use_Vision: Yes" in its palletising application;
+// the number of warnings shown while it started.
+int start_demo_with_vision() {
   camera_test::forget_cameras();
   ueye_set_camera_root("");  // the demo's own: "cameras" beside its working folder
   ensure_application();
   object_tab_test::WarningCounter warnings;
   qApp->installEventFilter(&warnings);
-  const fs::path root = object_tab_test::start_demo_cell(false, [](const fs::path& demo) {
+  object_tab_test::start_demo_cell(false, [](const fs::path& demo) {
     const fs::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
     std::ifstream in(app);
     std::stringstream text;
@@ -53,12 +64,22 @@ TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
     std::ofstream(app) << s;
   });
   qApp->removeEventFilter(&warnings);
-  EXPECT_EQ(warnings.shown, 0);
+  return warnings.shown;
+}
+
+TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
+  EXPECT_EQ(start_demo_with_vision(), 0);
   ASSERT_TRUE(vision_on());
   EXPECT_STREQ(vision_item.Name, "Cell_Vision");
   EXPECT_EQ(camera_type(), CAMERA_UEYE);
   ASSERT_NE(camera_items[0], nullptr);
   EXPECT_STREQ(camera_items[0]->Name, "Exit_Camera");
+  // Vision on: the palletising start-up built the camera tuning tab and
+  // loaded its region and exposures.
+  ASSERT_EQ(tuning_tab_built, 1);
+  EXPECT_TRUE(front->Atabs->Pages(tuning_tab_state.screen_slot)->TabVisible);
+  EXPECT_NE(get_pnt_variable("cam_xx", 0), nullptr);
+  EXPECT_NE(get_pnt_variable("pm_exposure_cam0", 0), nullptr);
 
   const sMenu_Function_Item* save = menu_entry("MGRP_visi", "Save Picture");
   ASSERT_NE(save, nullptr);
@@ -69,6 +90,49 @@ TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
   ASSERT_TRUE(read_image_file(image.string(), 3, &saved)) << image;
   EXPECT_EQ(saved.width, 640);
   EXPECT_EQ(saved.height, 480);
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+// The tuning tab in the running demo (its own main-loop timer and the
+// camera's live thread): entering shows the exit camera live, a drag of the
+// region's corner and leaving the tab write "v_roi Variables.txt".
+TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) {
+  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_EQ(tuning_tab_built, 1);
+  const int slot = tuning_tab_state.screen_slot;
+  front->Atabs->ActivePageIndex = slot;
+  ASSERT_TRUE(run_until([] { return current_video_view == &tuning_tab_state.tuning_view && ueye_live[0]; }));
+  ASSERT_TRUE(run_until([] { return last_frame_display_ms > 0; })) << "a frame was shown";
+  TImage* picture = tuning_picture();
+  QWidget* w = picture->widget();
+  auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+  };
+  // Marker 1, the region's bottom-right corner, dragged 40 pixels right.
+  const sVideo_View& view = tuning_tab_state.tuning_view;
+  const QPoint corner(static_cast<int>(view.markers[1].column * video_frame_bitmap->Width() / view.aoi_width),
+                      static_cast<int>(view.markers[1].row * video_frame_bitmap->Height() / view.aoi_height));
+  send(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+  ASSERT_EQ(view.grabbed_marker, 1);
+  const int width = view.roi_width;
+  send(QEvent::MouseMove, corner + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_GT(view.roi_width, width);
+  EXPECT_EQ(tuning_tab_state.roi_changed, 1);
+  front->Atabs->ActivePageIndex = 0;
+  char folder[TEXT_SIZE];
+  make_mez_vars_run_dir(folder);
+  const fs::path file = fs::path(folder) / "v_roi Variables.txt";
+  ASSERT_TRUE(run_until([&] { return tuning_tab_state.roi_changed == 0; }));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  char line[64];
+  std::snprintf(line, sizeof line, "[v_roi_Parameter:cam_nx:%7.2f]", static_cast<double>(view.roi_width));
+  EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
+  EXPECT_EQ(ueye_live[0], 0) << "leaving stopped the live picture";
   close_cameras();
   camera_test::forget_cameras();
 }
