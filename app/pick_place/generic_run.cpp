@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/pick_place/pp_run_screen.h"
 #include "app/pick_place/pp_start.h"
 #include "app/pick_place/xgeneric_dog.h"
 #include "app/robot/location_conversions.h"
@@ -56,25 +57,10 @@ enum { STAMP_DATE, STAMP_START, STAMP_END, STAMP_MANA, STAMP_PART, STAMP_ITEMS, 
 // The panel of the run screen, only while the run screen is the first
 // screen opened: with no run screen, or another screen first, no screen is
 // changed.
-sScreen_Panel* run_panel() {
-  const int slot = now_tab(0);
-  if (slot < 0 || slot >= SCREEN_SLOTS || screens[slot] != &RunTab) return nullptr;
-  return RunTab.panels;
-}
+sScreen_Panel* run_panel() { return first_screen_panel(&RunTab); }
 
 TAdvGlowButton* run_button(sScreen_Panel* panel, int index) {
-  TControl** buttons = panel ? panel->row_controls[GENERIC_BUTTON_ROW] : nullptr;
-  return buttons ? dynamic_cast<TAdvGlowButton*>(buttons[index]) : nullptr;
-}
-
-void mark_available(TAdvGlowButton* button) {
-  button->Cursor = crDefault;
-  set_button_colour(button, clBlue);
-}
-
-void mark_not_available(TAdvGlowButton* button) {
-  set_button_colour(button, clInactiveBorder);
-  button->Cursor = crNo;
+  return panel_glow_button(panel, GENERIC_BUTTON_ROW, index);
 }
 
 void set_stamp(int field, const char* value) {
@@ -143,20 +129,6 @@ void start_pressed() {
   }
 }
 
-void fill_job_list() {
-  sScreen_Panel* panel = run_panel();
-  TLUCombo* jobs = panel ? panel->selector_combos[0] : nullptr;
-  sAny_Group* group = Any_Groups[GRP_GENERICS];
-  if (!jobs) return;
-  // The list keeps showing its text ("***") while its entries change.
-  const String shown = jobs->Text();
-  jobs->Items->Clear();
-  for (int i = 0; group && i < num_in_buffer(&group->items); i++)
-    if (const auto* item = static_cast<const sUser*>(position_in_buffer(&group->items, i)))
-      jobs->Items->Add(String(item->Name));
-  jobs->SetText(shown);
-}
-
 }  // namespace
 
 sPanel_Def generic_run_panel = {"Pick_and_Place", 97, 97, 1, 0, run_rows, 4, generic_screen_fn};
@@ -191,11 +163,7 @@ void set_generic_buttons_enabled(int running) {
   const int count = panel->definition->rows[GENERIC_BUTTON_ROW].count;
   for (int k = 0; k < count; k++) {
     TAdvGlowButton* button = run_button(panel, k);
-    if (!button) continue;
-    if (k == 0 || running == 0)
-      mark_available(button);
-    else
-      mark_not_available(button);
+    if (button) mark_pp_button(button, k == 0 || running == 0);
   }
 }
 
@@ -204,11 +172,7 @@ int32_t show_generic_status(int32_t panel, int32_t status) {
   if (panel != 0 || status < 0 || status > 3) return 0;
   TAdvGlowButton* start = run_button(run_panel(), 0);
   if (!start) return 0;
-  const sLangText shown = toto("xgeneric", status_texts[status]);
-  set_control_text(start, shown.text);
-  set_button_colour(start, status == 1 ? clYellow : clBlue);
-  start->Visible = status_texts[status][0] != 0;
-  start->Hint = String(shown.hint ? shown.hint : "");
+  show_pp_start_caption(start, "xgeneric", status_texts[status], status == 1);
   generic_status = status;
   return 0;
 }
@@ -264,7 +228,7 @@ void init_generic_pp_app() {
   toto_list("X_PICK_PLACE", pick_place_texts, PICK_PLACE_TEXTS);
   open_screen(&RunTab);
   set_layered_engineering_menu(generic_app_menu, GENERIC_MENU_ENTRIES);
-  fill_job_list();
+  fill_first_screen_list(&RunTab, GRP_GENERICS, nullptr);
   // Nothing else in a pick-and-place cell starts the robot driver or
   // connects the robots.
   start_cell_robots();

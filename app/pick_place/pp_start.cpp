@@ -3,7 +3,6 @@
 #include "app/cell/app_setup.h"
 #include "app/pick_place/arrange_placement.h"
 #include "app/pick_place/pp_graphics.h"
-#include "app/shell/trace_format.h"
 #include "app/store/store_groups.h"
 #include "shared/stopwatch.h"
 
@@ -31,9 +30,8 @@ void add_pp_cycle_record(int event_code) {
   put_to_buffer(&pp_cycle_ring, &record);
 }
 
-// The tray application comes with its own subsystem; until then its start
-// says so.
-void init_tray_pp_app() { trace_not_available("init_tray_pp_app"); }
+// Nothing is done after an initialisation yet.
+void pp_ini_hook() {}
 
 void register_pick_place_apps() {
   app_modules.generic_pp = init_generic_pp_app;

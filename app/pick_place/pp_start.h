@@ -6,6 +6,8 @@
 
 void init_generic_pp_app();
 void init_tray_pp_app();
+// Runs after every initialisation of a run; does nothing.
+void pp_ini_hook();
 // Makes them the application set-up's pick-and-place modules.
 void register_pick_place_apps();
 

@@ -42,9 +42,6 @@
 #include "shared/variables.h"
 #include "shared/watchdog.h"
 
-const char* start_steps_passed[MAX_START_STEPS];
-int num_start_steps_passed = 0;
-
 void register_host_callbacks() {
   cKey_Base keys{};
   keys.trace_switch = &ongo_trace_on;
@@ -71,10 +68,6 @@ void screens_init() {
   task.period = 1000;
   task.fn = dog_msg_task;
   add_any_prance(&SYS_prance, task);
-}
-
-void start_step(const char* name) {
-  if (num_start_steps_passed < MAX_START_STEPS) start_steps_passed[num_start_steps_passed++] = name;
 }
 
 namespace {

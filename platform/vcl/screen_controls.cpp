@@ -471,6 +471,9 @@ TMeter::TMeter(TComponent* AOwner) : TControl(AOwner, new PaintedWidget) {
     p->setPen(qcolor(FontCaption.Color));
     p->drawText(r.adjusted(0, 0, 0, -std::max(0, BRim) - 2), Qt::AlignHCenter | Qt::AlignBottom,
                 QString::number(Value, 'f', DecPlaces) + " " + qs(UnitLabel));
+    if (!Caption.get().IsEmpty())
+      p->drawText(r.adjusted(0, std::max(0, TRim) + 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                  qs(Caption.get()));
   };
 }
 

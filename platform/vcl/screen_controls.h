@@ -240,12 +240,20 @@ class TNumLab : public TControl {
 
 enum TMeterLayout { mlCirc120, mlCirc180, mlCirc270 };
 
+// The needle's colours; ColorBody and ColorOutline are their published names.
+// Part of its meter, never copied (the names refer to this record's own).
 struct TMeterNeedle {
+  TMeterNeedle() = default;
+  TMeterNeedle(const TMeterNeedle&) = delete;
+  TMeterNeedle& operator=(const TMeterNeedle&) = delete;
   TColor ColorFill = clRed, ColorLine = clRed;
+  TColor& ColorBody = ColorFill;
+  TColor& ColorOutline = ColorLine;
 };
 
 // A round meter with a needle and a scale coloured by low, normal and high
-// ranges.
+// ranges, its Caption above the dial in the colour of FontCaption, its value
+// and UnitLabel below it.
 class TMeter : public TControl {
  public:
   explicit TMeter(TComponent* AOwner);
@@ -258,6 +266,16 @@ class TMeter : public TControl {
   TMeterLayout MeterLayout = mlCirc180;
   bool ScaleBkVis = false;
   double MinValue = 0, MaxValue = 100, Value = 0, LowLimit = 20, HighLimit = 80;
+  // The published names of the same state.
+  double& MeterMaxValue = MaxValue;
+  double& ThresholdHigh = HighLimit;
+  double& ThresholdLow = LowLimit;
+  int& MeterDecPlaces = DecPlaces;
+  int& RimSide = SRim;
+  int& RimTop = TRim;
+  int& RimBottom = BRim;
+  bool& ScaleBkVisible = ScaleBkVis;
+  TMeterNeedle& NeedleLayout = Needle;
 };
 
 // A tree of text nodes with columns.

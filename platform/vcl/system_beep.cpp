@@ -13,3 +13,8 @@ void system_beep() {
 }
 
 int system_beep_count() { return beeps; }
+
+int MessageBeep(unsigned) {
+  system_beep();
+  return 1;
+}

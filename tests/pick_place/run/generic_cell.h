@@ -63,6 +63,22 @@ inline void forget_screens() {
   std::memset(static_cast<void*>(&pp_job_item), 0, sizeof pp_job_item);
 }
 
+inline void clear_traces();
+
+// Starts the program on the installation with that set-up, with the trace
+// lines kept from the start-up on: the program keeps its trace lines while
+// the trace window is shown.
+inline void start_with_traces(const fs::path& root, const char* setup) {
+  ensure_application();
+  if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+  Win_Ongo->Visible = true;
+  clear_traces();
+  object_tab_test::start_cell_in(root, setup);
+  Win_Ongo->Visible = true;
+  ongo_trace_on = -1;
+  run_until([] { return front->widget()->isVisible(); });
+}
+
 // Writes the cell and starts the program on it, with the traces kept.
 inline fs::path start_generic_cell(const Generic_Cell& cell) {
   const fs::path root = object_tab_test::copy_demo(false);
@@ -86,13 +102,7 @@ inline fs::path start_generic_cell(const Generic_Cell& cell) {
       app_setup_test::write_item(root, "Applications/Demo_Generic/generics", name, "3.3484", {"Title: " + title});
   }
   forget_screens();
-  ensure_application();
-  if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
-  object_tab_test::start_cell_in(root, "Generic_Cell");
-  // The program keeps its trace lines while the trace window is shown.
-  Win_Ongo->Visible = true;
-  ongo_trace_on = -1;
-  run_until([] { return front->widget()->isVisible(); });
+  start_with_traces(root, "Generic_Cell");
   return root;
 }
 
@@ -103,11 +113,12 @@ inline TAdvGlowButton* button(int k) {
   return row ? dynamic_cast<TAdvGlowButton*>(row[k]) : nullptr;
 }
 
-inline std::vector<std::string> job_entries() {
+inline std::vector<std::string> list_entries(TLUCombo* list) {
   std::vector<std::string> out;
-  for (int i = 0; job_list() && i < job_list()->Items->Count(); i++) out.push_back(job_list()->Items->Strings(i).utf8());
+  for (int i = 0; list && i < list->Items->Count(); i++) out.push_back(list->Items->Strings(i).utf8());
   return out;
 }
+inline std::vector<std::string> job_entries() { return list_entries(job_list()); }
 
 // The names of the containers in their store's ring order, oldest first.
 inline std::vector<std::string> ring_names() {
@@ -117,9 +128,9 @@ inline std::vector<std::string> ring_names() {
   return out;
 }
 
-// The operator picks an entry of the job list, or types a name into it.
-inline void choose_job(const std::string& name) {
-  auto* combo = static_cast<QComboBox*>(job_list()->widget());
+// The operator picks an entry of a selection list, or types a name into it.
+inline void choose_in(TLUCombo* list, const std::string& name) {
+  auto* combo = static_cast<QComboBox*>(list->widget());
   const int index = combo->findText(QString::fromStdString(name));
   if (index >= 0)
     combo->setCurrentIndex(index);
@@ -127,6 +138,7 @@ inline void choose_job(const std::string& name) {
     combo->setEditText(QString::fromStdString(name));
   emit combo->activated(index);
 }
+inline void choose_job(const std::string& name) { choose_in(job_list(), name); }
 
 // The operator clicks a button of the row.
 inline void press(int k) { QTest::mouseClick(button(k)->widget(), Qt::LeftButton); }

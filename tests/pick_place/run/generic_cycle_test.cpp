@@ -9,13 +9,9 @@
 #include <QImage>
 
 #include "app/pick_place/pp_start.h"
-#include "app/robot/item_locations.h"
-#include "app/robot/robot_driver_table.h"
-#include "app/robot/robot_guarded.h"
-#include "app/robot/robot_link_setup.h"
 #include "shared/watchdog.h"
 #include "tests/pick_place/run/generic_cell.h"
-#include "tests/robot_link/link_fixture.h"
+#include "tests/pick_place/run/robot_cycle.h"
 
 // The library's clock (its header's presence probe clashes with the robot
 // link's, which the controller fixture brings in).
@@ -48,16 +44,7 @@ std::string grab(const char* name) {
   return save_grab(front->widget(), name);
 }
 
-class GenericCycle : public ::testing::Test {
- protected:
-  void TearDown() override {
-    pp_continue_allowed = 0;
-    robot_close_all(&robot_driver_table);
-    robot_driver_table = sPass_To_Dll{};
-    robot_connected[0] = 0;
-  }
-  link_test::Link link{link_test::Transport::udp};
-};
+class GenericCycle : public RobotCycle {};
 
 TEST_F(GenericCycle, ChooseInitialiseHomeStopAndContinueThroughTheControls) {
   ASSERT_TRUE(link.start());
@@ -107,14 +94,7 @@ TEST_F(GenericCycle, ChooseInitialiseHomeStopAndContinueThroughTheControls) {
 
   // Marked not available, "Home:" still acts.
   press(1);
-  const sMatrix home = get_item_robot_pos(GRP_LOCATIONS, "Home", "Location:");
-  ASSERT_TRUE(home.valid);
-  sMatrix held{};
-  ASSERT_EQ(robot_read_p(&robot_driver_table, 0, 6, &held), 0);
-  for (int axis = 0; axis < 3; axis++) EXPECT_NEAR(held.elements[axis][3], home.elements[axis][3], 1e-3) << axis;
-  int move = 0;
-  ASSERT_EQ(robot_read_d(&robot_driver_table, 0, 6, &move), 0);
-  EXPECT_EQ(move, 69);
+  expect_sent_home();
 
   // A Motoman takes no alarm mode.
   press(3);
