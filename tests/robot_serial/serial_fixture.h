@@ -223,5 +223,14 @@ inline void serial_tick() {
   service_robot_serial_link();
   update_dog_fn();
 }
+// "RESET COM" started by the pass before, its robot never answering: the
+// robot's stop time, then the 2 s the reset waits for the ready report.
+inline void run_out_unanswered_reset(void (*tick)()) {
+  tick();
+  advance_clock(20100);
+  tick();
+  advance_clock(2100);
+  tick();
+}
 
 }  // namespace serial_test

@@ -54,11 +54,7 @@ class EjectCell : public SerialCell {
   }
   // The reset has sent its stop command and the robot never answers.
   static void reset_unanswered() {
-    tick();
-    advance(20100);
-    tick();
-    advance(2100);
-    tick();
+    run_out_unanswered_reset(tick);
     ASSERT_EQ(reset_com_machine.dog.active, 0);
     ASSERT_EQ(reset_com_machine.dog.error, -1);
   }
