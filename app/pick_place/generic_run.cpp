@@ -12,6 +12,7 @@
 #include "app/robot/robot_sequences.h"
 #include "app/robot/robot_serial_link.h"
 #include "app/screens/control_factory.h"
+#include "app/shell/start_steps.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -229,12 +230,14 @@ void init_generic_pp_app() {
   open_screen(&RunTab);
   set_layered_engineering_menu(generic_app_menu, GENERIC_MENU_ENTRIES);
   fill_first_screen_list(&RunTab, GRP_GENERICS, nullptr);
-  // Nothing else in a pick-and-place cell starts the robot driver or
-  // connects the robots.
-  start_cell_robots();
-  // "Home:", "Eject:" and "Rgo:" reach a serial robot over its message link.
+  // "Home:", "Eject:" and "Rgo:" reach a serial robot over its message link,
+  // as in a tray cell.
   if (robot0_is_serial_make()) {
-    trace_label("rs_init");
+    start_step("rs_init");
     open_robot_serial_link();
+  } else {
+    // Nothing else in a pick-and-place cell starts the robot driver or
+    // connects the robots.
+    start_cell_robots();
   }
 }

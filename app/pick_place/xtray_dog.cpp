@@ -100,7 +100,7 @@ long xtray_dog_step(sDog* d) {
         break;
       case XT_STOP:
       case XT_STOPPED:
-        // Never reached.
+        // No transition leads here; a state set from outside ends the cycle.
         d->step = XT_END;
         break;
       case XT_ERROR:

@@ -6,6 +6,7 @@
 // count 2) and Stop. A reset the robot never confirms stops the run; a cell
 // that simulates sends nothing.
 #include "app/pick_place/xgeneric_dog.h"
+#include "app/shell/start_steps.h"
 #include "tests/pick_place/run/serial_robot_cycle.h"
 
 namespace {
@@ -40,6 +41,9 @@ TEST_F(GenericEject, ChooseInitialiseHomeEjectRgoAndStopWithASerialRobot) {
   start("On");
   ASSERT_EQ(robot_serial_ports[0].open, 1) << "the start-up opened the robot's message link";
   EXPECT_EQ(robot_serial_ports[0].port_number, ROBOT_PORT);
+  EXPECT_TRUE(std::any_of(start_steps_passed, start_steps_passed + num_start_steps_passed,
+                          [](const char* step) { return std::string(step) == "rs_init"; }));
+  EXPECT_EQ(robot_connected[0], 0) << "not connected over the host-control driver";
 
   press(1);
   expect_moved_home(robot);
