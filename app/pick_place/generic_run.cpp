@@ -6,10 +6,13 @@
 
 #include "app/pick_place/pp_run_screen.h"
 #include "app/pick_place/pp_start.h"
+#include "app/pick_place/xgeneric_dog.h"
 #include "app/robot/location_conversions.h"
 #include "app/robot/robot_link_setup.h"
 #include "app/robot/robot_sequences.h"
+#include "app/robot/robot_serial_link.h"
 #include "app/screens/control_factory.h"
+#include "app/shell/start_steps.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -222,16 +225,19 @@ int select_generic_job(const char* name) {
   return 1;
 }
 
-// The eject sequence comes with its own watchdog; until then a press starts
-// nothing.
-void start_xgeneric_dog() {}
-
 void init_generic_pp_app() {
   toto_list("X_PICK_PLACE", pick_place_texts, PICK_PLACE_TEXTS);
   open_screen(&RunTab);
   set_layered_engineering_menu(generic_app_menu, GENERIC_MENU_ENTRIES);
   fill_first_screen_list(&RunTab, GRP_GENERICS, nullptr);
-  // Nothing else in a pick-and-place cell starts the robot driver or
-  // connects the robots.
-  start_cell_robots();
+  // "Home:", "Eject:" and "Rgo:" reach a serial robot over its message link,
+  // as in a tray cell.
+  if (robot0_is_serial_make()) {
+    start_step("rs_init");
+    open_robot_serial_link();
+  } else {
+    // Nothing else in a pick-and-place cell starts the robot driver or
+    // connects the robots.
+    start_cell_robots();
+  }
 }

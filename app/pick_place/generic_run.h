@@ -57,5 +57,3 @@ long generic_screen_fn(const char* text, long code, sUser* item);
 // Makes the "generics" item of that name (letter case ignored) the current
 // job and part and shows "INI:": 1 when found, else 0.
 int select_generic_job(const char* name);
-// Starts the eject sequence afresh.
-void start_xgeneric_dog();

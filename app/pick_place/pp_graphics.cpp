@@ -9,6 +9,7 @@
 #include "app/store/group_callbacks.h"
 #include "app/store/store_groups.h"
 #include "shared/section_reader.h"
+#include "shared/text_cut.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -58,17 +59,6 @@ sTitles button_columns[] = {
 constexpr int BUTTON_CAPTION_CELL = 0, BUTTON_FUNCTION_CELL = 1;
 constexpr int FUNCTION_BUTTONS_SLOT = 11, METERS_SLOT = 12, COUNTERS_SLOT = 13;
 constexpr double CONVERTED_VERSION = 1.9799;
-
-// The text cut to at most max bytes, never inside a UTF-8 character.
-void copy_whole_characters(char* out, const char* text, int max) {
-  int n = static_cast<int>(strnlen(text, static_cast<size_t>(max) + 1));
-  if (n > max) {
-    n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-  }
-  std::memcpy(out, text, static_cast<size_t>(n));
-  out[n] = 0;
-}
 
 struct Old_List {
   const char* count_key;

@@ -1,3 +1,118 @@
 #include "app/pick_place/xtray_dog.h"
 
-int start_xtray_dog() { return 0; }
+#include <cstdio>
+#include <cstring>
+
+#include "app/pick_place/tray_run.h"
+#include "app/robot/robot_serial_commands.h"
+#include "app/robot/robot_serial_link.h"
+#include "app/shell/alarms.h"
+#include "app/shell/event_log.h"
+#include "app/shell/message_line.h"
+#include "shared/library_trace.h"
+#include "shared/text_utils.h"
+
+sXtray_Dog xtray_dog;
+
+// Each state named by its tag, the text the same and never translated. No
+// transition leads to states 5 and 6; they keep their places.
+sLangText xtray_dog_states[XTRAY_STATES] = {
+    {"plan ", "plan "},
+    {"XTRAY_com_robot ", "XTRAY_com_robot "},
+    {"XTRAY_com_robot_wait ", "XTRAY_com_robot_wait "},
+    {"XTRAY_Send_Eject ", "XTRAY_Send_Eject "},
+    {"XTRAY_wait_remove ", "XTRAY_wait_remove "},
+    {"XTRAY_STOP ", "XTRAY_STOP "},
+    {"XTRAY_AM_STOPPED ", "XTRAY_AM_STOPPED "},
+    {"XTRAY_error ", "XTRAY_error "},
+    {"End ", "End "},
+};
+
+namespace {
+
+enum { XT_PLAN, XT_RESET, XT_RESET_WAIT, XT_SEND, XT_WAIT, XT_STOP, XT_STOPPED, XT_ERROR, XT_END };
+
+constexpr long WAITING = -100;
+constexpr int EV_WARNING = 12;  // "ev_warning"
+
+// What the operator learns of a failed eject, on the message line and in
+// the event log: "Eject Failed" and why.
+void report_eject_failure(const char* why) {
+  char text[XTRAY_TRACE_SIZE + sizeof "Eject Failed "];
+  std::snprintf(text, sizeof text, "%s%s%s", "Eject Failed", why[0] ? " " : "", why);
+  flash_message(text);
+  log_event_texts(EV_WARNING, "Eject Failed", why);
+}
+
+// The reply taken: the next state. A failure names the robot's words 3
+// and 4.
+int judge_eject_reply() {
+  if (strings_compare(reply_word(2), "OK")) return XT_END;
+  alarm_by_name(reply_word(3), reply_word(4));
+  char why[XTRAY_TRACE_SIZE];
+  std::snprintf(why, sizeof why, "%s%s%s", reply_word(3), reply_word(4)[0] ? " " : "",
+                reply_word(4));
+  report_eject_failure(why);
+  return XT_ERROR;
+}
+
+}  // namespace
+
+int start_xtray_dog() {
+  std::memset(static_cast<void*>(&xtray_dog), 0, sizeof xtray_dog);
+  return start_robot_machine(&xtray_dog, "XTRAY X", xtray_dog_step, xtray_dog_states, XTRAY_STATES);
+}
+
+long xtray_dog_step(sDog* d) {
+  auto* m = static_cast<sXtray_Dog*>(reinterpret_cast<sRobot_Machine*>(d));
+  while (robot_machine_state(m)) {
+    switch (d->step) {
+      case XT_PLAN:
+        d->step = XT_RESET;
+        break;
+      case XT_RESET:
+        m->reset_registered = start_robot_com_reset();
+        d->step = XT_RESET_WAIT;
+        break;
+      case XT_RESET_WAIT: {
+        const int outcome = robot_com_reset_outcome(m->reset_registered);
+        if (outcome == 0) return WAITING;
+        d->step = outcome > 0 ? XT_SEND : XT_ERROR;
+        break;
+      }
+      case XT_SEND:
+        // No stored "CMOVED", by either word the search looks at, may
+        // answer this eject.
+        drop_robot_replies("CMOVED");
+        send_robot_command_with(ROBOT_CMD_EJECT, 0);
+        // A cell that is not online sends nothing and waits for nothing.
+        d->step = setup_online() ? XT_WAIT : XT_END;
+        break;
+      case XT_WAIT:
+        if (take_robot_reply("CMOVED", XTRAY_TRACE_SIZE)) {
+          d->step = judge_eject_reply();
+        } else if (robot_machine_waited(m) > robot_reply_timeout_ms) {
+          report_eject_failure("No Answer From Robot");
+          d->step = XT_ERROR;
+        } else {
+          return WAITING;
+        }
+        break;
+      case XT_STOP:
+      case XT_STOPPED:
+        // No transition leads here; a state set from outside ends the cycle.
+        d->step = XT_END;
+        break;
+      case XT_ERROR:
+        d->error = 1;
+        dll_tracef("%s ", "ERROR");
+        tray_stop();
+        d->step = XT_END;
+        break;
+      case XT_END:
+        d->active = 0;
+        return WAITING;
+    }
+  }
+  return -1;
+}

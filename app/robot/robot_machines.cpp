@@ -4,6 +4,7 @@
 #include "app/robot/robot_serial_link.h"
 #include "shared/library_trace.h"
 #include "shared/stopwatch.h"
+#include "shared/text_cut.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
 
@@ -38,12 +39,19 @@ bool robot_machine_state(sRobot_Machine* m) {
 
 double robot_machine_waited(const sRobot_Machine* m) { return sys_time_ms() - m->state_since; }
 
-bool take_robot_reply(const char* name) {
+bool take_robot_reply(const char* name, int trace_size) {
   robot_reply* r = find_robot_reply(name);
   if (!r) return false;
   taken_count = npari;
   for (int i = 0; i < npari; i++) str_set(taken_words[i], pars[i], PARS_WORD_SIZE);
-  robot_trace("RECE ", r->text);
+  // "RECE ", the blank between, the reply: the reply cut so that the line
+  // fits the trace text, at a whole character.
+  static constexpr char label[] = "RECE ";
+  char shown[ROBOT_LINE_SIZE];
+  const int room = (trace_size < ROBOT_LINE_SIZE ? trace_size : ROBOT_LINE_SIZE) -
+                   static_cast<int>(sizeof label) - 1;
+  copy_whole_characters(shown, r->text, room);
+  robot_trace(label, shown);
   r->text[0] = 0;
   return true;
 }

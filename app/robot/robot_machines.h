@@ -29,8 +29,9 @@ bool robot_machine_state(sRobot_Machine* m);
 // Milliseconds the machine has been in its current state.
 double robot_machine_waited(const sRobot_Machine* m);
 // Finds the reply of that name, keeps its words, traces "RECE " with it and
-// empties it. false when none is stored.
-bool take_robot_reply(const char* name);
+// empties it. false when none is stored. The traced line fits a text of
+// trace_size characters; a longer reply is cut at a whole UTF-8 character.
+bool take_robot_reply(const char* name, int trace_size = 900);
 // A state that waits for the named reply: 1 when it was taken, -1 when the
 // machine has been in the state longer than ms, 0 while it goes on waiting.
 int await_robot_reply(const sRobot_Machine* m, const char* name, double ms);

@@ -54,13 +54,23 @@ long reset_com_step(sDog* d) {
   while (robot_machine_state(m)) {
     switch (d->step) {
       case RC_START:
-        show_info_line("Opening Communication with Robot");
-        stop_robot_and_wait();
+        // The robot is given its stop time as a wait of this state on the
+        // program clock: the cell goes on meanwhile and the link's task
+        // reads what the robot sends.
+        if (!m->stop_sent) {
+          show_info_line("Opening Communication with Robot");
+          send_robot_command_plain(ROBOT_CMD_STOP);
+          m->stop_sent = 1;
+          m->stop_went_out = setup_online() ? 1 : 0;
+          m->stop_sent_at = sys_time_ms();
+        }
+        if (sys_time_ms() - m->stop_sent_at < robot_stop_wait_ms) return 0;
         reset_started = sys_time_ms();
         d->step = RC_WAIT;
         break;
       case RC_WAIT:
-        if (robot_link_free) {
+        // Nothing went out when the set-up is not online: nothing to confirm.
+        if (robot_link_free || !m->stop_went_out) {
           show_info_line("Communication Open with Robot");
           robot_set_comm_state(0, 1);
           d->step = RC_END;
@@ -217,6 +227,12 @@ int start_robot_com_reset() {
   std::memset(static_cast<void*>(&reset_com_machine), 0, sizeof reset_com_machine);
   return start_robot_machine(&reset_com_machine, "RESET COM", reset_com_step, reset_com_states,
                              RC_STATES);
+}
+
+int robot_com_reset_outcome(int registered) {
+  if (!registered) return -1;
+  if (reset_com_machine.dog.active) return 0;
+  return reset_com_machine.dog.error ? -1 : 1;
 }
 
 int move_robot(sMatrix frame, sMatrix location, int move_kind) {

@@ -29,10 +29,16 @@ constexpr int ROBOT_VAR_SETS = 7;
 constexpr int ROBOT_VAR_SET_SIZE = 50;
 extern int robot_var_sets[ROBOT_VAR_SETS][ROBOT_VAR_SET_SIZE];
 
-// How long the robot is given after its stop command (20 s).
+// How long the robot is given after its stop command (20 s); "RESET COM"
+// waits it as a state, the teach window's stop holds the program for it.
 extern int robot_stop_wait_ms;
 
-struct sReset_Com_Machine : sRobot_Machine {};
+// "RESET COM": its stop command, whether it went out to the robot, and when.
+struct sReset_Com_Machine : sRobot_Machine {
+  int stop_sent;
+  int stop_went_out;
+  double stop_sent_at;
+};
 struct sMove_Machine : sRobot_Machine {
   sMatrix destination;
   int move_kind;
@@ -50,6 +56,10 @@ void stop_robot_and_wait();
 // Each start gives 1 when its machine runs, 0 when the watchdog table is
 // full (the machine then does not run).
 int start_robot_com_reset();
+// For a machine that started "RESET COM", with what the start gave: 0 while
+// the reset runs, 1 once it opened the communication, -1 when it failed or
+// could not be registered (a reset that never ran opened nothing).
+int robot_com_reset_outcome(int registered);
 int move_robot(sMatrix frame, sMatrix location, int move_kind);
 int send_var_sets(int first_set, int last_set);
 

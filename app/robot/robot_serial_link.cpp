@@ -233,7 +233,11 @@ robot_reply* find_robot_reply(const char* name) {
   return nullptr;
 }
 
-void remove_robot_replies(const char* name) {
+namespace {
+
+// Empties every stored reply whose word 0 (or, with either, word 0 or 1)
+// is the name; all of them with a null or empty name.
+void empty_replies(const char* name, bool either) {
   const bool all = !name || !name[0];
   for (robot_reply& r : robot_replies) {
     if (all) {
@@ -242,11 +246,17 @@ void remove_robot_replies(const char* name) {
     }
     if (!r.text[0]) continue;
     breakpars(r.text, 'w');
-    if (!is_word(0, name)) continue;
+    if (!(either ? word_0_or_1(name) : is_word(0, name))) continue;
     robot_trace("GARBAGE REMOVED", r.text);
     r.text[0] = 0;
   }
 }
+
+}  // namespace
+
+void remove_robot_replies(const char* name) { empty_replies(name, false); }
+
+void drop_robot_replies(const char* name) { empty_replies(name, true); }
 
 void reset_robot_serial_link() {
   for (robot_reply& r : robot_replies) r = robot_reply{};

@@ -58,6 +58,9 @@ void robot_serial_send_direct(const char* text);
 robot_reply* find_robot_reply(const char* name);
 // Empties every stored reply whose word 0 is the name; all with null or "".
 void remove_robot_replies(const char* name);
+// Empties every stored reply that find_robot_reply would give for the name
+// (word 0 or word 1), so none of them can answer a request sent after.
+void drop_robot_replies(const char* name);
 
 void open_robot_serial_link();
 void reset_robot_serial_link();

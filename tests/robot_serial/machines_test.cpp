@@ -2,6 +2,8 @@
 // "Move", "SEND VARS", "Send io" and "AL_MODE", each with the lines the
 // robot received, and each wait ending in the machine's error state when
 // the robot does not answer; a full watchdog table refuses a start.
+#include <chrono>
+
 #include "app/robot/robot_guarded.h"
 #include "app/robot/robot_sequences.h"
 #include "app/store/location_teach.h"
@@ -46,6 +48,35 @@ TEST_F(Machines, ResetComOpensTheCommunicationWhenTheRobotReportsReady) {
   EXPECT_EQ(robot_comm_state[0], 1);
   EXPECT_EQ(robot.lines(), std::vector<std::string>{"1061,2,63,0,0,0,0,0,0,0"});
   EXPECT_TRUE(traced("RESET COM 1 Wait Confirm "));
+}
+
+TEST_F(Machines, ResetComGivesTheRobotItsStopTimeAsAStateOnTheProgramClock) {
+  SimulatedRobot robot(pair.b(), "Adept");
+  robot_stop_wait_ms = 20000;
+  sys_time_ms();
+  stopwatch(2);
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_EQ(start_robot_com_reset(), 1);
+  update_dog_fn();
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5)) << "the tick is not held";
+  EXPECT_EQ(reset_com_machine.dog.step, 0);
+  // The link's task reads the robot's confirmation and ready report meanwhile.
+  for (int i = 0; i < 300 && !robot_link_free; i++) {
+    serial.WaitForData(20);
+    service_robot_serial_link();
+  }
+  ASSERT_EQ(robot_link_free, 1);
+  for (int i = 0; i < 199; i++) stopwatch(3);
+  update_dog_fn();
+  EXPECT_EQ(reset_com_machine.dog.step, 0) << "19.9 s: still the robot's stop time";
+  stopwatch(3);
+  stopwatch(3);
+  update_dog_fn();
+  stopwatch(1);
+  EXPECT_EQ(reset_com_machine.dog.active, 0);
+  EXPECT_EQ(reset_com_machine.dog.error, 0);
+  EXPECT_EQ(robot_comm_state[0], 1);
+  EXPECT_EQ(robot.lines(), std::vector<std::string>{"1061,2,63,0,0,0,0,0,0,0"});
 }
 
 TEST_F(Machines, ResetComFailsWithoutAReadyReport) {

@@ -205,3 +205,32 @@ class SerialCell : public ::testing::Test {
 };
 
 }  // namespace serial_test
+
+namespace serial_test {
+
+// The program clock held still, so that a test moves it: the robot's stop
+// time and the machines' time-outs then pass without waiting.
+inline void freeze_clock() {
+  sys_time_ms();
+  stopwatch(2);
+}
+inline void advance_clock(int ms) {
+  for (int i = 0; i < ms / 100; i++) stopwatch(3);
+}
+// One pass of what serves a serial robot on a main-loop tick: the link's
+// task, then the watchdogs.
+inline void serial_tick() {
+  service_robot_serial_link();
+  update_dog_fn();
+}
+// "RESET COM" started by the pass before, its robot never answering: the
+// robot's stop time, then the 2 s the reset waits for the ready report.
+inline void run_out_unanswered_reset(void (*tick)()) {
+  tick();
+  advance_clock(20100);
+  tick();
+  advance_clock(2100);
+  tick();
+}
+
+}  // namespace serial_test

@@ -5,7 +5,8 @@
 //
 //   serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE]
 //                [--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N]
-//                [--err COMMAND]
+//                [--err COMMAND] [--eject-reply LINE] [--eject-delay MS]
+//                [--eject-never]
 //
 // Answers: 1061 stop (nothing more); 1062 "<seq> OK MODE <n>", n toggling
 // between 0 (teach) and 1 (run); 1063 "VAR <seq> OK <set> <sum>", the
@@ -16,7 +17,10 @@
 // "<seq> OK MOVED <kind>"; 1060 "Mode <seq> SET <mode> <value>" per pair;
 // writes 1040 to 1045, 1021 to 1024, 1101 "VAR <seq> OK"; the reset 1020
 // "RESET <seq> OK"; reads 1030 to 1034 "VAL <seq> OK <kind> <last> <value>"
-// with what the matching write stored (1034: x y z rz).
+// with what the matching write stored (1034: x y z rz); the tray eject 1058
+// "CMOVED 1058 OK", word 2 the status, or the line --eject-reply gives
+// ("CMOVED 1058 NOK E17 Tray_Jam"), --eject-delay MS after the ready report,
+// or with --eject-never no reply at all.
 //
 // Faults: --drop and --garble act on the next N lines of a kind (rec,
 // ready, reply, all; N omitted: every one); --refuse N answers the first N
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,7 +66,17 @@ struct Robot {
   std::map<int, long> set_sums;
   std::map<int, int> set_lengths;
   std::map<std::pair<int, int>, std::vector<long>> vars;  // (type, last) -> values
+  std::string eject_reply = "CMOVED 1058 OK";
+  bool eject_never = false;
+  double eject_delay_ms = 0;
+  double eject_due = 0;  // when a late eject reply goes out; 0: none waits
 };
+
+double now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 bool hits(Fault& f) {
   if (!f.on || f.left == 0) return false;
@@ -90,6 +105,12 @@ void answer(Robot& r, const std::vector<long>& f) {
   std::vector<long> values(f.begin() + 3, f.end() - 1);
   auto value = [&](size_t i) { return i < values.size() ? values[i] : 0L; };
   if (command == 1061) return;
+  if (command == 1058) {
+    if (r.eject_never) return;
+    if (r.eject_delay_ms > 0) r.eject_due = now_ms() + r.eject_delay_ms;
+    else send(r, REPLY, r.eject_reply);
+    return;
+  }
   if (command == 1062) {
     r.mode = r.mode ? 0 : 1;
     send(r, REPLY, s + " OK MODE " + std::to_string(r.mode));
@@ -204,7 +225,8 @@ bool fault(const char* text, Fault* table) {
 int usage() {
   std::fprintf(stderr,
                "usage: serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE] "
-               "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND]\n");
+               "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND] "
+               "[--eject-reply LINE] [--eject-delay MS] [--eject-never]\n");
   return 2;
 }
 
@@ -224,6 +246,9 @@ int main(int argc, char** argv) {
     else if (a == "--garble" && has) { if (!fault(argv[++i], r.garble)) return usage(); }
     else if (a == "--refuse" && has) r.refuse = std::atoi(argv[++i]);
     else if (a == "--err" && has) r.err_command = std::atol(argv[++i]);
+    else if (a == "--eject-reply" && has) r.eject_reply = argv[++i];
+    else if (a == "--eject-delay" && has) r.eject_delay_ms = std::atof(argv[++i]);
+    else if (a == "--eject-never") r.eject_never = true;
     else return usage();
   }
   if (device.empty()) return usage();
@@ -241,8 +266,19 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { stop = 1; });
   std::string line;
   while (!stop) {
+    // A late eject reply goes out when it is due.
+    int wait = 200;
+    if (r.eject_due > 0) {
+      const double left = r.eject_due - now_ms();
+      if (left <= 0) {
+        r.eject_due = 0;
+        send(r, REPLY, r.eject_reply);
+        continue;
+      }
+      if (left < wait) wait = static_cast<int>(left) + 1;
+    }
     pollfd p{r.fd, POLLIN, 0};
-    const int n = poll(&p, 1, 200);
+    const int n = poll(&p, 1, wait);
     if (n < 0) continue;
     if (n == 0) continue;
     if (p.revents & (POLLHUP | POLLERR)) break;

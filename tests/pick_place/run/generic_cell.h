@@ -36,6 +36,9 @@ struct Generic_Cell {
   std::optional<std::vector<std::pair<std::string, std::string>>> jobs;
   std::string online = "Simulate";
   std::string robot_address = "127.0.0.1";
+  std::string robot_type = "Motoman";
+  // Robot 0's serial line "COM<n>" (the item "Robot_Line"); 0 for none.
+  int serial_port = 0;
 };
 
 inline void replace_line(const fs::path& file, const std::string& key, const std::string& line) {
@@ -82,8 +85,15 @@ inline fs::path start_generic_cell(const Generic_Cell& cell) {
   const fs::path data = root / "APP_DATA";
   replace_line(data / "Applications" / "Demo_Generic.txt", "Type_App:", "Type_App: " + cell.type);
   replace_line(data / "Setups" / "Generic_Cell.txt", "Online:", "Online: " + cell.online);
-  replace_line(data / "Applications" / "Demo_Generic" / "Robots" / "Robot_1.txt", "Ethernet_IP:",
-               "Ethernet_IP: " + cell.robot_address);
+  const fs::path robot = data / "Applications" / "Demo_Generic" / "Robots" / "Robot_1.txt";
+  replace_line(robot, "Ethernet_IP:", "Ethernet_IP: " + cell.robot_address);
+  replace_line(robot, "rob_Type:", "rob_Type: " + cell.robot_type);
+  if (cell.serial_port) {
+    replace_line(robot, "Serial:", "Serial: Robot_Line");
+    app_setup_test::write_item(root, "Applications/Demo_Generic/Serials", "Robot_Line", "3.3484",
+                               {"Serial_Port: " + std::to_string(cell.serial_port), "Serial_Baud: 9600",
+                                "Serial_Data_Bits: 8", "Serial_Stop_Bits: 1", "Serial_Parity: None"});
+  }
   if (cell.jobs) {
     const fs::path folder = data / "Applications" / "Demo_Generic" / "generics";
     fs::remove_all(folder);

@@ -1,0 +1,73 @@
+#include "app/pick_place/xgeneric_dog.h"
+
+#include <cstring>
+
+#include "app/pick_place/generic_run.h"
+#include "app/robot/robot_serial_commands.h"
+#include "shared/library_trace.h"
+
+sXgeneric_Dog xgeneric_dog;
+
+// Each state named by its tag, the text the same and never translated.
+sLangText xgeneric_dog_states[XGENERIC_STATES] = {
+    {"plan ", "plan "},
+    {"XGENERIC_com_robot ", "XGENERIC_com_robot "},
+    {"XGENERIC_com_robot_wait ", "XGENERIC_com_robot_wait "},
+    {"XGENERIC_STOP ", "XGENERIC_STOP "},
+    {"XGENERIC_AM_STOPPED ", "XGENERIC_AM_STOPPED "},
+    {"XGENERIC_error ", "XGENERIC_error "},
+    {"End ", "End "},
+};
+
+namespace {
+
+enum { XG_PLAN, XG_RESET, XG_RESET_WAIT, XG_STOP, XG_STOPPED, XG_ERROR, XG_END };
+
+constexpr long WAITING = -100;
+
+}  // namespace
+
+void start_xgeneric_dog() {
+  std::memset(static_cast<void*>(&xgeneric_dog), 0, sizeof xgeneric_dog);
+  start_robot_machine(&xgeneric_dog, "XGENERIC X", xgeneric_dog_step, xgeneric_dog_states,
+                      XGENERIC_STATES);
+}
+
+long xgeneric_dog_step(sDog* d) {
+  auto* m = static_cast<sXgeneric_Dog*>(reinterpret_cast<sRobot_Machine*>(d));
+  while (robot_machine_state(m)) {
+    switch (d->step) {
+      case XG_PLAN:
+        d->step = XG_RESET;
+        break;
+      case XG_RESET:
+        m->reset_registered = start_robot_com_reset();
+        d->step = XG_RESET_WAIT;
+        break;
+      case XG_RESET_WAIT: {
+        const int outcome = robot_com_reset_outcome(m->reset_registered);
+        if (outcome == 0) return WAITING;
+        d->step = outcome > 0 ? XG_STOP : XG_ERROR;
+        break;
+      }
+      case XG_STOP:
+        d->stop = 1;
+        d->step = XG_STOPPED;
+        break;
+      case XG_STOPPED:
+        if (d->stop) return WAITING;
+        d->step = XG_END;
+        break;
+      case XG_ERROR:
+        d->error = 1;
+        dll_tracef("%s ", "ERROR");
+        generic_state_stopped();
+        d->step = XG_END;
+        break;
+      case XG_END:
+        d->active = 0;
+        return WAITING;
+    }
+  }
+  return -1;
+}
