@@ -401,6 +401,40 @@ TEST_F(CellRoad, ClosingTheMainWindowRunsTheExitFunctions) {
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC told the cell stops";
 }
 
+// The program's end as its peers see it: closing the main window runs the
+// exit functions, which close the robot's link (the controller answers the
+// closing handshake; a link over UDP closes no other way), and the
+// program's end closes its links to the PLC and the plant. The program is a
+// process of its own, as a program that ends; what the controller prints is
+// read by the test alone.
+class CellRoadExit : public CellRoad {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  int run_and_close() {
+    start();
+    connected();
+    front->Close();
+    Application->DestroyForms();
+    EXPECT_EQ(robot_connected[0], 0);
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  }
+};
+
+TEST_F(CellRoadExit, ThePeersSeeTheirLinksClose) {
+  std::fflush(stdout);
+  const pid_t program = fork();
+  if (program == 0) _exit(run_and_close());
+  int status = -1;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program's run";
+  EXPECT_FALSE(cell.controller.wait_line("CONNECTED").empty());
+  EXPECT_FALSE(cell.controller.wait_line("CLOSED").empty()) << "the robot's link closed";
+  EXPECT_EQ(cell.controller.count_of("CLOSED"), 1);
+  EXPECT_FALSE(cell.plc.wait_line("CLOSED").empty()) << "the PLC's link closed";
+  EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty()) << "the plant's link closed";
+  EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
+}
+
 // The program shut down in the middle of the run and started again on the
 // same installation: the boxes at the line's tip and in transit and the
 // line's pallet and box count come back, and every box reaches the plant
