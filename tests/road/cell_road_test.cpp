@@ -130,6 +130,15 @@ class CellRoad : public ::testing::Test {
     for (int i = first; i <= last; i++) out.push_back(barcode(i));
     return out;
   }
+  // Runs the program as a process of its own, one that ends as the program
+  // does; true when that run ended without a failure.
+  static bool run_as_a_process(const std::function<int()>& run) {
+    std::fflush(stdout);
+    const pid_t program = fork();
+    if (program == 0) _exit(run());
+    int status = -1;
+    return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   // Every telegram counter the plant recorded, each once.
   void each_telegram_once() {
     std::set<std::string> counters;
@@ -421,12 +430,7 @@ class CellRoadExit : public CellRoad {
 };
 
 TEST_F(CellRoadExit, ThePeersSeeTheirLinksClose) {
-  std::fflush(stdout);
-  const pid_t program = fork();
-  if (program == 0) _exit(run_and_close());
-  int status = -1;
-  ASSERT_EQ(waitpid(program, &status, 0), program);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program's run";
+  ASSERT_TRUE(run_as_a_process([this] { return run_and_close(); })) << "the program's run";
   EXPECT_FALSE(cell.controller.wait_line("CONNECTED").empty());
   EXPECT_FALSE(cell.controller.wait_line("CLOSED").empty()) << "the robot's link closed";
   EXPECT_EQ(cell.controller.count_of("CLOSED"), 1);
@@ -470,12 +474,7 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
   cell.controller.kill_now();
   cell.play = counting(2);
   ASSERT_TRUE(cell.start_controller());
-  std::fflush(stdout);
-  const pid_t first = fork();
-  if (first == 0) _exit(first_run());
-  int status = -1;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run";
+  ASSERT_TRUE(run_as_a_process([this] { return first_run(); })) << "the first run";
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
   // The program ended: the plant and the PLC see their links close.
   EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty());
