@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "shared/host_callbacks.h"
 #include "shared/library_group.h"
@@ -69,8 +73,50 @@ const char* pool_text(int offset) {
 
 bool empty(const char* text) { return text == nullptr || text[0] == 0; }
 
+// The heads by their tag, so that a lookup compares only the heads of its
+// tag, not every head of the table (thousands, and texts are looked up on
+// every path and caption). A tag is indexed as the comparison sees it: its
+// first TEXT_SIZE characters without trailing blanks and tabs, so heads that
+// compare equal share an entry. Each entry lists its heads in table order.
+// The index follows the table: heads added behind the ones indexed are
+// added, and a table emptied, sorted or replaced is indexed again.
+class Head_Index {
+ public:
+  // Emptied, sorted or replaced heads: indexed again at the next lookup.
+  void forget() { indexed_ = -1; }
+
+  const std::vector<int>* heads_of(const char* tag) {
+    follow_table();
+    const auto found = by_tag_.find(std::string(normalised(tag)));
+    return found == by_tag_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  static std::string_view normalised(const char* tag) {
+    std::string_view t(tag, strnlen(tag, TEXT_SIZE));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  }
+  void follow_table() {
+    if (htextp != heads_ || indexed_ < 0 || indexed_ > lang_heads_used) {
+      by_tag_.clear();
+      heads_ = htextp;
+      indexed_ = 0;
+    }
+    for (; indexed_ < lang_heads_used; indexed_++)
+      by_tag_[std::string(normalised(whole_tag(&htextp[indexed_])))].push_back(indexed_);
+  }
+  std::unordered_map<std::string, std::vector<int>> by_tag_;
+  const sLangHead* heads_ = nullptr;
+  int indexed_ = -1;
+};
+Head_Index head_index;
+
 sLangHead* find_head(const char* group, const char* tag, bool any_group) {
-  for (int i = 0; i < lang_heads_used; i++) {
+  if (htextp == nullptr || tag == nullptr) return nullptr;
+  const std::vector<int>* heads = head_index.heads_of(tag);
+  if (heads == nullptr) return nullptr;
+  for (const int i : *heads) {
     sLangHead* h = &htextp[i];
     if (!tags_equal(h, tag)) continue;
     if (any_group || keys_equal(h->group, group)) return h;
@@ -96,6 +142,7 @@ void init_langs() {
   // A table that exists keeps its storage: texts translated before this load
   // and not translated again yet then read the new table's bytes, never
   // freed memory.
+  head_index.forget();
   if (textp != nullptr && htextp != nullptr) {
     memset(textp, 0, LANG_POOL_SIZE);
     memset(static_cast<void*>(htextp), 0, sizeof(sLangHead) * LANG_MAX_HEADS);
@@ -300,8 +347,10 @@ void sort_TXH_read_fn(long i, void* out) {
 }
 
 void sort_TXH_write_fn(long i, void* in) {
-  if (in && table_ready() && i >= 0 && i < lang_heads_used)
+  if (in && table_ready() && i >= 0 && i < lang_heads_used) {
     memcpy(&htextp[i], in, sizeof(sLangHead));
+    head_index.forget();
+  }
 }
 
 double sort_TXH_compare_fn(void* a, void* b) {

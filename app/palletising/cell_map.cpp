@@ -354,13 +354,16 @@ class Live_Variables {
 int check_cell_map_variables() {
   bool changed = false;
   const int n = num_watched_variables();
+  // Only an armed redraw acts on a change; until then (and with nothing
+  // watched) there is nothing to compare.
+  if (n == 0 || cell_map_redraw_armed != 1) return 0;
   const Live_Variables live_variables;
   for (int i = 0; i < n && !changed; i++) {
     const sVar* seen = watched_variable(i);
     const sVar* live = live_variables.find(seen->name, seen->index);
     changed = live == nullptr || live->value != seen->value;
   }
-  if (!changed || cell_map_redraw_armed != 1) return 0;
+  if (!changed) return 0;
   // The drawings of all areas fill the list again.
   reset_watched_variables();
   const int rows = area_rows();

@@ -187,7 +187,9 @@ void init_line_from_request(sPall_Line_Dog* d) {
 // One state; false ends the call.
 bool run_state(sPall_Line_Dog* d) {
   const int line = d->line_index;
-  const int base = line_var_base(line);
+  // The line's variable block, looked up by the states that write to it
+  // (the watchdog runs every tick, mostly in the state that only waits).
+  const auto base = [line] { return line_var_base(line); };
   const int robot = d->robot_index;
   auto idle = [d] { d->step = LINE_DOG_MONITOR; };
   switch (d->step) {
@@ -225,27 +227,27 @@ bool run_state(sPall_Line_Dog* d) {
       return true;
     case LINE_DOG_SET_EMPTY:
     case LINE_DOG_EJECT:
-      if (base >= 0)
-        held_line_writes(robot, {{base + LINE_D_PALLET_STAGE, d->step == LINE_DOG_EJECT ? LINE_STATE_EJECT : LINE_STATE_EMPTY}},
+      if (base() >= 0)
+        held_line_writes(robot, {{base() + LINE_D_PALLET_STAGE, d->step == LINE_DOG_EJECT ? LINE_STATE_EJECT : LINE_STATE_EMPTY}},
                          robot_write_d);
       idle();
       return true;
     case LINE_DOG_SET_JUST_WOOD:
     case LINE_DOG_SET_WOOD_AND_PAPER:
-      if (base >= 0)
+      if (base() >= 0)
         held_line_writes(robot,
-                         {{base + LINE_D_PALLET_STAGE,
+                         {{base() + LINE_D_PALLET_STAGE,
                            d->step == LINE_DOG_SET_JUST_WOOD ? LINE_STATE_JUST_WOOD : LINE_STATE_WOOD_AND_PAPER}},
                          robot_write_d);
       d->step = LINE_DOG_CLEAR_BOXES;
       return true;
     case LINE_DOG_CLEAR_BOXES:
-      if (base >= 0) held_line_writes(robot, {{base + LINE_D_LAYERS_DONE, 0}, {base + LINE_D_PLACES_DONE, 0}}, robot_write_d);
+      if (base() >= 0) held_line_writes(robot, {{base() + LINE_D_LAYERS_DONE, 0}, {base() + LINE_D_PLACES_DONE, 0}}, robot_write_d);
       idle();
       return true;
     case LINE_DOG_OVERRIDE:
-      tracef("%s =%d =%d =%d", "Line ", line, robot, base + LINE_D_PALLET_STAGE);
-      if (base >= 0) held_line_writes(robot, {{base + LINE_D_PALLET_STAGE, line_override_count[line]}}, robot_write_b);
+      tracef("%s =%d =%d =%d", "Line ", line, robot, base() + LINE_D_PALLET_STAGE);
+      if (base() >= 0) held_line_writes(robot, {{base() + LINE_D_PALLET_STAGE, line_override_count[line]}}, robot_write_b);
       idle();
       return true;
     case LINE_DOG_ADJ_ON_PALL:

@@ -92,6 +92,26 @@ class Ring_Reuse {
 
   bool active_for(const S0buffer* ring) const { return block_ != nullptr && ring->data == block_; }
 
+  // Copies n bytes to a record of the block. Into a page in memory only the
+  // lines that differ are written: a reload mostly writes an item over the
+  // same item, and reading a line costs less than writing it (a write first
+  // reads the line and later writes it back). A page not in memory is
+  // written whole (reading it first would map it twice).
+  void write(char* to, const char* from, size_t n) const {
+    char* const end = to + n;
+    while (to < end) {
+      char* const page = page_floor(to);
+      char* const stop = std::min(end, page + page_);
+      const size_t length = static_cast<size_t>(stop - to);
+      if (in_memory_[static_cast<size_t>(page - base_) / page_])
+        write_changed_lines(to, from, length);
+      else
+        std::memcpy(to, from, length);
+      from += length;
+      to = stop;
+    }
+  }
+
   // Clears [from, to) of the block where a page in memory holds anything.
   void clear(char* from, char* to) const {
     if (from >= to) return;
@@ -140,6 +160,14 @@ class Ring_Reuse {
       if (state[p]) return p;
     return end;
   }
+  static void write_changed_lines(char* to, const char* from, size_t n) {
+    constexpr size_t LINE = 64;
+    size_t done = 0;
+    for (; done + LINE <= n; done += LINE)
+      if (std::memcmp(to + done, from + done, LINE) != 0) std::memcpy(to + done, from + done, LINE);
+    if (done < n && std::memcmp(to + done, from + done, n - done) != 0)
+      std::memcpy(to + done, from + done, n - done);
+  }
   static bool all_zero(const char* from, const char* to) {
     // Byte by byte to a word boundary, then a word at a time.
     for (; from < to && (reinterpret_cast<uintptr_t>(from) & 7) != 0; from++)
@@ -167,9 +195,12 @@ sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
   sUser* record = static_cast<sUser*>(claim_ring_record(&group->items));
   if (record == nullptr) return nullptr;
   const size_t used = offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P);
-  std::memcpy(static_cast<void*>(record), item, used);
-  if (ring_reuse != nullptr && ring_reuse->active_for(&group->items))
+  if (ring_reuse != nullptr && ring_reuse->active_for(&group->items)) {
+    ring_reuse->write(reinterpret_cast<char*>(record), reinterpret_cast<const char*>(item), used);
     ring_reuse->clear(reinterpret_cast<char*>(record) + used, reinterpret_cast<char*>(record + 1));
+  } else {
+    std::memcpy(static_cast<void*>(record), item, used);
+  }
   buf_check(&record->params);
   return record;
 }

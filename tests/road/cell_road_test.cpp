@@ -130,6 +130,15 @@ class CellRoad : public ::testing::Test {
     for (int i = first; i <= last; i++) out.push_back(barcode(i));
     return out;
   }
+  // Runs the program as a process of its own, one that ends as the program
+  // does; true when that run ended without a failure.
+  static bool run_as_a_process(const std::function<int()>& run) {
+    std::fflush(stdout);
+    const pid_t program = fork();
+    if (program == 0) _exit(run());
+    int status = -1;
+    return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   // Every telegram counter the plant recorded, each once.
   void each_telegram_once() {
     std::set<std::string> counters;
@@ -401,6 +410,35 @@ TEST_F(CellRoad, ClosingTheMainWindowRunsTheExitFunctions) {
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC told the cell stops";
 }
 
+// The program's end as its peers see it: closing the main window runs the
+// exit functions, which close the robot's link (the controller answers the
+// closing handshake; a link over UDP closes no other way), and the
+// program's end closes its links to the PLC and the plant. The program is a
+// process of its own, as a program that ends; what the controller prints is
+// read by the test alone.
+class CellRoadExit : public CellRoad {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  int run_and_close() {
+    start();
+    connected();
+    front->Close();
+    Application->DestroyForms();
+    EXPECT_EQ(robot_connected[0], 0);
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  }
+};
+
+TEST_F(CellRoadExit, ThePeersSeeTheirLinksClose) {
+  ASSERT_TRUE(run_as_a_process([this] { return run_and_close(); })) << "the program's run";
+  EXPECT_FALSE(cell.controller.wait_line("CONNECTED").empty());
+  EXPECT_FALSE(cell.controller.wait_line("CLOSED").empty()) << "the robot's link closed";
+  EXPECT_EQ(cell.controller.count_of("CLOSED"), 1);
+  EXPECT_FALSE(cell.plc.wait_line("CLOSED").empty()) << "the PLC's link closed";
+  EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty()) << "the plant's link closed";
+  EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
+}
+
 // The program shut down in the middle of the run and started again on the
 // same installation: the boxes at the line's tip and in transit and the
 // line's pallet and box count come back, and every box reaches the plant
@@ -436,12 +474,7 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
   cell.controller.kill_now();
   cell.play = counting(2);
   ASSERT_TRUE(cell.start_controller());
-  std::fflush(stdout);
-  const pid_t first = fork();
-  if (first == 0) _exit(first_run());
-  int status = -1;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run";
+  ASSERT_TRUE(run_as_a_process([this] { return first_run(); })) << "the first run";
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC was told the cell stopped";
   // The program ended: the plant and the PLC see their links close.
   EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty());

@@ -325,6 +325,43 @@ TEST_F(LangTexts, LongSortedTablesAreSortedWhole) {
   }
 }
 
+// Lookups find a text wherever the table keeps it: after the heads were
+// sorted, after the table was emptied and filled again, and with the tag
+// written with trailing blanks; of two groups holding a tag the first in
+// the table answers a lookup in any group.
+TEST_F(LangTexts, LookupsFollowTheTableThroughItsChanges) {
+  char tag[16];
+  for (int i = 0; i < 300; i++) {
+    snprintf(tag, sizeof tag, "t%03d", i);
+    ASSERT_EQ(lang_add_text("Setup", tag, (std::string("text ") + tag).c_str(), "", "", false), 0);
+  }
+  EXPECT_STREQ(toto("Setup", "t123").text, "text t123");
+  sort_TXH();
+  ASSERT_STRNE(htextp[123].tag, "t123") << "the sort moved the heads";
+  struct Case {
+    const char* group;
+    const char* tag;
+    const char* text;
+  };
+  for (const Case& c : {Case{"Setup", "t123", "text t123"}, Case{"Setup", "t000", "text t000"},
+                        Case{"Setup", "t299  ", "text t299"}, Case{"Setup", "t299\t", "text t299"}}) {
+    const sLangText r = toto(c.group, c.tag);
+    EXPECT_EQ(r.status, 0) << c.tag;
+    EXPECT_STREQ(r.text, c.text) << c.tag;
+  }
+  EXPECT_EQ(lang_heads_used, 300) << "nothing collected twice";
+
+  init_langs();
+  ASSERT_EQ(lang_add_text("Alarms", "Stop", "Halt", "", "", false), 0);
+  ASSERT_EQ(lang_add_text("Setup", "Stop", "Arret", "", "", false), 0);
+  EXPECT_STREQ(toto("Setup", "t123").text, "t123") << "gone with the emptied table";
+  EXPECT_EQ(toto("Setup", "Stop").status, 0);
+  EXPECT_STREQ(toto("Setup", "Stop").text, "Arret");
+  EXPECT_STREQ(toto("Alarms", "Stop").text, "Halt");
+  EXPECT_STREQ(toto("", "Stop").text, "Halt") << "any group: the first head";
+  EXPECT_STREQ(toto("Other", "~Stop").text, "Stop") << "collected: no such tag";
+}
+
 TEST_F(LangTexts, UnwritableTextsFileIsTraced) {
   str_set(Lang_File, (folder / "missing" / "texts.txt").c_str(), sizeof Lang_File);
   toto("Setup", "Speed");

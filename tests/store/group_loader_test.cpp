@@ -341,6 +341,35 @@ TEST_F(GroupLoader, AReloadedRingReadsAsAFreshOne) {
   EXPECT_EQ(loaded_items(), reloaded);
 }
 
+// A reload writes each item over the record that held it: whatever other
+// code changed in the record (its header, a slot's value, a row) reads again
+// as the file says, and the rest of the record stays as written.
+TEST_F(GroupLoader, AReloadRewritesWhatWasChangedInAKeptRecord) {
+  write_file(folder / "b.txt", "-{--\nObj_ID: 11\nMode: Full\nSides: 4\nNotes: kept\n-}--\n");
+  write_file(folder / "c.txt", item_with_layers("5", "6"));
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+  const std::vector<Loaded_Item> before = loaded_items();
+  char* const block = fixture_group.items.data;
+  sUser* b = item_at(0);
+  std::memset(b->Notes, 'n', 20);
+  b->Obj_ID = 99;
+  str_set(b->param_slots[0].value, "changed", SLOT_VALUE_SIZE);
+  sUser* c = item_at(1);
+  std::memset(c->Name + 1, 'z', 5);
+  b->params.count = 1;  // a count of the slots read wrongly
+
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+  struct sysinfo info {};
+  ASSERT_EQ(sysinfo(&info), 0);
+  if (info.totalswap == 0) {
+    ASSERT_EQ(fixture_group.items.data, block) << "the records were kept";
+  }
+  EXPECT_EQ(loaded_items(), before);
+  EXPECT_STREQ(item_at(0)->Notes, "kept");
+}
+
 TEST_F(GroupLoader, EventsOncePerItemThenOnceForTheGroup) {
   copy_fixture("loader", folder);
   load_group_items(&fixture_group, 60);

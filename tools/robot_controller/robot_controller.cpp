@@ -9,6 +9,8 @@
 //                                      (channel 6); 0 picks a free pair and
 //                                      prints "PORT <base>"
 //   robot_controller --serial DEVICE   talk on a serial device; prints "READY"
+//   Over UDP it prints "CONNECTED" when a host opened the link and "CLOSED"
+//   when it closed it.
 //   --folder DIR        keep the memory in DIR (JOBS/<name>.JBI, state.txt)
 //   --block N           text bytes per block of directories and uploads (255)
 //   --upload-header H   header of an upload's first block ("90,001"; some
@@ -33,6 +35,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -554,10 +557,16 @@ void on_frame6(const Bytes& p) {
 void on_frame0(const Bytes& p) {
   const Bytes soh{0x01, 0x00}, etx{0x03, 0x00, 0x06, 0x00}, enq{0x05, 0x00, 0x06, 0x00},
       stx{0x02, 0x00};
+  // The host opens the link with SOH and ETX and closes it with ENQ and STX;
+  // the end of each handshake is told on stdout.
+  auto say = [](const char* event) {
+    printf("%s\n", event);
+    fflush(stdout);
+  };
   if (p == soh) send_payload(0, {0x01, 0x80, 0x00, 0x00}, false);
-  else if (p == etx) send_payload(0, {0x03, 0x80, 0x06, 0x00, 0x00, 0x00}, false);
+  else if (p == etx) send_payload(0, {0x03, 0x80, 0x06, 0x00, 0x00, 0x00}, false), say("CONNECTED");
   else if (p == enq) send_payload(0, {0x05, 0x80, 0x06, 0x00, 0x00, 0x00}, false);
-  else if (p == stx) send_payload(0, {0x02, 0x80, 0x00, 0x00}, false);
+  else if (p == stx) send_payload(0, {0x02, 0x80, 0x00, 0x00}, false), say("CLOSED");
 }
 
 void on_datagram(int i, const unsigned char* b, int n) {
@@ -735,6 +744,8 @@ bool parse_play(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whoever reads stdout may stop reading; the controller goes on.
+  signal(SIGPIPE, SIG_IGN);
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
