@@ -16,18 +16,13 @@
 #include "app/vision/trigger_poll.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
+#include "bench/cell_bench.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/vcl/main_window.h"
 
 namespace {
 
-constexpr double TICK_MS = 30;
 constexpr int CAMERAS = 10;
-
-void report_share(benchmark::State& state) {
-  state.counters["tick_share_pct"] = benchmark::Counter(
-      TICK_MS * 1e-3 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 // Ten cameras, each with a trigger (inputs 1 to 5), a verify-exit input
 // (6 to 10), an exit input (11 to 15), a source conveyor and two outputs.
@@ -86,7 +81,7 @@ void BM_PollTriggersActive(benchmark::State& state) {
   set_inputs(0x003E);
   poll_triggers_and_exits();
   for (auto _ : state) poll_triggers_and_exits();
-  report_share(state);
+  report_tick_share(state);
 }
 BENCHMARK(BM_PollTriggersActive)->Unit(benchmark::kMicrosecond);
 
@@ -99,7 +94,7 @@ void BM_PollTriggersLow(benchmark::State& state) {
   set_inputs(0);
   poll_triggers_and_exits();
   for (auto _ : state) poll_triggers_and_exits();
-  report_share(state);
+  report_tick_share(state);
 }
 BENCHMARK(BM_PollTriggersLow)->Unit(benchmark::kMicrosecond);
 
@@ -115,26 +110,10 @@ void BM_ReadIoInputs(benchmark::State& state) {
     read_io_inputs(&word);
     benchmark::DoNotOptimize(word);
   }
-  report_share(state);
+  report_tick_share(state);
 }
 BENCHMARK(BM_ReadIoInputs)->Unit(benchmark::kMicrosecond);
 
-// The cell is written by the palletising tests' own helpers, which name its
-// folder after the running test: the benchmarks run inside one test.
-int bench_argc;
-char** bench_argv;
-
-TEST(TriggerPollBench, Run) {
-  benchmark::Initialize(&bench_argc, bench_argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  bench_argc = argc;
-  bench_argv = argv;
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_cell_benchmarks(argc, argv); }
