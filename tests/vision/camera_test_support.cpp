@@ -4,6 +4,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -155,6 +158,21 @@ void forget_cameras() {
   reset_camera_set();
   reset_video_capture();
   vfw_reset();
+}
+
+
+void set_demo_vision(const std::filesystem::path& demo, bool on) {
+  const std::filesystem::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
+  std::ifstream in(app);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::string s = text.str();
+  const size_t at = s.find("Use_Vision:");
+  ASSERT_NE(at, std::string::npos) << app;
+  const size_t end = s.find_first_of("\r\n", at);
+  s.replace(at, end == std::string::npos ? std::string::npos : end - at, on ? "Use_Vision: Yes" : "Use_Vision: No");
+  std::ofstream(app, std::ios::binary) << s;
 }
 
 }  // namespace camera_test

@@ -58,4 +58,8 @@ fs::path load_cell(const Cell& cell);
 // Closes the cameras and forgets the camera set's and the drivers' state.
 void forget_cameras();
 
+// Sets "Use_Vision:" of the demo copy's palletising application to the
+// value given, whatever the copy holds.
+void set_demo_vision(const std::filesystem::path& demo, bool on);
+
 }  // namespace camera_test

@@ -52,17 +52,7 @@ int start_demo_with_vision() {
   ensure_application();
   object_tab_test::WarningCounter warnings;
   qApp->installEventFilter(&warnings);
-  object_tab_test::start_demo_cell(false, [](const fs::path& demo) {
-    const fs::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
-    std::ifstream in(app);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const size_t at = s.find("Use_Vision: No");
-    ASSERT_NE(at, std::string::npos);
-    s.replace(at, 14, "Use_Vision: Yes");
-    std::ofstream(app) << s;
-  });
+  object_tab_test::start_demo_cell(false, [](const fs::path& demo) { camera_test::set_demo_vision(demo, true); });
   qApp->removeEventFilter(&warnings);
   return warnings.shown;
 }

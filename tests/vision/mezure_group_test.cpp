@@ -58,15 +58,8 @@ fs::path start_demo(bool vision) {
   ensure_application();
   WarningCounter warnings;
   qApp->installEventFilter(&warnings);
-  const fs::path root = start_demo_cell(false, [vision](const fs::path& demo) {
-    if (!vision) return;
-    const fs::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
-    std::string s = file_text(app);
-    const size_t at = s.find("Use_Vision: No");
-    ASSERT_NE(at, std::string::npos);
-    s.replace(at, 14, "Use_Vision: Yes");
-    std::ofstream(app) << s;
-  });
+  const fs::path root =
+      start_demo_cell(false, [vision](const fs::path& demo) { camera_test::set_demo_vision(demo, vision); });
   qApp->removeEventFilter(&warnings);
   EXPECT_EQ(warnings.shown, 0);
   EXPECT_EQ(vision_on(), vision);
