@@ -1,8 +1,11 @@
 #include "platform/daqnavi/daqnavi.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -66,8 +69,48 @@ Board* board_by_description(const wchar_t* description) {
   return nullptr;
 }
 
+// The lines added to the file named by DUROVAZOD_BOARD_COMMANDS since the
+// last read, each "input <board> <bit> <0 or 1>": a person (or a script)
+// sets the simulated inputs of the running program, as a wired switch
+// would. A line cut short is taken once it is whole; a line not understood
+// is printed and skipped. Called with the boards locked.
+void apply_board_commands() {
+  static long taken = 0;
+  static ino_t file = 0;
+  const char* path = std::getenv("DUROVAZOD_BOARD_COMMANDS");
+  if (path == nullptr || path[0] == 0) return;
+  struct stat st;
+  if (stat(path, &st) != 0) return;
+  if (st.st_ino != file || st.st_size < taken) taken = 0;  // another file, or started again
+  file = st.st_ino;
+  if (st.st_size == taken) return;
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return;
+  std::fseek(f, taken, SEEK_SET);
+  char line[160];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    const size_t length = std::strlen(line);
+    if (length == 0 || line[length - 1] != '\n') break;
+    taken = std::ftell(f);
+    int number = 0, bit = 0, value = 0;
+    char end = 0;
+    Board* b = nullptr;
+    if (std::sscanf(line, "input %d %d %d %c", &number, &bit, &value, &end) == 3 && (value == 0 || value == 1))
+      b = board_by_number(number);
+    if (b == nullptr || bit < 0 || bit >= 8 * b->ports) {
+      std::fprintf(stderr, "board commands: not understood: %s", line);
+      continue;
+    }
+    const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+    if (value) b->inputs[bit / 8] |= mask;
+    else b->inputs[bit / 8] &= static_cast<uint8_t>(~mask);
+  }
+  std::fclose(f);
+}
+
 ErrorCode read_ports(int number, int port, int count, uint8_t* data) {
   std::lock_guard<std::mutex> hold(boards_lock);
+  apply_board_commands();
   Board* b = board_by_number(number);
   if (!b) return ErrorDeviceNotExist;
   if (b->failing) return ErrorDeviceUnrecognized;

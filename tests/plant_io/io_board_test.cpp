@@ -3,6 +3,8 @@
 // output alone, and the traced output failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/plant_io/io_board.h"
@@ -122,4 +124,50 @@ TEST(OutputShadow, FailedWritesAreTracedEveryHundredthTimeAndKeepTheLastGoodWord
   EXPECT_EQ(traced_with("FAIL WRITE OUT NEW VAL").size() - before, 2u);
   EXPECT_EQ(current_output_word, 4);
   ongo_trace_on = 0;
+}
+
+// The simulated board takes the lines added to its commands file: each sets
+// or clears one input bit at the next read; a line cut short waits until it
+// is whole; a line not understood changes nothing.
+TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
+  const std::string path = testing::TempDir() + "board_commands.txt";
+  std::remove(path.c_str());
+  setenv("DUROVAZOD_BOARD_COMMANDS", path.c_str(), 1);
+  daq_sim_reset();
+  daq_sim_add_board(0, "USB-4702,BID#0", 2);
+  InstantDiCtrl di;
+  DeviceInformation board;
+  board.DeviceNumber = 0;
+  ASSERT_EQ(di.setSelectedDevice(board), Success);
+  auto read_word = [&di] {
+    uint8_t bytes[2] = {};
+    EXPECT_EQ(di.Read(0, 2, bytes), Success);
+    return bytes[0] | bytes[1] << 8;
+  };
+  auto add = [&path](const char* text) {
+    FILE* f = std::fopen(path.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  const struct {
+    const char* text;
+    int word;  // the inputs after the next read
+  } steps[] = {
+      {"input 0 10 1\n", 0x0400},
+      {"input 0 3 1\ninput 0 10 0\n", 0x0008},
+      {"input 0 1", 0x0008},          // cut short: not yet
+      {"5 1\n", 0x8008},              // now whole: bit 15
+      {"input 0 16 1\n", 0x8008},     // past the board's two ports
+      {"input 7 2 1\n", 0x8008},      // no such board
+      {"input 0 2 3\n", 0x8008},      // a value other than 0 or 1
+      {"set 0 2 1\n", 0x8008},        // not a command
+      {"input 0 15 0\n", 0x0008},
+  };
+  for (const auto& step : steps) {
+    add(step.text);
+    EXPECT_EQ(read_word(), step.word) << step.text;
+  }
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  std::remove(path.c_str());
 }
