@@ -23,6 +23,7 @@
 #include "app/vision/exit_queue.h"
 #include "app/vision/measurement_planning.h"
 #include "app/vision/mezure_data.h"
+#include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "platform/ueye/ueye.h"
@@ -139,6 +140,9 @@ class Lot_Cell : public ::testing::Test {
     show_camera(1, Disc::none);
     ueye_set_camera_root(camera_root().string());
     root = pall_test::start_cell(lot_cell(), register_vision_groups);
+    // The start registered the measurement watchdog; the states are stepped
+    // by the tests alone, never by the main timer while events are processed.
+    mezure_dog.active = 0;
     ASSERT_GE(front_screen_count, 1);
     ASSERT_EQ(front_screens[0].camera_count, 2);
     ASSERT_NE(camera_items[0], nullptr);
