@@ -7,11 +7,25 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
+#include "tests/palletising/pall_cell.h"
+
 constexpr double MAIN_LOOP_TICK_MS = 30;
 
 inline void report_tick_share(benchmark::State& state) {
   state.counters["tick_share_pct"] = benchmark::Counter(
       MAIN_LOOP_TICK_MS * 1e-3 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The exit benchmarks' cell: three lines of robot A on the graphical front
+// page, one area "Exit", vision on through the item "V".
+inline pall_test::Cell exit_area_cell() {
+  pall_test::Cell cell;
+  cell.line_robots = {"A", "A", "A"};
+  cell.graphics = {"Front_Graphical_Layout: Yes"};
+  cell.application = {"Type_App: Durovazod", "Use_Vision: Yes", "Vision: V"};
+  pall_test::add_lines(&cell.application, pall_test::table("Areas:", {"Area_Title.", "Robot1.", "Robot2.", "Robot3."},
+                                                           {{"Exit", "A", "", ""}}));
+  return cell;
 }
 
 inline int cell_bench_argc;

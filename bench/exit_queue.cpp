@@ -37,12 +37,7 @@ bool make_cell() {
   made = -1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   show_main_window();
-  pall_test::Cell cell;
-  cell.line_robots = {"A", "A", "A"};
-  cell.graphics = {"Front_Graphical_Layout: Yes"};
-  cell.application = {"Type_App: Durovazod", "Use_Vision: Yes", "Vision: V"};
-  pall_test::add_lines(&cell.application, pall_test::table("Areas:", {"Area_Title.", "Robot1.", "Robot2.", "Robot3."},
-                                                           {{"Exit", "A", "", ""}}));
+  pall_test::Cell cell = exit_area_cell();
   std::vector<std::vector<std::string>> rows;
   for (int k = 0; k < CONVEYORS; k++) rows.push_back({"K" + std::to_string(k)});
   pall_test::add_lines(&cell.application, pall_test::table("Conveyors:", {"Conveyor."}, rows));

@@ -32,12 +32,8 @@ bool make_cell() {
   made = -1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   show_main_window();
-  pall_test::Cell cell;
-  cell.line_robots = {"A", "A", "A"};
-  cell.graphics = {"Front_Graphical_Layout: Yes"};
-  cell.application = {"Type_App: Durovazod", "Use_Vision: Yes", "Vision: V", "Device_IO: Sim_IO"};
-  pall_test::add_lines(&cell.application, pall_test::table("Areas:", {"Area_Title.", "Robot1.", "Robot2.", "Robot3."},
-                                                           {{"Exit", "A", "", ""}}));
+  pall_test::Cell cell = exit_area_cell();
+  cell.application.push_back("Device_IO: Sim_IO");
   std::vector<std::string> vision = {"Total_Num_Of_Cameras: " + std::to_string(CAMERAS)};
   for (int c = 0; c < CAMERAS; c++) {
     const std::string n = std::to_string(c);
