@@ -123,10 +123,11 @@ void connect_robots() {
 bool monitor(double now) {
   int inputs = 0;
   if (read_io_inputs(&inputs) == 0) pc_inputs = inputs;
-  const int seconds = atol_text(app_value("Monitor_Times:"));
   bool read_now = false;
   if (now - last_scan_ms > SCAN_PERIOD_MS) {
     last_scan_ms = now;
+    // Looked up once a scan, not at every tick: it is only used here.
+    const int seconds = atol_text(app_value("Monitor_Times:"));
     const bool net = atol_text(app_value("Scan_Net_Secs:")) > 0;
     for (int r = 0; r < num_robot_items && r < MAX_ROBOTS && !read_now; r++) {
       bool changed = false;

@@ -137,8 +137,12 @@ void set_camera_output(int camera, int output, int on) {
   const int bit = item ? atol_text(output_text(item, output)) : 0;
   if (bit != 0 && output_bit_usable(bit)) write_output_bit(bit, on);
   if (output >= CAMERA_LAMPS) return;
+  // The poll writes every idle camera's outputs off at each tick: a lamp
+  // already in its colour is not painted again.
   if (auto* lamp = dynamic_cast<TShape*>(camera_column_control(camera, CAMERA_ROW_LAMPS, output))) {
-    lamp->Brush.Color = on ? clGreen : clRed;
+    const TColor colour = on ? clGreen : clRed;
+    if (lamp->Brush.Color == colour) return;
+    lamp->Brush.Color = colour;
     lamp->Invalidate();
   }
 }

@@ -1,6 +1,8 @@
 #include "platform/daqnavi/daqnavi.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +33,9 @@ void note_write(Board* b) {
   uint32_t word = 0;
   for (int i = 0; i < 4 && i < b->ports; i++) word |= static_cast<uint32_t>(b->outputs[i]) << (8 * i);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // A running cell writes its outputs at every tick: the log keeps the
+  // newest writes, not a shift's worth of them.
+  if (b->log.size() >= 2 * DAQ_SIM_LOG_KEPT) b->log.erase(b->log.begin(), b->log.end() - DAQ_SIM_LOG_KEPT);
   b->log.push_back({ms, word});
 }
 
@@ -74,38 +80,97 @@ Board* board_by_description(const wchar_t* description) {
 // sets the simulated inputs of the running program, as a wired switch
 // would. A line cut short is taken once it is whole; a line not understood
 // is printed and skipped. Called with the boards locked.
-void apply_board_commands() {
-  static long taken = 0;
-  static ino_t file = 0;
-  const char* path = std::getenv("DUROVAZOD_BOARD_COMMANDS");
-  if (path == nullptr || path[0] == 0) return;
-  struct stat st;
-  if (stat(path, &st) != 0) return;
-  if (st.st_ino != file || st.st_size < taken) taken = 0;  // another file, or started again
-  file = st.st_ino;
-  if (st.st_size == taken) return;
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return;
-  std::fseek(f, taken, SEEK_SET);
-  char line[160];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    const size_t length = std::strlen(line);
-    if (length == 0 || line[length - 1] != '\n') break;
-    taken = std::ftell(f);
-    int number = 0, bit = 0, value = 0;
-    char end = 0;
-    Board* b = nullptr;
-    if (std::sscanf(line, "input %d %d %d %c", &number, &bit, &value, &end) == 3 && (value == 0 || value == 1))
-      b = board_by_number(number);
-    if (b == nullptr || bit < 0 || bit >= 8 * b->ports) {
-      std::fprintf(stderr, "board commands: not understood: %s", line);
-      continue;
-    }
-    const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
-    if (value) b->inputs[bit / 8] |= mask;
-    else b->inputs[bit / 8] &= static_cast<uint8_t>(~mask);
+//
+// The file stays open between reads: the inputs are read at every tick,
+// and reading the open file on from where the last read ended is one call,
+// a fraction of looking its path up. Whether the path still names the same
+// file (removed, or made again) is asked at most twice a second while
+// nothing new came.
+struct Commands_File {
+  std::string path;
+  int fd = -1;
+  ino_t inode = 0;
+  long taken = 0;  // bytes of whole lines already applied
+  std::chrono::steady_clock::time_point checked{};  // the path last asked
+};
+Commands_File commands_file;
+
+void forget_commands_file() {
+  if (commands_file.fd >= 0) close(commands_file.fd);
+  commands_file = Commands_File{};
+}
+
+void apply_command_line(const char* line) {
+  int number = 0, bit = 0, value = 0;
+  char end = 0;
+  Board* b = nullptr;
+  if (std::sscanf(line, "input %d %d %d %c", &number, &bit, &value, &end) == 3 && (value == 0 || value == 1))
+    b = board_by_number(number);
+  if (b == nullptr || bit < 0 || bit >= 8 * b->ports) {
+    std::fprintf(stderr, "board commands: not understood: %s\n", line);
+    return;
   }
-  std::fclose(f);
+  const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+  if (value) b->inputs[bit / 8] |= mask;
+  else b->inputs[bit / 8] &= static_cast<uint8_t>(~mask);
+}
+
+void apply_board_commands() {
+  const char* path = std::getenv("DUROVAZOD_BOARD_COMMANDS");
+  if (path == nullptr || path[0] == 0) {
+    if (commands_file.fd >= 0 || !commands_file.path.empty()) forget_commands_file();
+    return;
+  }
+  Commands_File& f = commands_file;
+  if (f.path != path) {
+    forget_commands_file();
+    f.path = path;
+  }
+  char buffer[4096];
+  ssize_t got = 0;
+  if (f.fd >= 0) {
+    got = pread(f.fd, buffer, sizeof buffer, f.taken);
+    if (got <= 0) {
+      // Nothing new: now and then the path is asked whether it still names
+      // the file read, and whether that was emptied and started again.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - f.checked < std::chrono::milliseconds(500)) return;
+      f.checked = now;
+      struct stat named;
+      if (stat(path, &named) == 0 && named.st_ino == f.inode) {
+        if (named.st_size >= f.taken) return;
+        f.taken = 0;
+      } else {
+        close(f.fd);  // removed or made again: the new file is read from its start
+        f.fd = -1;
+      }
+    }
+  }
+  if (f.fd < 0) {
+    f.fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) return;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) {
+      forget_commands_file();
+      return;
+    }
+    if (st.st_ino != f.inode) f.taken = 0;  // another file
+    f.inode = st.st_ino;
+    f.checked = std::chrono::steady_clock::now();
+  }
+  if (got <= 0) got = pread(f.fd, buffer, sizeof buffer, f.taken);
+  // Whole lines are applied; a line cut short is read again with the rest
+  // of it. What one read leaves is taken at the next.
+  while (got > 0) {
+    std::string added(buffer, static_cast<size_t>(got));
+    size_t from = 0;
+    for (size_t nl; (nl = added.find('\n', from)) != std::string::npos; from = nl + 1) {
+      f.taken += static_cast<long>(nl + 1 - from);
+      apply_command_line(added.substr(from, nl - from).c_str());
+    }
+    if (from == 0 || got < static_cast<ssize_t>(sizeof buffer)) break;
+    got = pread(f.fd, buffer, sizeof buffer, f.taken);
+  }
 }
 
 ErrorCode read_ports(int number, int port, int count, uint8_t* data) {
@@ -315,6 +380,7 @@ void daq_sim_add_board(int number, const char* description, int ports) {
 
 void daq_sim_reset() {
   std::lock_guard<std::mutex> hold(boards_lock);
+  forget_commands_file();
   boards.clear();
   boards_made = false;
   default_board = false;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -153,7 +154,10 @@ void daq_sim_set_failing(int number, bool failing);
 // Writes seen by a board since it was added.
 int daq_sim_writes(int number);
 // Each of those writes with its time: milliseconds of the steady clock and
-// the board's first four output ports after it (port 0 the low byte).
+// the board's first four output ports after it (port 0 the low byte). Once
+// twice DAQ_SIM_LOG_KEPT writes are logged, the older ones are dropped down
+// to the newest DAQ_SIM_LOG_KEPT.
+constexpr size_t DAQ_SIM_LOG_KEPT = 65536;
 struct daq_sim_write {
   double ms;
   uint32_t word;

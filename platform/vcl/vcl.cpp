@@ -1653,6 +1653,12 @@ void TApplication::Initialize(int argc, char** argv) {
     static int qt_argc = 1;
     static char name[] = "durovazod";
     static char* qt_argv[] = {name, nullptr};
+    // On X, Qt hands painted pixels to the server through shared memory
+    // and then waits for the server's answer at every flush: an icon that
+    // repaints at once (a link icon at each exchange) costs a round trip
+    // each time. Sent on the connection instead, a flush waits for nothing.
+    // A value set before the program starts is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     new QApplication(qt_argc, qt_argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);

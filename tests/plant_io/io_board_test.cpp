@@ -3,9 +3,11 @@
 // output alone, and the traced output failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/plant_io/io_board.h"
 #include "platform/daqnavi/daqnavi.h"
@@ -126,6 +128,19 @@ TEST(OutputShadow, FailedWritesAreTracedEveryHundredthTimeAndKeepTheLastGoodWord
   ongo_trace_on = 0;
 }
 
+namespace {
+
+// A control on the only board of a fresh simulation: board 0, two ports.
+ErrorCode select_fresh_board(DaqCtrlBase* control) {
+  daq_sim_reset();
+  daq_sim_add_board(0, "USB-4702,BID#0", 2);
+  DeviceInformation board;
+  board.DeviceNumber = 0;
+  return control->setSelectedDevice(board);
+}
+
+}  // namespace
+
 // The simulated board takes the lines added to its commands file: each sets
 // or clears one input bit at the next read; a line cut short waits until it
 // is whole; a line not understood changes nothing.
@@ -133,12 +148,8 @@ TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
   const std::string path = testing::TempDir() + "board_commands.txt";
   std::remove(path.c_str());
   setenv("DUROVAZOD_BOARD_COMMANDS", path.c_str(), 1);
-  daq_sim_reset();
-  daq_sim_add_board(0, "USB-4702,BID#0", 2);
   InstantDiCtrl di;
-  DeviceInformation board;
-  board.DeviceNumber = 0;
-  ASSERT_EQ(di.setSelectedDevice(board), Success);
+  ASSERT_EQ(select_fresh_board(&di), Success);
   auto read_word = [&di] {
     uint8_t bytes[2] = {};
     EXPECT_EQ(di.Read(0, 2, bytes), Success);
@@ -168,6 +179,43 @@ TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
     add(step.text);
     EXPECT_EQ(read_word(), step.word) << step.text;
   }
+  // The file removed and made again (the board keeps the old one open
+  // between reads): the new file's lines are taken from its start, within
+  // the half second after which the path is asked again.
+  auto word_within_a_second = [&read_word](int wanted) {
+    int word = read_word();
+    for (int i = 0; i < 100 && word != wanted; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      word = read_word();
+    }
+    return word;
+  };
+  std::remove(path.c_str());
+  add("input 0 3 0\ninput 0 9 1\n");
+  EXPECT_EQ(word_within_a_second(0x0200), 0x0200);
+  // Emptied and started again with a shorter text.
+  std::fclose(std::fopen(path.c_str(), "w"));
+  add("input 0 9 0\n");
+  EXPECT_EQ(word_within_a_second(0), 0);
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   std::remove(path.c_str());
+}
+
+// Every tick writes the outputs: the board's log of writes keeps the newest
+// ones and does not grow over a shift.
+TEST(BoardWriteLog, KeepsTheNewestWritesInBoundedMemory) {
+  InstantDoCtrl out;
+  ASSERT_EQ(select_fresh_board(&out), Success);
+  const size_t total = 2 * DAQ_SIM_LOG_KEPT + 10;
+  for (size_t i = 0; i < total; i++) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    ASSERT_EQ(out.Write(0, 2, bytes), Success);
+  }
+  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+  EXPECT_EQ(daq_sim_writes(0), static_cast<int>(total));
+  EXPECT_GE(log.size(), DAQ_SIM_LOG_KEPT);
+  EXPECT_LT(log.size(), 2 * DAQ_SIM_LOG_KEPT);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().word, (total - 1) & 0xFFFF) << "the newest write is kept";
+  EXPECT_EQ(log.front().word, (total - log.size()) & 0xFFFF) << "in order, none lost between";
 }

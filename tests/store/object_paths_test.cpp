@@ -173,6 +173,23 @@ TEST_F(ObjectPaths, ReferencesNumbersAndNumberedKeys) {
   EXPECT_STREQ(get_item_field_value(part("Box"), "Code[#]:", 0), "first");
   EXPECT_STREQ(get_item_field_value(part("Box"), "Code[#]:", 1), "second");
   EXPECT_EQ(get_item_field_value(part("Box"), "Code[#]:", 2), nullptr);
+
+  // A key is its first word: what follows a blank, comma, quote or angle
+  // bracket does not count, and a key of separators only finds nothing.
+  const struct {
+    const char* key;
+    const char* value;  // nullptr: not found
+  } keys[] = {
+      {"Count:", "12.5"},     {"Count: extra", "12.5"}, {" Count:", "12.5"},
+      {"Count:,Tool:", "12.5"}, {"\"Count:\"", "12.5"}, {"<Count:>", "12.5"},
+      {"count:", nullptr},    {"Count", nullptr},       {"", nullptr},
+      {" , ", nullptr},
+  };
+  for (const auto& k : keys) {
+    const char* v = get_item_field_value(part("Box"), k.key, 0);
+    if (k.value == nullptr) EXPECT_EQ(v, nullptr) << "[" << k.key << "]";
+    else EXPECT_STREQ(v, k.value) << "[" << k.key << "]";
+  }
 }
 
 TEST_F(ObjectPaths, LocationTextsParseOnlyWhenTheyHoldATransform) {
