@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/message_line.h"
+#include "app/store/file_prefetch.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/load_support.h"
@@ -470,37 +472,6 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
 }
 
-// The bytes of an item file, read whole with one read where the system
-// allows (the size is known from its status), so that a load costs the
-// system calls of reading the file and no more. The file is opened by its
-// path relative to the open group folder (folder), so that only the path
-// inside the folder is looked up; with no open folder, by its whole path.
-// False when it cannot be opened; a read that fails keeps what came
-// before, as a stream would.
-bool read_whole_file(int folder, const char* relative, const char* path, std::string* text,
-                     struct stat* st) {
-  const int fd = folder >= 0 ? openat(folder, relative, O_RDONLY | O_CLOEXEC)
-                             : open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  size_t have = 0;
-  if (fstat(fd, st) == 0) {
-    size_t want = static_cast<size_t>(std::max<off_t>(st->st_size, 0)) + 1;
-    for (;;) {
-      if (text->size() < have + want) text->resize(have + want);
-      const ssize_t n = read(fd, text->data() + have, want);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      have += static_cast<size_t>(n);
-      // A plain file that gives less than asked is at its end.
-      if (S_ISREG(st->st_mode) && static_cast<size_t>(n) < want) break;
-      want = 64 * 1024;
-    }
-  }
-  close(fd);
-  text->resize(have);
-  return true;
-}
-
 }  // namespace
 
 void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file) {
@@ -728,13 +699,31 @@ int load_group_items(sAny_Group* group, int number) {
   const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const size_t folder_length = std::min(folder.size(), sizeof path - 1);
   std::memcpy(path, folder.data(), folder_length);
+  auto relative_name = [](const sFolder_Entry& e) {
+    if (e.folder[0])
+      join_path(relative, sizeof relative, {e.folder, e.file_name});
+    else
+      join_path(relative, sizeof relative, {e.file_name});
+  };
+  // A large group's files are read ahead on a thread of their own while the
+  // items already read are parsed and stored.
+  std::unique_ptr<File_Prefetch> ahead;
+  if (folder_fd >= 0 && static_cast<size_t>(entries) >= PREFETCH_MIN_FILES) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; i++) {
+      listed_entry(i, &entry);
+      if (entry.is_folder) continue;
+      relative_name(entry);
+      names.emplace_back(relative);
+    }
+    if (names.size() >= PREFETCH_MIN_FILES) ahead = std::make_unique<File_Prefetch>(folder_fd, std::move(names));
+  }
+  size_t files_taken = 0;
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
     // The whole path is the folder's and the relative one behind "/".
-    if (entry.folder[0])
-      join_path(relative, sizeof relative, {entry.folder, entry.file_name});
-    else
-      join_path(relative, sizeof relative, {entry.file_name});
+    relative_name(entry);
     join_path(path + folder_length, sizeof path - folder_length, {"", relative});
     if (entry.is_folder) {
       clear_scratch();
@@ -744,7 +733,9 @@ int load_group_items(sAny_Group* group, int number) {
       continue;
     }
     struct stat st {};
-    if (!read_whole_file(folder_fd, relative, path, &text, &st)) {
+    const bool read = ahead ? ahead->take(files_taken++, &text, &st)
+                            : read_whole_file(folder_fd, relative, path, &text, &st);
+    if (!read) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
     }
@@ -759,6 +750,7 @@ int load_group_items(sAny_Group* group, int number) {
     note_item_file_read(path, item_file_broken);
     if (item_file_broken) report_broken_item_file(path);
   }
+  ahead.reset();  // its thread reads through the folder
   if (folder_fd >= 0) close(folder_fd);
   replaced.finish();
   reuse.finish(&group->items);

@@ -1,0 +1,172 @@
+#include "app/store/file_prefetch.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+bool read_whole_file(int folder, const char* relative, const char* path, std::string* text,
+                     struct stat* st) {
+  const int fd = folder >= 0 ? openat(folder, relative, O_RDONLY | O_CLOEXEC)
+                             : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t have = 0;
+  if (fstat(fd, st) == 0) {
+    size_t want = static_cast<size_t>(std::max<off_t>(st->st_size, 0)) + 1;
+    for (;;) {
+      if (text->size() < have + want) text->resize(have + want);
+      const ssize_t n = read(fd, text->data() + have, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+      // A plain file that gives less than asked is at its end.
+      if (S_ISREG(st->st_mode) && static_cast<size_t>(n) < want) break;
+      want = 64 * 1024;
+    }
+  }
+  close(fd);
+  text->resize(have);
+  return true;
+}
+
+namespace {
+
+// A waiting side looks again at least this often, whatever it was told.
+constexpr auto LOOK_AGAIN = std::chrono::milliseconds(10);
+
+// Spins of the taker before it sleeps: the next file is mostly a few
+// microseconds away, and sleeping and being woken cost more than that.
+constexpr int TAKER_SPINS = 400;
+
+inline void pause_a_moment() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// The reading thread is made once and serves one load at a time: making a
+// thread for every group costs more than a small group's files. A load that
+// starts while another is being read (a callback of that load loading
+// another group) gets a thread of its own.
+class Shared_Reader {
+ public:
+  // The process's reader; made at the first call.
+  static Shared_Reader* get() {
+    static std::once_flag made;
+    std::call_once(made, [] { pthread_atfork(nullptr, nullptr, [] { forked = true; }); });
+    if (forked) {
+      // A child of fork has no reading thread: its own is made (the old
+      // object is left, its thread does not exist here).
+      forked = false;
+      left_by_parent = shared;
+      shared = nullptr;
+    }
+    if (shared == nullptr) shared = new Shared_Reader;  // lives as long as the process
+    return shared;
+  }
+  bool give(File_Prefetch* job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (job_ != nullptr) return false;
+    job_ = job;
+    changed_.notify_all();
+    return true;
+  }
+  void wait_done(const File_Prefetch* job) {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (job_ == job) changed_.wait(hold);
+  }
+
+ private:
+  Shared_Reader() : thread_([this] { serve(); }) { thread_.detach(); }
+  void serve() {
+    for (;;) {
+      File_Prefetch* job = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (job_ == nullptr) changed_.wait(hold);
+        job = job_;
+      }
+      job->read_files();
+      std::lock_guard<std::mutex> hold(lock_);
+      job_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+  static inline Shared_Reader* shared = nullptr;
+  static inline bool forked = false;
+  static inline Shared_Reader* left_by_parent = nullptr;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  File_Prefetch* job_ = nullptr;
+  std::thread thread_;
+};
+
+File_Prefetch::File_Prefetch(int folder, std::vector<std::string> names, size_t window)
+    : folder_(folder), names_(std::move(names)), window_(std::max<size_t>(window, 2)), slots_(window_) {
+  shared_ = Shared_Reader::get()->give(this);
+  if (!shared_) thread_ = std::thread([this] { read_files(); });
+}
+
+File_Prefetch::~File_Prefetch() {
+  stop_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+  }
+  changed_.notify_all();
+  if (shared_)
+    Shared_Reader::get()->wait_done(this);
+  else
+    thread_.join();
+}
+
+// The waiting on either side: a side that is about to sleep says so under
+// the lock and looks at the counter again; the other side changes the
+// counter first and then looks whether anyone sleeps. Every step is
+// sequentially consistent, so one of the two always sees the other.
+void File_Prefetch::read_files() {
+  for (size_t k = 0; k < names_.size() && !stop_; k++) {
+    // The reader waits until half the window is free again, so it is woken
+    // once per half window, not once per file.
+    if (k - consumed_.load() >= window_) {
+      std::unique_lock<std::mutex> hold(lock_);
+      reader_waits_ = true;
+      while (!stop_ && k - consumed_.load() > window_ / 2) changed_.wait_for(hold, LOOK_AGAIN);
+      reader_waits_ = false;
+      if (stop_) break;
+    }
+    Slot& slot = slots_[k % window_];
+    slot.ok = read_whole_file(folder_, names_[k].c_str(), nullptr, &slot.text, &slot.st);
+    if (!slot.ok) slot.text.clear();
+    produced_ = k + 1;
+    if (taker_waits_) {
+      { std::lock_guard<std::mutex> hold(lock_); }
+      changed_.notify_all();
+    }
+  }
+}
+
+bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
+  if (k >= names_.size()) return false;
+  for (int i = 0; i < TAKER_SPINS && produced_.load() <= k; i++) pause_a_moment();
+  if (produced_.load() <= k) {
+    std::unique_lock<std::mutex> hold(lock_);
+    taker_waits_ = true;
+    while (produced_.load() <= k) changed_.wait_for(hold, LOOK_AGAIN);
+    taker_waits_ = false;
+  }
+  Slot& slot = slots_[k % window_];
+  text->swap(slot.text);  // the slot takes the old text's storage for a later file
+  *st = slot.st;
+  const bool ok = slot.ok;
+  consumed_ = k + 1;
+  if (reader_waits_ && produced_.load() - (k + 1) <= window_ / 2) {
+    { std::lock_guard<std::mutex> hold(lock_); }
+    changed_.notify_all();
+  }
+  return ok;
+}

@@ -1,0 +1,67 @@
+// Reading a group's item files ahead of the loader. A large group's load is
+// half system calls (open, status, read, close of every file) and half the
+// parsing and storing of what was read; a thread of its own reads the files
+// in the load's order, a bounded number ahead, while the loader parses the
+// ones already read.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The bytes of an item file, read whole with one read where the system
+// allows (the size is known from its status), so that a load costs the
+// system calls of reading the file and no more. The file is opened by its
+// path relative to the open group folder (folder), so that only the path
+// inside the folder is looked up; with no open folder, by its whole path.
+// False when it cannot be opened; a read that fails keeps what came
+// before, as a stream would.
+bool read_whole_file(int folder, const char* relative, const char* path, std::string* text,
+                     struct stat* st);
+
+// Groups with fewer files than this are read by the loader itself: the
+// thread would cost more than it saves.
+constexpr size_t PREFETCH_MIN_FILES = 8;
+
+class File_Prefetch {
+ public:
+  // Starts reading the files named relative to the folder, in their order,
+  // at most `window` files ahead of what was taken.
+  File_Prefetch(int folder, std::vector<std::string> names, size_t window = 32);
+  ~File_Prefetch();  // stops the reading and waits for its thread
+  File_Prefetch(const File_Prefetch&) = delete;
+  File_Prefetch& operator=(const File_Prefetch&) = delete;
+
+  // File k's text and status, for k = 0, 1, 2 ... in turn, each once; false
+  // when it could not be opened. Waits while the file is not read yet.
+  bool take(size_t k, std::string* text, struct stat* st);
+
+ private:
+  struct Slot {
+    std::string text;
+    struct stat st {};
+    bool ok = false;
+  };
+  friend class Shared_Reader;
+  void read_files();  // on the reading thread
+
+  const int folder_;
+  const std::vector<std::string> names_;
+  const size_t window_;
+  std::vector<Slot> slots_;
+  std::atomic<size_t> produced_{0};  // files read into their slots
+  std::atomic<size_t> consumed_{0};  // files taken
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> reader_waits_{false};
+  std::atomic<bool> taker_waits_{false};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool shared_ = false;  // read by the process's reading thread, else by thread_
+  std::thread thread_;
+};
