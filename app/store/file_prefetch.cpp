@@ -41,6 +41,9 @@ constexpr auto LOOK_AGAIN = std::chrono::milliseconds(10);
 // microseconds away, and sleeping and being woken cost more than that.
 constexpr int TAKER_SPINS = 400;
 
+// How long the reader looks out for the next load before it sleeps.
+constexpr auto READER_LOOKS_OUT = std::chrono::microseconds(300);
+
 inline void pause_a_moment() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -70,10 +73,14 @@ class Shared_Reader {
     return shared;
   }
   bool give(File_Prefetch* job) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (job_ != nullptr) return false;
-    job_ = job;
-    changed_.notify_all();
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (job_ != nullptr) return false;
+      job_ = job;
+      wake = sleeping_;
+    }
+    if (wake) changed_.notify_all();
     return true;
   }
   void wait_done(const File_Prefetch* job) {
@@ -83,17 +90,30 @@ class Shared_Reader {
 
  private:
   Shared_Reader() : thread_([this] { serve(); }) { thread_.detach(); }
+  // After a job the reader looks out for the next one for a moment before
+  // it sleeps: at start-up the groups are loaded one after the other, and
+  // waking a sleeping thread costs more than a small group's first files.
+  File_Prefetch* next_job() {
+    const auto until = std::chrono::steady_clock::now() + READER_LOOKS_OUT;
+    for (int i = 0;; i++) {
+      if (File_Prefetch* job = job_.load()) return job;
+      pause_a_moment();
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    sleeping_ = true;
+    while (job_.load() == nullptr) changed_.wait(hold);
+    sleeping_ = false;
+    return job_.load();
+  }
   void serve() {
     for (;;) {
-      File_Prefetch* job = nullptr;
-      {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (job_ == nullptr) changed_.wait(hold);
-        job = job_;
-      }
+      File_Prefetch* job = next_job();
       job->read_files();
-      std::lock_guard<std::mutex> hold(lock_);
-      job_ = nullptr;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        job_ = nullptr;
+      }
       changed_.notify_all();
     }
   }
@@ -102,7 +122,8 @@ class Shared_Reader {
   static inline Shared_Reader* left_by_parent = nullptr;
   std::mutex lock_;
   std::condition_variable changed_;
-  File_Prefetch* job_ = nullptr;
+  std::atomic<File_Prefetch*> job_{nullptr};
+  bool sleeping_ = false;  // under lock_
   std::thread thread_;
 };
 
@@ -129,7 +150,7 @@ File_Prefetch::~File_Prefetch() {
 // counter first and then looks whether anyone sleeps. Every step is
 // sequentially consistent, so one of the two always sees the other.
 void File_Prefetch::read_files() {
-  for (size_t k = 0; k < names_.size() && !stop_; k++) {
+  for (size_t k = 1; k < names_.size() && !stop_; k++) {
     // The reader waits until half the window is free again, so it is woken
     // once per half window, not once per file.
     if (k - consumed_.load() >= window_) {
@@ -152,6 +173,14 @@ void File_Prefetch::read_files() {
 
 bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
   if (k >= names_.size()) return false;
+  if (k == 0) {
+    // The first file is read here, while the reading thread wakes up and
+    // starts on the second.
+    const bool ok = read_whole_file(folder_, names_[0].c_str(), nullptr, text, st);
+    if (!ok) text->clear();
+    taken(0);
+    return ok;
+  }
   for (int i = 0; i < TAKER_SPINS && produced_.load() <= k; i++) pause_a_moment();
   if (produced_.load() <= k) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -163,10 +192,14 @@ bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
   text->swap(slot.text);  // the slot takes the old text's storage for a later file
   *st = slot.st;
   const bool ok = slot.ok;
+  taken(k);
+  return ok;
+}
+
+void File_Prefetch::taken(size_t k) {
   consumed_ = k + 1;
   if (reader_waits_ && produced_.load() - (k + 1) <= window_ / 2) {
     { std::lock_guard<std::mutex> hold(lock_); }
     changed_.notify_all();
   }
-  return ok;
 }

@@ -50,12 +50,13 @@ class File_Prefetch {
   };
   friend class Shared_Reader;
   void read_files();  // on the reading thread
+  void taken(size_t k);  // file k was taken: its slot is free
 
   const int folder_;
   const std::vector<std::string> names_;
   const size_t window_;
   std::vector<Slot> slots_;
-  std::atomic<size_t> produced_{0};  // files read into their slots
+  std::atomic<size_t> produced_{1};  // files read into their slots (the first by the taker)
   std::atomic<size_t> consumed_{0};  // files taken
   std::atomic<bool> stop_{false};
   std::atomic<bool> reader_waits_{false};
