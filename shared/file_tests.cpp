@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,6 +40,16 @@ std::string glob_pattern(const char* path, bool fold_case) {
 template <class Test>
 bool find_entry(const char* path, Test wanted, std::string* found_path = nullptr) {
   if (path == nullptr || path[0] == 0) return false;
+  // A path as it is stored, without wildcards, brackets or backslashes, is
+  // what the search would give first: asked once, without the search (the
+  // loader asks this for every group folder).
+  if (std::strpbrk(path, "*?[\\") == nullptr) {
+    struct stat st {};
+    if (stat(path, &st) == 0 && wanted(st)) {
+      if (found_path) *found_path = path;
+      return true;
+    }
+  }
   for (bool fold : {false, true}) {
     glob_t found{};
     bool hit = false;
