@@ -28,6 +28,16 @@ inline pall_test::Cell exit_area_cell() {
   return cell;
 }
 
+// Whether the program's cell started: make is called once, at the first
+// benchmark that asks, and its answer kept; a benchmark whose cell did not
+// start is skipped with the text.
+inline bool cell_started(benchmark::State& state, bool (*make)(), const char* failure) {
+  static int made = 0;
+  if (made == 0) made = make() ? 1 : -1;
+  if (made < 0) state.SkipWithError(failure);
+  return made > 0;
+}
+
 inline int cell_bench_argc;
 inline char** cell_bench_argv;
 

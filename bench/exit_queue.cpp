@@ -27,14 +27,10 @@ namespace {
 constexpr int CONVEYORS = 10;
 constexpr int LINES = 3;
 
-
 // Two cameras of five outputs leading to the conveyors K0 to K9, each
 // conveyor a row of "Conveyors:", every buffer full: lots of the three lines
 // and rejects in turn.
 bool make_cell() {
-  static int made = 0;
-  if (made) return made > 0;
-  made = -1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   show_main_window();
   pall_test::Cell cell = exit_area_cell();
@@ -67,15 +63,11 @@ bool make_cell() {
       add_to_buffer(&exit_buffers[k], &lot);
     }
   update_que_info();
-  made = 1;
   return true;
 }
 
 void BM_UpdateQueInfo(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("no front page with ten conveyor columns");
-    return;
-  }
+  if (!cell_started(state, make_cell, "no front page with ten conveyor columns")) return;
   for (auto _ : state) update_que_info();
   report_tick_share(state);
 }
@@ -89,10 +81,7 @@ const char* field(int line, const char* key) {
 
 // The same texts, each lot's six cells, into strings.
 void BM_FormatQueueTexts(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("no front page with ten conveyor columns");
-    return;
-  }
+  if (!cell_started(state, make_cell, "no front page with ten conveyor columns")) return;
   std::vector<std::string> texts(CONVEYORS * MEZ_EXIT_BUFFER_LOTS * 6);
   for (auto _ : state) {
     size_t t = 0;

@@ -59,9 +59,6 @@ camera_test::Picture white_lot() {
 // Three measuring cameras on inputs 1 to 3 with two outputs each; camera
 // 0 pictures a white lot (line 1).
 bool make_cell() {
-  static int made = 0;
-  if (made) return made > 0;
-  made = -1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   show_main_window();
   front->Timer1->Enabled = false;
@@ -79,16 +76,21 @@ bool make_cell() {
   set_inputs(0);
   dog_time = sys_time_ms();
   measurement_dog_step(&mezure_dog);
-  if (camera_chart_ready != 1 || exit_buffer_count != 6) return false;
-  made = 1;
-  return true;
+  return camera_chart_ready == 1 && exit_buffer_count == 6;
+}
+
+// The lot standing at camera 0 brought into the sequence's picture and
+// recognised (states 16 and 8), which builds the camera's program.
+void recognise_lot_at_camera_0(sDog* dog) {
+  mm_camera = 0;
+  trigger_level[0] = 1;
+  lot_decided[0] = 0;
+  bring_camera_picture(0);
+  mmez_analyse(dog);
 }
 
 void BM_IdleMezureTick(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("the cell did not start");
-    return;
-  }
+  if (!cell_started(state, make_cell, "the cell did not start")) return;
   for (auto _ : state) {
     dog_time = sys_time_ms();
     measurement_dog_step(&mezure_dog);
@@ -100,16 +102,10 @@ BENCHMARK(BM_IdleMezureTick)->Unit(benchmark::kMicrosecond);
 // A lot standing at camera 0: its picture brought into the sequence's
 // picture and the camera's program run on it.
 void BM_BringAndRun(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("the cell did not start");
-    return;
-  }
+  if (!cell_started(state, make_cell, "the cell did not start")) return;
   grab_camera_frame(0, nullptr);
   sDog dog{};
-  mm_camera = 0;
-  trigger_level[0] = 1;
-  bring_camera_picture(0);
-  mmez_analyse(&dog);  // builds the camera's program
+  recognise_lot_at_camera_0(&dog);
   if (lot_decided[0] != 1 || decided_line[0] != 0) state.SkipWithError("the lot was not recognised");
   for (auto _ : state) {
     bring_camera_picture(0);
@@ -123,19 +119,10 @@ BENCHMARK(BM_BringAndRun)->Unit(benchmark::kMicrosecond);
 // program built from its item, run, its results scanned and the line
 // decided (with its event logged).
 void BM_RecognitionOfALot(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("the cell did not start");
-    return;
-  }
+  if (!cell_started(state, make_cell, "the cell did not start")) return;
   grab_camera_frame(0, nullptr);
   sDog dog{};
-  for (auto _ : state) {
-    mm_camera = 0;
-    trigger_level[0] = 1;
-    lot_decided[0] = 0;
-    bring_camera_picture(0);
-    mmez_analyse(&dog);
-  }
+  for (auto _ : state) recognise_lot_at_camera_0(&dog);
   if (lot_decided[0] != 1) state.SkipWithError("the lot was not recognised");
   report_tick_share(state);
 }
@@ -143,16 +130,10 @@ BENCHMARK(BM_RecognitionOfALot)->Unit(benchmark::kMicrosecond);
 
 // The program's run alone on the same picture.
 void BM_RunProgramAlone(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("the cell did not start");
-    return;
-  }
+  if (!cell_started(state, make_cell, "the cell did not start")) return;
   grab_camera_frame(0, nullptr);
-  bring_camera_picture(0);
   sDog dog{};
-  mm_camera = 0;
-  trigger_level[0] = 1;
-  mmez_analyse(&dog);  // builds the program once
+  recognise_lot_at_camera_0(&dog);  // builds the program once
   for (auto _ : state) run_measurement_program(0, &mm_image, &mm_program);
   report_tick_share(state);
 }

@@ -27,9 +27,6 @@ constexpr int CAMERAS = 10;
 // Ten cameras, each with a trigger (inputs 1 to 5), a verify-exit input
 // (6 to 10), an exit input (11 to 15), a source conveyor and two outputs.
 bool make_cell() {
-  static int made = 0;
-  if (made) return made > 0;
-  made = -1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   show_main_window();
   pall_test::Cell cell = exit_area_cell();
@@ -58,7 +55,6 @@ bool make_cell() {
   Win_Ongo->Visible = true;
   Win_Ongo->SetBounds(0, 0, 900, 600);
   Win_Ongo->Pages->ActivePageIndex = Win_Ongo->IO_Tab->PageIndex();
-  made = 1;
   return true;
 }
 
@@ -70,10 +66,7 @@ void set_inputs(int word) {
 // Every trigger active and steady: the usual tick while lots stand at the
 // cameras (the debounce compares, nothing is written).
 void BM_PollTriggersActive(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("no cell with ten cameras and a board");
-    return;
-  }
+  if (!cell_started(state, make_cell, "no cell with ten cameras and a board")) return;
   set_inputs(0x003E);
   poll_triggers_and_exits();
   for (auto _ : state) poll_triggers_and_exits();
@@ -83,10 +76,7 @@ BENCHMARK(BM_PollTriggersActive)->Unit(benchmark::kMicrosecond);
 
 // Every trigger low: each camera's outputs are switched off at every poll.
 void BM_PollTriggersLow(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("no cell with ten cameras and a board");
-    return;
-  }
+  if (!cell_started(state, make_cell, "no cell with ten cameras and a board")) return;
   set_inputs(0);
   poll_triggers_and_exits();
   for (auto _ : state) poll_triggers_and_exits();
@@ -96,10 +86,7 @@ BENCHMARK(BM_PollTriggersLow)->Unit(benchmark::kMicrosecond);
 
 // The one device access of the poll alone.
 void BM_ReadIoInputs(benchmark::State& state) {
-  if (!make_cell()) {
-    state.SkipWithError("no cell with ten cameras and a board");
-    return;
-  }
+  if (!cell_started(state, make_cell, "no cell with ten cameras and a board")) return;
   set_inputs(0x003E);
   int word = 0;
   for (auto _ : state) {

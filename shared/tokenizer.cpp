@@ -289,6 +289,15 @@ std::vector<std::string_view> split_words(std::string_view text, int mode) {
   return words;
 }
 
+bool is_one_word(const char* text, int mode) {
+  if (text == nullptr || text[0] == 0) return false;
+  Scanner scan{mode};
+  size_t n = 0;
+  for (; text[n] != 0; n++)
+    if (scan.separator(static_cast<unsigned char>(text[n]))) return false;
+  return n < PARS_WORD_SIZE - 1 && n < PARS_READ_MAX;
+}
+
 void split_words_into(std::string_view text, int mode, std::vector<std::string_view>* words,
                       size_t most) {
   words->clear();

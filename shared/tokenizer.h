@@ -34,6 +34,10 @@ extern ONDARA_API int endrub;
 // '[' 'a' 'w' 'x' 'z' '|' '~'; any other mode has no separators.
 ONDARA_API void breakpars(const char* text, int mode);
 ONDARA_API void init_pars();
+// Whether breakpars would give the text back whole as its only word: not
+// empty, no separator of the mode (outside apostrophes), within a word's
+// size. Asks without touching the arrays above.
+ONDARA_API bool is_one_word(const char* text, int mode);
 
 // The words of the whole text by the separators of a mode, as breakpars
 // finds them but without its limits (any length, any number of words, no

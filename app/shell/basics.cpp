@@ -25,22 +25,6 @@ const char* item_field_value(sUser* item, int k) {
   return slot ? slot->value : "";
 }
 
-namespace {
-
-// Whether the tokenizer's field mode would give the text back as its one
-// word: not empty, no blank, tab, line end, quote, comma or angle bracket,
-// and shorter than a word may be.
-bool one_plain_word(const char* text) {
-  size_t n = 0;
-  for (; text[n] != 0; n++) {
-    const unsigned char c = static_cast<unsigned char>(text[n]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == ',' || c == '<' || c == '>') return false;
-  }
-  return n > 0 && n < PARS_WORD_SIZE - 1;
-}
-
-}  // namespace
-
 char* get_item_field_value(sUser* item, const char* key, int n) {
   if (item == nullptr || key == nullptr) return nullptr;
   static char wanted[TEXT_SIZE];
@@ -50,7 +34,7 @@ char* get_item_field_value(sUser* item, const char* key, int n) {
   // takes it, and only a key with a separator is cut to its first word
   // (the tokenizer's words are then left as they were).
   if (std::strchr(wanted, '#') != nullptr) replace_excla(wanted, TEXT_SIZE, n + 1);
-  if (!one_plain_word(wanted)) {
+  if (!is_one_word(wanted, 'F')) {
     breakpars(wanted, 'F');
     if (npari < 1) return nullptr;
     str_set(wanted, pars[0], TEXT_SIZE);

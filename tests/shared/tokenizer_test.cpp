@@ -76,6 +76,38 @@ TEST_P(TokenizerSplit, SplitWordsFindsTheSameWords) {
   EXPECT_EQ(got, expected) << "text [" << c.text << "] mode " << c.mode;
 }
 
+// is_one_word answers exactly when breakpars gives the text back whole.
+TEST_P(TokenizerSplit, OneWordWhenTheTextComesBackWhole) {
+  const SplitCase& c = GetParam();
+  const bool whole = c.words.size() == 1 && c.words[0] == c.text;
+  EXPECT_EQ(is_one_word(c.text, c.mode), whole) << "text [" << c.text << "] mode " << c.mode;
+}
+
+TEST(Tokenizer, OneWordInTheFieldKeysMode) {
+  const std::string too_long(PARS_WORD_SIZE, 'k');
+  const struct {
+    const char* text;
+    bool one;
+  } cases[] = {
+      {"Count:", true},        {"O_Lines[2]:", true},  {"it's", true},        {"'a b'", true},
+      {"Count: x", false},     {"Count:,Tool:", false}, {"\"Count:\"", false}, {"<Count:>", false},
+      {"a\tb", false},         {"", false},             {too_long.c_str(), false},
+  };
+  breakpars("left alone", 'w');
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_one_word(c.text, 'F'), c.one) << "[" << c.text << "]";
+    if (c.one) {
+      breakpars(c.text, 'F');
+      ASSERT_EQ(npari, 1) << c.text;
+      EXPECT_STREQ(pars[0], c.text);
+      breakpars("left alone", 'w');
+    }
+  }
+  EXPECT_EQ(is_one_word(nullptr, 'F'), false);
+  EXPECT_EQ(npari, 2) << "the tokenizer's words are not touched";
+  EXPECT_STREQ(pars[1], "alone");
+}
+
 TEST(Tokenizer, SplitWordsStopsAfterTheWordsAsked) {
   std::vector<std::string_view> words;
   for (int mode : {'w', '|', ','}) {
