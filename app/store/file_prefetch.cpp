@@ -52,19 +52,19 @@ inline void pause_a_moment() {
 
 }  // namespace
 
-// The reading thread is made once and serves one load at a time: making a
-// thread for every group costs more than a small group's files. A load that
-// starts while another is being read (a callback of that load loading
+// The reading threads are made once and serve one load at a time: making
+// threads for every group costs more than a small group's files. A load
+// that starts while another is being read (a callback of that load loading
 // another group) gets a thread of its own.
 class Shared_Reader {
  public:
-  // The process's reader; made at the first call.
+  // The process's readers; made at the first call.
   static Shared_Reader* get() {
     static std::once_flag made;
     std::call_once(made, [] { pthread_atfork(nullptr, nullptr, [] { forked = true; }); });
     if (forked) {
-      // A child of fork has no reading thread: its own is made (the old
-      // object is left, its thread does not exist here).
+      // A child of fork has no reading threads: its own are made (the old
+      // object is left, its threads do not exist here).
       forked = false;
       left_by_parent = shared;
       shared = nullptr;
@@ -76,34 +76,48 @@ class Shared_Reader {
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (job_ != nullptr) return false;
+      if (job_ != nullptr || working_ != 0) return false;
       job_ = job;
-      wake = sleeping_;
+      wake = sleeping_ > 0;
     }
     if (wake) changed_.notify_all();
     return true;
   }
+  // Until no reader works on the job or takes it up any more.
   void wait_done(const File_Prefetch* job) {
     std::unique_lock<std::mutex> hold(lock_);
-    while (job_ == job) changed_.wait(hold);
+    while (job_ == job || working_ != 0) changed_.wait(hold);
   }
 
  private:
-  Shared_Reader() : thread_([this] { serve(); }) { thread_.detach(); }
-  // After a job the reader looks out for the next one for a moment before
-  // it sleeps: at start-up the groups are loaded one after the other, and
+  // One core is the loader's.
+  Shared_Reader() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int readers = std::clamp(cores - 1, 1, PREFETCH_READERS);
+    for (int i = 0; i < readers; i++) std::thread([this] { serve(); }).detach();
+  }
+  // After a job a reader looks out for the next one for a moment before it
+  // sleeps: at start-up the groups are loaded one after the other, and
   // waking a sleeping thread costs more than a small group's first files.
+  // The job is returned with the reader counted as working on it.
   File_Prefetch* next_job() {
     const auto until = std::chrono::steady_clock::now() + READER_LOOKS_OUT;
     for (int i = 0;; i++) {
-      if (File_Prefetch* job = job_.load()) return job;
+      if (job_.load() != nullptr) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (File_Prefetch* job = job_.load()) {
+          working_++;
+          return job;
+        }
+      }
       pause_a_moment();
       if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    sleeping_ = true;
+    sleeping_++;
     while (job_.load() == nullptr) changed_.wait(hold);
-    sleeping_ = false;
+    sleeping_--;
+    working_++;
     return job_.load();
   }
   void serve() {
@@ -111,8 +125,10 @@ class Shared_Reader {
       File_Prefetch* job = next_job();
       job->read_files();
       {
+        // Every file is claimed: no reader takes the job up again.
         std::lock_guard<std::mutex> hold(lock_);
-        job_ = nullptr;
+        if (job_ == job) job_ = nullptr;
+        working_--;
       }
       changed_.notify_all();
     }
@@ -123,8 +139,8 @@ class Shared_Reader {
   std::mutex lock_;
   std::condition_variable changed_;
   std::atomic<File_Prefetch*> job_{nullptr};
-  bool sleeping_ = false;  // under lock_
-  std::thread thread_;
+  int working_ = 0;   // readers inside a job, under lock_
+  int sleeping_ = 0;  // under lock_
 };
 
 File_Prefetch::File_Prefetch(int folder, std::vector<std::string> names, size_t window)
@@ -146,24 +162,32 @@ File_Prefetch::~File_Prefetch() {
 }
 
 // The waiting on either side: a side that is about to sleep says so under
-// the lock and looks at the counter again; the other side changes the
-// counter first and then looks whether anyone sleeps. Every step is
+// the lock and looks at what it waits for again; the other side changes
+// that first and then looks whether anyone sleeps. Every step is
 // sequentially consistent, so one of the two always sees the other.
 void File_Prefetch::read_files() {
-  for (size_t k = 1; k < names_.size() && !stop_; k++) {
-    // The reader waits until half the window is free again, so it is woken
-    // once per half window, not once per file.
+  while (!stop_) {
+    const size_t k = next_.fetch_add(1);
+    if (k >= names_.size()) break;
+    // A reader whose slot is still taken waits until half the window is
+    // free again, so that the readers are woken once per half window, not
+    // per file: they are woken together when the last of them may go on.
     if (k - consumed_.load() >= window_) {
+      const size_t go_on_at = k - window_ / 2;
       std::unique_lock<std::mutex> hold(lock_);
-      reader_waits_ = true;
-      while (!stop_ && k - consumed_.load() > window_ / 2) changed_.wait_for(hold, LOOK_AGAIN);
-      reader_waits_ = false;
+      readers_waiting_++;
+      while (!stop_ && consumed_.load() < go_on_at) {
+        const size_t wake_at = wake_readers_at_.load();
+        if (wake_at == SIZE_MAX || wake_at < go_on_at) wake_readers_at_ = go_on_at;
+        changed_.wait_for(hold, LOOK_AGAIN);
+      }
+      readers_waiting_--;
       if (stop_) break;
     }
     Slot& slot = slots_[k % window_];
     slot.ok = read_whole_file(folder_, names_[k].c_str(), nullptr, &slot.text, &slot.st);
     if (!slot.ok) slot.text.clear();
-    produced_ = k + 1;
+    slot.holds = k + 1;
     if (taker_waits_) {
       { std::lock_guard<std::mutex> hold(lock_); }
       changed_.notify_all();
@@ -174,21 +198,21 @@ void File_Prefetch::read_files() {
 bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
   if (k >= names_.size()) return false;
   if (k == 0) {
-    // The first file is read here, while the reading thread wakes up and
-    // starts on the second.
+    // The first file is read here, while the readers wake up and start on
+    // the next ones.
     const bool ok = read_whole_file(folder_, names_[0].c_str(), nullptr, text, st);
     if (!ok) text->clear();
     taken(0);
     return ok;
   }
-  for (int i = 0; i < TAKER_SPINS && produced_.load() <= k; i++) pause_a_moment();
-  if (produced_.load() <= k) {
+  Slot& slot = slots_[k % window_];
+  for (int i = 0; i < TAKER_SPINS && slot.holds.load() != k + 1; i++) pause_a_moment();
+  if (slot.holds.load() != k + 1) {
     std::unique_lock<std::mutex> hold(lock_);
     taker_waits_ = true;
-    while (produced_.load() <= k) changed_.wait_for(hold, LOOK_AGAIN);
+    while (slot.holds.load() != k + 1) changed_.wait_for(hold, LOOK_AGAIN);
     taker_waits_ = false;
   }
-  Slot& slot = slots_[k % window_];
   text->swap(slot.text);  // the slot takes the old text's storage for a later file
   *st = slot.st;
   const bool ok = slot.ok;
@@ -198,8 +222,11 @@ bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
 
 void File_Prefetch::taken(size_t k) {
   consumed_ = k + 1;
-  if (reader_waits_ && produced_.load() - (k + 1) <= window_ / 2) {
-    { std::lock_guard<std::mutex> hold(lock_); }
+  if (readers_waiting_.load() > 0 && k + 1 >= wake_readers_at_.load()) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      wake_readers_at_ = SIZE_MAX;
+    }
     changed_.notify_all();
   }
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,12 +30,18 @@ bool read_whole_file(int folder, const char* relative, const char* path, std::st
 // thread would cost more than it saves.
 constexpr size_t PREFETCH_MIN_FILES = 8;
 
+// The most reading threads of the process (fewer on a machine with fewer
+// cores). A file's reading is mostly the system's work on one file (open,
+// status, read, close), which several threads do side by side; with one
+// thread the reading, not the parsing, set the pace of a load.
+constexpr int PREFETCH_READERS = 3;
+
 class File_Prefetch {
  public:
   // Starts reading the files named relative to the folder, in their order,
   // at most `window` files ahead of what was taken.
   File_Prefetch(int folder, std::vector<std::string> names, size_t window = 32);
-  ~File_Prefetch();  // stops the reading and waits for its thread
+  ~File_Prefetch();  // stops the reading and waits for its threads
   File_Prefetch(const File_Prefetch&) = delete;
   File_Prefetch& operator=(const File_Prefetch&) = delete;
 
@@ -47,22 +54,24 @@ class File_Prefetch {
     std::string text;
     struct stat st {};
     bool ok = false;
+    std::atomic<size_t> holds{0};  // 1 + the number of the file read into it, 0: none
   };
   friend class Shared_Reader;
-  void read_files();  // on the reading thread
+  void read_files();  // on each reading thread, until every file is claimed
   void taken(size_t k);  // file k was taken: its slot is free
 
   const int folder_;
   const std::vector<std::string> names_;
   const size_t window_;
   std::vector<Slot> slots_;
-  std::atomic<size_t> produced_{1};  // files read into their slots (the first by the taker)
+  std::atomic<size_t> next_{1};      // the next file a reader claims (the first is the taker's)
   std::atomic<size_t> consumed_{0};  // files taken
   std::atomic<bool> stop_{false};
-  std::atomic<bool> reader_waits_{false};
+  std::atomic<int> readers_waiting_{0};
+  std::atomic<size_t> wake_readers_at_{SIZE_MAX};  // consumed_ at which the waiting readers are woken
   std::atomic<bool> taker_waits_{false};
   std::mutex lock_;
   std::condition_variable changed_;
-  bool shared_ = false;  // read by the process's reading thread, else by thread_
+  bool shared_ = false;  // read by the process's reading threads, else by thread_
   std::thread thread_;
 };

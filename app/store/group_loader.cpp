@@ -70,13 +70,14 @@ class Ring_Reuse {
   explicit Ring_Reuse(std::vector<unsigned char>* pages) : in_memory_(*pages) {}
 
   // The block of a replaced ring for a ring of capacity records; false when
-  // it is too small, far too large, or its pages cannot be told.
+  // it is too small, more than twice as large (each load would look after
+  // the pages of the whole block), or its pages cannot be told.
   bool take(char* block, int capacity, size_t record_length) {
     block_ = nullptr;
     if (block == nullptr || capacity <= 0) return false;
     const size_t usable = malloc_usable_size(block);
     const size_t needed = static_cast<size_t>(capacity) * record_length;
-    if (usable < needed || usable / 4 > needed + 64 * record_length) return false;
+    if (usable < needed || usable / 2 > needed + 16 * record_length) return false;
     struct sysinfo info {};
     if (sysinfo(&info) != 0 || info.totalswap != 0) return false;
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -362,10 +363,11 @@ void item_name_from_file(char* name, const char* file_name) {
     }
 }
 
-void list_group_files(sAny_Group* group, const char* folder, const char* sub_folder) {
-  // The store was written on a file system that ignores case.
-  char found[2 * ITEM_TEXT_SIZE];
-  existing_path(folder, found, sizeof found);
+namespace {
+
+// list_group_files on the folder as it exists (found: its name in the case
+// of the file system).
+void list_found_folder(sAny_Group* group, const std::string& found, const char* sub_folder) {
   std::string base = found;
   if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
   DIR* dir = opendir(base.c_str());
@@ -402,11 +404,25 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
   for (const std::string& name : folders) {
     const std::string relative = sub[0] ? std::string(sub) + "/" + name : name;
     dll_trace_text("#%#$ SUB DIR", name.c_str());
-    list_group_files(group, folder, relative.c_str());
+    list_found_folder(group, found, relative.c_str());
     add_listing_entry(1, relative.c_str(), "");
     dll_trace_text("#%#The Folder", relative.c_str());
     dll_trace_text("#%#$ Folder", name.c_str());
   }
+}
+
+// The group folder's name as it exists: the store was written on a file
+// system that ignores case.
+std::string found_folder(const char* folder) {
+  char found[2 * ITEM_TEXT_SIZE];
+  existing_path(folder, found, sizeof found);
+  return found;
+}
+
+}  // namespace
+
+void list_group_files(sAny_Group* group, const char* folder, const char* sub_folder) {
+  list_found_folder(group, found_folder(folder), sub_folder);
 }
 
 namespace {
@@ -661,13 +677,16 @@ class Replaced_Items {
 
 }  // namespace
 
+struct TMR { timespec a; int g; size_t* n; ~TMR(){ timespec b; clock_gettime(CLOCK_MONOTONIC,&b); if (getenv("GTIME")) fprintf(stderr,"G %d files %zu us %.1f\n", g, *n, (b.tv_sec-a.tv_sec)*1e6+(b.tv_nsec-a.tv_nsec)/1e3);} };
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
+  static size_t nfiles; nfiles=0; TMR tmr; clock_gettime(CLOCK_MONOTONIC,&tmr.a); tmr.g=number; tmr.n=&nfiles;
   keep_large_blocks_in_fresh_pages();
   set_broken_item_question(ask_to_save_over_broken_file);
   order_set(&item_reader);
   reset_folder_listing();
-  list_group_files(group, group->folder, nullptr);
+  const std::string folder = found_folder(group->folder);
+  list_found_folder(group, folder, nullptr);
   const int entries = num_in_buffer(&folder_listing);
   static int loads_running = 0;
   // The outermost load's lists keep their storage for the next load; a load
@@ -689,9 +708,6 @@ int load_group_items(sAny_Group* group, int number) {
   replaced.give_storage(&group->items, &reuse);
   sort_file_list();
   replaced.keep_rows_of_items_gone(entries);
-  char found[2 * ITEM_TEXT_SIZE];
-  existing_path(group->folder, found, sizeof found);
-  const std::string folder = found;
   static sFolder_Entry entry;
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
   static char relative[2 * LISTING_TEXT_SIZE + 2];
@@ -735,6 +751,7 @@ int load_group_items(sAny_Group* group, int number) {
     struct stat st {};
     const bool read = ahead ? ahead->take(files_taken++, &text, &st)
                             : read_whole_file(folder_fd, relative, path, &text, &st);
+    nfiles++;
     if (!read) {
       dll_tracef("Couldnt Open File %s", path);
       continue;

@@ -87,6 +87,23 @@ TEST_F(FilePrefetch, EveryFileArrivesWholeAndInOrder) {
   }
 }
 
+// The readers held back by a full window are woken as the taker goes on, not
+// by their 10 ms look again: with a window of four, 1,000 small files take
+// some 40 ms here, and half a second when the readers wait out their time.
+TEST_F(FilePrefetch, ReadersHeldByTheWindowAreWokenAsTheTakerGoesOn) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; i++) names.push_back(names_[static_cast<size_t>(i % 3) + 1]);
+  const auto start = std::chrono::steady_clock::now();
+  File_Prefetch ahead(fd_, names, 4);
+  std::string text;
+  struct stat st {};
+  for (size_t k = 0; k < names.size(); k++) {
+    ASSERT_TRUE(ahead.take(k, &text, &st));
+    ASSERT_EQ(text, texts_[k % 3 + 1]) << k;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
 TEST_F(FilePrefetch, TwoReadingsAtOnceEachGetTheirFiles) {
   File_Prefetch outer(fd_, names_, 4);
   std::string text;

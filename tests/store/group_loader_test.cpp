@@ -341,6 +341,34 @@ TEST_F(GroupLoader, AReloadedRingReadsAsAFreshOne) {
   EXPECT_EQ(loaded_items(), reloaded);
 }
 
+// A reload keeps the replaced ring's storage while it fits the group (a
+// group that lost a few items); a group that lost most of them gets
+// storage of its own size, and the old block is given back (each load would
+// otherwise look after the pages of the whole old block).
+TEST_F(GroupLoader, AReloadKeepsTheStorageOnlyWhileItFitsTheGroup) {
+  struct sysinfo info {};
+  ASSERT_EQ(sysinfo(&info), 0);
+  if (info.totalswap != 0) GTEST_SKIP() << "with swap a reload always takes fresh storage";
+  for (int i = 0; i < 40; i++)
+    write_file(folder / ("i" + std::to_string(i) + ".txt"),
+               "-{--\nObj_ID: " + std::to_string(i + 1) + "\nMode: m\n-}--\n");
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 40);
+  const struct {
+    int items;
+    bool same_block;
+  } steps[] = {{30, true}, {5, false}, {5, true}};
+  int present = 40;
+  for (const auto& step : steps) {
+    for (; present > step.items; present--) fs::remove(folder / ("i" + std::to_string(present - 1) + ".txt"));
+    char* const block = fixture_group.items.data;
+    load_group_items(&fixture_group, 60);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), step.items);
+    EXPECT_EQ(fixture_group.items.data == block, step.same_block) << step.items << " items";
+    for (int i = 0; i < step.items; i++) EXPECT_EQ(item_at(i)->params.count, item_at(0)->params.count);
+  }
+}
+
 // A reload writes each item over the record that held it: whatever other
 // code changed in the record (its header, a slot's value, a row) reads again
 // as the file says, and the rest of the record stays as written.
