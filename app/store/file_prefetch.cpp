@@ -42,7 +42,7 @@ constexpr auto LOOK_AGAIN = std::chrono::milliseconds(10);
 constexpr int TAKER_SPINS = 400;
 
 // How long the reader looks out for the next load before it sleeps.
-constexpr auto READER_LOOKS_OUT = std::chrono::microseconds(300);
+constexpr auto READER_LOOKS_OUT = std::chrono::milliseconds(1);
 
 inline void pause_a_moment() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -677,10 +677,8 @@ class Replaced_Items {
 
 }  // namespace
 
-struct TMR { timespec a; int g; size_t* n; ~TMR(){ timespec b; clock_gettime(CLOCK_MONOTONIC,&b); if (getenv("GTIME")) fprintf(stderr,"G %d files %zu us %.1f\n", g, *n, (b.tv_sec-a.tv_sec)*1e6+(b.tv_nsec-a.tv_nsec)/1e3);} };
 int load_group_items(sAny_Group* group, int number) {
   if (group == nullptr) return 0;
-  static size_t nfiles; nfiles=0; TMR tmr; clock_gettime(CLOCK_MONOTONIC,&tmr.a); tmr.g=number; tmr.n=&nfiles;
   keep_large_blocks_in_fresh_pages();
   set_broken_item_question(ask_to_save_over_broken_file);
   order_set(&item_reader);
@@ -751,7 +749,6 @@ int load_group_items(sAny_Group* group, int number) {
     struct stat st {};
     const bool read = ahead ? ahead->take(files_taken++, &text, &st)
                             : read_whole_file(folder_fd, relative, path, &text, &st);
-    nfiles++;
     if (!read) {
       dll_tracef("Couldnt Open File %s", path);
       continue;
