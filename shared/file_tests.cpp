@@ -43,7 +43,7 @@ bool find_entry(const char* path, Test wanted, std::string* found_path = nullptr
   // A path as it is stored, without wildcards, brackets or backslashes, is
   // what the search would give first: asked once, without the search (the
   // loader asks this for every group folder).
-  if (std::strpbrk(path, "*?[\\") == nullptr) {
+  if (is_plain_path(path)) {
     struct stat st {};
     if (stat(path, &st) == 0 && wanted(st)) {
       if (found_path) *found_path = path;
@@ -67,6 +67,10 @@ bool find_entry(const char* path, Test wanted, std::string* found_path = nullptr
 }
 
 }  // namespace
+
+int is_plain_path(const char* path) {
+  return path != nullptr && std::strpbrk(path, "*?[\\") == nullptr ? 1 : 0;
+}
 
 int file_exist_qn(const char* path) {
   return find_entry(path, [](const struct stat& st) { return S_ISREG(st.st_mode); }) ? 1 : 0;

@@ -12,3 +12,6 @@ ONDARA_API const char* is_such_Dir(const char* path);
 // out (at most size - 1 characters): 1 when one exists; otherwise 0 and out
 // holds the path as given.
 ONDARA_API int existing_path(const char* path, char* out, int size);
+// 1 when the path has no wildcards, brackets or backslashes: where it exists
+// as written, existing_path gives it unchanged.
+ONDARA_API int is_plain_path(const char* path);

@@ -365,13 +365,33 @@ void item_name_from_file(char* name, const char* file_name) {
 
 namespace {
 
+// Each entry of the open folder, in the system's order, to each(name, type)
+// (the type DT_UNKNOWN where the file system does not tell it). The entries
+// are read from the folder's descriptor, which the loader also opens the
+// folder's files by (a stream of its own would open the folder again).
+template <class Each>
+void for_each_entry(int folder_fd, Each each) {
+  alignas(struct dirent64) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t n = getdents64(folder_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      each(e->d_name, e->d_type);
+      at += e->d_reclen;
+    }
+  }
+}
+
 // list_group_files on the folder as it exists (found: its name in the case
-// of the file system).
-void list_found_folder(sAny_Group* group, const std::string& found, const char* sub_folder) {
+// of the file system); folder_fd: the folder opened, or -1 to open it here.
+void list_found_folder(sAny_Group* group, const std::string& found, const char* sub_folder,
+                       int folder_fd = -1) {
   std::string base = found;
   if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
-  DIR* dir = opendir(base.c_str());
-  if (dir == nullptr) return;
+  const int fd = folder_fd >= 0 ? folder_fd : open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
   const char* sub = sub_folder ? sub_folder : "";
   // Files are listed as they are read; sub-folders after them.
   auto add_file = [&](const char* name) {
@@ -379,27 +399,25 @@ void list_found_folder(sAny_Group* group, const std::string& found, const char* 
     if (sub[0]) dll_trace_text("#%#The Folder", sub);
   };
   std::vector<std::string> folders;
-  while (dirent* e = readdir(dir)) {
+  for_each_entry(fd, [&](const char* name, unsigned char type) {
     // "." and "..", and the item writer's temporary files; any other name
     // beginning with "." is an item like the rest.
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..") ||
-        is_item_temporary_name(e->d_name))
-      continue;
+    if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || is_item_temporary_name(name)) return;
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
     // A plain file needs no further look; links and folders are examined.
-    if (e->d_type == DT_REG) {
-      if (is_item_file_name(e->d_name)) add_file(e->d_name);
-      continue;
+    if (type == DT_REG) {
+      if (is_item_file_name(name)) add_file(name);
+      return;
     }
     struct stat st {};
-    const bool examined = stat((base + "/" + e->d_name).c_str(), &st) == 0;
-    if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(e->d_name)) add_file(e->d_name);
-    if (!examined) continue;
+    const bool examined = fstatat(fd, name, &st, 0) == 0;
+    if ((!examined || S_ISREG(st.st_mode)) && is_item_file_name(name)) add_file(name);
+    if (!examined) return;
     // A folder that is read-only is skipped, as one with any other mark is.
-    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR)) folders.push_back(e->d_name);
-  }
-  closedir(dir);
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR)) folders.push_back(name);
+  });
+  if (fd != folder_fd) close(fd);
   if (!(group->flags & GROUP_SUB_FOLDERS)) return;
   for (const std::string& name : folders) {
     const std::string relative = sub[0] ? std::string(sub) + "/" + name : name;
@@ -683,8 +701,15 @@ int load_group_items(sAny_Group* group, int number) {
   set_broken_item_question(ask_to_save_over_broken_file);
   order_set(&item_reader);
   reset_folder_listing();
-  const std::string folder = found_folder(group->folder);
-  list_found_folder(group, folder, nullptr);
+  // The folder is opened once, for its listing and its files. Mostly it
+  // exists as it is stored, which opening it tells (looking it up first
+  // cost a status of the whole path).
+  int folder_fd = is_plain_path(group->folder)
+                      ? open(group->folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : -1;
+  const std::string folder = folder_fd >= 0 ? std::string(group->folder) : found_folder(group->folder);
+  if (folder_fd < 0) folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  list_found_folder(group, folder, nullptr, folder_fd);
   const int entries = num_in_buffer(&folder_listing);
   static int loads_running = 0;
   // The outermost load's lists keep their storage for the next load; a load
@@ -710,7 +735,6 @@ int load_group_items(sAny_Group* group, int number) {
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
   static char relative[2 * LISTING_TEXT_SIZE + 2];
   static std::string text;  // the file being read; its storage serves the next
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const size_t folder_length = std::min(folder.size(), sizeof path - 1);
   std::memcpy(path, folder.data(), folder_length);
   auto relative_name = [](const sFolder_Entry& e) {

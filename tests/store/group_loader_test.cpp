@@ -561,6 +561,36 @@ TEST_F(GroupLoader, SubFoldersAreLoadedOnlyForGroupsThatKeepThem) {
                                            "F:Sub/Deep/|"}));
 }
 
+// The group folder as the configuration names it, in another case than on
+// the disk, or through a link; a linked item file and a linked sub-folder
+// load as their targets do.
+TEST_F(GroupLoader, AFolderNamedInAnotherCaseOrThroughALinkLoadsTheSame) {
+  const fs::path real = folder / "Real_Items";
+  write_file(real / "top.txt", "-{--\nMode: a\n-}--\n");
+  write_file(folder / "elsewhere" / "far.txt", "-{--\nMode: b\n-}--\n");
+  write_file(folder / "kept" / "inner.txt", "-{--\nMode: c\n-}--\n");
+  fs::create_symlink(folder / "elsewhere" / "far.txt", real / "linked.txt");
+  fs::create_directory_symlink(folder / "kept", real / "Linked_Sub");
+  fs::create_directory_symlink(real, folder / "through_link");
+  fixture_group.flags = GROUP_SUB_FOLDERS;
+  for (const fs::path& named : {real, folder / "real_items", folder / "REAL_ITEMS", folder / "through_link"}) {
+    str_set(fixture_group.folder, named.c_str(), sizeof fixture_group.folder);
+    load_group_items(&fixture_group, 60);
+    std::vector<std::string> got;
+    for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+      sUser* item = item_at(i);
+      std::string mode;
+      for (const Slot& slot : slots_of(item))
+        if (slot.key == "Mode:") mode = "=" + slot.value;
+      got.push_back(std::string(item->is_folder ? "F:" : "I:") + item->folder + "|" + item->Name + mode);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"I:|linked=b", "I:|top=a", "I:Linked_Sub|inner=c",
+                                             "F:Linked_Sub/|"}))
+        << named;
+  }
+  fixture_group.flags = 0;
+}
+
 }  // namespace
 
 namespace {
