@@ -9,7 +9,11 @@
 //   the alarm group's folder, loaded by load_group_items.
 //
 // Each BM_Load... has a BM_Read... of the same layout and size: the files
-// the load took, read whole with read(2) in the load's order. A load is a
+// the load took, read whole with read(2) in the load's order. BM_LoadSpread
+// and BM_LoadOneGroup also read those files after each load (outside their
+// time) and give vs_read, the load against that reading in the same
+// iterations: the figure to compare on a machine whose speed changes from
+// minute to minute. A load is a
 // reload, as when a group is saved; BM_LoadOneGroupFresh is the same load
 // into fresh storage, as at start-up. All figures
 // are wall time per load; per_item is the time per item, so the figures
@@ -26,6 +30,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -173,12 +178,33 @@ int items_in_store() {
   return items;
 }
 
+// Runs the load once per iteration, and after each (outside the time) reads
+// the files the load took: vs_read is the load's time against the reading's
+// in the same iterations, which a busy machine slows alike.
+template <class Load>
+void load_beside_reading(benchmark::State& state, Load load, const std::vector<std::string>& files) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration loading {}, reading {};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    load();
+    const Clock::time_point loaded = Clock::now();
+    state.PauseTiming();
+    benchmark::DoNotOptimize(read_files(files));
+    reading += Clock::now() - loaded;
+    loading += loaded - start;
+    state.ResumeTiming();
+  }
+  state.counters["vs_read"] =
+      reading.count() > 0 ? static_cast<double>(loading.count()) / static_cast<double>(reading.count()) : 0;
+}
+
 void BM_LoadSpread(benchmark::State& state) {
   enter_store(build_spread_store(static_cast<int>(state.range(0))));
   assemble_groups();
   const double rss_after_first = rss_mb();
   const long faults = page_faults();
-  for (auto _ : state) assemble_groups();
+  load_beside_reading(state, [] { assemble_groups(); }, spread_files());
   report(state, items_in_store(), rss_after_first, page_faults() - faults);
 }
 
@@ -213,7 +239,9 @@ void BM_LoadOneGroup(benchmark::State& state) {
   load_group_items(group, GRP_ALARM);
   const double rss_after_first = rss_mb();
   const long faults = page_faults();
-  for (auto _ : state) load_group_items(group, GRP_ALARM);
+  std::vector<std::string> files;
+  add_item_files(GRP_ALARM, &files);
+  load_beside_reading(state, [group] { load_group_items(group, GRP_ALARM); }, files);
   report(state, num_in_buffer(&group->items), rss_after_first, page_faults() - faults);
 }
 

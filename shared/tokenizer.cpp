@@ -130,13 +130,19 @@ struct Scanner {
   }
 };
 
-// A separator class without a state of its own, looked up in a table.
+// A separator class without a state of its own, as each character's kind
+// for the word splitting, looked up in a table: one look-up a character. The
+// end of the text (0) and the apostrophe come before the class.
 struct Class_Table {
+  enum Kind : unsigned char { WORD, SEPARATOR, APOSTROPHE, END };
   explicit Class_Table(bool (*by_class)(unsigned char)) {
-    for (int c = 0; c < 256; c++) separates[c] = by_class(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; c++)
+      kind[c] = c == 0                                   ? END
+                : c == '\''                              ? APOSTROPHE
+                : by_class(static_cast<unsigned char>(c)) ? SEPARATOR
+                                                         : WORD;
   }
-  bool operator()(unsigned char c) const { return separates[c]; }
-  bool separates[256];
+  Kind kind[256];
 };
 
 template <class Is_Separator>
@@ -166,22 +172,28 @@ void collect_words(std::string_view text, Is_Separator is_separator,
 // Scanner::separator).
 void collect_table_words(std::string_view text, const Class_Table& table,
                          std::vector<std::string_view>* words, size_t most) {
+  using Kind = Class_Table::Kind;
   const size_t n = text.size();
-  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  bool quoted = false;
-  for (size_t i = 0; i < n && at(i) != 0;) {
-    while (i < n && at(i) != 0 && at(i) != '\'' && table(at(i))) i++;
-    if (i >= n || at(i) == 0) return;
+  const auto kind = [&](size_t i) { return table.kind[static_cast<unsigned char>(text[i])]; };
+  size_t i = 0;
+  for (;;) {
+    while (i < n && kind(i) == Kind::SEPARATOR) i++;
+    if (i >= n || kind(i) == Kind::END) return;
     const size_t start = i;
-    for (; i < n && at(i) != 0; i++) {
-      if (at(i) == '\'') {
+    // A word ends at a separator outside apostrophes, so each word begins
+    // outside them.
+    bool quoted = false;
+    for (; i < n; i++) {
+      const Kind k = kind(i);
+      if (k == Kind::WORD) continue;
+      if (k == Kind::END) break;
+      if (k == Kind::APOSTROPHE)
         quoted = !quoted;
-        continue;
-      }
-      if (!quoted && table(at(i))) break;
+      else if (!quoted)
+        break;
     }
     words->push_back(text.substr(start, i - start));
-    if (words->size() >= most) return;
+    if (words->size() >= most || i >= n || kind(i) == Kind::END) return;
   }
 }
 

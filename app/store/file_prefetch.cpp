@@ -197,12 +197,13 @@ void File_Prefetch::read_files() {
 
 bool File_Prefetch::take(size_t k, std::string* text, struct stat* st) {
   if (k >= names_.size()) return false;
-  if (k == 0) {
-    // The first file is read here, while the readers wake up and start on
-    // the next ones.
-    const bool ok = read_whole_file(folder_, names_[0].c_str(), nullptr, text, st);
+  // A file no reader has come to yet (mostly the first, while the readers
+  // wake up) is read here, as the taker would only wait for it.
+  size_t unclaimed = k;
+  if (next_.load() == k && next_.compare_exchange_strong(unclaimed, k + 1)) {
+    const bool ok = read_whole_file(folder_, names_[k].c_str(), nullptr, text, st);
     if (!ok) text->clear();
-    taken(0);
+    taken(k);
     return ok;
   }
   Slot& slot = slots_[k % window_];

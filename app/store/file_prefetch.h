@@ -40,7 +40,7 @@ class File_Prefetch {
  public:
   // Starts reading the files named relative to the folder, in their order,
   // at most `window` files ahead of what was taken.
-  File_Prefetch(int folder, std::vector<std::string> names, size_t window = 32);
+  File_Prefetch(int folder, std::vector<std::string> names, size_t window = 64);
   ~File_Prefetch();  // stops the reading and waits for its threads
   File_Prefetch(const File_Prefetch&) = delete;
   File_Prefetch& operator=(const File_Prefetch&) = delete;
@@ -64,7 +64,7 @@ class File_Prefetch {
   const std::vector<std::string> names_;
   const size_t window_;
   std::vector<Slot> slots_;
-  std::atomic<size_t> next_{1};      // the next file a reader claims (the first is the taker's)
+  std::atomic<size_t> next_{0};      // the next file to be claimed, by a reader or the taker
   std::atomic<size_t> consumed_{0};  // files taken
   std::atomic<bool> stop_{false};
   std::atomic<int> readers_waiting_{0};

@@ -711,6 +711,34 @@ int load_group_items(sAny_Group* group, int number) {
   if (folder_fd < 0) folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   list_found_folder(group, folder, nullptr, folder_fd);
   const int entries = num_in_buffer(&folder_listing);
+  sort_file_list();
+  static sFolder_Entry entry;
+  static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
+  static char relative[2 * LISTING_TEXT_SIZE + 2];
+  static std::string text;  // the file being read; its storage serves the next
+  const size_t folder_length = std::min(folder.size(), sizeof path - 1);
+  std::memcpy(path, folder.data(), folder_length);
+  auto relative_name = [](const sFolder_Entry& e) {
+    if (e.folder[0])
+      join_path(relative, sizeof relative, {e.folder, e.file_name});
+    else
+      join_path(relative, sizeof relative, {e.file_name});
+  };
+  // A large group's files are read ahead by the reading threads while the
+  // items already read are parsed and stored; they begin while the ring is
+  // made ready.
+  std::unique_ptr<File_Prefetch> ahead;
+  if (folder_fd >= 0 && static_cast<size_t>(entries) >= PREFETCH_MIN_FILES) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; i++) {
+      listed_entry(i, &entry);
+      if (entry.is_folder) continue;
+      relative_name(entry);
+      names.emplace_back(relative);
+    }
+    if (names.size() >= PREFETCH_MIN_FILES) ahead = std::make_unique<File_Prefetch>(folder_fd, std::move(names));
+  }
   static int loads_running = 0;
   // The outermost load's lists keep their storage for the next load; a load
   // started during another has its own.
@@ -729,34 +757,7 @@ int load_group_items(sAny_Group* group, int number) {
   group->items.record_length = sizeof(sUser);
   group->items.capacity = entries + 10;
   replaced.give_storage(&group->items, &reuse);
-  sort_file_list();
   replaced.keep_rows_of_items_gone(entries);
-  static sFolder_Entry entry;
-  static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
-  static char relative[2 * LISTING_TEXT_SIZE + 2];
-  static std::string text;  // the file being read; its storage serves the next
-  const size_t folder_length = std::min(folder.size(), sizeof path - 1);
-  std::memcpy(path, folder.data(), folder_length);
-  auto relative_name = [](const sFolder_Entry& e) {
-    if (e.folder[0])
-      join_path(relative, sizeof relative, {e.folder, e.file_name});
-    else
-      join_path(relative, sizeof relative, {e.file_name});
-  };
-  // A large group's files are read ahead on a thread of their own while the
-  // items already read are parsed and stored.
-  std::unique_ptr<File_Prefetch> ahead;
-  if (folder_fd >= 0 && static_cast<size_t>(entries) >= PREFETCH_MIN_FILES) {
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(entries));
-    for (int i = 0; i < entries; i++) {
-      listed_entry(i, &entry);
-      if (entry.is_folder) continue;
-      relative_name(entry);
-      names.emplace_back(relative);
-    }
-    if (names.size() >= PREFETCH_MIN_FILES) ahead = std::make_unique<File_Prefetch>(folder_fd, std::move(names));
-  }
   size_t files_taken = 0;
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
