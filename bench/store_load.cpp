@@ -9,11 +9,13 @@
 //   the alarm group's folder, loaded by load_group_items.
 //
 // Each BM_Load... has a BM_Read... of the same layout and size: the files
-// the load took, read whole with read(2) in the load's order. BM_LoadSpread
-// and BM_LoadOneGroup also read those files after each load (outside their
-// time) and give vs_read, the load against that reading in the same
-// iterations: the figure to compare on a machine whose speed changes from
-// minute to minute. A load is a
+// the load took, read whole with read(2) in the load's order. The
+// ...BesideReading cases run the same load and read those files after each
+// load (outside the time), and give vs_read, the load against that reading
+// in the same iterations: the figure to compare on a machine whose speed
+// changes from minute to minute. Their load finds its records cold (the
+// reading passed between), where the plain cases reload what the load
+// before left in the caches. A load is a
 // reload, as when a group is saved; BM_LoadOneGroupFresh is the same load
 // into fresh storage, as at start-up. All figures
 // are wall time per load; per_item is the time per item, so the figures
@@ -204,8 +206,15 @@ void BM_LoadSpread(benchmark::State& state) {
   assemble_groups();
   const double rss_after_first = rss_mb();
   const long faults = page_faults();
-  load_beside_reading(state, [] { assemble_groups(); }, spread_files());
+  for (auto _ : state) assemble_groups();
   report(state, items_in_store(), rss_after_first, page_faults() - faults);
+}
+
+void BM_LoadSpreadBesideReading(benchmark::State& state) {
+  enter_store(build_spread_store(static_cast<int>(state.range(0))));
+  assemble_groups();
+  load_beside_reading(state, [] { assemble_groups(); }, spread_files());
+  state.counters["per_item"] = per_item(items_in_store());
 }
 
 void BM_ReadSpread(benchmark::State& state) {
@@ -239,10 +248,17 @@ void BM_LoadOneGroup(benchmark::State& state) {
   load_group_items(group, GRP_ALARM);
   const double rss_after_first = rss_mb();
   const long faults = page_faults();
+  for (auto _ : state) load_group_items(group, GRP_ALARM);
+  report(state, num_in_buffer(&group->items), rss_after_first, page_faults() - faults);
+}
+
+void BM_LoadOneGroupBesideReading(benchmark::State& state) {
+  sAny_Group* group = one_group_store(static_cast<int>(state.range(0)));
+  load_group_items(group, GRP_ALARM);
   std::vector<std::string> files;
   add_item_files(GRP_ALARM, &files);
   load_beside_reading(state, [group] { load_group_items(group, GRP_ALARM); }, files);
-  report(state, num_in_buffer(&group->items), rss_after_first, page_faults() - faults);
+  state.counters["per_item"] = per_item(num_in_buffer(&group->items));
 }
 
 // The same load into fresh storage, as a group's first load at start-up:
@@ -277,7 +293,9 @@ void BM_ReadOneGroup(benchmark::State& state) {
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroupFresh)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOneGroupBesideReading)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSpreadBesideReading)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
