@@ -176,9 +176,11 @@ void File_Prefetch::read_files() {
       const size_t go_on_at = k - window_ / 2;
       std::unique_lock<std::mutex> hold(lock_);
       readers_waiting_++;
-      while (!stop_ && consumed_.load() < go_on_at) {
+      for (;;) {
+        // Said before looking, as the taker looks after it went on.
         const size_t wake_at = wake_readers_at_.load();
         if (wake_at == SIZE_MAX || wake_at < go_on_at) wake_readers_at_ = go_on_at;
+        if (stop_ || consumed_.load() >= go_on_at) break;
         changed_.wait_for(hold, LOOK_AGAIN);
       }
       readers_waiting_--;
