@@ -15,11 +15,10 @@
 // in the same iterations: the figure to compare on a machine whose speed
 // changes from minute to minute. Their load finds its records cold (the
 // reading passed between), where the plain cases reload what the load
-// before left in the caches. A load is a
-// reload, as when a group is saved; BM_LoadOneGroupFresh is the same load
-// into fresh storage, as at start-up. All figures
-// are wall time per load; per_item is the time per item, so the figures
-// for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
+// before left in the caches. A load is a reload, as when a group is saved;
+// BM_LoadOneGroupFresh is the same load into fresh storage, as at start-up.
+// All figures are wall time per load; per_item is the time per item, so the
+// figures for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
 //
 // rss_MB is the resident memory after the last load, rss_growth_MB what the

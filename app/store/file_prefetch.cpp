@@ -63,10 +63,10 @@ class Shared_Reader {
     static std::once_flag made;
     std::call_once(made, [] { pthread_atfork(nullptr, nullptr, [] { forked = true; }); });
     if (forked) {
-      // A child of fork has no reading threads: its own are made (the old
-      // object is left, its threads do not exist here).
+      // A child of fork has no reading threads: its own are made. The old
+      // object is left as it is (its threads do not exist here, and its lock
+      // may have been held at the fork).
       forked = false;
-      left_by_parent = shared;
       shared = nullptr;
     }
     if (shared == nullptr) shared = new Shared_Reader;  // lives as long as the process
@@ -135,7 +135,6 @@ class Shared_Reader {
   }
   static inline Shared_Reader* shared = nullptr;
   static inline bool forked = false;
-  static inline Shared_Reader* left_by_parent = nullptr;
   std::mutex lock_;
   std::condition_variable changed_;
   std::atomic<File_Prefetch*> job_{nullptr};

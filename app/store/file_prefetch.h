@@ -1,8 +1,8 @@
 // Reading a group's item files ahead of the loader. A large group's load is
 // half system calls (open, status, read, close of every file) and half the
-// parsing and storing of what was read; a thread of its own reads the files
-// in the load's order, a bounded number ahead, while the loader parses the
-// ones already read.
+// parsing and storing of what was read; reading threads read the files a
+// bounded number ahead of the loader, which takes them in the load's order
+// and parses the ones already read.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ bool read_whole_file(int folder, const char* relative, const char* path, std::st
                      struct stat* st);
 
 // Groups with fewer files than this are read by the loader itself: the
-// thread would cost more than it saves.
+// threads would cost more than they save.
 constexpr size_t PREFETCH_MIN_FILES = 8;
 
 // The most reading threads of the process (fewer on a machine with fewer

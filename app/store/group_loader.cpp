@@ -365,6 +365,8 @@ void item_name_from_file(char* name, const char* file_name) {
 
 namespace {
 
+int open_folder(const char* path) { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 // Each entry of the open folder, in the system's order, to each(name, type)
 // (the type DT_UNKNOWN where the file system does not tell it). The entries
 // are read from the folder's descriptor, which the loader also opens the
@@ -390,7 +392,7 @@ void list_found_folder(sAny_Group* group, const std::string& found, const char* 
                        int folder_fd = -1) {
   std::string base = found;
   if (sub_folder != nullptr && sub_folder[0] != 0) base = base + "/" + sub_folder;
-  const int fd = folder_fd >= 0 ? folder_fd : open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = folder_fd >= 0 ? folder_fd : open_folder(base.c_str());
   if (fd < 0) return;
   const char* sub = sub_folder ? sub_folder : "";
   // Files are listed as they are read; sub-folders after them.
@@ -704,11 +706,9 @@ int load_group_items(sAny_Group* group, int number) {
   // The folder is opened once, for its listing and its files. Mostly it
   // exists as it is stored, which opening it tells (looking it up first
   // cost a status of the whole path).
-  int folder_fd = is_plain_path(group->folder)
-                      ? open(group->folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                      : -1;
+  int folder_fd = is_plain_path(group->folder) ? open_folder(group->folder) : -1;
   const std::string folder = folder_fd >= 0 ? std::string(group->folder) : found_folder(group->folder);
-  if (folder_fd < 0) folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) folder_fd = open_folder(folder.c_str());
   list_found_folder(group, folder, nullptr, folder_fd);
   const int entries = num_in_buffer(&folder_listing);
   sort_file_list();
@@ -789,7 +789,7 @@ int load_group_items(sAny_Group* group, int number) {
     note_item_file_read(path, item_file_broken);
     if (item_file_broken) report_broken_item_file(path);
   }
-  ahead.reset();  // its thread reads through the folder
+  ahead.reset();  // its readers open the files through the folder
   if (folder_fd >= 0) close(folder_fd);
   replaced.finish();
   reuse.finish(&group->items);

@@ -119,7 +119,7 @@ TEST_F(FilePrefetch, TwoReadingsAtOnceEachGetTheirFiles) {
       EXPECT_EQ(text, texts_[k]) << names_[k];
     }
   }
-  // And the process's reader serves the next one again.
+  // And the process's readers serve the next one again.
   File_Prefetch next(fd_, names_);
   take_all(&next, std::chrono::microseconds(0), "after");
 }
