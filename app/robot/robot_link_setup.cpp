@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/plant_io/serial_port.h"
 #include "app/robot/motocom_driver.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
@@ -17,7 +18,6 @@
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "platform/vacomm/vacomm.h"
-#include "platform/win/com_devices.h"
 #include "robot_link/trusk.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
@@ -127,12 +127,11 @@ int robot_open_serial(sPass_To_Dll* t, int r, int port, int baud, int data_bits,
   int result;
   if (!robot_gate(t, r, false, &result)) return result;
   if (atol_text(robot_field(0, ROBOT_FIELD_COM_TYPE)) == COM_TYPE_HOST_CONTROL) {
-    char name[16], device[256];
-    snprintf(name, sizeof name, "COM%d", port);
-    const int present = QueryDosDevice(name, device, sizeof device);
-    make_variable("Com_Robot_Status", 0, present ? 1 : 0);
-    set_variable("Com_Robot_Status", 0, present ? 1 : 0);
-    if (!present) {
+    // The wrapper's check: port 0 is skipped, "Com_Robot_Status" is 0 when
+    // the port exists and 1 when it is missing.
+    sVar status{};
+    str_set(status.name, "Com_Robot_Status", sizeof status.name);
+    if (serial_port_check(port, &status) != 0) {
       make_variable("Alarm_Robot_Com", r, 1);
       set_variable("Alarm_Robot_Com", r, 1);
       robot_set_comm_state(r, 0);
@@ -146,7 +145,9 @@ int robot_open_serial(sPass_To_Dll* t, int r, int port, int baud, int data_bits,
     p.Baudrate = baud_of(baud);
     p.UserBaudrate = baud;
     p.Databits = data_bits == 7 ? db7 : db8;
-    p.Stopbits = stop_bits >= 2.0f ? sb2 : sb1;
+    // As the wrapper reads "Serial_Stop_Bits:": its whole number 1 gives one
+    // stop bit, any other two.
+    p.Stopbits = static_cast<int>(stop_bits) == 1 ? sb1 : sb2;
     p.Parity = parity == 1 ? paOdd : parity == 2 ? paEven : paNone;
     p.Open();
   }
@@ -201,6 +202,8 @@ void robot_close_all_at_exit() {
   robot_driver_table.report_results = 0;
   robot_close_all(&robot_driver_table);
 }
+
+TVaSerial* robot_serial_port(int r) { return r >= 0 && r < MAX_ROBOTS ? &robot_ports[r] : nullptr; }
 
 int robot_comm_write_char(int r, int character) {
   if (r < 0 || r >= MAX_ROBOTS) return 0;

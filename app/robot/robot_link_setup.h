@@ -43,3 +43,5 @@ void robot_close_all_at_exit();
 // read gives 1 with the character in out, 0 when none is waiting.
 int robot_comm_write_char(int r, int character);
 int robot_comm_read_char(int r, char* out);
+// Robot r's serial port, null outside the robots.
+class TVaSerial* robot_serial_port(int r);

@@ -5,8 +5,11 @@
 #include "app/robot/robot_menus.h"
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
+#include "platform/vacomm/vacomm.h"
+#include "platform/win/com_devices.h"
 #include "shared/chat_viewer.h"
 #include "shared/variables.h"
+#include "tests/comms/serial_pair.h"
 #include "tests/robot/robot_fixture.h"
 
 using namespace robot_test;
@@ -118,6 +121,44 @@ TEST_F(DriverChoice, AMissingComPortOfTheHostControlLinkIsAnAlarm) {
   ASSERT_EQ(get_variable("Alarm_Robot_Com", 0, &alarm), 0);
   EXPECT_EQ(alarm, 1);
   EXPECT_TRUE(reports.empty());
+}
+
+// "Com_Robot_Status" follows the serial wrapper's check: 0 for a port that
+// exists (a real open over a pseudo-terminal) or for port 0, which is not
+// looked for, 1 for a missing port; the stop bits follow the wrapper's rule.
+TEST_F(DriverChoice, TheRobotPortsCheckAndStopBitsFollowTheSerialWrapper) {
+  SerialPair pair;
+  ASSERT_TRUE(pair.ready());
+  constexpr int PORT = 41;
+  com_device_set(PORT, pair.a());
+  table.use_serial = [](int, int, int, int, float, int) { return 0; };
+  set_field(robot_items[0], ROBOT_FIELD_COM_TYPE, "0, via harnu plug");
+  struct Case {
+    int port;
+    float stop_bits;
+    int status;        // "Com_Robot_Status" after the open
+    bool opened;       // the robot's port is open afterwards
+    TVaStopbits bits;  // as the port was set
+  } cases[] = {{PORT, 1.0f, 0, true, sb1}, {PORT, 2.0f, 0, true, sb2}, {PORT, 1.5f, 0, true, sb1},
+               {PORT, 0.0f, 0, true, sb2}, {250, 1.0f, 1, false, sb1}, {0, 2.0f, 0, false, sb2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "port " << c.port << " stop bits " << c.stop_bits);
+    robot_serial_port(0)->Close();
+    set_variable("Com_Robot_Status", 0, -1);
+    const int result = robot_open_serial(&table, 0, c.port, 9600, 8, c.stop_bits, 0);
+    double status = -1;
+    ASSERT_EQ(get_variable("Com_Robot_Status", 0, &status), 0);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(robot_serial_port(0)->Active(), c.opened);
+    if (c.status == 1) {
+      EXPECT_EQ(result, ROBOT_BAD_SOCKET);
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(robot_serial_port(0)->Stopbits, c.bits);
+  }
+  robot_serial_port(0)->Close();
+  com_device_set(PORT, nullptr);
 }
 
 TEST_F(DriverChoice, CloseAllWithRobot0SimulatedClosesNothing) {
