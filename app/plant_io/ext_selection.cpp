@@ -16,15 +16,13 @@ int hex_digit(char c) {
 
 }  // namespace
 
-bool ext_selection_add_char(ext_selection_framer& f, char c, char out[EXT_MESSAGE_SIZE],
-                            int& out_len) {
-  if (c != '\r') {
-    if (f.count < EXT_MESSAGE_SIZE - 1) f.bytes[f.count++] = c;
-    else f.too_long = true;
-    return false;
-  }
-  const bool fitted = !f.too_long;
-  if (!fitted) trace_number("External Selection Telegram Too Long", f.count);
+namespace {
+
+// Hands out what was gathered when it fitted; an empty telegram (the LF of
+// a CR LF) is no telegram.
+bool take_gathered(ext_selection_framer& f, char out[EXT_MESSAGE_SIZE], int& out_len) {
+  const bool fitted = !f.too_long && f.count > 0;
+  if (f.too_long) trace_number("External Selection Telegram Too Long", f.count);
   if (fitted) {
     std::memcpy(out, f.bytes, f.count);
     out[f.count] = 0;
@@ -33,6 +31,23 @@ bool ext_selection_add_char(ext_selection_framer& f, char c, char out[EXT_MESSAG
   f.count = 0;
   f.too_long = false;
   return fitted;
+}
+
+}  // namespace
+
+bool ext_selection_add_char(ext_selection_framer& f, char c, char out[EXT_MESSAGE_SIZE],
+                            int& out_len) {
+  if (c != '\r' && c != '\n') {
+    if (f.count < EXT_MESSAGE_SIZE - 1) f.bytes[f.count++] = c;
+    else f.too_long = true;
+    return false;
+  }
+  return take_gathered(f, out, out_len);
+}
+
+bool ext_selection_end_quiet(ext_selection_framer& f, char out[EXT_MESSAGE_SIZE], int& out_len) {
+  if (f.count == 0 && !f.too_long) return false;
+  return take_gathered(f, out, out_len);
 }
 
 bool check_hex_sum(const char* message, int n, int c) {

@@ -17,12 +17,16 @@ struct ext_selection_framer {
   bool too_long = false;  // the telegram being gathered did not fit; dropped at its end
 };
 
-// Adds one received character. True when a carriage return ended a
-// telegram that fitted: out then holds it without the carriage return,
+// Adds one received character. True when a carriage return or a line feed
+// ended a telegram that fitted: out then holds it without the line end,
 // terminated, and out_len its length. A telegram that does not fit the
-// buffer is refused with a trace at its carriage return.
+// buffer is refused with a trace at its end; nothing between the two
+// characters of a CR LF is no telegram.
 bool ext_selection_add_char(ext_selection_framer& f, char c, char out[EXT_MESSAGE_SIZE],
                             int& out_len);
+// The line went quiet: what was gathered without a line end is a telegram
+// (a sender without terminator). True as for ext_selection_add_char.
+bool ext_selection_end_quiet(ext_selection_framer& f, char out[EXT_MESSAGE_SIZE], int& out_len);
 // The byte sum of the first n - c characters against the last c read as
 // hex: true when they agree (traced "Checksum OK" or "Checksum INVALID").
 bool check_hex_sum(const char* message, int n, int c);

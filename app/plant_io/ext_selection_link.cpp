@@ -18,6 +18,7 @@
 #include "shared/lang_text.h"
 #include "shared/names.h"
 #include "shared/periodic_tasks.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
 
@@ -27,6 +28,12 @@ namespace {
 
 ext_selection_link_state& X = ext_selection_link;
 const sPall_Work_Hooks& H = pall_work_hooks;
+
+// A run reads the line for at most the serial wrapper's 100 ms; a telegram
+// without a line end is over once nothing came for 20 ms (two characters'
+// time at 1200 baud).
+constexpr double EXT_READ_MS = 100;
+constexpr double EXT_QUIET_MS = 20;
 
 #define TAG(t) {t, t, nullptr, nullptr, 0, {}}
 sLangText ext_state_names[7] = {
@@ -162,16 +169,27 @@ void poll_external_selection() {
   }
   X.ticks++;
   // Every waiting character goes to the framer, which ends a telegram at
-  // its carriage return: telegrams that arrive back to back stay apart.
+  // its carriage return or line feed, so telegrams that arrive back to back
+  // stay apart. A telegram without a line end is taken once the line has
+  // stayed quiet for EXT_QUIET_MS; the run reads for at most EXT_READ_MS.
   bool got = false;
+  char message[EXT_MESSAGE_SIZE];
+  int n = 0;
+  const double start = sys_time_ms();
   for (int i = 0; i < 4 * EXT_MESSAGE_SIZE; i++) {
     const int c = serial_port_read_char(&X.port);
-    if (c < 0) break;
-    got = true;
-    char message[EXT_MESSAGE_SIZE];
-    int n = 0;
-    if (ext_selection_add_char(X.framer, static_cast<char>(c), message, n))
-      take_external_selection(message, n);
+    if (c >= 0) {
+      got = true;
+      if (ext_selection_add_char(X.framer, static_cast<char>(c), message, n))
+        take_external_selection(message, n);
+      continue;
+    }
+    if (X.framer.count == 0 && !X.framer.too_long) break;
+    const bool more = sys_time_ms() - start < EXT_READ_MS && X.port.port &&
+                      X.port.port->WaitForData(EXT_QUIET_MS);
+    if (more) continue;
+    if (ext_selection_end_quiet(X.framer, message, n)) take_external_selection(message, n);
+    break;
   }
   if (got) {
     X.last_rx_ms = dog_time;

@@ -149,6 +149,28 @@ TEST_F(ExternalSelectionLink, BackToBackTelegramsBecomeRequestsOneByOne) {
   EXPECT_STREQ(ext_selection_link.requests[0].code, "AB");
 }
 
+// The sender may end each telegram with nothing (a pause), a CR or a CR LF;
+// sent several times in a row in each form, every telegram is taken.
+TEST_F(ExternalSelectionLink, TelegramsAreTakenWithoutEndingOrEndedByCrOrCrLf) {
+  ASSERT_TRUE(ext_selection_link.port.open);
+  const std::string payloads[2] = {"4241,4443", "4443,4241"};
+  for (const char* ending : {"", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::Message() << "ending of " << std::strlen(ending) << " characters");
+    for (int k = 0; k < 4; k++) {
+      std::string telegram = with_checksum(payloads[k % 2]);
+      telegram.pop_back();
+      const size_t ok_before = traced_with("Checksum OK").size();
+      const size_t bad_before = traced_with("Checksum INVALID").size();
+      peer.send(telegram + ending);
+      usleep(50000);
+      prance_ext_fn();
+      EXPECT_EQ(traced_with("Checksum OK").size(), ok_before + 1) << "telegram " << k;
+      EXPECT_EQ(traced_with("Checksum INVALID").size(), bad_before) << "telegram " << k;
+      EXPECT_STREQ(ext_selection_link.codes[0], k % 2 == 0 ? "AB" : "CD");
+    }
+  }
+}
+
 TEST_F(ExternalSelectionLink, TheWatchdogHandsAValidRequestToTheRobot) {
   peer.send(with_checksum("4241,4443"));
   usleep(200000);

@@ -27,6 +27,22 @@ TEST(ExternalSelection, TelegramsBackToBackStayApart) {
   EXPECT_EQ(frame(f, "83\r"), std::vector<std::string>{"AB83"});
 }
 
+TEST(ExternalSelection, ALineFeedEndsATelegramAndACrLfMakesOne) {
+  ext_selection_framer f;
+  EXPECT_EQ(frame(f, "AB83\r\nAB83\r\nAB83\n"), (std::vector<std::string>{"AB83", "AB83", "AB83"}));
+  // Without a line end the telegram waits for the line to go quiet.
+  EXPECT_TRUE(frame(f, "AB83").empty());
+  char message[EXT_MESSAGE_SIZE];
+  int n = 0;
+  ASSERT_TRUE(ext_selection_end_quiet(f, message, n));
+  EXPECT_EQ(std::string(message, n), "AB83");
+  EXPECT_FALSE(ext_selection_end_quiet(f, message, n));
+  // A telegram too long for the buffer is refused when the line goes quiet too.
+  frame(f, std::string(EXT_MESSAGE_SIZE + 10, '4'));
+  EXPECT_FALSE(ext_selection_end_quiet(f, message, n));
+  EXPECT_EQ(frame(f, "AB83\r"), std::vector<std::string>{"AB83"});
+}
+
 TEST(ExternalSelection, ChecksumCoversThePayloadOnly) {
   struct Case {
     std::string message;
