@@ -1,7 +1,10 @@
 // Main-loop tick, shutdown and exit functions.
 #include "app/shell/main_loop.h"
 
+#include <csignal>
+
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "platform/vcl/vcl.h"
 #include "shared/periodic_tasks.h"
 
@@ -10,7 +13,34 @@ int loop_ticks = 0;
 int shutting_down = 0;
 exit_fn exit_fns[MAX_EXIT_FNS] = {};
 
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+void note_stop_signal(int signal) { stop_signal = signal; }
+
+}  // namespace
+
+void end_on_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = note_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int stop_signal_seen() { return stop_signal; }
+
 void main_loop_tick(TTimer* timer) {
+  // A stop signal ends the program as closing the main window does: the
+  // event loop ends, the windows are destroyed and the main window's
+  // destruction runs the shutdown and its exit functions, once.
+  if (stop_signal != 0 && !shutting_down) {
+    trace_number("Stop Signal", stop_signal);
+    if (timer) timer->Enabled = false;
+    if (Application) Application->Terminate();
+    return;
+  }
   if (loop_busy == 1) return;
   loop_busy = 1;
   if (loop_ticks == 0) {

@@ -20,6 +20,10 @@ extern exit_fn exit_fns[MAX_EXIT_FNS];
 // every later one runs the scheduler with the timer's interval. A tick that
 // arrives while one is running (a modal box inside a task) is dropped.
 void main_loop_tick(TTimer* timer);
+// SIGINT, SIGTERM and SIGHUP end the program at the next tick, as closing
+// the main window does; the number of the signal seen, 0 before one.
+void end_on_stop_signals();
+int stop_signal_seen();
 void shutdown(TTimer* timer);
 void add_exit_fn(exit_fn fn);
 void call_exit_fns();

@@ -8,6 +8,7 @@
 #include "app/robot/teach_window.h"
 #include "app/shell/alarms.h"
 #include "app/shell/front.h"
+#include "app/shell/main_loop.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
 #include "app/shell/dialog_forms.h"
@@ -50,6 +51,7 @@ int run_program(int argc, char** argv) {
     Application->Initialize(argc, argv);
     Application->Title = APPLICATION_TITLE;
     create_program_windows();
+    end_on_stop_signals();
     Application->ShowMainForm = false;
     Application->Run();
   } catch (const std::exception& e) {
