@@ -587,7 +587,7 @@ int poll_robot_line(int line) {
   if (result != 0) return result;
   result = robot_read_d(&robot_driver_table, robot, v + 1, &units);
   if (result != 0) return result;
-  if (pall_line_hooks.robot_counts_read) pall_line_hooks.robot_counts_read(line, pallets, units);
+  hook_call(pall_line_hooks.robot_counts_read, "robot_counts_read", line, pallets, units);
   const int dp = pallets - robot_line_counters[line].pallets;
   const int du = units - robot_line_counters[line].units;
   if (dp == 0 && du == 0) return 0;

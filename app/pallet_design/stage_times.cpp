@@ -35,7 +35,7 @@ void add_stage_time_sample(int line, sStage_Sample sample) {
   if (!ring->data) return;
   sample.time = elapsed_ms();
   put_to_buffer(ring, &sample);
-  if (pall_line_hooks.stage_sample_added) pall_line_hooks.stage_sample_added(line);
+  hook_call(pall_line_hooks.stage_sample_added, "stage_sample_added", line);
 }
 
 void update_stage_time_stats(int line) {
@@ -45,7 +45,7 @@ void update_stage_time_stats(int line) {
   double sums[STAGE_COUNT] = {};
   int counts[STAGE_COUNT] = {};
   sStage_Plan plan{};
-  if (!pall_line_hooks.line_plan || !pall_line_hooks.line_plan(line, &plan) || plan.total_boxes == 0)
+  if (!hook_value(pall_line_hooks.line_plan, "line_plan", false, line, &plan) || plan.total_boxes == 0)
     return;
   S0buffer* ring = &stage_time_rings[line];
   if (!ring->data) init_stage_time_rings();

@@ -29,7 +29,8 @@ int draw_camera_chart(sGraph_Event* event) {
   trace_text("LBIT CAM graph");
   if (event == nullptr || event->event != 0) return 0;
   const sCamera_Chart_Hooks& hooks = camera_chart_hooks;
-  if (hooks.camera_chart_ready == nullptr || *hooks.camera_chart_ready != 1 || hooks.paint == nullptr)
+  if (!hook_available(hooks.camera_chart_ready, "camera_chart_ready") || *hooks.camera_chart_ready != 1 ||
+      !hook_available(hooks.paint, "paint"))
     return 0;
   const int page = active_area_page();
   if (page < 0 || page >= PALL_AREA_PAGES || area_camera_charts[page] == nullptr) return 0;

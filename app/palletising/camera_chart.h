@@ -26,9 +26,9 @@ extern int first_area_page;
 // first when asked), the camera grabbed last and the flag of the exit
 // measurement's picture and program being set up.
 struct sCamera_Chart_Hooks {
-  int (*paint)(TBitmap* bitmap, int camera, int grab_first);
-  const int32_t* last_grabbed;
-  const int* camera_chart_ready;
+  int (*paint)(TBitmap* bitmap, int camera, int grab_first) = nullptr;
+  const int32_t* last_grabbed = nullptr;
+  const int* camera_chart_ready = nullptr;
 };
 extern sCamera_Chart_Hooks camera_chart_hooks;
 

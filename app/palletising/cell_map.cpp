@@ -33,21 +33,8 @@ constexpr TColor YELLOW = 65535;
 constexpr TColor ORANGE = 32767;
 constexpr int TITLE_CHARACTERS = 14;
 
-int no_line_mode(int) { return 0; }
-const char* no_source_title(int) { return ""; }
-int first_camera(int) { return 0; }
-// The word for "camera" and the camera's number from 1.
-const char* numbered_camera(int camera) {
-  static char title[TEXT_SIZE];
-  format_text(title, TEXT_SIZE, "%s %d", "מצלמה", camera + 1);
-  return title;
-}
-sPall_Layer* no_layer(int) { return nullptr; }
-sUser* named_box_cycle(int line) {
-  char path[TEXT_SIZE];
-  format_text(path, TEXT_SIZE, "Line[%d]:,Box_Cycle:", line + 1);
-  return get_obj_reference(&pall_app_item, path, 1);
-}
+// What the owners answer, or nothing when they did not register.
+int line_mode(int line) { return hook_value(cell_map_hooks.line_mode, "line_mode", 0, line); }
 
 bool switched_on(const char* text) {
   return text && (strings_compare(text, "Yes") || strings_compare(text, "On") ||
@@ -76,10 +63,10 @@ int area_rows() {
 std::string line_label(int i, sUser* line) {
   std::string text = field(line, "Line_Title:");
   text += '\n';
-  if (cell_map_hooks.line_mode(i) == 1) text += "מופעל";
+  if (line_mode(i) == 1) text += "מופעל";
   text += '\n';
   if (switched_on(field(&pall_app_item, "Ask_Source_Conveyor:")) || pall_switch_item.Name[0]) {
-    text += cell_map_hooks.source_title(i);
+    text += hook_value(cell_map_hooks.source_title, "source_title", "", i);
     text += '\n';
   }
   const char* products =
@@ -125,7 +112,7 @@ Line_Look& look_up_line(int i) {
   if (look.drawing == layout_drawing_count && (layout_drawing_count & 1)) return look;
   look = Line_Look{};
   look.drawing = layout_drawing_count;
-  look.cycle = cell_map_hooks.box_cycle(i);
+  look.cycle = hook_value(cell_map_hooks.box_cycle, "box_cycle", nullptr, i);
   look.line = get_pall_line(i);
   if (look.line) {
     look.robot = field(look.line, "Robot:");
@@ -161,14 +148,14 @@ void draw_line_pallet(TRChart* chart, int i, Line_Look& look, const sMatrix* rob
       move("Box Rot", x_of(look.location), y_of(look.location), look.location.elements[2][3]);
   const sMatrix pallet = matrix_operate("Box Rot", &at, &shift);
   if (look.pattern == nullptr) return;
-  if (sPall_Layer* layer = cell_map_hooks.bottom_layer(i))
+  if (sPall_Layer* layer = hook_value(cell_map_hooks.bottom_layer, "bottom_layer", nullptr, i))
     draw_pall_layer(look.pattern, layer, chart, &pallet, 0, DRAW_FILLED_GROUPS | DRAW_UNKEPT);
   if (look.base == nullptr) return;
   const sMatrix half = move("Origin", look.side_x / 2, look.side_y / 2, 0);
   const sMatrix centre = matrix_operate("Box Rot", &pallet, &half);
   show_map_label(chart, static_cast<int>(x_of(centre) + layout_ptitle_offset.x),
                  static_cast<int>(y_of(centre) + layout_ptitle_offset.y), look.label.c_str(),
-                 cell_map_hooks.line_mode(i) == 1 ? YELLOW : ORANGE);
+                 line_mode(i) == 1 ? YELLOW : ORANGE);
   add_layout_element(chart, {y_of(centre), x_of(centre), look.side_y / 2, LAYOUT_PALL_LINE, 0},
                      area);
 }
@@ -186,8 +173,7 @@ void draw_wood_station(TRChart* chart, const sMatrix* robot, sUser* line, const 
 
 }  // namespace
 
-sCell_Map_Hooks cell_map_hooks = {no_line_mode, no_source_title, first_camera,
-                                  numbered_camera, no_layer,      named_box_cycle};
+sCell_Map_Hooks cell_map_hooks = {};
 
 void show_line_cell_map(int area, int full) {
   if (area < 0 || area >= LAYOUT_AREAS) {
@@ -231,7 +217,8 @@ void draw_map_lines_overview(TRChart* chart, const sMatrix* position, const sMat
     chart->TextSize = 10;
     chart->Text(rx, ry - 150, String(field(fed, "input_segment_title:")));
     chart->Arrow(rx + 900, ry - 200, rx + 1400, ry - 200, 20);
-    chart->Text(rx + 2000, ry - 150, String(cell_map_hooks.camera_title(cell_map_hooks.camera_index(i))));
+    chart->Text(rx + 2000, ry - 150, String(hook_value(cell_map_hooks.camera_title, "camera_title", "",
+                                                        hook_value(cell_map_hooks.camera_index, "camera_index", 0, i))));
     chart->Arrow(rx + 2700, ry - 200, rx + 3200, ry - 200, 20);
     if (line) chart->Text(rx + 4000, ry - 150, String(field(line, "Line_Title:")));
   }

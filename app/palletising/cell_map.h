@@ -19,17 +19,16 @@ extern TRChart* cell_map_charts[LAYOUT_AREAS];
 // changed watched variable redraws the maps.
 extern int cell_map_redraw_armed;
 
-// What the map reads of the line selection and the box cycles, owned by the
-// product selection and the line frames; until they register, a line has
-// mode 0, no source title, camera 0, no planned layer, and its box cycle is
-// the one its line item names ("Line[#]:,Box_Cycle:").
+// What the map reads of the line selection, the cameras, the plans and the
+// box cycles, answered by the palletising runtime (hook_cell_map_to_lines).
+// A slot nobody set is traced once as not available and draws nothing.
 struct sCell_Map_Hooks {
-  int (*line_mode)(int line);
-  const char* (*source_title)(int line);
-  int (*camera_index)(int line);
-  const char* (*camera_title)(int camera);
-  sPall_Layer* (*bottom_layer)(int line);
-  sUser* (*box_cycle)(int line);
+  int (*line_mode)(int line) = nullptr;
+  const char* (*source_title)(int line) = nullptr;
+  int (*camera_index)(int line) = nullptr;
+  const char* (*camera_title)(int camera) = nullptr;
+  sPall_Layer* (*bottom_layer)(int line) = nullptr;
+  sUser* (*box_cycle)(int line) = nullptr;
 };
 extern sCell_Map_Hooks cell_map_hooks;
 

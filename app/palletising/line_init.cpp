@@ -227,10 +227,3 @@ int init_pall_line(int line) {
   init_log.close_log();
   return r;
 }
-
-void register_line_init() {
-  // A call given before start-up (a stand-in of the link's own tests) stays.
-  if (pall_work_hooks.init_pall_line == nullptr) pall_work_hooks.init_pall_line = init_pall_line;
-  // The line-empty buttons ask their question and request the line's state.
-  pall_owner_hooks.declare_line_content = [](int line, const char* function) { ask_line_empty_state(line, function); };
-}

@@ -38,7 +38,3 @@ int init_pall_line(int line);
 int init_line_robot(int line);
 int complete_line_pallet(int line, sUser* pattern);
 int force_pallet_completed(int line, sUser* pattern);
-
-// Gives the outside selection link its initialisation call and the
-// line-empty buttons their question.
-void register_line_init();

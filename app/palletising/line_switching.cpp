@@ -55,18 +55,22 @@ long line_list_entry(int n, const char* key) {
 }
 
 // The on/off button of the first area's "External_Selection" panel.
-TControl* external_program_button() {
+// The first control of a row of the first area's "External_Selection"
+// panel: row 0 the on/off button, row 1 the grid.
+TControl* external_panel_control(int row_index) {
   for (int i = 0; i < front_screen_count; i++) {
     const sFront_Screen& f = front_screens[i];
     if (f.area != 0 || f.external_panel < 0) continue;
     if (f.page < 0 || f.page >= SCREEN_SLOTS || screens[f.page] == nullptr) return nullptr;
     sScreen* s = screens[f.page];
     if (f.external_panel >= s->panel_count) return nullptr;
-    TControl** row = s->panels[f.external_panel].row_controls[0];
+    TControl** row = s->panels[f.external_panel].row_controls[row_index];
     return row ? row[0] : nullptr;
   }
   return nullptr;
 }
+
+TControl* external_program_button() { return external_panel_control(0); }
 
 }  // namespace
 
@@ -165,8 +169,4 @@ void fill_external_selection_panel(int area, sScreen_Panel*) {
   if (area == 0) show_external_program_state();
 }
 
-void register_line_switching() {
-  front_page_hooks.fill_external_selection_panel = fill_external_selection_panel;
-  front_page_hooks.external_selection_event = external_selection_panel_event;
-  front_page_hooks.is_shadow_slave = is_shadow_slave;
-}
+TStringGrid* external_selection_grid() { return dynamic_cast<TStringGrid*>(external_panel_control(1)); }

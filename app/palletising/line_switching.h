@@ -52,6 +52,6 @@ void show_external_program_state();
 // built: the on/off state on the first area's button.
 void fill_external_selection_panel(int area, sScreen_Panel* panel);
 
-// Gives the front page the panel's contents, its events and the
-// shadow-slave look-up.
-void register_line_switching();
+// The grid of the first area's "External_Selection" panel, where the
+// external selection shows its codes; null without that panel.
+class TStringGrid* external_selection_grid();

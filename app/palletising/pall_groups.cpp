@@ -10,6 +10,7 @@
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_switching.h"
+#include "app/palletising/pall_hooks.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/shell/trace_format.h"
@@ -303,20 +304,7 @@ void register_pall_groups() {
   give_group_fields(GRP_PALL_SPEEDS, Pall_Speeds_Fields);
   set_pall_yes_no_options();
   register_pall_module();
-  register_line_switching();
-  // The pattern pages list the current application's lines.
-  pallet_app_hooks.application = [] { return pall_app_item.Name[0] ? &pall_app_item : nullptr; };
-  pallet_app_hooks.line = get_pall_line;
-  adjust_line_hooks.line_pattern = get_line_pallette;
-  adjust_line_hooks.line_copy = [](int n) {
-    return n >= 0 && n < MAX_PALL_LINES ? &pall_line_copies[n] : nullptr;
-  };
-  // A line running an adjusted copy takes its product variables, working
-  // pattern and plan from it at once.
-  adjust_line_hooks.line_adjusted = [](sUser*, int n) {
-    set_product_variables(nullptr, n);
-    refresh_line_pallette(nullptr, n, 1);
-  };
+  hook_pall_groups();
 }
 
 sLangText* set_pall_yes_no_options() {

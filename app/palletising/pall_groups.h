@@ -41,6 +41,10 @@ struct sPall_Line_Dog : sDog {
   char pattern_name[900];
   int32_t line_index;
   int32_t robot_index;
+  // The product and elevator text the plant PLC is given, and the stage
+  // samples counted down as they arrive.
+  char product_display[13];
+  int32_t stage_counter;
 };
 extern sPall_Line_Dog pall_line_dogs[MAX_PALL_LINES];
 

@@ -21,6 +21,7 @@
 #include "shared/lang_text.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_front_page.h"
+#include "app/palletising/pall_hooks.h"
 #include "app/palletising/product_selection.h"
 #include "app/palletising/robot_net_monitor.h"
 #include "app/palletising/show_map_tab.h"
@@ -182,80 +183,6 @@ int get_line_robot(int line) {
   return line_robot[line];
 }
 
-namespace {
-
-// Production reporting reads the lines through these answers.
-void hook_production_to_lines() {
-  pall_line_hooks.line_count = pall_line_count;
-  pall_line_hooks.line_robot = get_line_robot;
-  // A line refused a place among its robot's lines has no variable block.
-  pall_line_hooks.line_var_base = line_var_base;
-  pall_line_hooks.line_active = [](int line) {
-    return pall_work != nullptr && line_robot_slot[line] >= 0 && pall_work->lines[line].line_active != 0;
-  };
-  pall_line_hooks.line_product_name = [](int line) -> const char* { return pall_line_dogs[line].product_name; };
-  pall_line_hooks.line_pattern_name = [](int line) -> const char* { return pall_line_dogs[line].pattern_name; };
-  pall_line_hooks.line_title = [](int line) -> const char* {
-    sUser* item = get_pall_line(line);
-    return item ? get_item_field_value(item, "Line_Title:", 0) : nullptr;
-  };
-  pall_line_hooks.robot_counts_read = [](int line, int pallets, int units) {
-    if (pall_work == nullptr) return;
-    pall_work->lines[line].pallets_done = pallets;
-    pall_work->lines[line].units_done = units;
-  };
-}
-
-// The plant links choose products and read the robots' network outputs. A
-// hook the plant side was given already (a test's stand-in) is kept.
-template <typename Fn>
-void hook(Fn* slot, Fn fn) {
-  if (*slot == nullptr) *slot = fn;
-}
-
-void hook_selection_to_plant() {
-  sPall_Work_Hooks& h = pall_work_hooks;
-  hook(&h.select_line_product, +[](int line, const char* product) { return select_line_product(line, product); });
-  hook(&h.line_product, +[](int line) -> const char* {
-    return line >= 0 && line < MAX_PALL_LINES ? pall_line_dogs[line].product_name : "";
-  });
-  hook(&h.product_pattern, +[](const char* product, int line) -> const char* {
-    sUser* pattern = get_product_pallette(get_item_by_name(GRP_PRODUCT, product), line);
-    return pattern ? pattern->Name : nullptr;
-  });
-  hook(&h.robot_outputs, +[](int robot) -> const uint8_t* {
-    return pall_work && robot >= 0 && robot < MAX_ROBOTS ? pall_work->robots[robot].net_output_bytes : nullptr;
-  });
-  hook(&h.robot_read_counter, +[](int robot) {
-    return pall_work && robot >= 0 && robot < MAX_ROBOTS ? pall_work->robots[robot].net_read_count : 0;
-  });
-  // The plant links know the lines only through these answers.
-  hook(&pall_lines_hooks.line_count, +[] { return pall_line_count(); });
-  hook(&pall_lines_hooks.line_active, +[](int line) {
-    return pall_work != nullptr && line >= 0 && line < pall_line_count() && pall_work->lines[line].line_active != 0 ? 1 : 0;
-  });
-  // Box tracking counts the boxes each line's robot reports on its pallet:
-  // the work area, the line's robot and slot, the capacity of the line's
-  // plan, the segment-to-line mapping and the pallet number sent back.
-  hook(&h.work_exists, +[] { return pall_work != nullptr; });
-  hook(&h.line_robot, +[](int line) { return get_line_robot(line); });
-  hook(&h.line_slot, +[](int line) {
-    return line >= 0 && line < MAX_PALL_LINES && line_robot_slot[line] >= 0 ? line_robot_slot[line] : 0;
-  });
-  hook(&h.line_capacity, +[](int line) {
-    const sPall_Plan* plan = line >= 0 && line < pall_line_count() ? line_pall_plan(line) : nullptr;
-    return plan ? plan->total_boxes : 0;
-  });
-  hook(&h.source_to_pall_line, +[](int segment) { return source_to_pall_line(segment); });
-  hook(&h.send_robot_word, +[](int robot, int byte, int value) {
-    if (pall_work == nullptr || robot < 0 || robot >= MAX_ROBOTS || byte < 0 || byte + 1 >= ROBOT_NET_BYTES) return;
-    int16_t* inputs = pall_work->robots[robot].robot_net_image;
-    for (int k = 0; k < 16; k++) inputs[8 * byte + k] = static_cast<int16_t>((value >> k) & 1);
-    robot_net_changed[robot] = 1;
-  });
-}
-
-}  // namespace
 
 namespace {
 
@@ -431,8 +358,7 @@ void init_durovazod_module() {
   build_line_robot_table();
   report_unknown_robots();
   assign_lines_to_areas();
-  hook_selection_to_plant();
-  hook_production_to_lines();
+  hook_pall_module();
   if (front != nullptr) build_pall_front_page();
   // The line watchdogs refresh their line's panel after each change of state.
   line_panel_refresh_hook = [](int line, int choices_shown) { refresh_line_display(line, choices_shown); };

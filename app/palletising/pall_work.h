@@ -28,6 +28,8 @@ struct sRobot_Status {
   uint8_t net_output_bytes[ROBOT_NET_BYTES];
   int16_t robot_net_image[ROBOT_NET_INPUTS];
   int32_t net_read_count;
+  // Bytes 1 and 2 of the network outputs as box tracking last counted them.
+  int32_t net_status[2];
 };
 // Per robot: its robot_net_image changed and wait for the monitor's write.
 extern uint8_t robot_net_changed[MAX_ROBOTS];
@@ -45,6 +47,18 @@ struct sLine_Work {
   double extra_gripper_opening;  // percent
   double line_speed;
   int32_t drop_error_code;
+  // What box tracking counts of the line's robot: the boxes on the pallet,
+  // the pallet's number, bytes 14 and 15 of the line's slot, and the
+  // pallet's identity the cell map and the Show_Map tab show.
+  int32_t boxes_on_line;
+  int32_t pallet_count;
+  int32_t robot_extras[2];
+  char pallet_id[80];
+  int32_t line_warning;  // 0 none, 1 dropped box
+  // The external selection's request signal as last written and the line's
+  // 30 network-output flags as last read.
+  int32_t net_input_mirror;
+  uint8_t net_output_flags[30];
 };
 
 struct sPall_Work {

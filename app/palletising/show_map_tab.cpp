@@ -69,9 +69,8 @@ long show_map_screen_event(const char* text, long code, sUser*) {
 sPanel_Def map_panel_def = {"", 100, 100, 0, 0, map_rows, MAP_ROWS, show_map_event};
 sScreen_Panel map_panels[10] = {};
 
-int no_number(int) { return 0; }
-const char* no_text(int) { return ""; }
-int segment_mode(int line) { return line >= 0 && line < MAX_PALL_LINES ? source_segments[line].line_mode : 0; }
+// What the owners answer, or nothing when they did not register.
+int line_mode(int line) { return hook_value(show_map_hooks.line_mode, "line_mode", 0, line); }
 
 int robots_shown() { return std::min(num_robot_items, MAX_MAP_ROBOTS); }
 
@@ -136,7 +135,7 @@ void refresh_robots(TColor blink) {
       else
         set_text(label, comm_texts[COMM_NONE].text, blink);
     }
-    const int alarm = show_map_hooks.robot_alarm(r);
+    const int alarm = hook_value(show_map_hooks.robot_alarm, "robot_alarm", 0, r);
     TControl* label = show_map_control(MAP_ROW_ALARMS, r);
     if (alarm == 0)
       set_text(label, "", GREEN);
@@ -151,7 +150,7 @@ void refresh_robots(TColor blink) {
 void refresh_lines(TColor blink) {
   const Tables t = tables();
   for (int line = 0; line < pall_line_count(); line++) {
-    const int warning = show_map_hooks.line_warning(line);
+    const int warning = hook_value(show_map_hooks.line_warning, "line_warning", 0, line);
     for (int k = 0; k < t.n; k++) {
       TControl* label = show_map_control(MAP_ROW_INFOS, line * t.n + k);
       switch (t.info[k]) {
@@ -164,10 +163,10 @@ void refresh_lines(TColor blink) {
           else if (label)
             label->Color = blink;
           break;
-        case INFO_SOURCED: set_control_text(label, show_map_hooks.sourced_from(line)); break;
-        case INFO_PALLET_ID: set_control_text(label, show_map_hooks.pallet_id(line)); break;
+        case INFO_SOURCED: set_control_text(label, hook_value(show_map_hooks.sourced_from, "sourced_from", "", line)); break;
+        case INFO_PALLET_ID: set_control_text(label, hook_value(show_map_hooks.pallet_id, "pallet_id", "", line)); break;
         case INFO_ACTIVE:
-          if (show_map_hooks.line_mode(line) == 1)
+          if (line_mode(line) == 1)
             set_text(label, comm_texts[COMM_ACTIVE].text, LIGHT_GREEN);
           else
             set_text(label, comm_texts[COMM_INACTIVE].text, RED);
@@ -181,10 +180,11 @@ void refresh_lines(TColor blink) {
           button->Visible = warning != 0;
     int (*const counters[4])(int) = {show_map_hooks.boxes_on_line, show_map_hooks.pallet,
                                       show_map_hooks.boxes_incoming, show_map_hooks.boxes_buffered};
+    static const char* const counter_names[4] = {"boxes_on_line", "pallet", "boxes_incoming", "boxes_buffered"};
     for (int k = 0; k < t.i; k++)
       if (t.numbers[k] >= 0 && t.numbers[k] < 4)
         if (TNumLab* counter = control<TNumLab>(MAP_ROW_COUNTERS, line * t.i + k)) {
-          counter->Value = counters[t.numbers[k]](line);
+          counter->Value = hook_value(counters[t.numbers[k]], counter_names[t.numbers[k]], 0, line);
           counter->Repaint();
         }
   }
@@ -193,8 +193,7 @@ void refresh_lines(TColor blink) {
 }  // namespace
 
 sScreen show_map_screen = {"Show_Map", map_panels, 1, 1, show_map_screen_event, "", nullptr};
-sShow_Map_Hooks show_map_hooks = {no_number, no_number, segment_mode, no_text,   no_text,
-                                  no_number, no_number, no_number,    no_number, show_drop_procedure};
+sShow_Map_Hooks show_map_hooks = {};
 
 TControl* show_map_control(int row, int index) {
   if (row < 0 || row >= MAP_ROWS || index < 0 || index >= map_rows[row].count) return nullptr;
@@ -402,7 +401,7 @@ void draw_robot_lines_chart(int robot) {
     box = {x, 82, g, height, static_cast<int32_t>(YELLOW), 3, {}, {}, 0};
     str_set(box.text, field_of(item, "Line_Title:"), sizeof box.text);
     const int source = source_to_pall_line(line);
-    if (show_map_hooks.line_mode(line) == 1 && source >= 0 && source < MAX_PALL_LINES &&
+    if (line_mode(line) == 1 && source >= 0 && source < MAX_PALL_LINES &&
         line_robot_slot[source] >= 0 && line_robot_slot[source] < c)
       links[link_count++] = {2 * line_robot_slot[source], 2 * i + 1, 10, 2, 0xFFFF, 5};
   }
@@ -423,7 +422,7 @@ long show_map_event(const char* name, long code, sUser* event) {
   const int line = event->event_index / t.b, k = event->event_index % t.b;
   if (t.buttons[k] == 0) {
     tracef("%s", "Dropped Procedure");
-    show_map_hooks.drop_procedure(line);
+    hook_call(show_map_hooks.drop_procedure, "drop_procedure", line);
   }
   return 0;
 }

@@ -30,21 +30,20 @@ extern sScreen show_map_screen;
 // The runs of "pr_Show_Map" while the tab was on top.
 extern int show_map_runs;
 
-// What the tab shows of the lines and robots, owned by the palletising
-// runtime and the plant link. Until their owners register, the line mode is
-// the line's selection record's, the dropped-box procedure is the line
-// services' and every other figure is 0 and every text empty.
+// What the tab shows of the lines and robots, answered by the palletising
+// runtime (hook_show_map_to_lines). A slot nobody set is traced once as not
+// available and shows 0 or an empty text.
 struct sShow_Map_Hooks {
-  int (*robot_alarm)(int robot);
-  int (*line_warning)(int line);
-  int (*line_mode)(int line);
-  const char* (*sourced_from)(int line);
-  const char* (*pallet_id)(int line);
-  int (*boxes_on_line)(int line);
-  int (*pallet)(int line);
-  int (*boxes_incoming)(int line);
-  int (*boxes_buffered)(int line);
-  void (*drop_procedure)(int line);
+  int (*robot_alarm)(int robot) = nullptr;
+  int (*line_warning)(int line) = nullptr;
+  int (*line_mode)(int line) = nullptr;
+  const char* (*sourced_from)(int line) = nullptr;
+  const char* (*pallet_id)(int line) = nullptr;
+  int (*boxes_on_line)(int line) = nullptr;
+  int (*pallet)(int line) = nullptr;
+  int (*boxes_incoming)(int line) = nullptr;
+  int (*boxes_buffered)(int line) = nullptr;
+  void (*drop_procedure)(int line) = nullptr;
 };
 extern sShow_Map_Hooks show_map_hooks;
 

@@ -21,6 +21,15 @@
 sPall_Work_Hooks pall_work_hooks;
 box_tracking_state box_tracking;
 
+// The feed values and the ring of waiting boxes of line l are kept under its
+// plant line number less 1 (the PLC's numbering). The files name them by the
+// line, so that a cell of fewer than five robots finds its boxes and feed
+// counts again after a restart.
+int box_tracking_line_ring(int line) {
+  const int r = line + 16 - 3 * application_robot_count() - 1;
+  return r >= 0 && r < BOXS_WAITING_RINGS ? r : -1;
+}
+
 namespace {
 
 box_tracking_state& B = box_tracking;
@@ -28,18 +37,10 @@ sLog plc_log{};
 const char* const UNKNOWN_BARCODE = "?????????????";
 
 int line_count() {
-  const int n = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  const int n = hook_value(pall_lines_hooks.line_count, "line_count", 0);
   return n < 0 ? 0 : n > TRACKED_LINES ? TRACKED_LINES : n;
 }
 
-// The feed values and the ring of waiting boxes of line l are kept under its
-// plant line number less 1 (the PLC's numbering); -1 when that has no ring.
-// The files name them by the line, so that a cell of fewer than five robots
-// finds its boxes and feed counts again after a restart.
-int line_ring(int l) {
-  const int r = l + 16 - 3 * application_robot_count() - 1;
-  return r >= 0 && r < BOXS_WAITING_RINGS ? r : -1;
-}
 
 void make_ring(S0buffer& ring, const char* name, int capacity) {
   if (!ring.data) ring = heap_buffer(name, sizeof(box_rec), capacity);
@@ -232,8 +233,8 @@ void log_plc_event(const char* event, int number, int id, const char* barcode,
 void set_pallet_id_text(char* text, int plant_line, int pallet_number) {
   format_text(text, 80, "%02d%05d", plant_line, pallet_number);
   const int line = plant_line + 3 * application_robot_count() - 16;
-  if (line >= 0 && line < line_count() && pall_work_hooks.set_line_pallet_identity)
-    pall_work_hooks.set_line_pallet_identity(line, text);
+  if (line >= 0 && line < line_count())
+    hook_call(pall_work_hooks.set_line_pallet_identity, "set_line_pallet_identity", line, text);
 }
 
 void box_scanned_in(const box_rec& box) {
@@ -279,18 +280,16 @@ void trim_boxs_waiting(int ring) {
 }
 
 void send_pallet_number_to_robot(int line) {
-  if (!pall_work_hooks.send_robot_word || !pall_work_hooks.line_robot || line < 0 ||
-      line >= TRACKED_LINES)
-    return;
-  const int k = pall_work_hooks.line_slot ? pall_work_hooks.line_slot(line) : 0;
-  pall_work_hooks.send_robot_word(pall_work_hooks.line_robot(line), 12 + 10 * k,
-                                  B.line_pallet_number[line]);
+  const sPall_Work_Hooks& h = pall_work_hooks;
+  if (line < 0 || line >= TRACKED_LINES || !hook_available(h.line_robot, "line_robot")) return;
+  const int k = hook_value(h.line_slot, "line_slot", 0, line);
+  hook_call(h.send_robot_word, "send_robot_word", h.line_robot(line), 12 + 10 * k, B.line_pallet_number[line]);
 }
 
 int count_pallet_boxes() {
   const sPall_Work_Hooks& h = pall_work_hooks;
-  if (!h.work_exists || !h.work_exists() || !h.line_robot || !h.robot_outputs ||
-      !h.robot_read_counter)
+  if (!hook_value(h.work_exists, "work_exists", false) || !hook_available(h.line_robot, "line_robot") ||
+      !hook_available(h.robot_outputs, "robot_outputs") || !hook_available(h.robot_read_counter, "robot_read_counter"))
     return -1;
   const int lines = line_count();
   const int robots = application_robot_count();
@@ -298,7 +297,7 @@ int count_pallet_boxes() {
   std::memcpy(B.previous_box_count, B.line_box_count, sizeof B.line_box_count);
   for (int r = 0; r < robots && r < TRACKED_LINES; r++) {
     const uint8_t* out = h.robot_outputs(r);
-    if (out && h.set_robot_status) h.set_robot_status(r, out[1], out[2]);
+    if (out) hook_call(h.set_robot_status, "set_robot_status", r, out[1], out[2]);
   }
   bool changed = false;
   for (int l = 0; l < lines; l++) {
@@ -306,20 +305,20 @@ int count_pallet_boxes() {
     if (r < 0 || r >= TRACKED_LINES || h.robot_read_counter(r) == B.counted_mark[r]) continue;
     const uint8_t* out = h.robot_outputs(r);
     if (!out) continue;
-    const int k = h.line_slot ? h.line_slot(l) : 0;
+    const int k = hook_value(h.line_slot, "line_slot", 0, l);
     B.line_pallet_number[l] = out[10 + 10 * k] | out[11 + 10 * k] << 8;
     B.line_box_count[l] = out[12 + 10 * k] | out[13 + 10 * k] << 8;
-    if (h.set_line_boxes) h.set_line_boxes(l, B.line_box_count[l]);
+    hook_call(h.set_line_boxes, "set_line_boxes", l, B.line_box_count[l]);
     if (B.line_box_count[l] != B.previous_box_count[l]) {
       tracef("%s:%d:%d", "New Line Boxs", l, B.line_box_count[l]);
       changed = true;
     }
-    if (h.set_line_extras) h.set_line_extras(l, out[14 + 10 * k], out[15 + 10 * k]);
+    hook_call(h.set_line_extras, "set_line_extras", l, out[14 + 10 * k], out[15 + 10 * k]);
   }
   for (int r = 0; r < robots && r < TRACKED_LINES; r++) B.counted_mark[r] = h.robot_read_counter(r);
   if (!changed) return 0;
   for (int l = 0; l < lines; l++) {
-    const int capacity = h.line_capacity ? h.line_capacity(l) : 0;
+    const int capacity = hook_value(h.line_capacity, "line_capacity", 0, l);
     const int p = l + 16 - 3 * robots;
     const int count = B.line_box_count[l];
     const int previous = B.previous_box_count[l];
@@ -359,7 +358,7 @@ int count_pallet_boxes() {
         }
       }
     }
-    if (h.set_line_pallet) h.set_line_pallet(l, B.line_pallet_number[l]);
+    hook_call(h.set_line_pallet, "set_line_pallet", l, B.line_pallet_number[l]);
     if (B.line_pallet_number[l] != B.previous_pallet_number[l]) {
       if (B.previous_pallet_number[l] != 0)
         queue("PALL_FIN", 0, l + 1, "", capacity, finished_boxes, finished_id, true);
@@ -385,7 +384,7 @@ int save_line_info() {
     format_text(line, sizeof line, "Robot_Line_Info:%d:%d:%d\n", l, B.line_pallet_number[l],
                 B.line_box_count[l]);
     out.add(line);
-    const int r = line_ring(l) < 0 ? l : line_ring(l);
+    const int r = box_tracking_line_ring(l) < 0 ? l : box_tracking_line_ring(l);
     format_text(line, sizeof line, "Vanto_Boxs_On_Incoming_Conveyor:%d:%d\n", l, B.feed_box_count[r]);
     out.add(line);
     format_text(line, sizeof line, "Vanto_Last_To_Feed_Conveyor:%d:%d\n", l, B.last_to_feed_id[r]);
@@ -400,7 +399,7 @@ int load_line_info() {
   return read_file("Durovazod_Line_Info.txt", [robots](char** f, int) {
     const int l = std::atoi(f[1]);
     if (l < 0 || l >= TRACKED_LINES) return;
-    const int r = l < line_count() && line_ring(l) >= 0 ? line_ring(l) : l;
+    const int r = l < line_count() && box_tracking_line_ring(l) >= 0 ? box_tracking_line_ring(l) : l;
     if (is_key(f[0], "Vanto_Last_To_Feed_Conveyor")) B.last_to_feed_id[r] = std::atoi(f[2]);
     if (is_key(f[0], "Vanto_Boxs_On_Incoming_Conveyor")) B.feed_box_count[r] = std::atoi(f[2]);
     if (is_key(f[0], "Robot_Line_Info")) {
@@ -442,7 +441,7 @@ int save_boxs_on_line_tip() {
   file_text out;
   char line[200];
   for (int l = 0; l < line_count(); l++) {
-    const int r = line_ring(l);
+    const int r = box_tracking_line_ring(l);
     if (r < 0) continue;
     for (int i = 0; i < num_in_buffer(&B.waiting[r]); i++) {
       const box_rec* b = box_at(B.waiting[r], i);
@@ -459,7 +458,7 @@ int load_boxs_on_line_tip() {
     if (!is_key(f[0], "Box")) return;
     const int r = std::atoi(f[1]);
     bool a_lines_ring = false;
-    for (int l = 0; l < line_count(); l++) a_lines_ring = a_lines_ring || (r >= 0 && line_ring(l) == r);
+    for (int l = 0; l < line_count(); l++) a_lines_ring = a_lines_ring || (r >= 0 && box_tracking_line_ring(l) == r);
     if (!a_lines_ring) return;
     box_rec b;
     b.id = std::atoi(f[2]);

@@ -70,6 +70,9 @@ void read_plc_box_events(int link, int first, int count);
 // Counts the boxes the lines' robots placed; -1 without the palletising
 // work area.
 int count_pallet_boxes();
+// The ring of waiting boxes and the feed values of palletising line l: its
+// plant line number less 1; -1 when that has none.
+int box_tracking_line_ring(int line);
 // "%02d%05d" of the plant line and the pallet number, also shown in the
 // cell map for that plant line's palletising line.
 void set_pallet_id_text(char* text, int plant_line, int pallet_number);

@@ -66,7 +66,7 @@ sTitles cond_palls_fields[1] = {
 };
 
 int lines() {
-  const int n = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  const int n = hook_value(pall_lines_hooks.line_count, "line_count", 0);
   return n < 0 ? 0 : n > EXT_MAX_LINES ? EXT_MAX_LINES : n;
 }
 
@@ -79,27 +79,27 @@ void alarm(int value) { make_variable("Alarm_External_Selection", 0, value); }
 bool pending(const ext_selection_request& r) { return r.is_new && !r.downloaded; }
 
 int window_base(int line) {
-  int v = H.robot_vars_per_line ? H.robot_vars_per_line() : 0;
+  int v = hook_value(H.robot_vars_per_line, "robot_vars_per_line", 0);
   if (v < 20) v = 20;
-  const int p = H.line_slot ? H.line_slot(line) : 0;
+  const int p = hook_value(H.line_slot, "line_slot", 0, line);
   return v * p + 40;
 }
 
-int line_robot(int line) { return H.line_robot ? H.line_robot(line) : 0; }
+int line_robot(int line) { return hook_value(H.line_robot, "line_robot", 0, line); }
 
 const char* selected_product(int line) {
-  const char* p = H.line_product ? H.line_product(line) : nullptr;
+  const char* p = hook_value(H.line_product, "line_product", nullptr, line);
   return p ? p : "";
 }
 
 // Reads the line's 30 network outputs into its flags; 0 on success.
 int read_line_outputs(int line, bool flags[30]) {
   X.last_read_ms = dog_time;
-  if (!H.robot_read_network_output) return -1;
+  if (!hook_available(H.robot_read_network_output, "robot_read_network_output")) return -1;
   unsigned short values[30] = {};
   if (H.robot_read_network_output(line_robot(line), window_base(line), 30, values) != 0) return -1;
   for (int k = 0; k < 30; k++) flags[k] = values[k] != 0;
-  if (H.set_line_output_flags) H.set_line_output_flags(line, flags);
+  hook_call(H.set_line_output_flags, "set_line_output_flags", line, flags);
   return 0;
 }
 
@@ -127,7 +127,7 @@ void register_ext_selection_groups() {
 }
 
 void open_external_selection_link() {
-  const char* name = H.external_selection_name ? H.external_selection_name() : "";
+  const char* name = hook_value(H.external_selection_name, "external_selection_name", "");
   if (!name || !name[0] || X.started) return;
   X.started = true;
   sUser* item = get_item_by_name(GRP_EXTERNAL_SELECTIONS, name);
@@ -238,7 +238,7 @@ void take_external_selection(const char* message, int n) {
 
 int validate_product_request(int line, const char* name) {
   if (!get_item_by_name(GRP_PRODUCT, name)) return 2;
-  const char* pattern = H.product_pattern ? H.product_pattern(name, line) : nullptr;
+  const char* pattern = hook_value(H.product_pattern, "product_pattern", nullptr, name, line);
   if (!pattern || !pattern[0]) return 2;
   return validate_pattern_request(line, pattern);
 }
@@ -259,7 +259,7 @@ bool listed(const char* list, int value) {
 int validate_pattern_request(int line, const char* name) {
   sUser* pattern = get_item_by_name(GRP_PALLETTE, name);
   if (!pattern) return 3;
-  const int source = H.source_to_pall_line ? H.source_to_pall_line(line) : -2;
+  const int source = hook_value(H.source_to_pall_line, "source_to_pall_line", -2, line);
   if (!listed(get_item_field_value(pattern, "On_Lines:", 0), line)) return 4;
   if (!listed(get_item_field_value(pattern, "Produce_Lines:", 0), source)) return 4;
   S0buffer* rows = item_table_rows(pattern, "Only_On:");
@@ -278,10 +278,11 @@ int validate_pattern_request(int line, const char* name) {
 }
 
 int write_network_input_remember(int line, int value) {
-  if (line < 0 || line >= EXT_MAX_LINES || !H.robot_write_network_input) return -1;
+  if (line < 0 || line >= EXT_MAX_LINES || !hook_available(H.robot_write_network_input, "robot_write_network_input"))
+    return -1;
   unsigned short v = static_cast<unsigned short>(value);
   if (H.robot_write_network_input(line_robot(line), window_base(line) + 1, 1, &v) != 0) return -1;
-  if (H.set_line_network_input) H.set_line_network_input(line, value);
+  hook_call(H.set_line_network_input, "set_line_network_input", line, value);
   X.requests[line].request_input = value != 0;
   return 0;
 }
@@ -290,12 +291,12 @@ long ext_send_step(sDog* dog) {
   const int line_count = lines();
   switch (dog->step) {
     case 0: {
-      if (!H.external_selection_on || !H.external_selection_on()) return 0;
+      if (!hook_value(H.external_selection_on, "external_selection_on", false)) return 0;
       for (int l = 0; l < line_count; l++)
         if (pending(X.requests[l]) && write_network_input_remember(l, 1) != 0) return 0;
       for (int l = 0; l < line_count; l++) {
         if (!pending(X.requests[l])) continue;
-        if (!pall_lines_hooks.line_active || !pall_lines_hooks.line_active(l)) continue;
+        if (!hook_value(pall_lines_hooks.line_active, "line_active", 0, l)) continue;
         X.line = l;
         X.robot = line_robot(l);
         X.sent = false;
@@ -312,7 +313,7 @@ long ext_send_step(sDog* dog) {
       return 0;
     }
     case 2:
-      if (H.robot_write_b && H.robot_write_b(X.robot, window_base(X.line) + 1, 1) == 0) {
+      if (hook_value(H.robot_write_b, "robot_write_b", -1, X.robot, window_base(X.line) + 1, 1) == 0) {
         X.sent = true;
         dog->step = 1;
       }
@@ -323,7 +324,7 @@ long ext_send_step(sDog* dog) {
         dog->step = 4;
         return ext_send_step(dog);
       }
-      if (H.robot_write_d && H.robot_write_d(X.robot, window_base(X.line) + 1, 4) == 0) dog->step = 4;
+      if (hook_value(H.robot_write_d, "robot_write_d", -1, X.robot, window_base(X.line) + 1, 4) == 0) dog->step = 4;
       return 0;
     }
     case 4: {
@@ -333,8 +334,8 @@ long ext_send_step(sDog* dog) {
         dog->step = 0;
         return 0;
       }
-      if (H.set_line_active) H.set_line_active(X.line, 0);
-      const bool selected = H.select_line_product && H.select_line_product(X.line, q.code) == 0;
+      hook_call(H.set_line_active, "set_line_active", X.line, 0);
+      const bool selected = hook_value(H.select_line_product, "select_line_product", -1, X.line, q.code) == 0;
       log_event_value(3, q.code, X.line, "Download", selected ? "OK" : "Fail");
       if (!selected) {
         q.downloaded = true;
@@ -344,18 +345,18 @@ long ext_send_step(sDog* dog) {
         return ext_send_step(dog);
       }
       q.downloaded = true;
-      q.download_ok = H.init_pall_line && H.init_pall_line(X.line) == 0;
+      q.download_ok = hook_value(H.init_pall_line, "init_pall_line", -1, X.line) == 0;
       q.download_failed = !q.download_ok;
       if (q.download_ok) {
         write_network_input_remember(X.line, 0);
-        if (H.show_line_info_text) H.show_line_info_text(X.line, q.code);
+        hook_call(H.show_line_info_text, "show_line_info_text", X.line, q.code);
       }
       dog->step = 5;
       return 0;
     }
     case 5:
       show_external_selection_grid();
-      if (H.set_line_active) H.set_line_active(X.line, 1);
+      hook_call(H.set_line_active, "set_line_active", X.line, 1);
       dog->step = 0;
       return 0;
     case 6:
@@ -367,7 +368,7 @@ long ext_send_step(sDog* dog) {
 }
 
 void show_external_selection_grid() {
-  TStringGrid* grid = H.external_selection_grid ? H.external_selection_grid() : nullptr;
+  TStringGrid* grid = hook_value(H.external_selection_grid, "external_selection_grid", nullptr);
   if (!grid) return;
   const int line_count = lines();
   if (!X.grid_built) {
@@ -387,7 +388,7 @@ void show_external_selection_grid() {
   }
   for (int l = 0; l < line_count; l++) {
     const ext_selection_request& q = X.requests[l];
-    const char* title = H.line_title ? H.line_title(l) : nullptr;
+    const char* title = hook_value(H.line_title, "line_title", nullptr, l);
     grid->Cells[0][l + 1] = title ? title : "";
     grid->Cells[1][l + 1] = X.codes[l];
     grid->Cells[2][l + 1] = q.result != 0 ? "מחוסר הגדרה" : "מקובל";

@@ -8,6 +8,7 @@
 #include "app/plant_io/io_board.h"
 #include "app/plant_io/io_display.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/item_file.h"
@@ -329,12 +330,12 @@ void publish_rev_pall_info() {
   double now = sys_time_ms();
   if (now - rev_last_ms <= rev_delay_ms) return;
   rev_last_ms = now;
-  int lines = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  int lines = hook_value(pall_lines_hooks.line_count, "line_count", 0);
   if (lines <= 0) return;
   rev_line++;
   if (rev_line < 0 || rev_line >= lines) rev_line = 0;
-  int active = pall_lines_hooks.line_active && pall_lines_hooks.line_active(rev_line) ? 1 : 0;
-  int pattern = pall_lines_hooks.line_pattern_number ? pall_lines_hooks.line_pattern_number(rev_line) : 0;
+  int active = hook_value(pall_lines_hooks.line_active, "line_active", 0, rev_line) ? 1 : 0;
+  int pattern = hook_value(pall_lines_hooks.line_pattern_number, "line_pattern_number", 0, rev_line);
   double value = (rev_line + 1) + active * static_cast<double>(1L << (u_state[2][0] & 31)) +
                  pattern * static_cast<double>(1L << ((u_state[2][0] + u_state[2][1]) & 31));
   make_variable("Rev_Pall_Info", 0, value);

@@ -13,6 +13,7 @@
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
@@ -191,8 +192,7 @@ int update_modbus_links() {
   for (int i = 0; i < num_modbus_links; i++) {
     modbus_link* link = &modbus_links[i];
     if (!link->item) continue;
-    if (is_plant_plc(link) && modbus_plc_hooks.write_status_registers)
-      modbus_plc_hooks.write_status_registers(i);
+    if (is_plant_plc(link)) hook_call(modbus_plc_hooks.write_status_registers, "write_status_registers", i);
     if (!link->active || !link->ethernet) continue;
     check_modbus_link(link);
     S0buffer* rows = register_rows(link);
@@ -208,9 +208,8 @@ int update_modbus_links() {
       if (cell_int(row, REG_RW) == 0) {
         int frequency = cell_int(row, REG_READ_FREQUENCY);
         if (frequency != 0 && modbus_cycle % frequency != 0) continue;
-        if (read_register_block(link, from, length) == 0 && is_plant_plc(link) &&
-            modbus_plc_hooks.registers_read)
-          modbus_plc_hooks.registers_read(i, bline_cell(row, REG_BLOCK_ID), from, length);
+        if (read_register_block(link, from, length) == 0 && is_plant_plc(link))
+          hook_call(modbus_plc_hooks.registers_read, "registers_read", i, bline_cell(row, REG_BLOCK_ID), from, length);
       } else if (modbus_range_changed(link, from, length)) {
         write_register_block(link, from, length);
       }

@@ -22,7 +22,7 @@ bool names_given = false;
 int live_bit = 0;
 int live_toggled_s = -1000;  // the first poll writes the live signal
 
-int line_count() { return pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0; }
+int line_count() { return hook_value(pall_lines_hooks.line_count, "line_count", 0); }
 
 void put_register(modbus_link& link, int index, int value) {
   if (index < 0 || index >= link.port.regs.nwords) {
@@ -54,10 +54,10 @@ void write_product_texts(modbus_link& link, int lines, int robots) {
   }
   for (int i = 0; i < lines && i < 30; i++) {
     const char* segment = "";
-    if (!h.source_segment || !h.source_segment(i, &segment) || !h.source_to_pall_line) continue;
-    const int m = h.source_to_pall_line(i);
+    if (!hook_value(h.source_segment, "source_segment", false, i, &segment)) continue;
+    const int m = hook_value(h.source_to_pall_line, "source_to_pall_line", -2, i);
     if (m < 0 || m >= 30) continue;
-    const char* product = h.line_product ? h.line_product(i) : "";
+    const char* product = hook_value(h.line_product, "line_product", "", i);
     int n = static_cast<int>(std::strlen(product ? product : ""));
     if (n > 7) n = 7;
     std::memcpy(slots[m], product, n);
@@ -66,7 +66,7 @@ void write_product_texts(modbus_link& link, int lines, int robots) {
     char display[13];
     std::memcpy(display, slots[m], n + 5);
     display[n + 5] = 0;
-    if (h.set_product_display) h.set_product_display(i, display);
+    hook_call(h.set_product_display, "set_product_display", i, display);
   }
   for (int l = 0; l < lines && l < 30; l++) {
     const int p = plant_line_number(l, robots);
@@ -194,7 +194,7 @@ void write_plc_status_registers(int index) {
   }
   write_product_texts(link, lines, robots);
   for (int l = 0; l < lines; l++) {
-    const char* type = pall_work_hooks.line_pallet_type ? pall_work_hooks.line_pallet_type(l) : "";
+    const char* type = hook_value(pall_work_hooks.line_pallet_type, "line_pallet_type", "", l);
     const int value = std::atoi(type ? type : "");
     // The pallet types stop below the first seen-id register.
     if (PLC_PALLET_TYPES + l < PLC_SEEN_ID) put_register(link, PLC_PALLET_TYPES + l, value);

@@ -349,7 +349,7 @@ int open_telegram_link() {
   telegram_settings settings;
   if (!read_telegram_settings(&Plint_Setup_Application, settings)) return -3;
   started = true;
-  const int lines = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  const int lines = hook_value(pall_lines_hooks.line_count, "line_count", 0);
   open_telegram_logs(lines);
   add_menu_items("Vanto Telegram", {"Close Client"}, close_test_client);
   add_menu_items("Vanto Telegram", {"Open Client"}, open_test_client);

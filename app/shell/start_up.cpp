@@ -137,7 +137,6 @@ void run_start_up_steps() {
   register_history_group();
   register_pall_groups();
   register_incoming_conveyor();
-  register_line_init();
   register_pick_place_apps();
   register_pick_place_groups();
   register_cell_groups();

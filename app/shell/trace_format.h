@@ -4,6 +4,9 @@
 // formatted). Every layer of the program traces through these.
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 // printf into a bounded text; a longer result is cut at size - 1.
 void format_text(char* out, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
@@ -26,3 +29,24 @@ extern int trace_window_at_start;
 // start-up step or callback whose subsystem is not built yet says so
 // instead of doing nothing.
 void trace_not_available(const char* name);
+
+// A hook another layer sets, called through its slot: a slot nobody set
+// says so once ("<name> not available") and gives the fallback.
+template <typename R, typename... P, typename... A>
+R hook_value(R (*hook)(P...), const char* name, std::type_identity_t<R> fallback, A&&... args) {
+  if (hook) return hook(std::forward<A>(args)...);
+  trace_not_available(name);
+  return fallback;
+}
+// True when the hook is set; otherwise says so once.
+template <typename Fn>
+bool hook_available(Fn* hook, const char* name) {
+  if (hook) return true;
+  trace_not_available(name);
+  return false;
+}
+template <typename... P, typename... A>
+void hook_call(void (*hook)(P...), const char* name, A&&... args) {
+  if (hook) hook(std::forward<A>(args)...);
+  else trace_not_available(name);
+}

@@ -16,6 +16,7 @@
 #include "app/pallet_design/pallet_plan.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/pall_hooks.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/store/watched_variables.h"
@@ -44,11 +45,14 @@ class CellMap : public Cell_Installation {
   void SetUp() override {
     Cell_Installation::SetUp();
     saved_hooks = cell_map_hooks;
+    cell_map_hooks = {};
     cell_map_hooks.line_mode = [](int line) { return line >= 0 && line < 2 ? modes[line] : 0; };
     cell_map_hooks.source_title = [](int line) { return line >= 0 && line < 2 ? source_titles[line] : ""; };
     cell_map_hooks.bottom_layer = [](int line) {
       return line >= 0 && line < 2 ? &plans[line].layers[0] : nullptr;
     };
+    // The cameras and box cycles as the palletising runtime answers them.
+    hook_cell_map_to_lines();
     modes[0] = 1;
     modes[1] = 0;
     write("Robots", "R1", {"Rob_Max_Reach: 2000"});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/palletising/pall_work.h"
+#include "app/palletising/pall_hooks.h"
 #include "platform/vcl/chart_controls.h"
 #include "shared/periodic_tasks.h"
 #include "app/robot/robot_cell_items.h"
@@ -78,8 +79,11 @@ class ShowMap : public Cell_Installation {
     repoint_item(&Plint_Setup);
     build_line_robot_table();
     saved = show_map_hooks;
+    show_map_hooks = {};
     show_map_hooks.line_warning = [](int line) { return line >= 0 && line < 3 ? warnings[line] : 0; };
     show_map_hooks.drop_procedure = [](int line) { dropped.push_back(line); };
+    // The rest as the palletising runtime answers it.
+    hook_show_map_to_lines();
     std::memset(warnings, 0, sizeof warnings);
     for (sSource_Segment& s : source_segments) s.line_mode = 0;
     // Line 1 (the second of robot 1) is on.
