@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 
+#include "app/palletising/cell_map.h"
 #include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_panel.h"
@@ -24,11 +25,17 @@
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/palletising/robot_monitor.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/pallet_design/pallet_plan.h"
 #include "app/shell/operator_change.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/telegram_store.h"
+#include "app/shell/basics.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "platform/vcl/screen_controls.h"
 #include "shared/ring_buffer.h"
+#include "shared/variables.h"
 #include "shared/stopwatch.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/road/road_cell.h"
@@ -46,6 +53,7 @@ constexpr int PLACES = 16, LAYERS = 1, CAPACITY = PLACES * LAYERS;
 constexpr int PLANT_LINE = 13;
 constexpr int LAST_TO_FEED = 143 + PLANT_LINE - 1, FEED_COUNT = 128 + PLANT_LINE - 1;
 constexpr int FEED_ECHO = 270 + 2 * (PLANT_LINE - 1);
+constexpr int PRODUCT_TEXT = 180 + 6 * (PLANT_LINE - 1);
 constexpr int BOXES = CAPACITY + 2;
 // The controller's test speed: a box every 100 ms.
 constexpr int BOX_MS = 100;
@@ -62,6 +70,9 @@ class CellRoad : public ::testing::Test {
     // (a count that went round to the same number shows no change).
     set_line(cell.demo.root / "APP_DATA" / "Applications" / "Demo_Pall.txt", "Scan_Net_Secs:",
              "Scan_Net_Secs: 2");
+    // "Rev_Pall_Info" goes round the lines every 50 ms: (line + 1) + active x
+    // 2^4 + the pattern's "PNum:" x 2^6.
+    set_line(cell.demo.app() / "Devices" / "Sim_IO.txt", "U_State:", "U_State: <0,0.05,0><0,0,0><4,2,0>");
     if (started_in_set_up()) start();
   }
   virtual bool started_in_set_up() const { return true; }
@@ -164,6 +175,8 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   ASSERT_NE(plan, nullptr);
   ASSERT_EQ(plan->total_boxes, CAPACITY) << "the controller plays the line's own pallet";
 
+  EXPECT_EQ(cell.plc_register(5), 1) << "the pallet type: the pallet base's \"Pallet_Type_ID:\" in register 5 + line";
+
   // The info window: each stage in order, and its result.
   const std::vector<std::string> stages = {"init_line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
                                            "Set_Flags", "Download_Frames", "Generate_Job", "DownLoad_Job",
@@ -224,6 +237,36 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   // The status button now switches the line on.
   press_status_button();
   ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  // The running line's segment is in use: the PLC is given the line's
+  // product and elevator, the product's first 7 characters and the
+  // segment's first 5 (blanks: the demo does not ask for the source) in the
+  // six registers of plant line 13.
+  const std::string product_text = std::string(PRODUCT).substr(0, 7) + "     ";
+  ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(PRODUCT_TEXT) != 0x2020; }, 400));
+  for (int r = 0; r < 6; r++)
+    EXPECT_EQ(cell.plc_register(PRODUCT_TEXT + r),
+              static_cast<unsigned char>(product_text[2 * r]) + 256 * static_cast<unsigned char>(product_text[2 * r + 1]))
+        << "register " << PRODUCT_TEXT + r;
+  EXPECT_EQ(std::string(pall_line_dogs[0].product_display), product_text) << "the line's display text";
+  // The line's status word carries its number, its active bit and its
+  // pattern's number.
+  sUser* pattern = get_item_by_name(GRP_PALLETTE, pall_line_dogs[0].pattern_name);
+  ASSERT_NE(pattern, nullptr);
+  const int pattern_number = atol_text(get_item_field_value(pattern, "PNum:", 0));
+  ASSERT_GT(pattern_number, 0);
+  EXPECT_TRUE(cell.tick_paced_until([&] {
+    double v = 0;
+    return get_variable("Rev_Pall_Info", 0, &v) == 0 && static_cast<int>(v) == 1 + 16 + 64 * pattern_number;
+  }, 5000)) << "Rev_Pall_Info";
+  // The cell map's label of the running line: its title, "active", its
+  // product and pattern.
+  bool labelled = false;
+  for (TRChart* chart : cell_map_charts)
+    for (int j = 1; chart && j <= TRChart::TEXT_LABELS; j++)
+      if (chart->TextLabel(j).Visible &&
+          chart->TextLabel(j).Caption.utf8().rfind(std::string("Line 1\nמופעל\n") + PRODUCT + "\n", 0) == 0)
+        labelled = true;
+  EXPECT_TRUE(labelled) << "the cell map labels the running line";
 
   // The controller counts the boxes it places; the robot network read
   // brings them to box tracking, which reports each box and the pallet.
@@ -252,6 +295,24 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   RecordProperty("tick_p99_ms", std::to_string(p99));
   EXPECT_LT(median, LOOP_INTERVAL_MS) << "a tick fits its interval";
   ASSERT_TRUE(cell.tick_until([&] { return received("PALL_FIN").size() == 1; }, 1000));
+  // The line's record holds what the robot counted: the second pallet with
+  // its two boxes and its identity; the Show_Map tab shows them.
+  EXPECT_EQ(pall_work->lines[0].pallet_count, 2);
+  EXPECT_EQ(pall_work->lines[0].boxes_on_line, BOXES - CAPACITY);
+  EXPECT_STREQ(pall_work->lines[0].pallet_id, "1300002");
+  ASSERT_NE(show_map_screen.tab_sheet, nullptr);
+  front->Atabs->ActivePageIndex = show_map_screen.tab_sheet->PageIndex();
+  for (int i = 0; i < 3; i++) cell.tick(1000);
+  ASSERT_GE(show_map_runs, 2) << "filled and refreshed";
+  const auto* boxes = dynamic_cast<TNumLab*>(show_map_control(MAP_ROW_COUNTERS, 0));
+  const auto* pallet = dynamic_cast<TNumLab*>(show_map_control(MAP_ROW_COUNTERS, 1));
+  ASSERT_NE(boxes, nullptr);
+  ASSERT_NE(pallet, nullptr);
+  EXPECT_EQ(boxes->Value, BOXES - CAPACITY) << "Boxs_On_Line";
+  EXPECT_EQ(pallet->Value, 2) << "Pallet";
+  ASSERT_NE(show_map_control(MAP_ROW_INFOS, 1), nullptr);
+  EXPECT_EQ(show_map_control(MAP_ROW_INFOS, 1)->Caption.get().utf8(), "1300002") << "Pallet_ID";
+  front->Atabs->ActivePageIndex = 0;
 
   // Each box reported once as scanned and once as placed, in order, with
   // its place on its pallet; the first pallet reported finished, full.
