@@ -127,11 +127,13 @@ int robot_open_serial(sPass_To_Dll* t, int r, int port, int baud, int data_bits,
   int result;
   if (!robot_gate(t, r, false, &result)) return result;
   if (atol_text(robot_field(0, ROBOT_FIELD_COM_TYPE)) == COM_TYPE_HOST_CONTROL) {
-    // The wrapper's check: port 0 is skipped, "Com_Robot_Status" is 0 when
-    // the port exists and 1 when it is missing.
+    // The wrapper's check: "Com_Robot_Status" is 0 when the port exists and
+    // 1 when it is missing; port 0 is not looked for (0). Port 0 is no port:
+    // nothing is opened and the host-control link is not switched to a
+    // serial line, which would take the other robots' links with it.
     sVar status{};
     str_set(status.name, "Com_Robot_Status", sizeof status.name);
-    if (serial_port_check(port, &status) != 0) {
+    if (serial_port_check(port, &status) != 0 || port == 0) {
       make_variable("Alarm_Robot_Com", r, 1);
       set_variable("Alarm_Robot_Com", r, 1);
       robot_set_comm_state(r, 0);

@@ -126,6 +126,7 @@ TEST_F(DriverChoice, AMissingComPortOfTheHostControlLinkIsAnAlarm) {
 // "Com_Robot_Status" follows the serial wrapper's check: 0 for a port that
 // exists (a real open over a pseudo-terminal) or for port 0, which is not
 // looked for, 1 for a missing port; the stop bits follow the wrapper's rule.
+// Port 0 is no port: nothing opens and the link refuses it.
 TEST_F(DriverChoice, TheRobotPortsCheckAndStopBitsFollowTheSerialWrapper) {
   SerialPair pair;
   ASSERT_TRUE(pair.ready());
@@ -150,7 +151,7 @@ TEST_F(DriverChoice, TheRobotPortsCheckAndStopBitsFollowTheSerialWrapper) {
     ASSERT_EQ(get_variable("Com_Robot_Status", 0, &status), 0);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(robot_serial_port(0)->Active(), c.opened);
-    if (c.status == 1) {
+    if (c.status == 1 || c.port == 0) {
       EXPECT_EQ(result, ROBOT_BAD_SOCKET);
       continue;
     }
