@@ -96,13 +96,7 @@ class ExternalSelectionLink : public ::testing::Test {
                                                       .field("Check_mode:", "Hex Sum")
                                                       .field("Serial:", "Ext_Test")
                                                       .done());
-    demo.write("Serials/Ext_Test.txt", Item("Ext_Test")
-                                           .field("Serial_Port:", std::to_string(SELECTION_PORT))
-                                           .field("Serial_Baud:", "9600")
-                                           .field("Serial_Data_Bits:", "8")
-                                           .field("Serial_Stop_Bits:", "1")
-                                           .field("Serial_Parity:", "None")
-                                           .done());
+    demo.write("Serials/Ext_Test.txt", serial_item("Ext_Test", SELECTION_PORT));
     demo.write("Products/AB.txt", Item("AB").done());
     demo.write("Products/CD.txt", Item("CD").done());
     demo.write("Pallettes/P1.txt", Item("P1").done());

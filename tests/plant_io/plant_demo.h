@@ -56,6 +56,18 @@ struct Item {
   std::string done() const { return text + "-}-----------------------------------------------------\n"; }
 };
 
+// A "Serial" item of 9600 baud, 8 data bits, one stop bit, no parity on
+// port "COM<port>".
+inline std::string serial_item(const std::string& name, int port) {
+  return Item(name)
+      .field("Serial_Port:", std::to_string(port))
+      .field("Serial_Baud:", "9600")
+      .field("Serial_Data_Bits:", "8")
+      .field("Serial_Stop_Bits:", "1")
+      .field("Serial_Parity:", "None")
+      .done();
+}
+
 inline const std::vector<std::string> BIT_LINK_COLUMNS = {
     "Label.", "Port.", "Port_Bit.", "Var.", "index.", "Var_Bit.", "Bit_Any.", "Invert."};
 inline const std::vector<std::string> BLOCK_COLUMNS = {"Bit_Index.", "Bits.", "Vars."};

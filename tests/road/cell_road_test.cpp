@@ -29,6 +29,7 @@
 #include "app/pallet_design/pallet_plan.h"
 #include "app/shell/operator_change.h"
 #include "app/plant_io/box_tracking.h"
+#include "app/plant_io/ext_selection_link.h"
 #include "app/plant_io/telegram_store.h"
 #include "app/shell/basics.h"
 #include "app/store/item_lookup.h"
@@ -38,6 +39,11 @@
 #include "shared/variables.h"
 #include "shared/stopwatch.h"
 #include "tests/palletising/line_product_choice.h"
+#include "app/palletising/front_registry.h"
+#include "app/screens/screens.h"
+#include "app/shell/event_log.h"
+#include "platform/win/com_devices.h"
+#include "tests/plant_io/pty_peer.h"
 #include "tests/road/road_cell.h"
 
 namespace {
@@ -469,6 +475,108 @@ TEST_F(CellRoad, ClosingTheMainWindowRunsTheExitFunctions) {
   EXPECT_EQ(file_text(misc / "Boxs_In_Transit.txt"), "Box:777:IN_TRANSIT_777:1:0\n");
   EXPECT_EQ(file_text(misc / "Durovazod_Line_Info.txt").rfind("Robot_Line_Info:0:", 0), 0u);
   EXPECT_EQ(cell.plc_register(0), 0) << "the PLC told the cell stops";
+}
+
+// The plant's product-selection system on a serial line (a socat pair) chooses
+// the running line's next product: its telegram is taken, its "New Request"
+// is in the event log and its code in the front page's grid; with the
+// operator's external-selection switch on, the handing-over watchdog tells
+// the line's robot, selects the product and downloads the line's job.
+class CellRoadExternal : public CellRoad {
+ protected:
+  static constexpr int SELECTION_PORT = 44;
+  bool started_in_set_up() const override { return false; }
+  void SetUp() override {
+    CellRoad::SetUp();
+    ASSERT_TRUE(pair.ready());
+    com_device_set(SELECTION_PORT, pair.a());
+    set_line(cell.demo.app() / "One_Pall_Apps" / "Demo_Pall_App.txt", "External_Selection:",
+             "External_Selection: Plant_Selection");
+    cell.demo.write("external_selections/Plant_Selection.txt",
+                    plant_test::Item("Plant_Selection")
+                        .field("Title:", "Plant selection")
+                        .field("Alarm_secs:", "0")
+                        .field("Check_Len:", "2")
+                        .field("code_len:", "20")
+                        .field("Check_mode:", "Hex Sum")
+                        .field("Serial:", "Selection_Line")
+                        .done());
+    cell.demo.write("Serials/Selection_Line.txt", plant_test::serial_item("Selection_Line", SELECTION_PORT));
+    start();
+  }
+  void TearDown() override {
+    close_external_selection_link();
+    external_program_active = 0;
+    com_device_set(SELECTION_PORT, nullptr);
+  }
+  // A product code as the selection system sends it: hex pairs, swapped two
+  // by two; then the byte sum's last two hex digits and a carriage return.
+  static std::string telegram(const std::string& code) {
+    std::string field;
+    const size_t pairs = (code.size() + 1) / 2 * 2;
+    for (size_t m = 0; m < pairs; m++) {
+      const size_t j = m % 2 == 0 ? m + 1 : m - 1;
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", j < code.size() ? static_cast<unsigned char>(code[j]) : 0);
+      field += hex;
+    }
+    unsigned sum = 0;
+    for (unsigned char c : field) sum += c;
+    char check[4];
+    std::snprintf(check, sizeof check, "%02X", sum & 0xFF);
+    return field + check + "\r";
+  }
+  static TControl* external_panel_control(int row) {
+    for (int i = 0; i < front_screen_count; i++) {
+      const sFront_Screen& f = front_screens[i];
+      if (f.area != 0 || f.external_panel < 0 || screens[f.page] == nullptr) continue;
+      TControl** controls = screens[f.page]->panels[f.external_panel].row_controls[row];
+      return controls ? controls[0] : nullptr;
+    }
+    return nullptr;
+  }
+  SerialPair pair;
+  PtyPeer sender{pair.b()};
+};
+
+TEST_F(CellRoadExternal, ATelegramChoosesTheProductAndDownloadsTheLine) {
+  connected();
+  ASSERT_TRUE(ext_selection_link.port.open) << "the selection line is open";
+  ASSERT_TRUE(initialise());
+  press_status_button();
+  ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  ASSERT_STREQ(pall_line_dogs[0].product_name, PRODUCT);
+
+  // The operator switches the external selection on.
+  TControl* on_off = external_panel_control(0);
+  ASSERT_NE(on_off, nullptr);
+  QTest::mouseClick(on_off->widget(), Qt::LeftButton);
+  ASSERT_EQ(external_program_active, 1);
+
+  const char* const next = "Cartons_White";
+  sender.send(telegram(next));
+  ASSERT_TRUE(cell.tick_paced_until([] { return ext_selection_link.requests[0].is_new; }, 10000))
+      << "the telegram was taken";
+  EXPECT_TRUE(ext_selection_link.requests[0].valid);
+  const std::string events = file_text(log_file_path(0));
+  EXPECT_NE(events.find("New Request"), std::string::npos) << events;
+  EXPECT_NE(events.find(next), std::string::npos);
+  auto* grid = dynamic_cast<TStringGrid*>(external_panel_control(1));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->Cell(1, 1).utf8(), next) << "the grid shows the line's code";
+
+  // The watchdog hands it over: the product is selected and the line's job
+  // downloaded and started again, and the line runs on.
+  ASSERT_TRUE(cell.tick_paced_until([] { return ext_selection_link.requests[0].downloaded; }, 40000))
+      << "handed over";
+  EXPECT_TRUE(ext_selection_link.requests[0].download_ok);
+  EXPECT_STREQ(pall_line_dogs[0].product_name, next);
+  EXPECT_TRUE(info_has("DownLoad_Job"));
+  EXPECT_TRUE(info_has("Succesful_Completion"));
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 0);
+  EXPECT_EQ(cell.robot_job("KV0"), file_text(fs::path(folder) / "KV0.JBI")) << "the job generated again, on the robot";
+  ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 400)) << "the line runs on";
 }
 
 // The program's end as its peers see it: closing the main window runs the
