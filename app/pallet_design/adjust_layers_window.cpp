@@ -251,5 +251,5 @@ void accept_adjust_layers() {
     copy_pattern_item(copy, &owns, &adjust_copy);
   }
   form_adj_pal->Hide();
-  if (adjust_line_hooks.line_adjusted) adjust_line_hooks.line_adjusted(&adjust_copy, adjust_line);
+  hook_call(adjust_line_hooks.line_adjusted, "line_adjusted", &adjust_copy, adjust_line);
 }

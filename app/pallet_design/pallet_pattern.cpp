@@ -176,8 +176,8 @@ const char* variable_options(const char* variable) {
 }
 
 long line_entry(const char* key, int entry) {
-  sUser* app = pallet_app_hooks.application ? pallet_app_hooks.application() : nullptr;
-  if (app == nullptr || pallet_app_hooks.line == nullptr) return 0;
+  sUser* app = hook_value(pallet_app_hooks.application, "pall_application", nullptr);
+  if (app == nullptr || !hook_available(pallet_app_hooks.line, "pall_line")) return 0;
   if (entry < 0 || entry >= atol_text(get_item_field_value(app, "Lines:", 0))) return 0;
   sUser* line = pallet_app_hooks.line(entry);
   if (line == nullptr) return 0;
@@ -269,7 +269,7 @@ void convert_old_pattern(sUser* item) {
 // it: the file date they are matched by counts only minutes, so a save in
 // the same minute would otherwise leave a line on its old copy.
 void end_line_adjustments(sUser* item) {
-  if (adjust_line_hooks.line_copy == nullptr) return;
+  if (!hook_available(adjust_line_hooks.line_copy, "line_copy")) return;
   for (int n = 0; n < MAX_PALL_LINES; n++) {
     sUser* copy = adjust_line_hooks.line_copy(n);
     if (copy && copy->Name[0] && strings_compare(copy->Name, item->Name)) copy->file_date[0] = 0;

@@ -38,7 +38,7 @@ bool products_selection() {
   return strings_compare(item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_USE_PRODUCTS_SELECTION), "Yes");
 }
 
-bool shadow_slave(int line) { return front_page_hooks.is_shadow_slave && front_page_hooks.is_shadow_slave(line); }
+bool shadow_slave(int line) { return hook_value(front_page_hooks.is_shadow_slave, "is_shadow_slave", false, line); }
 
 // A comma list of numbers counted from 1 holds the number.
 bool listed(const char* list, int number) {

@@ -180,10 +180,7 @@ int write_misc_vars() {
 }
 
 void declare_line_content(int line, const char* function) {
-  if (pall_owner_hooks.declare_line_content)
-    pall_owner_hooks.declare_line_content(line, function);
-  else
-    trace_not_available("declare_line_content");
+  hook_call(pall_owner_hooks.declare_line_content, "declare_line_content", line, function);
 }
 
 

@@ -453,10 +453,10 @@ long conveyor_column_event(const char* text, long code, sUser* event) {
   trace_number("Pressed Button", b);
   if (b == 0) {
     trace_label("bt_PURGE Pressed");
-    if (pall_owner_hooks.purge_exit_buffer) pall_owner_hooks.purge_exit_buffer(conveyor, 1);
+    hook_call(pall_owner_hooks.purge_exit_buffer, "purge_exit_buffer", conveyor, 1);
   } else if (b == 1) {
     trace_label("bt_Automatic Pressed");
-    if (pall_owner_hooks.purge_exit_buffer) pall_owner_hooks.purge_exit_buffer(conveyor, 0);
+    hook_call(pall_owner_hooks.purge_exit_buffer, "purge_exit_buffer", conveyor, 0);
   }
   return 0;
 }

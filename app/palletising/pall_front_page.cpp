@@ -128,7 +128,7 @@ long line_panel_event(const char* text, long code, sUser* event) {
 }
 
 long external_selection_event(const char* text, long code, sUser* event) {
-  return front_page_hooks.external_selection_event ? front_page_hooks.external_selection_event(text, code, event) : 0;
+  return hook_value(front_page_hooks.external_selection_event, "external_selection_event", 0L, text, code, event);
 }
 
 sPanel_Def general_panel = {"General Butttons", 50, 13, 0, 0, general_rows, 1, general_buttons_event};
@@ -552,8 +552,8 @@ void fill_graphical(int index, sScreen* s) {
   reset_stats_now();
   if (f.external_panel >= 0) {
     title_panel(s, f.external_panel, item_field_value(&pall_external_selection_item, 0), true);
-    if (front_page_hooks.fill_external_selection_panel)
-      front_page_hooks.fill_external_selection_panel(f.area, &s->panels[f.external_panel]);
+    hook_call(front_page_hooks.fill_external_selection_panel, "fill_external_selection_panel", f.area,
+              &s->panels[f.external_panel]);
   }
   for (int c = 0; c < f.robot_count; c++)
     title_panel(s, f.first_robot_panel + c, get_item_field_value(&robot_items[f.robots[c]], "Robot_Title:", 0), true);

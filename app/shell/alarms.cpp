@@ -308,7 +308,7 @@ void set_horn_mode(int on) {
     rtrail(horn);
     if (horn[0] != 0 && get_pnt_variable(horn, 0) != nullptr) set_variable(horn, 0, on);
   } else if (std::strcmp(mode, "Horn Via Robot IO") == 0) {
-    if (service_hooks.robot_horn) service_hooks.robot_horn(on);
+    hook_call(service_hooks.robot_horn, "robot_horn", on);
   }
 }
 

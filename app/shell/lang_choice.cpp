@@ -62,9 +62,9 @@ void set_language(int n) {
     const bool rtl = is_rtl_language(&Plint_Lang);
     if (front) front->BiDiMode = rtl ? bdRightToLeft : bdLeftToRight;
     load_language_texts(Plint_Lang.Name);
-    if (service_hooks.translate_groups) service_hooks.translate_groups();
+    hook_value(service_hooks.translate_groups, "translate_groups", 0);
     // Screens arranged in the other direction are placed again, mirrored.
-    if (rtl != was_rtl && service_hooks.screens_mirrored) service_hooks.screens_mirrored();
+    if (rtl != was_rtl) hook_call(service_hooks.screens_mirrored, "screens_mirrored");
     show_flag(Plint_Lang.Name);
     current_language = n;
   }

@@ -122,7 +122,7 @@ int prepare_measurement_editor(TRChart* chart, const sUser* item, const char* pa
   build_measurement_program(&edit_mez_program, chart, MEZ_EDITOR_PROGRAM, &mezure_item);
   picture_rgb_histogram(&edit_picture);
   picture_hue_saturation_histogram(&edit_picture);
-  if (mez_editor_hooks.draw_histograms != nullptr) mez_editor_hooks.draw_histograms(&edit_picture);
+  hook_call(mez_editor_hooks.draw_histograms, "draw_histograms", &edit_picture);
   quick_allocate_buffer(&tx_FIND);
   translate_tool_texts();
   select_calibration_by_name(item_field_value(&mezure_item, MEZ_CALIBRATION_SLOT));
@@ -143,11 +143,11 @@ int open_measurement_editor(const sUser* item) {
   register_rerun_task();
   amez_shown_num = 0;
   TRChart* chart = mez_editor_hooks.chart != nullptr ? mez_editor_hooks.chart() : nullptr;
-  if (mez_editor_hooks.show_first_pages != nullptr) mez_editor_hooks.show_first_pages();
+  hook_call(mez_editor_hooks.show_first_pages, "show_first_pages");
   // The colour grid shows the item's classes at once.
   std::memcpy(static_cast<void*>(&mezure_item), item, sizeof(sUser));
   repoint_item(&mezure_item);
-  if (mez_editor_hooks.fill_colour_grid != nullptr) mez_editor_hooks.fill_colour_grid();
+  hook_call(mez_editor_hooks.fill_colour_grid, "fill_colour_grid");
   translate_mezure_texts();
   prepare_measurement_editor(chart, &mezure_item, path);
   if (mez_editor_hooks.fill_find_tree != nullptr)

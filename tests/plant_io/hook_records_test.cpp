@@ -142,6 +142,8 @@ TEST(HookRecords, TheProgramsStartUpSetsEverySlot) {
 
 // A slot nobody set says so once in the trace and gives its fallback.
 TEST(HookRecords, ASlotNobodySetIsTracedOnceAsNotAvailable) {
+  plant_test::PlantDemo demo;
+  demo.start();
   const int trace_was = ongo_trace_on;
   ongo_trace_on = 1;
   int (*empty_count)(int) = nullptr;
