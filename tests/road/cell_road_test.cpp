@@ -273,6 +273,13 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
           chart->TextLabel(j).Caption.utf8().rfind(std::string("Line 1\nמופעל\n") + PRODUCT + "\n", 0) == 0)
         labelled = true;
   EXPECT_TRUE(labelled) << "the cell map labels the running line";
+  // Its overview of the incoming lines ("Lines") titles each: the segment,
+  // the camera that watches it and the line.
+  std::set<std::string> titles;
+  for (TRChart* chart : cell_map_charts)
+    for (int i = 0; chart && i < chart->ItemCount(); i++)
+      if (chart->ItemAt(i).kind == 3) titles.insert(String(chart->ItemAt(i).text.c_str()).utf8());
+  for (const char* title : {"Conveyor 1", "מצלמה 1", "Line 1"}) EXPECT_EQ(titles.count(title), 1u) << title;
 
   // The controller counts the boxes it places; the robot network read
   // brings them to box tracking, which reports each box and the pallet.
