@@ -122,4 +122,25 @@ TEST_F(LineInit, APatternTheRobotHoldsIsNotForcedAndAnOpenPalletIsClosed) {
   EXPECT_EQ(robot_value("D61"), "1");
 }
 
+// A taught pick path with the five approaches and five departs the job has
+// positions for: the line initialises and the job on the robot fills P020
+// to P030 from it, the farthest approach first and the departs outward.
+TEST_F(LineInit, APickPathWithFiveApproachesAndFiveDepartsIsTaken) {
+  pall_test::Cell cell = line_test::line_cell();
+  std::vector<std::vector<std::string>> rows;
+  for (int k = -5; k <= 5; k++)
+    rows.push_back(k == 0 ? std::vector<std::string>{"0"}
+                          : std::vector<std::string>{std::to_string(k), "", "0", "0", std::to_string(100 * k)});
+  std::vector<std::string> path;
+  pall_test::add_lines(&path, pall_test::table("Path:", line_test::path_columns, rows));
+  cell.items["paths"]["Pick_Path"] = path;
+  start(cell);
+  ASSERT_EQ(init_pall_line(0), 0) << dlog_info->List_Texts->Items->Text().utf8();
+  EXPECT_EQ(line_button_state[0], LINE_MODE_RUN);
+  const std::string job = job_on_robot("KV0");
+  for (const char* line : {"SET I020  5", "SET I026  5", "SETE P020 (3) -500000", "SETE P024 (3) -100000",
+                           "SETE P026 (3) 100000", "SETE P030 (3) 500000"})
+    EXPECT_NE(job.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << job;
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(EditPallet, OkWritesEveryChangedLayoutAlsoWithoutItsPage) {
   EXPECT_NE(saved.find("1 | (3) Pick_And_Place | Straight | 3 | 5 | 0 Deg | PAL--0 | 0 | 0 | 0 | 7 |"),
             std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("3 | (3) Pick_And_Place | Straight | 4 | 5 | 0 Deg | PAL--D | 3 | 0 | 0 | 9 |"),
+  EXPECT_NE(saved.find("3 | (3) Pick_And_Place | Straight | 4 | 5 | 0 Deg | PAL--+Y | 2 | 0 | 0 | 9 |"),
             std::string::npos)
       << saved;
 }
