@@ -37,13 +37,20 @@ std::string text_of(const Floor& f) {
 
 constexpr double TOLERANCE = 0.01;  // mm
 
-TEST(DemoLayouts, EveryBoxOfEveryLayoutLiesOnItsPalletAndOnNoOther) {
-  object_tab_test::start_demo_cell(false);
+class DemoLayouts : public ::testing::Test {
+ protected:
+  void SetUp() override { object_tab_test::start_demo_cell(); }
+};
+
+TEST_F(DemoLayouts, EveryBoxOfEveryLayoutLiesOnItsPalletAndOnNoOther) {
   const int patterns = num_items_in_group(GRP_PALLETTE);
   ASSERT_GE(patterns, 2);
   auto plan = std::make_unique<sPall_Plan>();
   for (int i = 0; i < patterns; i++) {
-    sUser* pattern = get_item_by_index(GRP_PALLETTE, i);
+    // By its name: the item as the program uses it, its tables in place.
+    const sUser* listed = get_item_by_index(GRP_PALLETTE, i);
+    ASSERT_NE(listed, nullptr);
+    sUser* pattern = get_item_by_name(GRP_PALLETTE, listed->Name);
     ASSERT_NE(pattern, nullptr);
     ASSERT_EQ(compute_pall_plan(pattern, plan.get(), -1), 0) << pattern->Name;
     int layouts = 0;
