@@ -153,12 +153,13 @@ class BoxPositions : public ::testing::Test {
     for (const char* list : {"By_Line.txt", "001-001.txt"})
       set_line(app / "Cond_Palls" / list, "Palletising_Line | == | 1 |",
                "Palletising_Line | == | 1 | Cartons_Paper | ");
-    // The menu's test jobs take the height of the product the first line
-    // restored at start ("Cartons_White"): here the pattern's own.
-    set_line(app / "Products" / "Cartons_White.txt", "Hight:", "Hight: 150");
     cell.start_program();
     pall_test::attach_info_list();
+    // The robot connected: the frames and the job go to it.
+    ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; })) << cell.robot_state();
   }
+  // The next start in this process opens the telegram server again.
+  void TearDown() override { close_telegram_link(); }
   static bool info_has(const std::string& start) {
     for (const std::string& l : pall_test::info_texts())
       if (l.rfind(start, 0) == 0) return true;
@@ -184,8 +185,9 @@ class BoxPositions : public ::testing::Test {
   RoadCell cell;
 };
 
-TEST_F(BoxPositions, TheInitialisedLinesJobPutsEveryBoxWhereThePatternDoes) {
-  ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; })) << cell.robot_state();
+// One start of the program for both roads: a second start in the same
+// process does not bring the line watchdog back.
+TEST_F(BoxPositions, TheInitialisedLinesJobAndTheMenusTestJobPutEveryBoxWhereThePatternDoes) {
   pall_test::choose_line_product(0, "Cartons_Brown");
   ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
   QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
@@ -194,12 +196,16 @@ TEST_F(BoxPositions, TheInitialisedLinesJobPutsEveryBoxWhereThePatternDoes) {
   ASSERT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
   const std::string job = cell.robot_job("KV0");
   ASSERT_NE(job.find("//NAME KV0"), std::string::npos);
-  boxes_as_by_hand(job);
-}
+  {
+    SCOPED_TRACE("the job on the controller");
+    boxes_as_by_hand(job);
+  }
 
-TEST_F(BoxPositions, TheMenusTestJobPutsTheSameBoxes) {
+  // The engineering menu's test jobs, for the first line and the height of
+  // its product.
   ASSERT_EQ(generate_all_pattern_jobs(), 0);
   const fs::path folder = make_tmp_jobs_dir();
+  SCOPED_TRACE("the menu's test job");
   boxes_as_by_hand(file_text(folder / "Cartons_Paper.jbi"));
 }
 
