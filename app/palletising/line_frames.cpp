@@ -91,6 +91,10 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
                            ? setup_robot_programmed_frames(&record, robot, line, write, line_item, pattern)
                            : write_box_cycle_frames(&record, robot, line, write, line_item, pattern);
     if (result != 0) return result;
+  } else if (sUser* cycle = line_frame_mode() == FRAMES_DEFAULT ? get_line_box_cycle(line) : nullptr) {
+    // A job for the file alone writes no frames, yet its drops still start
+    // at the pallet zero of the box cycle's destination.
+    if (destination_zero_location(get_obj_reference(cycle, "ConvDst:", 0), &record) != 0) return -1;
   }
   pall_info_msg_stage(PALL_MSG_GENERATE_JOB);
   str_set(line_job_file_names[line], job_file_name ? job_file_name : "", sizeof line_job_file_names[line]);

@@ -143,4 +143,34 @@ TEST_F(LineInit, APickPathWithFiveApproachesAndFiveDepartsIsTaken) {
     EXPECT_NE(job.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << job;
 }
 
+// A job for the file alone: no frames reach the robot, yet every drop
+// starts at the pallet place's zero (30, 40, 150) raised by its "Add_H:" 5.
+// One box of 400 x 300 at the pallet's origin corner has its middle at
+// (200, 150); the put location does not turn it and the gripper's 250 mm
+// puts the flange above the box: P035 (230, 190) and D003 155 - 250.
+TEST_F(LineInit, AJobForTheFileAloneStillDropsFromThePalletZero) {
+  pall_test::Cell cell = line_test::line_cell();
+  cell.pall_app.push_back("To_File: Yes");
+  cell.items["locations"]["Pallet_Zero"] = {"Location: 30, 40, 150, 0, 0, 0, 0"};
+  std::vector<std::string> pattern = {"Base: EURO", "Box_Side_X: 400", "Box_Side_Y: 300", "Box_Side_Z: 200",
+                                      "Pall_Layers: 1"};
+  pall_test::add_lines(&pattern, pall_test::table("Layers:", {"Step_Label", "Same_As", "Extra_x", "Extra_y", "Extra_Z"},
+                                                  {{"1", "1", "0", "0", "0"}}));
+  pall_test::add_lines(&pattern, pall_test::table("Layout[1]:",
+                                                  {"ID_Cycle", "cycle_type", "Y_Align", "boxs_x", "boxs_y", "rot",
+                                                   "sheka", "con_pnt", "plus_x_mm", "plus_y_mm", "plus_z_mm",
+                                                   "dplace", "y_placed", "index"},
+                                                  {{"1", "(3) Pick_And_Place", "", "1", "1", "0 Deg", "PAL--0", "0",
+                                                    "0", "0", "0", "Pick_Path", "0", ""}}));
+  cell.items["Pallettes"]["Plain"] = pattern;
+  start(cell);
+  ASSERT_EQ(init_pall_line(1), 0) << dlog_info->List_Texts->Items->Text().utf8();
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 1);
+  const std::string job = link_test::read_file((fs::path(folder) / "KV1.JBI").string());
+  for (const char* line : {"SETE P035 (1) 230000", "SETE P035 (2) 190000", "ADD D003 -95000"})
+    EXPECT_NE(job.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << job;
+  EXPECT_EQ(job_on_robot("KV1"), "");
+}
+
 }  // namespace
