@@ -11,9 +11,10 @@
 
 constexpr int PATH_STEP_TEXT_SIZE = 80;
 constexpr int PATH_STEP_COLUMNS = 12;
-// Slots of the result: positions -5..-1 above the anchor, the anchor, 1..4 below.
+// Slots of the result: positions -5..-1 above the anchor, the anchor, 1..5
+// below (the job's five approach and five depart positions).
 constexpr int PATH_STEPS_ABOVE = 5;
-constexpr int PATH_STEPS_BELOW = 4;
+constexpr int PATH_STEPS_BELOW = 5;
 constexpr int PATH_STEP_SLOTS = PATH_STEPS_ABOVE + 1 + PATH_STEPS_BELOW;
 
 // Columns of a path's "Path:" table.

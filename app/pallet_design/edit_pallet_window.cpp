@@ -198,6 +198,11 @@ Tform_dpal::Tform_dpal(TComponent* AOwner) : TForm(AOwner) {
 
   log_grid = dialog_control<TAdvStringGrid>(this, "log_grid", 8, 408, 936, 200);
   log_grid->Editing = true;
+  // Place rows are put in before the current row (Insert), taken out
+  // (Ctrl+Delete) or added below the last (down arrow).
+  log_grid->Navigation.AllowInsertRow = true;
+  log_grid->Navigation.AllowDeleteRow = true;
+  log_grid->Navigation.AllowAddRow = true;
   BitBtn4 = dialog_control<TBitBtn>(this, "BitBtn4", 8, 620, 110, 40, "Apply");
   Centralise = dialog_control<TButton>(this, "Centralise", 128, 620, 110, 40, "Centralise");
   Move_X = dialog_control<TButton>(this, "Move_X", 248, 620, 110, 40, "Move All X");
@@ -217,6 +222,9 @@ Tform_dpal::Tform_dpal(TComponent* AOwner) : TForm(AOwner) {
     log_gridGetEditorType(s, c, r, e);
   };
   log_grid->OnClickCell = [this](TObject* s, int r, int c) { log_gridClickCell(s, r, c); };
+  log_grid->OnCanAddRow = [this](TObject* s, bool& can) { log_gridCanAddRow(s, can); };
+  log_grid->OnCanInsertRow = [this](TObject* s, int r, bool& can) { log_gridCanInsertRow(s, r, can); };
+  log_grid->OnCanDeleteRow = [this](TObject* s, int r, bool& can) { log_gridCanDeleteRow(s, r, can); };
   rchart1->OnClick = [this](TObject* s) { rchart1Click(s); };
   rchart1->OnMouseMoveInChart = [this](TObject* s, bool in, int shift, double x, double y) {
     rchart1MouseMoveInChart(s, in, shift, x, y);
@@ -247,11 +255,18 @@ void Tform_dpal::rchart1MouseMoveInChart(TObject*, bool InChart, int, double x, 
   mouse_x = x;
   mouse_y = y;
 }
+void Tform_dpal::log_gridCanAddRow(TObject*, bool& CanAdd) { CanAdd = true; }
+void Tform_dpal::log_gridCanInsertRow(TObject*, int, bool& CanInsert) { CanInsert = true; }
+void Tform_dpal::log_gridCanDeleteRow(TObject*, int, bool& CanDelete) { CanDelete = true; }
 void Tform_dpal::RowMode1Click(TObject*) {
-  set_include_bit(log_grid_options, GRID_ROW_SELECT_BIT);
+  TGridOptions options = log_grid->Options.get();
+  set_include_bit(options.bits, GRID_ROW_SELECT_BIT);
+  log_grid->Options = options;
 }
 void Tform_dpal::ColMode1Click(TObject*) {
-  clear_mask_bit(log_grid_options, GRID_ROW_SELECT_BIT);
+  TGridOptions options = log_grid->Options.get();
+  clear_mask_bit(options.bits, GRID_ROW_SELECT_BIT);
+  log_grid->Options = options;
 }
 void Tform_dpal::AddRowToEnd1Click(TObject*) { log_grid->RowCount = log_grid->RowCount + 1; }
 void Tform_dpal::CentraliseClick(TObject*) { centralise_edit_pal(); }

@@ -16,7 +16,7 @@ constexpr int EDIT_PAL_COL_CON_PNT = 7;
 // Editor types of edit_pal_cell_editor.
 constexpr int EDIT_PAL_PLAIN_EDITOR = 0;
 constexpr int EDIT_PAL_DROP_DOWN = 2;
-// The grid option of whole-row selection.
+// The grid option of whole-row selection (goRowSelect).
 constexpr int GRID_ROW_SELECT_BIT = 12;
 
 class Tform_dpal : public TForm {
@@ -36,8 +36,6 @@ class Tform_dpal : public TForm {
   TButton *Centralise, *Move_X, *Move_Y;
   TPopupMenu* PopupMenu1;
   TMenuItem *RowMode1, *ColMode1, *AddRowToEnd1;
-  // The place grid's option set (bit k in byte k / 8).
-  unsigned char log_grid_options[3] = {};
 
   void log_gridGetEditorType(TObject* Sender, int ACol, int ARow, TEditorType& AEditor);
   void BitBtn1Click(TObject* Sender);
@@ -47,6 +45,9 @@ class Tform_dpal : public TForm {
   void rchart1Click(TObject* Sender);
   void rchart1MouseMoveInChart(TObject* Sender, bool InChart, int Shift, double rMousePosX,
                                double rMousePosY);
+  void log_gridCanAddRow(TObject* Sender, bool& CanAdd);
+  void log_gridCanInsertRow(TObject* Sender, int ARow, bool& CanInsert);
+  void log_gridCanDeleteRow(TObject* Sender, int ARow, bool& CanDelete);
   void RowMode1Click(TObject* Sender);
   void ColMode1Click(TObject* Sender);
   void AddRowToEnd1Click(TObject* Sender);

@@ -78,6 +78,16 @@ int write_in_frame(int robot, int number, const sMatrix& location, int frame, co
 
 sMatrix zero_location_zappro() { return matrix_create_4x4_transform("ZAPPRO"); }
 
+int destination_zero_location(sUser* destination, sLine_Frames* record) {
+  if (destination == nullptr || !value_of(destination, "Zero_Location:")[0]) return 0;
+  sMatrix zero{};
+  if (check_line_path(destination, "Zero_Location:,Location:", false, &zero) != 0) return -1;
+  trace_pair("ZERO LOCATION", value_of(destination, "Zero_Location:"));
+  zero.elements[2][3] += std::atof(value_of(destination, "Add_H:"));
+  if (record) record->zero_location = zero;
+  return 0;
+}
+
 sUser* get_line_box_cycle(int line) {
   char path[64];
   format_text(path, sizeof path, "Line[%d]:,Box_Cycle:", line + 1);
@@ -165,13 +175,7 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
   trace_pair("THE LOC", value_of(destination, "Loc:"));
   if (write && report_line_write(robot_write_location(&robot_driver_table, robot, l2, put, f2), "ConvDst:") != 0)
     return -1;
-  if (value_of(destination, "Zero_Location:")[0]) {
-    sMatrix zero{};
-    if (check_line_path(destination, "Zero_Location:,Location:", false, &zero) != 0) return -1;
-    trace_pair("ZERO LOCATION", value_of(destination, "Zero_Location:"));
-    zero.elements[2][3] += std::atof(value_of(destination, "Add_H:"));
-    if (record) record->zero_location = zero;
-  }
+  if (destination_zero_location(destination, record) != 0) return -1;
   if (write && write_in_frame(robot, vars * slot + LINE_P_BOX_DEST_ZERO, zero_location_zappro(), f2, nullptr) != 0)
     return -1;
   return 0;

@@ -15,6 +15,11 @@
 // is the frame's origin.
 sMatrix zero_location_zappro();
 
+// The pallet zero of a box destination conveyor into the record: its
+// "Zero_Location:" raised by its "Add_H:", shown in the info window. 0, also
+// when the conveyor names none; -1 when it is no location.
+int destination_zero_location(sUser* destination, sLine_Frames* record);
+
 // The line's box cycle after its conditional rows, or null.
 sUser* get_line_box_cycle(int line);
 

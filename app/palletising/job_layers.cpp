@@ -67,11 +67,15 @@ void step_banner(FILE* job, int b, int k, int type) {
 
 }  // namespace
 
-sMatrix job_layer_level(const sJob_Inputs& in, int b, bool relative) {
+sMatrix job_layer_level(const sJob_Inputs& in, int b) {
   const sPall_Plan* plan = line_pall_plan(in.line);
   double height = 0;
   get_variable("Product_Side_Z", in.line, &height);
-  double z = b * height + plan->layer_paper[b].z_offset - plan->lip_offset[b] + plan->extra_z[b];
+  // A layer of boxes on their side is as high as its boxes lie; the others
+  // are the product's height.
+  double below = 0;
+  for (int k = 0; k < b; k++) below += plan->layers[k].xz_swapped == 1 ? plan->layers[k].box_z : height;
+  double z = below + plan->layer_paper[b].z_offset - plan->lip_offset[b] + plan->extra_z[b];
   if (field(&pall_app_item, "Op_Can_Set_Pall_Z:")[0] != 0) z += wood_extra_z;
   const sMatrix level = matrix_make_transform_from_coords("Level", plan->extra_x[b], plan->extra_y[b], z, 0, 0, 0);
   sMatrix zero;
@@ -79,11 +83,6 @@ sMatrix job_layer_level(const sJob_Inputs& in, int b, bool relative) {
   if (!zero.valid) {
     trace_pair("Level Without Zero Location", plan->base.Name);
     return level;
-  }
-  if (relative) {
-    // Only the zero location's turn: its position reaches the robot once,
-    // through the drop location of every step.
-    for (int r = 0; r < 3; r++) zero.elements[r][3] = 0;
   }
   return matrix_operate("Level", &zero, &level);
 }
@@ -142,16 +141,14 @@ int write_job_layer(const sJob_Inputs& in, int b) {
     job_line(job, "CALL JOB:LAYER_SIDE_INFO ARGF%d ARGF%d ", l.xz_swapped, l.next_xz_swapped);
   if (extra) job_comment(job, "Use paper this floor flag");
   job_line(job, "SET I[I009] %ld", static_cast<long>(plan->layer_paper[b].paper));
-  const sMatrix whole = job_layer_level(in, b, false);
-  const sMatrix offsets = job_layer_level(in, b, true);
+  const sMatrix level = job_layer_level(in, b);
   if (locals) {
     if (extra) job_comment(job, "Level Offsets");
-    for (int r = 0; r < 3; r++) job_line(job, "SET LD%03d %d", r + 1, static_cast<int>(micrometres(offsets.elements[r][3])));
+    for (int r = 0; r < 3; r++) job_line(job, "SET LD%03d %d", r + 1, static_cast<int>(micrometres(level.elements[r][3])));
   }
   if (extra) job_comment(job, "Height");
-  job_line(job, "SET D[I016] %ld", micrometres(whole.elements[2][3]));
-  if (!in.options.robot_calc_height)
-    job_line(job, "SET D003 %ld", micrometres(offsets.elements[2][3]));
+  job_line(job, "SET D[I016] %ld", micrometres(level.elements[2][3]));
+  if (!in.options.robot_calc_height) job_line(job, "SET D003 %ld", micrometres(level.elements[2][3]));
   const int same = identical_earlier_layer(plan, b);
   if (same >= 0) {
     job_line(job, "JUMP *PLACES%02d", same);

@@ -16,11 +16,10 @@ int write_job_places(const sJob_Inputs& in, int b);
 // when a move number is missing.
 int write_job_places_ordered(const sJob_Inputs& in, int b);
 
-// The level of layer b in robot terms: the layer's extras and height in the
-// pallet base's zero location. The job holds it as offsets from that zero
-// location (the step's drop location already starts from the pallet zero);
-// relative gives those offsets, otherwise the whole level.
-sMatrix job_layer_level(const sJob_Inputs& in, int b, bool relative);
+// The level of layer b in robot terms: the layers below (each the product's
+// height, or its own boxes' height when they lie on their side), the paper
+// under it and its extras, expressed in the pallet base's zero location.
+sMatrix job_layer_level(const sJob_Inputs& in, int b);
 
 // The plan's inputs that no job may be written from, told in the info
 // window: a box larger than its pallet base either way round, a place whose

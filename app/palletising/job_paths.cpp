@@ -34,11 +34,6 @@ constexpr int IFS_COL_CONDITION = 1;
 constexpr int IFS_COL_VALUE = 2;
 constexpr int IFS_COL_INSTEAD = 3;
 
-// Depart positions a path may have: the steps record holds fewer below the
-// anchor than the job has lift and put depart positions.
-constexpr int max_departs = JOB_MAX_PATH_STEPS < PATH_STEPS_BELOW ? JOB_MAX_PATH_STEPS
-                                                                   : PATH_STEPS_BELOW;
-
 int add_name(sJob_Path_Names* list, const char* name) {
   if (find_job_path(list, name) >= 0) return 0;
   if (list->count >= JOB_PATH_NAMES) return 1;
@@ -58,7 +53,7 @@ void write_position_xyz(FILE* job, int n, const sMatrix& m) {
 bool path_fits(sUser* path) {
   int before = 0, after = 0;
   if (!path_side_counts(path, &before, &after)) return true;
-  if (before <= JOB_MAX_PATH_STEPS && after <= max_departs) return true;
+  if (before <= JOB_MAX_PATH_STEPS && after <= JOB_MAX_PATH_STEPS) return true;
   pall_info_text("PATH STEPS ?", path->Name);
   tracef("%s %s =%d,%d", "Too many steps", path->Name, before, after);
   return false;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/palletising/job_layers.h"
 #include "app/palletising/job_paths.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_info_log.h"
@@ -121,8 +122,11 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
     job_line(job, "ADD LD002 %ld", micrometres(g.drop.elements[1][3]));
     job_line(job, "SETE P035 (2) LD002");
   } else {
-    job_line(job, "SETE P035 (1) %ld", micrometres(g.drop.elements[0][3]));
-    job_line(job, "SETE P035 (2) %ld", micrometres(g.drop.elements[1][3]));
+    // Without the layer's locals the level's X and Y go into the place
+    // itself, so that both modes put the box at the same spot.
+    const sMatrix level = job_layer_level(in, layer);
+    job_line(job, "SETE P035 (1) %ld", micrometres(level.elements[0][3] + g.drop.elements[0][3]));
+    job_line(job, "SETE P035 (2) %ld", micrometres(level.elements[1][3] + g.drop.elements[1][3]));
   }
   job_line(job, "ADD D003 %ld", micrometres(g.drop.elements[2][3]));
   job_line(job, "SETE P035 (3) D003");

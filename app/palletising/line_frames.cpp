@@ -7,6 +7,7 @@
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
+#include "app/palletising/step_geometry.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/shell/basics.h"
@@ -90,14 +91,18 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
                            ? setup_robot_programmed_frames(&record, robot, line, write, line_item, pattern)
                            : write_box_cycle_frames(&record, robot, line, write, line_item, pattern);
     if (result != 0) return result;
+  } else if (sUser* cycle = line_frame_mode() == FRAMES_DEFAULT ? get_line_box_cycle(line) : nullptr) {
+    // A job for the file alone writes no frames, yet its drops still start
+    // at the pallet zero of the box cycle's destination.
+    if (destination_zero_location(get_obj_reference(cycle, "ConvDst:", 0), &record) != 0) return -1;
   }
   pall_info_msg_stage(PALL_MSG_GENERATE_JOB);
   str_set(line_job_file_names[line], job_file_name ? job_file_name : "", sizeof line_job_file_names[line]);
   trace_pair("Gen Job", line_job_file_names[line]);
-  // The generator keeps its own geometry record; the zero location goes
-  // in its first matrix.
+  // The generator keeps its own geometry record: the step geometry takes
+  // the drop origin from its pallet zero location.
   sLine_Geometry geometry{};
-  geometry.m[0] = record.zero_location;
+  geometry.m[LINE_GEOMETRY_PALLET_ZERO] = record.zero_location;
   if (generate_line_jobs(line, line_item, pattern, &geometry, job_folder, job_file_name, write) != 0) {
     pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
     return -1;

@@ -90,16 +90,14 @@ int talk(const char* name, int code, int index, const int values[4], const sMatr
 void point_report(FILE* job, const char* label, int n, sMatrix m) {
   if (m.valid) matrix_calculate_and_fill_Rotations(&m);
   const auto& e = m.elements;
-  if (job)
-    std::fprintf(job, "%s [%d] <%d,%d,%d, %d,%d,%d >\n", label, n, static_cast<int>(e[0][3]),
-                 static_cast<int>(e[1][3]), static_cast<int>(e[2][3]),
-                 static_cast<int>(e[0][MATRIX_WORLD_COLUMN]), static_cast<int>(e[1][MATRIX_WORLD_COLUMN]),
-                 static_cast<int>(e[2][MATRIX_WORLD_COLUMN]));
+  job_line(job, "%s [%d] <%d,%d,%d, %d,%d,%d >", label, n, static_cast<int>(e[0][3]), static_cast<int>(e[1][3]),
+           static_cast<int>(e[2][3]), static_cast<int>(e[0][MATRIX_WORLD_COLUMN]),
+           static_cast<int>(e[1][MATRIX_WORLD_COLUMN]), static_cast<int>(e[2][MATRIX_WORLD_COLUMN]));
 }
 
-void note(FILE* job, const char* text) {
-  if (job) std::fputs(text, job);
-}
+// The report is a text file of the job's folder: its lines end as the
+// job file's do.
+void note(FILE* job, const char* text) { job_line(job, "%s", text); }
 
 }  // namespace
 
@@ -275,7 +273,7 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
     r = talk("Write Lift", 0x200 | ROBOT_TALK_WRITE, i, nullptr, &p->location, &done);
     point_report(job, "Write Lift", i, done.position);
     if (r != 0) {
-      note(job, "Lift Prob \n");
+      note(job, "Lift Prob ");
       return r;
     }
   }
@@ -284,19 +282,18 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
     point_report(job, "Write Put", i, p->location);
     r = talk("Write pUT", 0x400 | ROBOT_TALK_WRITE, i, nullptr, &p->location, nullptr);
     if (r != 0) {
-      note(job, "Write Prob \n");
+      note(job, "Write Prob ");
       return r;
     }
   }
   for (int i = 0; i < num_in_buffer(&pallet_steps); i++) {
     const pallet_step* s = static_cast<const pallet_step*>(position_in_buffer(&pallet_steps, i));
     const int values[4] = {s->pick_point, s->place_point, s->layer, s->tool_steps};
-    if (job)
-      std::fprintf(job, "Write PP [%d] <Npick %d,Nplace %d, nlevel %d, ntargets %d >\n", i, values[0], values[1],
-                   values[2], values[3]);
+    job_line(job, "Write PP [%d] <Npick %d,Nplace %d, nlevel %d, ntargets %d >", i, values[0], values[1], values[2],
+             values[3]);
     r = talk("Write pUT", 0x800 | ROBOT_TALK_WRITE, i, values, nullptr, nullptr);
     if (r != 0) {
-      note(job, "Cycle Prob \n");
+      note(job, "Cycle Prob ");
       return r;
     }
   }
@@ -313,11 +310,10 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
       return steps.fail_count;
     }
     const int values[4] = {steps.tool_count, 0, 0, 0};
-    if (job)
-      std::fprintf(job, "Write Pth Pick [%d] <ntargets %d, -- %d, -- %d, -- %d >\n", k, values[0], 0, 0, 0);
+    job_line(job, "Write Pth Pick [%d] <ntargets %d, -- %d, -- %d, -- %d >", k, values[0], 0, 0, 0);
     r = talk("Write Pick Path", 0x1000 | ROBOT_TALK_WRITE, k, values, nullptr, nullptr);
     if (r != 0) {
-      note(job, "Cycle Prob \n");
+      note(job, "Cycle Prob ");
       return r;
     }
   }

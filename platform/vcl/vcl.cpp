@@ -1005,7 +1005,10 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
     t->setShowGrid(GridLineWidth.get() > 0 && (Options.get().has(goVertLine) || Options.get().has(goHorzLine)));
   };
   GridLineWidth.bind([lines](const int&) { lines(); });
-  Options.bind([lines](const TGridOptions&) { lines(); });
+  Options.bind([lines, t](const TGridOptions& o) {
+    lines();
+    t->setSelectionBehavior(o.has(goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+  });
   ScrollBars.store(ssBoth);
   ScrollBars.bind([t](const TScrollStyle& s) {
     t->setVerticalScrollBarPolicy((s == ssVertical || s == ssBoth) ? Qt::ScrollBarAsNeeded
@@ -1065,6 +1068,61 @@ void TStringGrid::MoveRow(int from, int to) {
   for (int c = 0; c < cols; ++c)
     if (items[c]) t->setItem(to, c, items[c]);
 }
+
+void TStringGrid::InsertRows(int row, int count) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (row < 0 || row > t->rowCount() || count <= 0) return;
+  for (int k = 0; k < count; ++k) t->insertRow(row);
+  RowCount.store(t->rowCount());
+}
+
+void TStringGrid::RemoveRows(int row, int count) {
+  auto* t = static_cast<QTableWidget*>(w_);
+  if (row < 0 || row >= t->rowCount() || count <= 0) return;
+  for (int k = 0; k < count && row < t->rowCount(); ++k) t->removeRow(row);
+  RowCount.store(t->rowCount());
+}
+
+int TStringGrid::CurrentRow() const { return static_cast<QTableWidget*>(w_)->currentRow(); }
+
+namespace {
+// The keyboard's row commands of an advanced grid (see TNavigation).
+class GridRowKeys : public QObject {
+ public:
+  GridRowKeys(TAdvStringGrid* grid, QTableWidget* table) : QObject(table), grid_(grid), table_(table) {}
+  bool eventFilter(QObject*, QEvent* ev) override {
+    // An open editor takes its keys itself: they do not reach the table.
+    if (ev->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(ev);
+    const int row = table_->currentRow(), fixed = grid_->FixedRows.get();
+    auto asked = [&](const auto& event, auto... args) {
+      bool can = true;
+      if (event) guarded([&] { event(grid_, args..., can); });
+      return can;
+    };
+    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier && grid_->Navigation.AllowInsertRow &&
+        row >= fixed) {
+      if (asked(grid_->OnCanInsertRow, row)) grid_->InsertRows(row, 1);
+      return true;
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier &&
+        grid_->Navigation.AllowDeleteRow && row >= fixed) {
+      if (asked(grid_->OnCanDeleteRow, row)) grid_->RemoveRows(row, 1);
+      return true;
+    }
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && grid_->Navigation.AllowAddRow &&
+        row == table_->rowCount() - 1) {
+      if (asked(grid_->OnCanAddRow)) grid_->RowCount = grid_->RowCount.get() + 1;
+      return false;  // the arrow then moves into the new row
+    }
+    return false;
+  }
+
+ private:
+  TAdvStringGrid* grid_;
+  QTableWidget* table_;
+};
+}  // namespace
 
 namespace {
 // The fixed-cell events of the advanced grids, by grid; an entry goes with
@@ -1225,6 +1283,7 @@ TAdvStringGrid::TAdvStringGrid(TComponent* AOwner) : TStringGrid(AOwner) {
   QObject::connect(t, &QTableWidget::cellClicked, [this](int row, int col) {
     if (OnClickCell) guarded([&] { OnClickCell(this, row, col); });
   });
+  t->installEventFilter(new GridRowKeys(this, t));
   QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int row, int col) {
     if (OnDblClickCell) guarded([&] { OnDblClickCell(this, row, col); });
   });

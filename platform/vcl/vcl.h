@@ -481,8 +481,9 @@ struct TCellAccess {
 };
 
 // A grid's option set: option n is bit n % 8 of byte n / 8.
+// goRowSelect: a click selects the whole row.
 constexpr int goFixedVertLine = 0, goFixedHorzLine = 1, goVertLine = 2, goHorzLine = 3, goRangeSelect = 4,
-              goEditing = 10;
+              goEditing = 10, goRowSelect = 12;
 struct TGridOptions {
   unsigned char bits[3];
   bool has(int option) const { return option >= 0 && option < 24 && (bits[option / 8] >> (option % 8)) & 1; }
@@ -505,6 +506,12 @@ class TStringGrid : public TWinControl {
   // Moves a row with its cells to another place; the rows between shift by
   // one, the row count stays.
   void MoveRow(int from, int to);
+  // Empty rows put in before row, or rows taken out from row on, with
+  // their cells; the row count follows. Rows outside the grid are left.
+  void InsertRows(int row, int count);
+  void RemoveRows(int row, int count);
+  // The row of the current cell, -1 when none.
+  int CurrentRow() const;
   // Cells[col][row] as in the window library.
   TCellAccess<TStringGrid, String, &TStringGrid::Cell, &TStringGrid::SetCell> Cells{this};
   struct WidthRef {
@@ -551,6 +558,17 @@ class TAdvStringGrid : public TStringGrid {
   bool ParentColor = true, ParentFont = true;
   // Asked before a cell opens its editor; CanEdit starts true.
   std::function<void(TObject* Sender, int ARow, int ACol, bool& CanEdit)> OnCanEditCell;
+  // Rows by the keyboard, outside an editor: Insert puts an empty row in
+  // before the current one (AllowInsertRow), Ctrl+Delete takes the current
+  // row out (AllowDeleteRow), the down arrow on the last row adds one at
+  // the end (AllowAddRow). The fixed rows are never taken out or put
+  // before. Each asks its event first; the answer starts true.
+  struct TNavigation {
+    bool AllowInsertRow = false, AllowDeleteRow = false, AllowAddRow = false;
+  } Navigation;
+  std::function<void(TObject* Sender, int ARow, bool& CanInsert)> OnCanInsertRow;
+  std::function<void(TObject* Sender, int ARow, bool& CanDelete)> OnCanDeleteRow;
+  std::function<void(TObject* Sender, bool& CanAdd)> OnCanAddRow;
   // Cells as numbers, in the C notation whatever the locale: Ints a whole
   // number (written "%d"), Floats a real (written "%7.2f"). A text that is
   // no such number reads 0.

@@ -15,10 +15,10 @@ namespace line_test {
 
 using pall_test::table;
 
-namespace {
-
 const std::vector<std::string> path_columns = {"Step_Label", "Relative_To", "X", "Y", "Z", "RX",
                                                "RY", "RZ", "Speed", "Precision", "Type_Movement", "Tool"};
+
+namespace {
 
 const char* const VAR_KINDS = "BIDRP";
 

@@ -26,6 +26,9 @@ inline bool info_has(const std::string& text) {
   return false;
 }
 
+// The columns of a paths item's "Path:" table.
+extern const std::vector<std::string> path_columns;
+
 // The cell's items; a test changes them before start().
 pall_test::Cell line_cell();
 

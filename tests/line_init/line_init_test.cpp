@@ -122,4 +122,55 @@ TEST_F(LineInit, APatternTheRobotHoldsIsNotForcedAndAnOpenPalletIsClosed) {
   EXPECT_EQ(robot_value("D61"), "1");
 }
 
+// A taught pick path with the five approaches and five departs the job has
+// positions for: the line initialises and the job on the robot fills P020
+// to P030 from it, the farthest approach first and the departs outward.
+TEST_F(LineInit, APickPathWithFiveApproachesAndFiveDepartsIsTaken) {
+  pall_test::Cell cell = line_test::line_cell();
+  std::vector<std::vector<std::string>> rows;
+  for (int k = -5; k <= 5; k++)
+    rows.push_back(k == 0 ? std::vector<std::string>{"0"}
+                          : std::vector<std::string>{std::to_string(k), "", "0", "0", std::to_string(100 * k)});
+  std::vector<std::string> path;
+  pall_test::add_lines(&path, pall_test::table("Path:", line_test::path_columns, rows));
+  cell.items["paths"]["Pick_Path"] = path;
+  start(cell);
+  ASSERT_EQ(init_pall_line(0), 0) << dlog_info->List_Texts->Items->Text().utf8();
+  EXPECT_EQ(line_button_state[0], LINE_MODE_RUN);
+  const std::string job = job_on_robot("KV0");
+  for (const char* line : {"SET I020  5", "SET I026  5", "SETE P020 (3) -500000", "SETE P024 (3) -100000",
+                           "SETE P026 (3) 100000", "SETE P030 (3) 500000"})
+    EXPECT_NE(job.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << job;
+}
+
+// A job for the file alone: no frames reach the robot, yet every drop
+// starts at the pallet place's zero (30, 40, 150) raised by its "Add_H:" 5.
+// One box of 400 x 300 at the pallet's origin corner has its middle at
+// (200, 150); the put location does not turn it and the gripper's 250 mm
+// puts the flange above the box: P035 (230, 190) and D003 155 - 250.
+TEST_F(LineInit, AJobForTheFileAloneStillDropsFromThePalletZero) {
+  pall_test::Cell cell = line_test::line_cell();
+  cell.pall_app.push_back("To_File: Yes");
+  cell.items["locations"]["Pallet_Zero"] = {"Location: 30, 40, 150, 0, 0, 0, 0"};
+  std::vector<std::string> pattern = {"Base: EURO", "Box_Side_X: 400", "Box_Side_Y: 300", "Box_Side_Z: 200",
+                                      "Pall_Layers: 1"};
+  pall_test::add_lines(&pattern, pall_test::table("Layers:", {"Step_Label", "Same_As", "Extra_x", "Extra_y", "Extra_Z"},
+                                                  {{"1", "1", "0", "0", "0"}}));
+  pall_test::add_lines(&pattern, pall_test::table("Layout[1]:",
+                                                  {"ID_Cycle", "cycle_type", "Y_Align", "boxs_x", "boxs_y", "rot",
+                                                   "sheka", "con_pnt", "plus_x_mm", "plus_y_mm", "plus_z_mm",
+                                                   "dplace", "y_placed", "index"},
+                                                  {{"1", "(3) Pick_And_Place", "", "1", "1", "0 Deg", "PAL--0", "0",
+                                                    "0", "0", "0", "Pick_Path", "0", ""}}));
+  cell.items["Pallettes"]["Plain"] = pattern;
+  start(cell);
+  ASSERT_EQ(init_pall_line(1), 0) << dlog_info->List_Texts->Items->Text().utf8();
+  char folder[TEXT_SIZE];
+  make_run_time_info_dir(folder, 1);
+  const std::string job = link_test::read_file((fs::path(folder) / "KV1.JBI").string());
+  for (const char* line : {"SETE P035 (1) 230000", "SETE P035 (2) 190000", "ADD D003 -95000"})
+    EXPECT_NE(job.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << job;
+  EXPECT_EQ(job_on_robot("KV1"), "");
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(EditPallet, OkWritesEveryChangedLayoutAlsoWithoutItsPage) {
   EXPECT_NE(saved.find("1 | (3) Pick_And_Place | Straight | 3 | 5 | 0 Deg | PAL--0 | 0 | 0 | 0 | 7 |"),
             std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("3 | (3) Pick_And_Place | Straight | 4 | 5 | 0 Deg | PAL--D | 3 | 0 | 0 | 9 |"),
+  EXPECT_NE(saved.find("3 | (3) Pick_And_Place | Straight | 4 | 5 | 0 Deg | PAL--+Y | 2 | 0 | 0 | 9 |"),
             std::string::npos)
       << saved;
 }
@@ -237,6 +237,66 @@ TEST_F(EditPallet, GeneratedLayoutFillsTheGridFromTheOptionItem) {
   EXPECT_EQ(form_dpal->Boxs_in_Layer->Value, 16);
 }
 
+// The place rows by the keyboard where the engineer points, and the two
+// selection modes of the grid's menu.
+TEST_F(EditPallet, RowsGoInAndOutWhereTheEngineerPointsAndTheMenuSetsTheSelection) {
+  edit("Cartons_Plain");
+  TAdvStringGrid* g = form_dpal->log_grid;
+  auto* t = static_cast<QTableWidget*>(g->widget());
+  auto click_cell = [&](int row, int column) {
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(row, column)).center());
+    run_for(20);
+  };
+  ASSERT_EQ(g->RowCount, 5);
+  ASSERT_EQ(form_dpal->Boxs_in_Layer->Value, 16);
+
+  // Insert on the third place: an empty row before it, the rest below.
+  click_cell(3, 3);
+  QTest::keyClick(t, Qt::Key_Insert);
+  ASSERT_EQ(g->RowCount, 6);
+  EXPECT_EQ(cell(3, 3), "");
+  EXPECT_EQ(cell(6, 4), "PAL--+Y");
+  EXPECT_EQ(cell(6, 5), "PAL--+XY");
+  // A place of one box typed into it counts with the others.
+  const char* place[] = {"", "(3) Pick_And_Place", "Straight", "1", "1", "0 Deg", "PAL--0", "3-A",
+                         "0", "0", "0", "Place_Approach", "0", ""};
+  for (int c = 1; c < 14; c++) g->Cells[c][3] = String(place[c]);
+  click(form_dpal->BitBtn4);
+  EXPECT_EQ(form_dpal->Boxs_in_Layer->Value, 17);
+
+  // Ctrl+Delete takes the row the engineer points at out again.
+  click_cell(3, 5);
+  QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(g->RowCount, 5);
+  EXPECT_EQ(cell(6, 3), "PAL--+Y");
+  click(form_dpal->BitBtn4);
+  EXPECT_EQ(form_dpal->Boxs_in_Layer->Value, 16);
+  // The caption row stays; the arrow down from the last row adds one.
+  click_cell(0, 3);
+  QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+  QTest::keyClick(t, Qt::Key_Insert);
+  EXPECT_EQ(g->RowCount, 5);
+  EXPECT_EQ(cell(6, 0), "Relative To");
+  click_cell(4, 3);
+  QTest::keyClick(t, Qt::Key_Down);
+  EXPECT_EQ(g->RowCount, 6);
+  EXPECT_EQ(t->currentRow(), 5);
+
+  // "Row Mode": a click selects the whole row; "Col Mode": the cell.
+  form_dpal->RowMode1->Click();
+  click_cell(2, 5);
+  QModelIndexList selected = t->selectionModel()->selectedIndexes();
+  EXPECT_EQ(selected.size(), 14);
+  for (const QModelIndex& i : selected) EXPECT_EQ(i.row(), 2);
+  save_grab(form_dpal->widget(), "edit_pallet_row_mode");
+  form_dpal->ColMode1->Click();
+  click_cell(3, 6);
+  selected = t->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0].row(), 3);
+  EXPECT_EQ(selected[0].column(), 6);
+}
+
 TEST_F(EditPallet, AProposalOfMoreThanFortyPicksIsRefused) {
   edit("Cartons_Plain");
   TAdvStringGrid* o = form_dpal->mops_grid;
@@ -258,9 +318,9 @@ TEST(EditPalletGridOptions, RowAndColModeSetAndClearTheRowSelectBit) {
   ensure_application();
   if (form_dpal == nullptr) new Tform_dpal(nullptr);
   form_dpal->RowMode1->Click();
-  EXPECT_EQ(form_dpal->log_grid_options[1], 1 << 4);
+  EXPECT_TRUE(form_dpal->log_grid->Options.get().has(goRowSelect));
   form_dpal->ColMode1->Click();
-  EXPECT_EQ(form_dpal->log_grid_options[1], 0);
+  EXPECT_FALSE(form_dpal->log_grid->Options.get().has(goRowSelect));
   const int rows = form_dpal->log_grid->RowCount;
   form_dpal->AddRowToEnd1->Click();
   EXPECT_EQ(form_dpal->log_grid->RowCount, rows + 1);

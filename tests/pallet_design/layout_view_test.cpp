@@ -65,9 +65,9 @@ TEST_F(DemoPatterns, TurningToTheSecondLayoutPageDrawsTheSecondLayout) {
   EXPECT_DOUBLE_EQ(chart->Scale1X.RangeHigh, 1200);
   EXPECT_DOUBLE_EQ(chart->Scale1Y.RangeHigh, 800);
   // Layout 2 is the one on its side: its second group is turned about the
-  // first group's +X corner.
-  EXPECT_NEAR(place_hit_rects[1][0], 600, 1);
-  EXPECT_NEAR(place_hit_rects[1][2], 200, 1);
+  // first group's +X corner, standing beside the first group (x 600..1000).
+  EXPECT_NEAR(place_hit_rects[1][0], 1000, 1);
+  EXPECT_NEAR(place_hit_rects[1][2], 600, 1);
   EXPECT_NEAR(place_hit_rects[1][3], 600, 1);
   EXPECT_NEAR(dpal_draw_layer.box_x, 150, 1e-9);
   EXPECT_FALSE(QImage(QString::fromStdString(grab_object_tab("pallet_layout_view"))).isNull());

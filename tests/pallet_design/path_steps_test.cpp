@@ -132,7 +132,7 @@ TEST_F(PathSteps, CountsNeverPromiseMoreStepsThanTheSlotsHold) {
   std::vector<Row> rows;
   for (int i = 0; i < 7; i++) rows.push_back(step("up", "", std::to_string(i).c_str()));
   rows.push_back(step("0"));
-  for (int i = 0; i < 6; i++) rows.push_back(step("down", "", std::to_string(10 + i).c_str()));
+  for (int i = 0; i < 7; i++) rows.push_back(step("down", "", std::to_string(10 + i).c_str()));
   steps = make_path_steps(path_of(rows), 0);
   EXPECT_EQ(steps.status, 0);
   EXPECT_EQ(steps.before_count, PATH_STEPS_ABOVE);
@@ -140,8 +140,8 @@ TEST_F(PathSteps, CountsNeverPromiseMoreStepsThanTheSlotsHold) {
   // The slots hold the steps nearest the anchor.
   EXPECT_EQ(path_step_at(&steps, -1)->values[PATH_COL_X], 6);
   EXPECT_EQ(path_step_at(&steps, -5)->values[PATH_COL_X], 2);
-  EXPECT_EQ(path_step_at(&steps, 4)->values[PATH_COL_X], 13);
-  EXPECT_EQ(path_step_at(&steps, 5), nullptr);
+  EXPECT_EQ(path_step_at(&steps, 5)->values[PATH_COL_X], 14);
+  EXPECT_EQ(path_step_at(&steps, 6), nullptr);
   EXPECT_TRUE(told("P_Test"));
 }
 

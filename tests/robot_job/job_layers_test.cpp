@@ -21,7 +21,8 @@ struct Hand_Job {
 // One step of the pattern by hand: the pick at Pick_Loc (100, 200, 300),
 // the drop at the pallet zero (1000, 500, 150) plus the group's middle
 // (x, 150), turned 90 degrees by the put location and held with the
-// gripper's 250 mm: (1000 + x, 650, -100).
+// gripper's 250 mm: (1000 + x, 650, -100). Without locals the layer's level
+// X and Y (the base's zero, 50 and 40) go into P035 with it.
 std::vector<std::string> hand_step(const Hand_Job& h, int layer, int label, const std::string& drop_x,
                                    const std::string& next) {
   char name[16];
@@ -42,7 +43,8 @@ std::vector<std::string> hand_step(const Hand_Job& h, int layer, int label, cons
     lines.insert(lines.end(), {"ADD LD001 " + drop_x, "SETE P035 (1) LD001", "ADD LD002 650000",
                                "SETE P035 (2) LD002"});
   } else {
-    lines.insert(lines.end(), {"SETE P035 (1) " + drop_x, "SETE P035 (2) 650000"});
+    lines.insert(lines.end(), {"SETE P035 (1) " + std::to_string(std::stol(drop_x) + 50000),
+                               "SETE P035 (2) 690000"});
   }
   lines.insert(lines.end(), {"ADD D003 -100000", "SETE P035 (3) D003", std::string("SETE P035 (6) ") + h.angle,
                              h.locals ? "SET LI001 0" : "SET I[I001] 0", "JUMP *PLACES"});
@@ -54,14 +56,13 @@ void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
 }
 
 // A layer's head: the base's zero location (50, 40, 150) and 200 mm per
-// layer: D[I016] is the whole level, D003 and the locals its offsets from
-// the zero location, which each drop already holds.
-std::vector<std::string> hand_layer_head(const Hand_Job& h, int b, const std::string& offset_z,
-                                         const std::string& level_z) {
+// layer: D[I016], D003 and the locals all hold the whole level, to which
+// each drop adds its place from the pallet zero.
+std::vector<std::string> hand_layer_head(const Hand_Job& h, int b, const std::string& level_z) {
   std::vector<std::string> lines = {"'-------------------", "'---- Layer " + std::to_string(b) + "    ",
                                     "'-------------------", "*LAYER0" + std::to_string(b), "SET I[I009] 0"};
-  if (h.locals) add(lines, {"SET LD001 0", "SET LD002 0", "SET LD003 " + offset_z});
-  add(lines, {"SET D[I016] " + level_z, "SET D003 " + offset_z});
+  if (h.locals) add(lines, {"SET LD001 50000", "SET LD002 40000", "SET LD003 " + level_z});
+  add(lines, {"SET D[I016] " + level_z, "SET D003 " + level_z});
   return lines;
 }
 
@@ -80,7 +81,7 @@ std::vector<std::string> hand_layers(const Hand_Job& h) {
                                     "JUMP *LAYER01 IF D[I006]=1"};
   const char* drops[3] = {"1200000", "1600000", "2000000"};
   for (int b = 0; b < 2; b++) {
-    add(lines, hand_layer_head(h, b, b == 0 ? "0" : "200000", b == 0 ? "150000" : "350000"));
+    add(lines, hand_layer_head(h, b, b == 0 ? "150000" : "350000"));
     add(lines, hand_places(b));
     for (int k = 0; k < 3; k++) {
       add(lines, cycle_banner(b, k));
@@ -150,7 +151,7 @@ TEST_F(LayersTest, ALayerLikeLayerZeroJumpsToItsPlaces) {
   write_stack(three_boxes(), 3);
   ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
   const auto lines = cell.job_lines();
-  std::vector<std::string> third = hand_layer_head(Hand_Job{}, 2, "400000", "550000");
+  std::vector<std::string> third = hand_layer_head(Hand_Job{}, 2, "550000");
   third.push_back("JUMP *PLACES00");
   const auto written = between(lines, "'---- Layer 2    ", "JUMP *PLACES00");
   ASSERT_FALSE(written.empty());
@@ -208,8 +209,8 @@ TEST_F(LayersTest, TheRobotsOwnHeightAndExtraCommentsChangeOnlyTheirLines) {
                                          "SETE P025 (1) 100000",
                                          "SETE P025 (2) 200000",
                                          "SETE P025 (3) 300000",
-                                         "SETE P035 (1) 2000000",
-                                         "SETE P035 (2) 650000",
+                                         "SETE P035 (1) 2050000",
+                                         "SETE P035 (2) 690000",
                                          "ADD D003 -100000",
                                          "SETE P035 (3) D003",
                                          "SETE P035 (6) 9000",

@@ -59,10 +59,20 @@ class VariablesJob : public serial_test::SerialCell {
     make_variable("Product_Side_Z", 0, 200);
   }
   int generate(const char* pattern = "Stack") { return cell.generate("KV0.JBI", 1, pattern); }
-  std::vector<std::string> report() {
+  // The report's lines; each must end in CR LF, as the job file's lines do.
+  std::vector<std::string> report(const char* name = "KV0.JBI") {
+    std::ifstream in(cell.folder() / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::string> lines;
-    std::ifstream in(cell.folder() / "KV0.JBI");
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      if (end == std::string::npos || end == at || text[end - 1] != '\r') {
+        ADD_FAILURE() << "a report line without CR LF at " << at << " of\n" << text;
+        break;
+      }
+      lines.push_back(text.substr(at, end - 1 - at));
+      at = end + 1;
+    }
     return lines;
   }
   // The command lines the robot received with that command number.
@@ -115,10 +125,7 @@ TEST_F(VariablesJob, TwoLayersOfThreeBoxesShareOnePickPointAndSendEveryStep) {
   ASSERT_EQ(cell.generate("Stack.jbi", 0, "Stack"), 0);
   EXPECT_TRUE(r_vars.empty());
   EXPECT_EQ(robot.lines().size(), sent.size());
-  std::ifstream test_job(cell.folder() / "Stack.jbi");
-  std::vector<std::string> test_lines;
-  for (std::string l; std::getline(test_job, l);) test_lines.push_back(l);
-  EXPECT_EQ(test_lines, hand);
+  EXPECT_EQ(report("Stack.jbi"), hand);
 }
 
 TEST_F(VariablesJob, SpeedsAndTimesAreHeldToTheirRanges) {
