@@ -48,6 +48,8 @@ void end_of_pass(int first, int last, sPoint candidate, double k, double d, doub
   }
   find->prop_values[x_number] = candidate.x;
   find->prop_values[x_number + 1] = candidate.y;
+  mark_prop_set(find, x_number);
+  mark_prop_set(find, x_number + 1);
   add_graphic_point(program, 1, static_cast<int>(candidate.x), static_cast<int>(candidate.y), 3,
                     3);
 }

@@ -448,6 +448,37 @@ TEST_F(FindReferences, AReferenceToAFindThatDidNotCompleteFails) {
   }
 }
 
+// A Locate that finds nothing on a blank picture writes no position; the
+// position its row still holds (an earlier picture's) is not found, and the
+// check on it fails. On the edge it locates, the same check passes.
+TEST_F(FindReferences, ACheckOnALocateThatFoundNothingFails) {
+  const std::vector<row_spec> rows = {
+      {"Tip", "Locate",
+       {{14, "280"}, {15, "200"}, {16, "120"}, {17, "40"}, {18, "-90"}, {21, "Any"}, {22, "(0) Strongest"},
+        {23, "40"}, {24, "300"}, {25, "150"}}},
+      {"Check", "Result", {{24, "1"}, {25, "Tip x"}, {26, "{Tip.loc_x}"}, {27, "290"}, {28, "310"}}}};
+  test_picture blank{400, 300, 3};
+  for (int y = 0; y < blank.view.rows; y++)
+    for (int x = 0; x < blank.view.columns; x++) blank.set(x, y, 128, 128, 128);
+  const struct {
+    const char* what;
+    sPicture* picture;
+    double result;
+    const char* error;
+  } cases[] = {{"blank", blank.get(), -1, "Referanced Result Not Found [Tip.loc_x]"},
+               {"edge at 300", edge_picture.get(), 1, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mez_program* p = build(rows, MEZ_EXIT_PROGRAM);
+    run_measurement_program(0, c.picture, p);
+    EXPECT_STREQ(find_at(p, 1)->error_text, c.error);
+    if (c.result > 0)
+      EXPECT_EQ(find_at(p, 1)->result, c.result);
+    else
+      EXPECT_LE(find_at(p, 1)->result, 0) << "no line";
+  }
+}
+
 TEST_F(MeasurementRun, AProgramThatAsksForItDrawsItsMarksIntoThePicture) {
   for (int flags : {MEZ_EXIT_PROGRAM, MEZ_EXIT_PROGRAM | MEZ_DRAW_INTO_PICTURE}) {
     SCOPED_TRACE(flags);
