@@ -44,11 +44,14 @@ const char* calibration_text(const char* field) {
 
 }  // namespace
 
+// Without a current calibration a pixel is the unit.
 double scale_by_x_pixel_size(double pixels) {
+  if (calibration_item.Name[0] == 0) return pixels;
   return std::strtod(calibration_text("X_Pixel_Size:"), nullptr) * pixels;
 }
 
 double scale_by_y_pixel_size(double pixels) {
+  if (calibration_item.Name[0] == 0) return pixels;
   return std::strtod(calibration_text("Y_Pixel_Size:"), nullptr) * pixels;
 }
 

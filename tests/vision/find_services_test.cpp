@@ -374,7 +374,8 @@ TEST_F(WorldPoints, PixelSizesScaleDistancesAndReadEveryCall) {
   EXPECT_EQ(scale_by_x_pixel_size(200), 0.0);
   EXPECT_EQ(scale_by_y_pixel_size(200), 0.0);
   forget_calibration();
-  EXPECT_EQ(scale_by_x_pixel_size(200), 0.0);
+  EXPECT_EQ(scale_by_x_pixel_size(200), 200.0) << "without a calibration: pixels";
+  EXPECT_EQ(scale_by_y_pixel_size(8), 8.0);
 }
 
 TEST_F(WorldPoints, TheFrameMovesTheScaledPictureIntoTheWorld) {
