@@ -140,8 +140,9 @@ int logged(const std::string& text) {
 
 // The demo's exit camera on the running program: its trigger (input 10) set
 // through the simulated board's commands file, its pictures the files of
-// its folder. A lot standing two seconds is decided once and goes to line
-// 1's output; then, with its pictures unreadable, removed, and with the
+// its folder. The demo's good lot standing two seconds is decided once and
+// goes to line 1's output, its bad lot to line 2's; then, with its pictures
+// unreadable, removed, and with the
 // camera gone, a lot is never routed (no line output at any write), and
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
@@ -160,11 +161,22 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   run_for(2000);
   EXPECT_EQ(logged("|6,Output Set|"), 1) << "one decision while the lot stands";
   EXPECT_EQ(logged("New Lot"), 1);
+  EXPECT_EQ(logged("OK Input Line Conveyor 1 Output Line Line 1"), 1);
   trigger(0);
   ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
 
+  // The demo's bad lot, its spot too long, in the camera's picture: line 2.
   const fs::path frames = fs::current_path() / "cameras" / "1";
   ASSERT_TRUE(fs::is_directory(frames)) << frames;
+  fs::copy_file(fs::current_path() / "cameras" / "lots" / "bad_lot.jpg", frames / "lot.jpg",
+                fs::copy_options::overwrite_existing);
+  trigger(1);
+  ASSERT_TRUE(run_until([&] { return line_outputs() != 0; })) << "the bad lot is decided";
+  EXPECT_EQ(line_outputs(), 1u << 5) << "line 2";
+  EXPECT_EQ(logged("OK Input Line Conveyor 2 Output Line Line 2"), 1);
+  trigger(0);
+  ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
+
   const struct {
     const char* what;
     void (*spoil)(const fs::path& frames);
@@ -188,7 +200,7 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
     for (size_t i = writes; i < log.size(); i++)
       EXPECT_EQ(log[i].word & LINE_OUTPUTS, 0u) << "no line output at " << log[i].ms;
     EXPECT_EQ(logged("No Picture From Camera Exit_Camera"), k + 1) << "once for the lot";
-    EXPECT_EQ(logged("|6,Output Set|"), 1) << "only the first lot's decision";
+    EXPECT_EQ(logged("|6,Output Set|"), 2) << "only the good and the bad lot's decisions";
     trigger(0);
     run_for(300);
   }
