@@ -15,6 +15,10 @@
 
 #include "app/shell/message_boxes.h"
 #include "app/shell/front.h"
+#include "app/palletising/front_registry.h"
+#include "app/palletising/camera_chart.h"
+#include <QImage>
+#include <QWidget>
 #include "app/vision/camera_set.h"
 #include "app/vision/mezure_data.h"
 #include "app/vision/tuning_state.h"
@@ -162,6 +166,25 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   EXPECT_EQ(logged("|6,Output Set|"), 1) << "one decision while the lot stands";
   EXPECT_EQ(logged("New Lot"), 1);
   EXPECT_EQ(logged("OK Input Line Conveyor 1 Output Line Line 1"), 1);
+  // The "Exit" tab shows the measured picture under the program's marks:
+  // the picture's dark lower left corner (the piece below its edge) at the
+  // corner of the chart's data area, the grey beyond the picture above it.
+  const sFront_Screen& f = front_screens[0];
+  front->Atabs->ActivePageIndex = f.page;
+  ASSERT_NE(f.process_tabs, nullptr);
+  f.process_tabs->ActivePageIndex = f.first_camera_tab;
+  run_for(300);
+  TRChart* chart = area_camera_charts[0];
+  ASSERT_NE(chart, nullptr);
+  const QImage shown = chart->widget()->grab().toImage();
+  const int w = chart->Width - chart->LRim - chart->RRim, h = chart->Height - chart->TRim - chart->BRim;
+  const QColor piece = shown.pixelColor(chart->LRim + 3, chart->TRim + h - 3);
+  const QColor beyond = shown.pixelColor(chart->LRim + w * 9 / 10, chart->TRim + h / 20);
+  EXPECT_LT(piece.value(), 90) << "the piece's dark grey";
+  EXPECT_NEAR(beyond.value(), 128, 20) << "the picture's grey beyond the piece";
+  fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
+  front->widget()->grab().toImage().save(
+      QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "demo_exit_tab.png").string()));
   trigger(0);
   ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
 
