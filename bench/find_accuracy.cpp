@@ -53,40 +53,53 @@ double distance(const turned_edge& e, double x, double y) {
   return std::fabs((x - CENTRE) * e.ux + (y - CENTRE) * e.uy);
 }
 
-void report(benchmark::State& state, double worst, double sum, int n) {
-  state.counters["max_px"] = worst;
-  state.counters["mean_px"] = n > 0 ? sum / n : 0;
-}
-
-void BM_FindOnTurnedEdges(benchmark::State& state) {
-  const std::vector<turned_edge> all = edges();
+// The turned edges with their pictures, and the distances of the points a
+// pass measured.
+struct edge_pass {
+  std::vector<turned_edge> all = edges();
   std::vector<std::unique_ptr<bench_picture>> pictures;
-  for (const turned_edge& e : all) pictures.push_back(picture_of(e));
   bench_program p;
   double worst = 0, sum = 0;
   int n = 0;
-  for (auto _ : state) {
+  edge_pass() {
+    for (const turned_edge& e : all) pictures.push_back(picture_of(e));
+  }
+  void start() {
     worst = sum = 0;
     n = 0;
-    for (size_t i = 0; i < all.size(); i++) {
-      const turned_edge& e = all[i];
+  }
+  void add(const turned_edge& e, double x, double y) {
+    const double d = distance(e, x, y);
+    worst = std::max(worst, d);
+    sum += d;
+    n++;
+  }
+  void report(benchmark::State& state) const {
+    state.counters["max_px"] = worst;
+    state.counters["mean_px"] = n > 0 ? sum / n : 0;
+  }
+};
+
+void BM_FindOnTurnedEdges(benchmark::State& state) {
+  edge_pass pass;
+  for (auto _ : state) {
+    pass.start();
+    for (size_t i = 0; i < pass.all.size(); i++) {
+      const turned_edge& e = pass.all[i];
       mez_find find;
       std::memset(static_cast<void*>(&find), 0, sizeof find);
       const double inputs[10] = {CENTRE - e.ux * 30 - e.wx * 60, CENTRE - e.uy * 30 - e.wy * 60, 120, 60, e.angle,
                                  0, 0, 0, 0, 60};
       for (int k = 0; k < 10; k++) set_prop_real(&find, k, inputs[k]);
       std::strcpy(find.prop_texts[10], "(0) Standard");
-      tool_find(&pictures[i]->view, &find, 0, &p.program);
+      tool_find(&pass.pictures[i]->view, &find, 0, &pass.p.program);
       for (int k = 0; k < edge_pass_ends[0]; k++) {
         const sPoint q = find_edge_point(k);
-        const double d = distance(e, q.x, q.y);
-        worst = std::max(worst, d);
-        sum += d;
-        n++;
+        pass.add(e, q.x, q.y);
       }
     }
   }
-  report(state, worst, sum, n);
+  pass.report(state);
 }
 BENCHMARK(BM_FindOnTurnedEdges)->Unit(benchmark::kMillisecond);
 
@@ -94,19 +107,13 @@ BENCHMARK(BM_FindOnTurnedEdges)->Unit(benchmark::kMillisecond);
 // half its top, inside the same window; its distance from the true edge at
 // the window's two ends.
 void BM_OpenCvFitLineOnTurnedEdges(benchmark::State& state) {
-  const std::vector<turned_edge> all = edges();
-  std::vector<std::unique_ptr<bench_picture>> pictures;
-  for (const turned_edge& e : all) pictures.push_back(picture_of(e));
-  bench_program p;
-  double worst = 0, sum = 0;
-  int n = 0;
+  edge_pass pass;
   for (auto _ : state) {
-    worst = sum = 0;
-    n = 0;
-    for (size_t i = 0; i < all.size(); i++) {
-      const turned_edge& e = all[i];
+    pass.start();
+    for (size_t i = 0; i < pass.all.size(); i++) {
+      const turned_edge& e = pass.all[i];
       cv::Mat grey, gx, gy, magnitude;
-      cv::cvtColor(pictures[i]->mat, grey, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(pass.pictures[i]->mat, grey, cv::COLOR_BGR2GRAY);
       cv::Sobel(grey, gx, CV_32F, 1, 0);
       cv::Sobel(grey, gy, CV_32F, 0, 1);
       cv::magnitude(gx, gy, magnitude);
@@ -120,15 +127,10 @@ void BM_OpenCvFitLineOnTurnedEdges(benchmark::State& state) {
         }
       cv::Vec4f line;
       cv::fitLine(points, line, cv::DIST_L2, 0, 0.01, 0.01);
-      for (double t : {-60.0, 60.0}) {
-        const double d = distance(e, line[2] + t * line[0], line[3] + t * line[1]);
-        worst = std::max(worst, d);
-        sum += d;
-        n++;
-      }
+      for (double t : {-60.0, 60.0}) pass.add(e, line[2] + t * line[0], line[3] + t * line[1]);
     }
   }
-  report(state, worst, sum, n);
+  pass.report(state);
 }
 BENCHMARK(BM_OpenCvFitLineOnTurnedEdges)->Unit(benchmark::kMillisecond);
 
