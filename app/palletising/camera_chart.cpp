@@ -47,6 +47,8 @@ int draw_camera_chart(sGraph_Event* event) {
   const int camera = hooks.last_grabbed != nullptr ? *hooks.last_grabbed : 0;
   hooks.paint(camera_chart_bitmap, camera, runs_since_paint == 0 ? 1 : 0);
   runs_since_paint = 0;
-  if (chart_canvas != nullptr) chart_canvas->Draw(0, 0, camera_chart_bitmap);
+  // The picture fills the chart's data area, inside its rims, where the
+  // marks are drawn over it.
+  if (chart_canvas != nullptr) chart_canvas->Draw(chart->LRim, chart->TRim, camera_chart_bitmap);
   return 0;
 }

@@ -536,7 +536,10 @@ void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {
     chart->RRim = 10;
     chart->ChartCol = static_cast<TColor>(0x808080);
     chart->Visible = true;
-    if (k == 0 && front_screen_count < PALL_AREA_PAGES) area_camera_charts[front_screen_count] = chart;
+    // The area's own slot: the page is filled after it was counted, so
+    // front_screen_count names the next area by now.
+    const long area = &f - front_screens;
+    if (k == 0 && area >= 0 && area < PALL_AREA_PAGES) area_camera_charts[area] = chart;
   }
   for (int b = 0; b < 3; b++)
     if (TAdvGlowButton* button = control<TAdvGlowButton>(s, p, 4, b)) set_button_colour(button, static_cast<TColor>(0x80));

@@ -224,8 +224,16 @@ mez_find* teach_anchor_tool(const sPicture* picture, mez_find* find, int index,
   const image_context image = make_image_context(picture, find->output_pane);
   make_anchor_signature(picture != nullptr ? &image : nullptr, find, index, program, teach_buffer,
                         m);
-  if (find->prop_texts[10][0] != 0)
-    save_anchor_picture(trunc_value(find->prop_values[11]), find->prop_texts[10], teach_buffer);
+  // The exit sequence's run teaches nothing: a Teach_Anchor row left in a
+  // production program would rewrite its anchor at every lot, with whatever
+  // lot stood at the camera.
+  const bool production = program != nullptr && (program->flags & MEZ_EXIT_PROGRAM) != 0;
+  if (find->prop_texts[10][0] != 0) {
+    if (!production)
+      save_anchor_picture(trunc_value(find->prop_values[11]), find->prop_texts[10], teach_buffer);
+    else
+      tracef("%s %s", "Anchor Not Taught In Production", find->prop_texts[10]);
+  }
   return find;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/vision/measurement_run.h"
+#include "app/vision/edge_search.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 #include "app/vision/value_labels.h"
@@ -42,9 +43,11 @@ void cell_dot(mez_program* program, int32_t colour, int x, int y) {
 
 mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
-  int step = static_cast<int>(find->prop_values[4]);
+  const int x0 = trunc_value(find->prop_values[0]), y0 = trunc_value(find->prop_values[1]);
+  int step = trunc_value(find->prop_values[4]);
   if (step < 1) step = 1;
+  int rows = 0, columns = 0;
+  if (!bounded_window_cells(picture, find, step, &rows, &columns)) return find;
   const int get_pos = get_indexed_option(find->prop_texts[8]);
   const int selection = get_indexed_option(find->prop_texts[9]);
   const int algorithm = get_indexed_option(find->prop_texts[10]);
@@ -55,15 +58,16 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
 
   blob_image* image = &blob_context;
   const int area = step * step;
-  image->class_limits[1].min_pixels = static_cast<int>(find->prop_values[5]) / area;
+  image->class_limits[1].min_pixels = trunc_value(find->prop_values[5]) / area;
   // A maxsize of 0 sets no upper limit; the smallest size still holds (the
   // finder itself takes a zero upper limit as no window at all).
-  const int maxsize = static_cast<int>(find->prop_values[6]);
+  const int maxsize = trunc_value(find->prop_values[6]);
   image->class_limits[1].max_pixels = maxsize > 0 ? maxsize / area : INT_MAX;
-  image->extra_dilations = static_cast<int>(find->prop_values[7]);
+  // More dilations than the window is wide or deep change nothing more.
+  image->extra_dilations = std::clamp(trunc_value(find->prop_values[7]), 0, std::max(rows, columns));
   image->flags = 9 | (selection == 1 ? BLOB_SELECT_MAX_ROW : 0) | (selection == 2 ? BLOB_SELECT_MIN_ROW : 0);
-  image->rows = static_cast<int>(find->prop_values[3]) / step;
-  image->columns = static_cast<int>(find->prop_values[2]) / step;
+  image->rows = rows;
+  image->columns = columns;
   image->mode = 0;
   blob_image_size(image);
 

@@ -76,6 +76,10 @@ sTitles Cameras_Fields[] = {
     field("Acquisition:", nullptr, "Acquisitions", TYPE_SUB_OBJECT, nullptr, 0),
 };
 
+// Set while the slot's last freeze brought no picture: its memory still
+// holds an earlier one, which no copy may hand on as new.
+int frame_stale[CAMERA_SLOTS];
+
 bool slot_ok(int camera) {
   if (camera >= 0 && camera < CAMERA_SLOTS) return true;
   tracef("Camera slot %d refused", camera);
@@ -240,6 +244,7 @@ int setup_camera(int camera, TWinControl* window, sCapture_Sink* sink) {
     case CAMERA_UEYE: {
       trace_number("SHOW UEYE", camera);
       if (ueye_open_and_show(window_handle(window), camera) != 0) return -1;
+      frame_stale[camera] = 0;
       remember_frame_size(camera, ueye_width, ueye_height, ueye_bits_per_pixel / 8);
       sUser* item = camera_items[camera];
       const char* params = item ? get_item_field_value(repoint_item(item), "Params:", 0) : nullptr;
@@ -275,7 +280,12 @@ int grab_camera_frame(int camera, const int32_t* region) {
         ueye_set_roi(camera, region[0], region[1], region[2], region[3]);
       else
         ueye_reset_roi(camera);
-      return ueye_grab_frame(camera);
+      {
+        const int result = ueye_grab_frame(camera);
+        frame_stale[camera] = result != 0;
+        if (result != 0) tracef("%s =%d", "Freeze Failed Camera", camera);
+        return result;
+      }
     case CAMERA_WINDOWS_INTRINSIC: {
       const sGrab_Step step{0, 0, 0};
       capture_grab_frames(camera, 1, &step);
@@ -292,6 +302,10 @@ int copy_camera_frame(int camera, unsigned char* destination) {
   // Nothing copied is a failure: the caller would analyse a picture it
   // never received.
   if (destination == nullptr || memory == nullptr) return -1;
+  if (frame_stale[camera]) {
+    tracef("%s =%d", "No New Picture Camera", camera);
+    return -1;
+  }
   // The destination holds the shared frame size; the memory holds this
   // camera's own frame: never more than either.
   const sCamera_Frame_Size& own = camera_frame_sizes[camera];

@@ -2,11 +2,13 @@
 // their neighbours across the chosen directions are crack cells; lines
 // through evenly spread crack cells near the ideal angle are kept, and the
 // crack cells close to a line that has enough of them are counted.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "app/shell/trace_format.h"
+#include "app/vision/edge_search.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
 #include "platform/vcl/screen_controls.h"
@@ -91,12 +93,12 @@ int find_crack_lines(mez_find* find, int, mez_program* program, int, int, double
 
 mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, mez_program* program) {
   if (find == nullptr) return find;
-  const int x0 = static_cast<int>(find->prop_values[0]), y0 = static_cast<int>(find->prop_values[1]);
-  int step = static_cast<int>(find->prop_values[4]);
+  const int x0 = trunc_value(find->prop_values[0]), y0 = trunc_value(find->prop_values[1]);
+  int step = trunc_value(find->prop_values[4]);
   step = step < 1 ? 1 : step > 25 ? 25 : step;
-  const int width = static_cast<int>(find->prop_values[2]), depth = static_cast<int>(find->prop_values[3]);
   set_find_frames(find);
-  const int rows = depth / step, columns = width / step;
+  int rows = 0, columns = 0;
+  if (!bounded_window_cells(picture, find, step, &rows, &columns)) return find;
   image_grid& grid = measurement_grid;
   grid.resize(rows, columns);
   grid.sample_picture(picture, y0, x0, step, find->class_flags);
@@ -107,15 +109,16 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
       const int bin = static_cast<int>(grid.value_at(row, column) * 256);
       if (bin >= 0 && bin < 256 && histogram[bin] < UINT16_MAX) histogram[bin]++;
     }
-  const double dark_level = cutlist(histogram, static_cast<int>(find->prop_values[10]), 256) / 256.0;
+  const double dark_level = cutlist(histogram, trunc_value(find->prop_values[10]), 256) / 256.0;
   tracef("%s =%6.8f", "lolev", dark_level);
   const double threshold = find->prop_values[6];
   grid.compute_gradients();
   grid.trace_direction_histogram(static_cast<float>(threshold));
 
   empty(&crack_points);
-  const int r = static_cast<int>(find->prop_values[5]);
-  const int directions = static_cast<int>(find->prop_values[8]);
+  // The contrast distance stays within the grid.
+  const int r = std::clamp(trunc_value(find->prop_values[5]), 0, std::max(rows, columns));
+  const int directions = trunc_value(find->prop_values[8]);
   const bool vertical = (directions & (1 | 4)) != 0, horizontal = (directions & (2 | 4)) != 0;
   const bool show = program != nullptr && index == amez_shown_num &&
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
@@ -134,7 +137,7 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
     }
 
   const int count = find_crack_lines(find, index, program, rows, columns, threshold,
-                                     static_cast<int>(find->prop_values[7]), x0, y0, step, dark_level);
+                                     trunc_value(find->prop_values[7]), x0, y0, step, dark_level);
   find->result = count;
   find->result_extra = count;
   if (program != nullptr) {
@@ -143,7 +146,7 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
       TRChart* chart = program->chart;
       chart->TransparentItems = true;
       const double top = chart->Scale1Y.RangeHigh;
-      chart->Rectangle(x0, top - y0, x0 + width, top - (y0 + depth));
+      chart->Rectangle(x0, top - y0, x0 + trunc_value(find->prop_values[2]), top - (y0 + trunc_value(find->prop_values[3])));
     }
   }
   return find;

@@ -48,6 +48,8 @@ void end_of_pass(int first, int last, sPoint candidate, double k, double d, doub
   }
   find->prop_values[x_number] = candidate.x;
   find->prop_values[x_number + 1] = candidate.y;
+  mark_prop_set(find, x_number);
+  mark_prop_set(find, x_number + 1);
   add_graphic_point(program, 1, static_cast<int>(candidate.x), static_cast<int>(candidate.y), 3,
                     3);
 }
@@ -81,7 +83,7 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
   program->detail_colour = 0x8000;
   // The searches read the byte of each pixel at the find's output channel.
   const image_context image = make_image_context(picture, find->output_pane);
-  collect_edge_points(&image, find, index, program);
+  collect_edge_points(&image, find, index, program, true);
   const int n = edge_pass_ends[0];
   double k = find->prop_values[11], d = find->prop_values[12], quality = find->prop_values[13];
   // Without a line the end passes start from the one main point, if any.

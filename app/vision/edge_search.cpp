@@ -78,9 +78,33 @@ scan_line make_scan_line(const mez_find* find, double p) {
   return line;
 }
 
-void sample_point(const scan_line& line, int k, double* x, double* y) {
+void sample_point(const scan_line& line, double k, double* x, double* y) {
   *x = line.x0 + line.dx * k / line.depth;
   *y = line.y0 + line.dy * k / line.depth;
+}
+
+// Whether find_edge_on_line refines the points of turned scan lines (the
+// Find tools ask for it).
+bool refine_turned_edges = false;
+
+// The position along a turned scan line, between samples k - 1 and k, where
+// the step found at k crosses the middle of the levels beside it (samples
+// k - 2 and k + 1), read between the pixels: on a turned line the step's
+// sample index lies up to a pixel beside the edge. A line along a row or a
+// column keeps its index.
+double refined_edge_index(const image_context* image, const scan_line& line, int k) {
+  const double along = 1e-9 * std::fabs(line.depth);
+  if (!refine_turned_edges || std::fabs(line.dx) <= along || std::fabs(line.dy) <= along) return k;
+  double v[4];
+  for (int j = 0; j < 4; j++) {
+    double x, y;
+    sample_point(line, k - 2 + j, &x, &y);
+    if (!inside_inner_area(image, x, y) || !inside_inner_area(image, x + 1, y + 1)) return k;
+    v[j] = bilinear_value(image, x, y);
+  }
+  const double middle = (v[0] + v[3]) / 2, rise = v[2] - v[1];
+  if (!(std::fabs(rise) > 0)) return k;
+  return k - 1 + std::clamp((middle - v[1]) / rise, 0.0, 1.0);
 }
 
 // The nearest-pixel value of sample k, or NOT_SAMPLED outside the inner area.
@@ -131,7 +155,7 @@ int scan_stage(int start, int end, int step, int threshold, int polarity, int mo
   return best_index;
 }
 
-void store_edge_point(const scan_line& line, int k, bool shown, int32_t colour,
+void store_edge_point(const scan_line& line, double k, bool shown, int32_t colour,
                       bool set_colour, mez_program* program) {
   double x, y;
   sample_point(line, k, &x, &y);
@@ -329,11 +353,12 @@ void find_edge_on_line(const image_context* image, const mez_find* find, int num
   const int fine = scan_stage(start, fine_end, 1, threshold, polarity, mode);
   if (fine < 0) return;
   const bool shown = find_shows_details(find, number, program);
-  store_edge_point(line, fine, shown, shown ? program->detail_colour : 0, true, program);
+  store_edge_point(line, refined_edge_index(image, line, fine), shown, shown ? program->detail_colour : 0, true,
+                   program);
 }
 
 void collect_edge_points(const image_context* image, mez_find* find, int number,
-                         mez_program* program) {
+                         mez_program* program, bool refine_turned) {
   if (find == nullptr) return;
   draw_find_frame(image, find, number, program);
   set_prop_real(find, 18, 0.0);
@@ -346,6 +371,7 @@ void collect_edge_points(const image_context* image, mez_find* find, int number,
   int step = trunc_value(0.01 * width);
   if (step < 1) step = 1;
   const int width_end = search_extent(width);
+  refine_turned_edges = refine_turned;
   for (int p = 0; p < width_end; p += step) find_edge_on_line(image, find, number, p, program);
   edge_pass_ends[0] = num_in_buffer(&tx_FI_PTS);
 
@@ -369,6 +395,7 @@ void collect_edge_points(const image_context* image, mez_find* find, int number,
       find_edge_on_line(image, find, number, p, program);
     edge_pass_ends[2] = num_in_buffer(&tx_FI_PTS);
   }
+  refine_turned_edges = false;
 }
 
 double mean_brightness_along_line(const image_context* image, const mez_find* find, double q,

@@ -71,9 +71,11 @@ void find_preferred_edge_on_line(const image_context* image, const mez_find* fin
                                  int p, mez_program* program);
 // The edge points of the find: its frame drawn, values 18 and 19 cleared,
 // the tools' curve fit reset, then about a hundred scan lines along the
-// width and one a pixel along each extension of 2 pixels or more.
+// width and one a pixel along each extension of 2 pixels or more. With
+// refine_turned, the point of a turned scan line lies where its step
+// crosses the middle of the levels beside it, between the samples.
 void collect_edge_points(const image_context* image, mez_find* find, int number,
-                         mez_program* program);
+                         mez_program* program, bool refine_turned = false);
 // One scan line of collect_edge_points at width position p.
 void find_edge_on_line(const image_context* image, const mez_find* find, int number, int p,
                        mez_program* program);

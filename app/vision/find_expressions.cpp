@@ -86,6 +86,11 @@ bool resolve_reference(const char* reference, text_builder* rewritten, char* err
       const sLangText& label = tool->prop_labels[k];
       if ((label.text != nullptr && strings_compare(label.text, property_word)) ||
           strings_compare(label.tag, property_word)) {
+        // A result the find's tool did not write in this run is not found.
+        if (k >= tool->n_inputs && k < MEZ_FIND_PROPERTIES && f->results_set[k] == 0) {
+          set_error(error_text, "Referanced Result Not Found [%s]", reference);
+          return false;
+        }
         rewritten->put_value(f->prop_values[k]);
         return true;
       }

@@ -44,11 +44,14 @@ const char* calibration_text(const char* field) {
 
 }  // namespace
 
+// Without a current calibration a pixel is the unit.
 double scale_by_x_pixel_size(double pixels) {
+  if (calibration_item.Name[0] == 0) return pixels;
   return std::strtod(calibration_text("X_Pixel_Size:"), nullptr) * pixels;
 }
 
 double scale_by_y_pixel_size(double pixels) {
+  if (calibration_item.Name[0] == 0) return pixels;
   return std::strtod(calibration_text("Y_Pixel_Size:"), nullptr) * pixels;
 }
 
@@ -213,9 +216,12 @@ bool count_rows_across(const image_context* image, const scan_offsets& offsets,
   int column[MOST], n = 0;
   for (int l = first; l < last; l++) {
     const double a = x0[l] + low_offset, b = x0[l] + high_offset;
+    // A line wholly beyond one edge reads nothing; one that starts beyond
+    // one edge and ends beyond the other crosses the picture, column by
+    // column: not a band.
+    if ((a < 2 && b < 2) || (a >= right && b >= right)) continue;
     const bool in_a = a >= 2 && a < right, in_b = b >= 2 && b < right;
-    if (in_a != in_b || (in_a && static_cast<int>(a) != static_cast<int>(b))) return false;
-    if (!in_a) continue;
+    if (!in_a || !in_b || static_cast<int>(a) != static_cast<int>(b)) return false;
     column[n] = static_cast<int>(a);
     at[n] = static_cast<long>(column[n]) * image->bytes_per_pixel + image->channel;
     n++;

@@ -17,6 +17,7 @@
 #include "app/vision/mezure_dog.h"
 #include "app/vision/mezure_texts.h"
 #include "platform/vcl/screen_controls.h"
+#include "shared/text_utils.h"
 
 namespace {
 
@@ -41,6 +42,49 @@ void run_lot_program(sUser* program_item, int picture_camera) {
   run_measurement_program(0, &mm_image, &mm_program);
 }
 
+// The camera's name for texts; its number when it has no item.
+void camera_label(int camera, char* out, int size) {
+  sUser* item = camera_item(camera);
+  if (item)
+    format_text(out, size, "%s", item->Name);
+  else
+    format_text(out, size, "%d", camera);
+}
+
+void log_no_picture(int camera) {
+  char name[MEZ_NAME_SIZE];
+  camera_label(camera, name, sizeof name);
+  tracef("%s =%d", "Picture Failed Camera", camera);
+  format_text(lot_event_text, sizeof lot_event_text, "No Picture From Camera %s", name);
+  log_event_subject(EV_LOT_CATEGORISED, lot_event_id, lot_event_text);
+}
+
+// The state-8 guards: a lot (or the operator's FIND) at a camera that has an
+// item, no purge and no hold.
+bool analysis_allowed(int c) {
+  if (!is_table_camera(c)) return false;
+  if (find_request[c] == 0 && trigger_level[c] == 0) return false;
+  return camera_item(c) != nullptr && purge_flag == 0 && camera_hold[c] == 0;
+}
+
+// The lot at camera c is tried: the first try gives it an id and its "New
+// Lot" event; a later one makes its id the current one again.
+void begin_standing_lot(int c) {
+  sStanding_Lot& lot = standing_lots[c];
+  if (lot.tries++ > 0 && lot.id[0] != 0) {
+    str_set(lot_event_id, lot.id, sizeof lot_event_id);
+    return;
+  }
+  make_run_event_id(lot_event_id);
+  str_set(lot.id, lot_event_id, sizeof lot.id);
+  log_event_subject(EV_LOT_ENTERS, lot_event_id, "New Lot");
+}
+
+// A failed try of the camera's own analysis; a rejected lot logs its event.
+void count_failed_analysis(sDog* dog) {
+  if (apply_reject_rule(dog)) log_event_subject(EV_LOT_CATEGORISED, lot_event_id, "Reject");
+}
+
 void next_decision_camera(sDog* dog) {
   trace_label("Fin 3");
   mm_decide_camera++;
@@ -61,8 +105,12 @@ void monitor_entry_picture(sDog* dog) {
   grab_camera_frame(mm_decide_camera, nullptr);
   // The picture takes the decision camera's own size: the camera that
   // planned mm_image may have another.
+  // No new picture is a failed try of this decision camera: the next one
+  // is tried, and after the last the lot is not identified.
   if (bring_camera_picture(mm_decide_camera) != 0) {
-    dog->step = STEP_NEXT_CAMERA;
+    log_no_picture(mm_decide_camera);
+    mm_decide_camera++;
+    dog->step = STEP_ENTRY_PICTURE;
     return;
   }
   trace_label("Brought OK");
@@ -94,9 +142,7 @@ void mmez_entry_tray_not_identified(sDog* dog) {
 void mmez_analyse(sDog* dog) {
   dog->step = STEP_NEXT_CAMERA;
   const int c = mm_camera;
-  if (!is_table_camera(c)) return;
-  if (find_request[c] == 0 && trigger_level[c] == 0) return;
-  if (camera_item(c) == nullptr || purge_flag != 0 || camera_hold[c] != 0) return;
+  if (!analysis_allowed(c)) return;
   find_request[c] = 0;
   sUser* faces = get_single_or_named_item(GRP_MESUREMENT_FACES, "Default");
   if (faces == nullptr) return;
@@ -104,7 +150,26 @@ void mmez_analyse(sDog* dog) {
   sUser* program_item = face && face[0] ? get_item_by_name(GRP_MEZURE, face) : nullptr;
   if (program_item == nullptr) return;
   tracef("%s %s", "TEST", program_item->Name);
+  begin_standing_lot(c);
   run_lot_program(program_item, c);
   if (num_in_buffer(&tx_FIND) > 0 && scan_lot_results(dog, false) == Lot_Scan::decided) return;
-  apply_reject_rule(dog);
+  count_failed_analysis(dog);
+}
+
+void mmez_picture_failed(sDog* dog) {
+  dog->step = STEP_NEXT_CAMERA;
+  const int c = mm_camera;
+  if (!analysis_allowed(c)) {
+    tracef("%s =%d", "Picture Failed Camera", c);
+    return;
+  }
+  find_request[c] = 0;
+  begin_standing_lot(c);
+  sStanding_Lot& lot = standing_lots[c];
+  if (lot.no_picture_logged == 0)
+    log_no_picture(c);
+  else
+    tracef("%s =%d", "Picture Failed Camera", c);
+  lot.no_picture_logged = 1;
+  count_failed_analysis(dog);
 }

@@ -15,3 +15,7 @@ void mmez_entry_analyse(sDog* dog);
 void mmez_entry_tray_not_identified(sDog* dog);
 // MMEZ_ANALYSE: the camera's own program on the picture in mm_image.
 void mmez_analyse(sDog* dog);
+// The camera's picture for its own program could not be brought: a failed
+// measurement of the lot (traced, an event naming the camera once per lot,
+// the reject rule), never a decision on an earlier picture.
+void mmez_picture_failed(sDog* dog);

@@ -108,19 +108,20 @@ Lot_Scan scan_lot_results(sDog* dog, bool entry) {
   return Lot_Scan::none;
 }
 
-void apply_reject_rule(sDog* dog) {
+bool apply_reject_rule(sDog* dog) {
   dog->step = STEP_NEXT_CAMERA;
   sLot* lot = pending_entry();
-  if (lot == nullptr) return;
+  if (lot == nullptr) return false;
   lot->rejects++;
   if (!is_switch_on(get_item_field_value(&pall_app_item, "Reject_Line:", 0)) || lot->rejects <= FAILURES_BEFORE_REJECT)
-    return;
+    return false;
   if (auto_chuck[mm_camera]) {
     mm_input_line = -1;
     dog->step = STEP_SET_OUT;
-    return;
+    return true;
   }
   camera_hold[mm_camera] = 1;
   refresh_all_camera_columns();
+  return true;
 }
 

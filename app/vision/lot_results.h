@@ -18,5 +18,6 @@ enum class Lot_Scan { none, decided, false_recognition };
 Lot_Scan scan_lot_results(sDog* dog, bool entry);
 // One more failed recognition of mm_camera's lot: step 17, or, after more
 // than three in a row with "Reject_Line:" on, step 10 with the reject line
-// for an automatic camera and the camera held for the operator otherwise.
-void apply_reject_rule(sDog* dog);
+// for an automatic camera and the camera held for the operator otherwise;
+// true when the rule fired.
+bool apply_reject_rule(sDog* dog);

@@ -243,20 +243,27 @@ int32_t mez_result_colour(const mez_program*, int index) {
   return index == amez_shown_num ? 0xFF00 : 0x8000;
 }
 
+void mark_prop_set(mez_find* find, int k) {
+  if (find != nullptr && k >= 0 && k < MEZ_FIND_PROPERTIES) find->results_set[k] = 1;
+}
+
 void set_prop_real(mez_find* find, int k, double value) {
   if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
+  find->results_set[k] = 1;
   find->prop_values[k] = value;
   std::snprintf(find->prop_texts[k], MEZ_TEXT_SIZE, "%8.05f", value);
 }
 
 void set_prop_int(mez_find* find, int k, int value) {
   if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
+  find->results_set[k] = 1;
   find->prop_values[k] = value;
   std::snprintf(find->prop_texts[k], MEZ_TEXT_SIZE, "%d", value);
 }
 
 void set_prop_text(mez_find* find, int k, const char* text) {
   if (find == nullptr || k < 0 || k >= MEZ_FIND_PROPERTIES) return;
+  find->results_set[k] = 1;
   str_set(find->prop_texts[k], text != nullptr ? text : "", MEZ_TEXT_SIZE);
   find->prop_values[k] = atol_text(find->prop_texts[k]);
 }

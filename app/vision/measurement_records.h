@@ -77,6 +77,9 @@ struct mez_find {
   double result;
   double corrected_result;  // result plus the correction-table offset
   char error_text[MEZ_TEXT_SIZE];  // non-empty: the find failed and does not run
+  // 1 for each property the find's tool wrote in this run: a result it did
+  // not write still holds the row's (an earlier picture's) value.
+  uint8_t results_set[MEZ_FIND_PROPERTIES];
   int32_t point_count;
   sPoint points[MEZ_FIND_POINTS];
   // Work area of the window computation, rebuilt by set_find_frames.
@@ -133,9 +136,13 @@ int32_t mez_result_colour(const mez_program* program, int index);
 // shown "%8.05f", a whole number "%d"; a text keeps at most 899 characters
 // and its value is its leading whole number (0 without one). A k outside
 // the find's properties stores nothing.
+// The setters mark the property as written in this run.
 void set_prop_real(mez_find* find, int k, double value);
 void set_prop_int(mez_find* find, int k, int value);
 void set_prop_text(mez_find* find, int k, const char* text);
+// Marks property k as written in this run (a tool that writes the value
+// alone).
+void mark_prop_set(mez_find* find, int k);
 // The find's frames (and its window) from its origin (values 0, 1), depth
 // (3) and angle (4); every tool and search calls it first.
 void set_find_frames(mez_find* find);

@@ -149,6 +149,7 @@ void run_find_tool(sPicture* picture, mez_find* find, int index, mez_program* pr
   const mezure_tool* tool = tool_named(find->type_name);
   if (tool == nullptr) return;
   if (find->error_text[0] == 0) {
+    std::memset(find->results_set, 0, sizeof find->results_set);
     mez_find* record =
         tool->handler != nullptr ? tool->handler(picture, find, index, program) : nullptr;
     find->run_ms = tenths_since(start);

@@ -79,3 +79,10 @@ void draw_area_cell(int row, int column);
 
 // ---------------------------------------------------------------- shared services
 
+// The cells of the find's window (properties 2 and 3) at the step. A
+// window with more rows or columns than the picture has at that step (a
+// SEARCH_LIMIT square without a picture) is refused: false, no cells, the
+// find's error "Window Too Large" and a trace, so that no parameter makes
+// a tool's work outgrow the picture.
+bool bounded_window_cells(const sPicture* picture, mez_find* find, int step, int* rows, int* columns);
+

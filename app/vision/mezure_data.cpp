@@ -24,6 +24,7 @@ int verify_level[MEZ_CAMERA_TABLE];
 int auto_chuck[MEZ_CAMERA_TABLE];
 int camera_hold[MEZ_CAMERA_TABLE];
 
+sStanding_Lot standing_lots[MEZ_CAMERA_TABLE];
 sLot pending_lots[MEZ_PENDING_LOTS];
 S0buffer exit_buffers[MEZ_EXIT_BUFFERS];
 int exit_buffer_count;
@@ -50,3 +51,11 @@ sLot* exit_buffer_lot(S0buffer* buffer, int i) {
 }
 
 bool is_table_camera(int camera) { return camera >= 0 && camera < MEZ_CAMERA_TABLE; }
+
+void mark_lot_decided(int camera) {
+  if (!is_table_camera(camera)) return;
+  sStanding_Lot& lot = standing_lots[camera];
+  lot.decided_raw = trigger_raw[camera];
+  if (camera > 0 && camera < MEZ_PENDING_LOTS && pending_lots[camera].valid && lot.id[0] != 0)
+    str_set(pending_lots[camera].name, lot.id, MEZ_LOT_NAME_SIZE);
+}

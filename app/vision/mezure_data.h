@@ -55,6 +55,18 @@ extern int verify_level[MEZ_CAMERA_TABLE];
 extern int auto_chuck[MEZ_CAMERA_TABLE];
 extern int camera_hold[MEZ_CAMERA_TABLE];
 
+// The lot standing at a camera as the sequence has met it: the raw trigger
+// count it was decided at (a lot gets one decision: the poll does not take
+// its trigger again once it is decided), its tries, whether its missing
+// picture was logged, and its event id. Cleared when the trigger drops.
+struct sStanding_Lot {
+  int decided_raw;
+  int tries;
+  int no_picture_logged;
+  char id[MEZ_LOT_NAME_SIZE];
+};
+extern sStanding_Lot standing_lots[MEZ_CAMERA_TABLE];
+
 extern sLot pending_lots[MEZ_PENDING_LOTS];
 extern S0buffer exit_buffers[MEZ_EXIT_BUFFERS];
 extern int exit_buffer_count;
@@ -78,3 +90,7 @@ S0buffer* find_exit_buffer(const char* name);
 sLot* exit_buffer_lot(S0buffer* buffer, int i);
 // The camera number is one of the per-camera tables' (0 to 499).
 bool is_table_camera(int camera);
+// The lot standing at the camera has had its outputs set: the poll takes its
+// trigger no more, and a pending lot of a camera other than the first takes
+// the lot's id as its name.
+void mark_lot_decided(int camera);

@@ -105,6 +105,7 @@ int wait_out(int c) {
 int set_out(int c) {
   count_produced_if_enabled(mm_input_line);
   set_mmez_outs(c, mm_input_line);
+  mark_lot_decided(c);
   if (is_table_camera(c) && manual_route_pending[c]) {
     if (c != 0) wait_ms(MANUAL_ROUTE_WAIT_MS);
     manual_route_pending[c] = 0;
@@ -143,6 +144,7 @@ bool run_state(sDog* dog, long* result) {
     case MEZ_MMEZ_SET_OUT: dog->step = set_out(c); return true;
     case MEZ_MMEZ_SET_REJECT:
       set_mmez_outs(c, -1);
+      mark_lot_decided(c);
       dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
       return true;
     case MEZ_MONITOR_LOOP_PREPARE_CALIB:
@@ -153,11 +155,18 @@ bool run_state(sDog* dog, long* result) {
     case MEZ_MONITOR_LOOP_PREPARE_ANAL: dog->step = prepare_analysis(c); return true;
     case MEZ_MONITOR_LOOP_PICTURE:
       tracef("%s =%d", "PICTURE #", c);
+      // A failed freeze leaves the camera's memory stale: the copy that
+      // follows refuses it.
       grab_camera_frame(c, nullptr);
       dog->step = MEZ_MMEZ_BRING;
       return true;
     case MEZ_MMEZ_BRING:
-      dog->step = bring_camera_picture(c) == 0 ? mm_picture_next_step : MEZ_MEZURE_LOOP_NEXTCAM;
+      if (bring_camera_picture(c) == 0)
+        dog->step = mm_picture_next_step;
+      else if (mm_picture_next_step == MEZ_MMEZ_ANALYSE)
+        mmez_picture_failed(dog);
+      else
+        dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
       return true;
     case MEZ_MEZURE_LOOP_NEXTCAM:
       mm_camera = c + 1;

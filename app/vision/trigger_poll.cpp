@@ -94,8 +94,9 @@ void fill_io_grid(TStringGrid* grid) {
 }
 
 // The debounce: a trigger counts once its active level has lasted longer
-// than the camera's debounce time since the edge; a low level resets it and
-// switches the camera's outputs off.
+// than the camera's debounce time since the edge, unless the lot of that
+// edge has been decided; a low level resets it and switches the camera's
+// outputs off.
 void poll_trigger(int n, sUser* item, TStringGrid* grid) {
   const int t = input_number(item, "Trigger:");
   if (t == 0) return;
@@ -105,12 +106,13 @@ void poll_trigger(int n, sUser* item, TStringGrid* grid) {
     trigger_accepted[n] = 0;
     trigger_raw[n] = 0;
     camera_hold[n] = 0;
+    standing_lots[n] = sStanding_Lot{};
     clear_camera_outputs(n);
   } else if (input_changed(t)) {
     trigger_raw[n]++;
     trigger_edge_time[n] = dog_time;
     if (n == 0) tracef("%s =%d", "===NEW RAW TRIG", 0);
-  } else if (trigger_raw[n] > trigger_accepted[n] &&
+  } else if (trigger_raw[n] > trigger_accepted[n] && trigger_raw[n] > standing_lots[n].decided_raw &&
              static_cast<long long>(dog_time - trigger_edge_time[n]) > trigger_debounce_ms[n]) {
     trigger_accepted[n] = trigger_raw[n];
   }

@@ -650,6 +650,25 @@ TEST_F(AnchorTools, NamesThatLeaveTheAnchorFolderAreRefused) {
   EXPECT_FALSE(fs::exists(outside / "Escaped.DAT"));
 }
 
+// The exit sequence's program teaches nothing: a Teach_Anchor row left in
+// it keeps the anchor file as the editor taught it, lot after lot.
+TEST_F(AnchorTools, AProductionRunDoesNotRewriteTheAnchorFile) {
+  teach(pattern(1), "Bars_A");
+  const auto taught = read_bytes(anchor_folder / "Bars_A.DAT");
+  const auto picture = picture_of(pattern(2, 140, 124), 77);
+  trace_on tracing;
+  clear_finds();
+  add_find("Teach_Anchor", "Teach", teach_inputs("Bars_A"));
+  program.flags = MEZ_EXIT_PROGRAM;
+  run(*picture);
+  program.flags = 0;
+  EXPECT_EQ(read_bytes(anchor_folder / "Bars_A.DAT"), taught);
+  EXPECT_TRUE(traced_with("Save ").empty());
+  EXPECT_EQ(traced_with("Anchor Not Taught In Production").size(), 1u);
+  teach(pattern(2, 140, 124), "Bars_A");
+  EXPECT_NE(read_bytes(anchor_folder / "Bars_A.DAT"), taught) << "the editor's teach still saves";
+}
+
 TEST_F(AnchorTools, ASaveThatFailsKeepsTheOldFileAndStillRefreshesTheCache) {
   teach_three();
   write_list("One", {"Bars_A"});

@@ -15,10 +15,16 @@
 
 #include "app/shell/message_boxes.h"
 #include "app/shell/front.h"
+#include "app/palletising/front_registry.h"
+#include "app/palletising/camera_chart.h"
+#include <QImage>
+#include <QWidget>
 #include "app/vision/camera_set.h"
+#include "app/vision/mezure_data.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_frames.h"
+#include "platform/daqnavi/daqnavi.h"
 #include "platform/ueye/image_files.h"
 #include "platform/ueye/ueye.h"
 #include "shared/chat_viewer.h"
@@ -123,6 +129,105 @@ TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) 
   std::snprintf(line, sizeof line, "[v_roi_Parameter:cam_nx:%7.2f]", static_cast<double>(view.roi_width));
   EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
   EXPECT_EQ(ueye_live[0], 0) << "leaving stopped the live picture";
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+
+// The event lines of the demo copy's log that hold the text.
+int logged(const std::string& text) {
+  std::ifstream in(fs::path(BASE_DIRECTORY) / "logs" / "log.txt");
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+// The demo's exit camera on the running program: its trigger (input 10) set
+// through the simulated board's commands file, its pictures the files of
+// its folder. The demo's good lot standing two seconds is decided once and
+// goes to line 1's output, its bad lot to line 2's; then, with its pictures
+// unreadable, removed, and with the
+// camera gone, a lot is never routed (no line output at any write), and
+// the missing picture is logged once a lot, naming the camera.
+TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
+  const fs::path commands = fs::path(testing::TempDir()) / "demo_exit_board_commands";
+  fs::remove(commands);
+  setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
+  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+  auto trigger = [&](int on) { std::ofstream(commands, std::ios::app) << "input 0 10 " << on << "\n"; };
+  constexpr uint32_t LINE_OUTPUTS = 1 << 4 | 1 << 5;
+  auto line_outputs = [] { return static_cast<uint32_t>(daq_sim_output(0, 0)) & LINE_OUTPUTS; };
+
+  trigger(1);
+  ASSERT_TRUE(run_until([&] { return line_outputs() != 0; })) << "the lot is decided";
+  EXPECT_EQ(line_outputs(), 1u << 4) << "line 1";
+  run_for(2000);
+  EXPECT_EQ(logged("|6,Output Set|"), 1) << "one decision while the lot stands";
+  EXPECT_EQ(logged("New Lot"), 1);
+  EXPECT_EQ(logged("OK Input Line Conveyor 1 Output Line Line 1"), 1);
+  // The "Exit" tab shows the measured picture under the program's marks:
+  // the picture's dark lower left corner (the piece below its edge) at the
+  // corner of the chart's data area, the grey beyond the picture above it.
+  const sFront_Screen& f = front_screens[0];
+  front->Atabs->ActivePageIndex = f.page;
+  ASSERT_NE(f.process_tabs, nullptr);
+  f.process_tabs->ActivePageIndex = f.first_camera_tab;
+  run_for(300);
+  TRChart* chart = area_camera_charts[0];
+  ASSERT_NE(chart, nullptr);
+  const QImage shown = chart->widget()->grab().toImage();
+  const int w = chart->Width - chart->LRim - chart->RRim, h = chart->Height - chart->TRim - chart->BRim;
+  const QColor piece = shown.pixelColor(chart->LRim + 3, chart->TRim + h - 3);
+  const QColor beyond = shown.pixelColor(chart->LRim + w * 9 / 10, chart->TRim + h / 20);
+  EXPECT_LT(piece.value(), 90) << "the piece's dark grey";
+  EXPECT_NEAR(beyond.value(), 128, 20) << "the picture's grey beyond the piece";
+  fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
+  front->widget()->grab().toImage().save(
+      QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "demo_exit_tab.png").string()));
+  trigger(0);
+  ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
+
+  // The demo's bad lot, its spot too long, in the camera's picture: line 2.
+  const fs::path frames = fs::current_path() / "cameras" / "1";
+  ASSERT_TRUE(fs::is_directory(frames)) << frames;
+  fs::copy_file(fs::current_path() / "cameras" / "lots" / "bad_lot.jpg", frames / "lot.jpg",
+                fs::copy_options::overwrite_existing);
+  trigger(1);
+  ASSERT_TRUE(run_until([&] { return line_outputs() != 0; })) << "the bad lot is decided";
+  EXPECT_EQ(line_outputs(), 1u << 5) << "line 2";
+  EXPECT_EQ(logged("OK Input Line Conveyor 2 Output Line Line 2"), 1);
+  trigger(0);
+  ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
+
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& frames);
+  } cases[] = {
+      {"unreadable", [](const fs::path& f) {
+         for (const auto& e : fs::directory_iterator(f)) std::ofstream(e.path(), std::ios::trunc) << "no picture";
+       }},
+      {"removed", [](const fs::path& f) {
+         for (const auto& e : fs::directory_iterator(f)) fs::remove(e.path());
+       }},
+      {"camera gone", [](const fs::path&) { is_ExitCamera(ueye_handle[0]); }},
+  };
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(cases[k].what);
+    cases[k].spoil(frames);
+    const size_t writes = daq_sim_write_log(0).size();
+    trigger(1);
+    ASSERT_TRUE(run_until([k] { return logged("No Picture From Camera Exit_Camera") == k + 1; }));
+    run_for(1500);
+    const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+    for (size_t i = writes; i < log.size(); i++)
+      EXPECT_EQ(log[i].word & LINE_OUTPUTS, 0u) << "no line output at " << log[i].ms;
+    EXPECT_EQ(logged("No Picture From Camera Exit_Camera"), k + 1) << "once for the lot";
+    EXPECT_EQ(logged("|6,Output Set|"), 2) << "only the good and the bad lot's decisions";
+    trigger(0);
+    run_for(300);
+  }
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
 }

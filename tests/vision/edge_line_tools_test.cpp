@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/vision/edge_search.h"
 #include "app/vision/measurement_records.h"
+#include "find_fixture.h"
 #include "picture_fixture.h"
 #include "platform/vcl/vcl.h"
 
@@ -201,6 +203,50 @@ TEST(EdgeLineTools, ThreeCollinearPointsKeepTheirLineAndEndsKeepEarlierValues) {
   EXPECT_EQ(find->prop_values[17], 66);
   EXPECT_EQ(find->prop_values[18], 0);
   EXPECT_STREQ(find->prop_texts[16], "55.00000");
+}
+
+// A straight edge through (200, 200) across the unit normal (nx, ny):
+// each pixel, centred on its coordinates, is as bright as its share on the
+// bright side, from 40 to 200.
+std::unique_ptr<test_picture> edge_across(double nx, double ny) {
+  auto picture = std::make_unique<test_picture>(400, 400, 3);
+  for (int y = 0; y < 400; y++)
+    for (int x = 0; x < 400; x++) {
+      const double share = std::clamp((x - 200) * nx + (y - 200) * ny + 0.5, 0.0, 1.0);
+      const auto grey = static_cast<unsigned char>(std::lround(40 + 160 * share));
+      picture->set(x, y, grey, grey, grey);
+    }
+  return picture;
+}
+
+// Find across that edge in windows turned every way: each edge point, and
+// the middle, lies within half a pixel of the edge (its sample alone lay up
+// to a pixel beside it).
+TEST(EdgeLineTools, TurnedWindowsFindTheEdgeWithinHalfAPixel) {
+  constexpr double DEGREES = 3.141592653589793 / 180;
+  for (double angle : {0.0, 7.0, 15.0, 22.5, 30.0, 45.0, 60.0, 73.0, 90.0, 120.0, 135.0, 160.0, -10.0, -37.0, -60.0}) {
+    SCOPED_TRACE(angle);
+    // The scan runs along the window's depth, across the edge.
+    const double ux = std::cos((angle + 90) * DEGREES), uy = std::sin((angle + 90) * DEGREES);
+    const double wx = std::cos(angle * DEGREES), wy = std::sin(angle * DEGREES);
+    const auto picture = edge_across(ux, uy);
+    const double width = 120, depth = 60;
+    auto find = make_find({200 - ux * depth / 2 - wx * width / 2, 200 - uy * depth / 2 - wy * width / 2, width,
+                           depth, angle, 0, 0, 0, 0, 60});
+    std::strcpy(find->prop_texts[10], "(0) Standard");
+    program_fixture f;
+    tool_find(picture->get(), find.get(), 0, &f.program);
+    const int n = edge_pass_ends[0];
+    ASSERT_GT(n, 50);
+    double worst = 0;
+    for (int i = 0; i < n; i++) {
+      const sPoint p = find_edge_point(i);
+      worst = std::max(worst, std::fabs((p.x - 200) * ux + (p.y - 200) * uy));
+    }
+    EXPECT_LT(worst, 0.5) << "the farthest point";
+    EXPECT_LT(std::fabs((find->prop_values[14] - 200) * ux + (find->prop_values[15] - 200) * uy), 0.5)
+        << "the middle";
+  }
 }
 
 TEST(EdgeLineTools, TheToolTableHoldsBothRows) {

@@ -29,6 +29,7 @@ inline void forget_exit_data() {
     trigger_edge_time[c] = 0;
     lot_decided[c] = decided_line[c] = find_request[c] = manual_route_pending[c] = 0;
     verify_level[c] = auto_chuck[c] = camera_hold[c] = 0;
+    standing_lots[c] = sStanding_Lot{};
   }
 }
 

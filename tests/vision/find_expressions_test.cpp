@@ -13,7 +13,8 @@ namespace {
 
 // tx_FIND holding the completed finds of a run: Edge1 (a Find whose middle
 // x is 301.25), Neg (middle x -5), Near3 (middle x 2.9999999), Failed (with
-// the message "Not Found") and a second Edge1 that completed later.
+// the message "Not Found"), Stale (whose tool wrote no middle x in this
+// run: the value is its row's) and a second Edge1 that completed later.
 struct completed_finds {
   completed_finds() {
     quick_allocate_buffer(&tx_FIND);
@@ -21,15 +22,19 @@ struct completed_finds {
     add("Neg", -5, "");
     add("Near3", 2.9999999, "");
     add("Failed", 7, "Not Found");
+    add("Stale", 34, "", false);
     add("Edge1", 999, "");
   }
   ~completed_finds() { quick_allocate_buffer(&tx_FIND); }
-  static void add(const char* name, double middle_x, const char* error) {
+  static void add(const char* name, double middle_x, const char* error, bool written = true) {
     mez_find f;
     std::memset(static_cast<void*>(&f), 0, sizeof f);
     std::strcpy(f.name, name);
     std::strcpy(f.type_name, "Find");
-    f.prop_values[14] = middle_x;
+    if (written)
+      set_prop_real(&f, 14, middle_x);
+    else
+      f.prop_values[14] = middle_x;
     f.prop_values[0] = 20;
     std::strcpy(f.error_text, error);
     add_to_buffer(&tx_FIND, &f);
@@ -62,6 +67,9 @@ TEST(FindExpressions, TextsValuesAndMessages) {
       {"12.5", 12.5, ""},
       {"{Edge1.fi_middle_x}+10", 311.25, ""},
       {"in_range({Edge1.fi_middle_x},300,5)", 1, ""},
+      {"{Stale.fi_middle_x}", 0, "Referanced Result Not Found [Stale.fi_middle_x]"},
+      {"in_range({Stale.fi_middle_x},30,10)", 0, "Referanced Result Not Found [Stale.fi_middle_x]"},
+      {"{Stale.fi_xx}+1", 21, ""},
       {"(2+3)*4", 20, ""},
       {"2+3*4", 14, ""},
       {"5 And 0", 0, ""},

@@ -54,7 +54,10 @@ TEST(PixelCount, PatchInsideTheWindowCountsEachPixelOnceByValueColumnAndRow) {
 // counted one by one in scan order give: axis-parallel and turned, across
 // the picture's edge, over the columns where the lines' start positions
 // pass 512 and 1024, with a missing picture row, at steps 1 and 3, with
-// ranges reaching beyond the bytes and an empty range (low above high).
+// ranges reaching beyond the bytes and an empty range (low above high),
+// and windows that overhang the picture on one side, on both sides and in
+// both directions, whose lines start beyond one edge and end beyond the
+// other.
 TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
   test_picture picture(1200, 400, 3);
   unsigned seed = 7;
@@ -72,7 +75,16 @@ TEST(PixelCount, TheWholeWindowCountsWhatItsLinesCountOneByOne) {
                {600, 200, 300, 250, 30, 1, 0, 255},  {100, 100, 400, 150, 0.5, 2, 10, 250},
                {1100, 300, 200, 500, -45, 1, 0, 255}, {5, 5, 1300, 390, 0, 1, 0, 255},
                {450, 20, 700, 300, 0, 1, -5, 300},   {450, 20, 700, 300, 0, 1, 0, 256},
-               {450, 20, 700, 300, 0, 1, 200, 100},  {600, 200, 300, 250, 30, 1, 200, 100}};
+               {450, 20, 700, 300, 0, 1, 200, 100},  {600, 200, 300, 250, 30, 1, 200, 100},
+               {-100, 50, 300, 200, 0, 1, 0, 255},   {1000, 50, 300, 200, 0, 1, 0, 255},
+               {100, -50, 300, 200, 0, 1, 0, 255},   {100, 300, 300, 200, 0, 1, 0, 255},
+               {-100, 50, 1400, 200, 0, 1, 0, 255},  {100, -50, 300, 500, 0, 1, 0, 255},
+               {-100, -50, 1400, 500, 0, 2, 0, 255}, {-100, 100, 200, 1400, -90, 1, 0, 255},
+               {1300, 100, 200, 1400, 90, 1, 0, 255}, {500, -100, 600, 600, 90, 1, 0, 255},
+               {500, 500, 600, 600, -90, 1, 30, 220}, {1250, 450, 1400, 600, 180, 1, 0, 255},
+               {0, 100, 1, 1199, -90, 1, 0, 255},     {1, 100, 3, 1199, -90, 2, 0, 255},
+               {1199, 100, 1, 1199, 90, 1, 0, 255},   {1198, 300, 2, 1198, 90, 1, 0, 255},
+               {600, 0, 1, 399, 0, 1, 0, 255},        {600, 399, 1, 399, 180, 1, 0, 255}};
   for (const window_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "angle " << c.angle << " step " << c.step);
     auto find = make_find({c.x, c.y, c.width, c.depth, c.angle});
@@ -362,7 +374,8 @@ TEST_F(WorldPoints, PixelSizesScaleDistancesAndReadEveryCall) {
   EXPECT_EQ(scale_by_x_pixel_size(200), 0.0);
   EXPECT_EQ(scale_by_y_pixel_size(200), 0.0);
   forget_calibration();
-  EXPECT_EQ(scale_by_x_pixel_size(200), 0.0);
+  EXPECT_EQ(scale_by_x_pixel_size(200), 200.0) << "without a calibration: pixels";
+  EXPECT_EQ(scale_by_y_pixel_size(8), 8.0);
 }
 
 TEST_F(WorldPoints, TheFrameMovesTheScaledPictureIntoTheWorld) {

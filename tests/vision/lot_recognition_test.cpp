@@ -205,6 +205,7 @@ TEST_F(LotRecognition, TheCamerasOwnProgramDecidesByTheDisc) {
     mm_camera = 0;
     lot_decided[0] = 0;
     pending_lots[0].rejects = 0;
+    standing_lots[0] = sStanding_Lot{};
     trigger_level[0] = 1;
     find_request[0] = 1;
     bring_picture(0, c.disc);
@@ -216,14 +217,18 @@ TEST_F(LotRecognition, TheCamerasOwnProgramDecidesByTheDisc) {
     EXPECT_EQ(num_in_buffer(&tx_FIND), 3) << "both light meters and the decision";
     EXPECT_EQ(lot_decided[0], c.line < 0 ? 0 : 1);
     const std::vector<Event> events = events_since(mark);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].type, 23) << "the lot is named";
+    EXPECT_EQ(events[0].text, "New Lot");
+    EXPECT_EQ(events[0].subject, standing_lots[0].id);
     if (c.line < 0) {
       EXPECT_EQ(pending_lots[0].rejects, 1) << "a failure counted";
-      EXPECT_TRUE(events.empty()) << "the camera's analysis logs no reject";
+      EXPECT_EQ(events.size(), 1u) << "no reject before the rule fires";
       continue;
     }
     EXPECT_EQ(decided_line[0], c.line);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, 6);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].type, 6);
   }
   EXPECT_TRUE(pall_test::traced("TEST Look"));
 }
@@ -384,15 +389,21 @@ TEST_F(LotRecognition, ADecisionCameraWithoutItemRunsOnTheProgramsOwnCalibration
   EXPECT_EQ(decided_line[0], 1);
 }
 
-TEST_F(LotRecognition, ACopyThatFailsMovesOnToTheNextCamera) {
+// No picture from a decision camera is a failed try of that camera: the
+// next one is tried and, after the last, the lot is not identified.
+TEST_F(LotRecognition, ACopyThatFailsIsAFailedTryOfThatCamera) {
   set_field(&Plint_Setup_Application, "Use_Vision:", "No");
   mm_decide_camera = 0;
   const std::uintmax_t mark = log_size();
-  EXPECT_EQ(run_states(5), std::vector<int>{17});
+  EXPECT_EQ(run_states(5), (std::vector<int>{5, 5, 7, 17}));
   set_field(&Plint_Setup_Application, "Use_Vision:", "Yes");
   const std::vector<Event> events = events_since(mark);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].text, "New Lot");
+  std::vector<std::string> texts;
+  for (const Event& e : events) texts.push_back(e.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"New Lot", std::string("No Picture From Camera ") + camera_items[0]->Name,
+                                             "New Lot", std::string("No Picture From Camera ") + camera_items[1]->Name,
+                                             "Reject"}));
+  EXPECT_EQ(pending_lots[0].rejects, 1);
 }
 
 TEST_F(LotRecognition, OnlyTheFourthFailureInARowRejectsOrHoldsTheCamera) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -156,6 +158,40 @@ class MeasurementRun : public ::testing::Test {
   TRChart chart{nullptr};
   test_picture picture{40, 30, 3};
 };
+
+// Every tool of the tool table with absurd inputs (each input the same
+// text), on a picture and without one: every run ends within 50 ms.
+TEST_F(MeasurementRun, AbsurdInputsEndEveryToolsRunWithin50Ms) {
+  decision->handler = saved_handler;
+  test_picture scene{320, 240, 3};
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++) {
+      const auto grey = static_cast<unsigned char>((x / 16 + y / 16) % 2 ? 200 : 40);
+      scene.set(x, y, grey, grey, grey);
+    }
+  const char* const texts[] = {"1e9", "-1e9", "0", "-1", "abc", "nan", "inf", "1e308", "-0.5"};
+  for (int t = 0; t < MEZ_TOOL_COUNT; t++) {
+    const mezure_tool* tool = mezure_tools[t];
+    for (const char* text : texts)
+      for (sPicture* shown : {scene.get(), static_cast<sPicture*>(nullptr)}) {
+        quick_allocate_buffer(&program.finds);
+        mez_find find;
+        std::memset(static_cast<void*>(&find), 0, sizeof find);
+        str_set(find.type_name, tool->name, MEZ_NAME_SIZE);
+        str_set(find.name, "Absurd", MEZ_NAME_SIZE);
+        for (int k = 0; k < tool->n_inputs && k < MEZ_FIND_PROPERTIES; k++)
+          str_set(find.prop_texts[k], text, MEZ_TEXT_SIZE);
+        add_to_buffer(&program.finds, &find);
+        // ask_3n asks the operator in the exit sequence's run: it is run as
+        // the editor runs it.
+        program.flags = std::strcmp(tool->name, "ask_3n") == 0 ? 0 : MEZ_EXIT_PROGRAM;
+        const auto start = std::chrono::steady_clock::now();
+        run_measurement_program(0, shown, &program);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 50) << tool->name << " with " << text << (shown ? "" : ", no picture");
+      }
+  }
+}
 
 TEST_F(MeasurementRun, AFailingFindStopsTheEditorsRunButNotTheExitSequences) {
   const std::vector<row_spec> rows = {
@@ -445,6 +481,37 @@ TEST_F(FindReferences, AReferenceToAFindThatDidNotCompleteFails) {
     run_measurement_program(0, edge_picture.get(), p);
     EXPECT_STREQ(find_at(p, c.user)->error_text, c.error);
     for (const tool_call& call : calls) EXPECT_NE(call.index, c.user) << "the failed find ran";
+  }
+}
+
+// A Locate that finds nothing on a blank picture writes no position; the
+// position its row still holds (an earlier picture's) is not found, and the
+// check on it fails. On the edge it locates, the same check passes.
+TEST_F(FindReferences, ACheckOnALocateThatFoundNothingFails) {
+  const std::vector<row_spec> rows = {
+      {"Tip", "Locate",
+       {{14, "280"}, {15, "200"}, {16, "120"}, {17, "40"}, {18, "-90"}, {21, "Any"}, {22, "(0) Strongest"},
+        {23, "40"}, {24, "300"}, {25, "150"}}},
+      {"Check", "Result", {{24, "1"}, {25, "Tip x"}, {26, "{Tip.loc_x}"}, {27, "290"}, {28, "310"}}}};
+  test_picture blank{400, 300, 3};
+  for (int y = 0; y < blank.view.rows; y++)
+    for (int x = 0; x < blank.view.columns; x++) blank.set(x, y, 128, 128, 128);
+  const struct {
+    const char* what;
+    sPicture* picture;
+    double result;
+    const char* error;
+  } cases[] = {{"blank", blank.get(), -1, "Referanced Result Not Found [Tip.loc_x]"},
+               {"edge at 300", edge_picture.get(), 1, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mez_program* p = build(rows, MEZ_EXIT_PROGRAM);
+    run_measurement_program(0, c.picture, p);
+    EXPECT_STREQ(find_at(p, 1)->error_text, c.error);
+    if (c.result > 0)
+      EXPECT_EQ(find_at(p, 1)->result, c.result);
+    else
+      EXPECT_LE(find_at(p, 1)->result, 0) << "no line";
   }
 }
 

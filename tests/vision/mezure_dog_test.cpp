@@ -387,16 +387,18 @@ TEST_F(Mezure, OnlyCameraZeroTakesTheTwoCameraEntry) {
 }
 
 // Three cameras: one pass over all of them in one tick, the loop's start in
-// the next; FIND on camera 2 while the loop waits at camera 0 runs camera 2
-// alone; a lowered count ends the pass earlier. FIND makes an accepted
-// trigger 0 and 0 into -1.
+// the next; a decided lot is not pictured again while it stands, an
+// undecided one (camera 2's) is tried at every pass; FIND on camera 2 while
+// the loop waits at camera 0 runs camera 2 alone; a lowered count ends the
+// pass earlier. FIND makes an accepted trigger 0 and 0 into -1.
 TEST_F(Mezure, EachCameraIsVisitedEverySecondTickInTurn) {
   start({measuring("K0", 1), measuring("K1", 2), measuring("K2", 3)});
   for (int n = 0; n < 3; n++) draw(n, 128, 32, 24);
-  set_inputs(1 << 1 | 1 << 2 | 1 << 3);
+  constexpr int ALL = 1 << 1 | 1 << 2 | 1 << 3;
+  set_inputs(ALL);
   ticks(TICKS_TO_ACCEPTED);
   using Ticks = std::vector<std::string>;
-  EXPECT_EQ(pictures_per_tick(4), (Ticks{"012", "", "012", ""}));
+  EXPECT_EQ(pictures_per_tick(4), (Ticks{"012", "", "2", ""}));
 
   ASSERT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_CHECK_TRIGGER);
   ASSERT_EQ(mm_camera, 0);
@@ -406,10 +408,16 @@ TEST_F(Mezure, EachCameraIsVisitedEverySecondTickInTurn) {
   press(2, 4, 1);
   EXPECT_EQ(trigger_accepted[2], -1);
   EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_PREPARE_ANAL);
-  EXPECT_EQ(pictures_per_tick(3), (Ticks{"2", "", "012"}));
+  EXPECT_EQ(pictures_per_tick(3), (Ticks{"2", "", "2"}));
 
+  // New lots at every camera, with two cameras counted.
   set_field(&vision_item, "Total_Num_Of_Cameras:", "2");
-  EXPECT_EQ(pictures_per_tick(2), (Ticks{"", "01"}));
+  set_inputs(0);
+  ticks(2);
+  set_inputs(ALL);
+  std::string taken;
+  for (const std::string& pass : pictures_per_tick(TICKS_TO_ACCEPTED + 4)) taken += pass;
+  EXPECT_EQ(taken, "01");
 }
 
 // A decided lot waits while its verify-exit input is on and gets its
@@ -525,6 +533,80 @@ TEST_F(Mezure, AStepOutsideTheStatesIsTracedAtEveryTick) {
   EXPECT_EQ(mezure_dog.active, 0);
 }
 
+// A lot standing two seconds at the camera is decided once: one decision
+// event, one "New Lot", its line's output alone, even when its picture
+// changes while it stands; a new lot after it is decided anew.
+TEST_F(Mezure, ALotStandingAtTheCameraIsDecidedOnce) {
+  start({measuring("K0", 1, two_outputs(5, 6))});
+  draw(0, 255);  // a white lot: line 1
+  tick();
+  set_inputs(1 << 1);
+  for (int i = 0; i < 20; i++) {
+    if (i == 10) draw(0, 0);  // its picture turns black: line 2
+    pass_ms(100);
+    tick();
+  }
+  EXPECT_EQ(outputs(), 1 << 5);
+  EXPECT_EQ(events_with("|6,ev_set_io|"), 1);
+  EXPECT_EQ(events_with("New Lot"), 1);
+  EXPECT_EQ(runs_since_paint, 1) << "measured once";
+  set_inputs(0);
+  ticks(2);
+  set_inputs(1 << 1);
+  ticks(8);
+  EXPECT_EQ(outputs(), 1 << 6) << "the next lot, black";
+  EXPECT_EQ(events_with("|6,ev_set_io|"), 2);
+}
+
+// A freeze that brings no picture (the file unreadable or removed, the
+// camera gone) is a failed try: the lot is never routed on the previous
+// lot's picture; the failure is traced and logged once, naming the camera;
+// the fourth try sends the lot down the reject road (camera 0 is automatic),
+// once.
+TEST_F(Mezure, ALotWithoutAPictureIsAFailedTryNeverRoutedOnAnEarlierPicture) {
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& picture);
+  } cases[] = {
+      {"unreadable", [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << "no picture"; }},
+      {"removed", [](const fs::path& p) { fs::remove(p); }},
+      {"camera gone", [](const fs::path&) { is_ExitCamera(ueye_handle[0]); }},
+  };
+  constexpr int LINE_OUTPUTS = 1 << 5 | 1 << 6, REJECT_OUTPUT = 1 << 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forget_exit_data();
+    camera_test::forget_cameras();
+    daq_sim_reset();
+    start({measuring("K0", 1, {"Num_Outputs: 3", "Output[1]: 5", "Output[2]: 6", "Output[3]: 7", "O_Lines[1]: 1",
+                               "O_Lines[2]: 2", "O_Lines[3]: R"})});
+    draw(0, 255);
+    tick();
+    ASSERT_EQ(auto_chuck[0], 1);
+    set_inputs(1 << 1);
+    ticks(6);
+    ASSERT_EQ(outputs(), 1 << 5) << "the first lot, white";
+    set_inputs(0);
+    ticks(2);
+    c.spoil(root / "cameras" / "1" / "lot.jpg");
+    const int runs = runs_since_paint;
+    const size_t writes = daq_sim_write_log(0).size();
+    pall_test::clear_traces();
+    set_inputs(1 << 1);
+    ticks(20);
+    EXPECT_EQ(outputs(), REJECT_OUTPUT);
+    const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+    for (size_t i = writes; i < log.size(); i++)
+      EXPECT_EQ(log[i].word & LINE_OUTPUTS, 0u) << "no line output at " << log[i].ms;
+    EXPECT_EQ(runs_since_paint, runs) << "no program ran";
+    EXPECT_EQ(traced_with("Picture Failed Camera =0").size(), 4u) << "four tries";
+    EXPECT_EQ(events_with("No Picture From Camera K0"), 1);
+    EXPECT_EQ(events_with("| Reject"), 1);
+    EXPECT_EQ(events_with("|6,ev_set_io|"), 1) << "only the first lot's";
+    EXPECT_EQ(pending_lots[0].input_line, -1);
+  }
+}
+
 // The whole road of lots: camera 0 measures them and routes them towards
 // the conveyor C1 (lines 1 and 2) or C3 (the reject path); camera 1 is fed
 // by C1. Inputs: camera 0's trigger 1 (200 ms debounce) and verify exit 2,
@@ -582,6 +664,8 @@ TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
   tick();
   EXPECT_EQ(c1->count, 1);
   EXPECT_EQ(pending_lots[0].valid, 0);
+  const std::string first_lot = exit_buffer_lot(c1, 0)->name;
+  EXPECT_FALSE(first_lot.empty()) << "the camera's analysis names its lot";
   const std::vector<daq_sim_write> log = daq_sim_write_log(0);
   ASSERT_GE(log.size(), writes + 2);
   double on = -1, off = -1;
@@ -625,7 +709,11 @@ TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
   pass_ms(100);
   tick();
   EXPECT_EQ(c1->count, 1);
-  EXPECT_EQ(events_with("|26,ev_lot_picked_robot| |0| | Lot Removed"), 1);
+  int removed = 0;
+  for (const std::string& l : events())
+    removed += l.find("|26,ev_lot_picked_robot|") != std::string::npos && l.find(first_lot) != std::string::npos &&
+               l.find("Lot Removed") != std::string::npos;
+  EXPECT_EQ(removed, 1) << "the first lot, by its name";
   EXPECT_EQ(outputs() & (1 << 10 | 1 << 11), 1 << 11) << "the next lot's line 2";
   EXPECT_EQ(text_of(queue->Cells[1][1]), "Line 2");
 

@@ -232,8 +232,8 @@ TEST_F(CalibrationChoice, TheNamedOrTheProgramsOwnCalibrationBecomesCurrent) {
   } cases[] = {
       {"a known name", true, "Cal_B", "Cal_B", "Prog"},
       {"letter case ignored", true, "cal_b", "Cal_B", "Prog"},
-      {"an unknown name", true, "Cal_X", "Cal_A", "Prog"},
-      {"an empty name", true, "", "Cal_A", "Prog"},
+      {"an unknown name: pixels", true, "Cal_X", "", "Prog"},
+      {"an empty name: pixels", true, "", "", "Prog"},
       {"no name: the item's Calibration:", true, nullptr, "Cal_B", "Prog"},
       {"a null item and a name", false, "Cal_B", "Cal_B", ""},
       {"a null item and no name", false, nullptr, "Cal_A", ""},
@@ -252,6 +252,8 @@ TEST_F(CalibrationChoice, TheNamedOrTheProgramsOwnCalibrationBecomesCurrent) {
     EXPECT_EQ(lines_starting(std::string("MEZ NAME ") + c.traced_item), 1);
     EXPECT_EQ(lines_starting(std::string("MEZ CAL ") + (c.name ? c.name : "")), 1);
     EXPECT_EQ(lines_starting(std::string("CALIB NAME ") + c.current), 1);
+    EXPECT_EQ(lines_starting(std::string("Calibration Not Found [") + (c.name ? c.name : "")), c.current[0] == 0)
+        << "a message, never the calibration of the run before";
   }
 }
 

@@ -65,9 +65,10 @@ TEST(WidthToolsSanitized, BellyGivesBackItsCopiesAndTheirMarks) {
   }
   // A scratch list of marks is 64 KB, a program copy 600 KB.
   EXPECT_LT(__sanitizer_get_current_allocated_bytes(), held + 16384);
-  // Without a calibration every slice measures 0: no circle, the result
-  // stays; the slices' lines went into the scratch program only.
-  EXPECT_EQ(belly->result, 7);
+  // Without a calibration the slices measure in pixels: the result is the
+  // radius of the arc, 200; the slices' lines went into the scratch program
+  // only.
+  EXPECT_NEAR(belly->result, 200, 3);
   const int frame_marks = num_in_buffer(&program->graphic_items);
   auto width = window({150, 60, 100, 180, 0, 0, 0, 0, 0, 20});
   width_tool(&picture.view, width.get(), 0, program.get());
