@@ -635,14 +635,21 @@ void fill_choices(const sFront_Screen& f) {
   }
 }
 
+void caption_layout_tabs() {
+  for (int i = 0; i < MAX_FRONT_SCREENS; i++) {
+    TPageControl* tabs = front_screens[i].graphical ? front_screens[i].layout_tabs : nullptr;
+    if (!tabs) continue;
+    if (tabs->PageCount() > 0) tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
+    if (tabs->PageCount() > 1)
+      tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
+  }
+}
+
 void fill_page(int index, sScreen* s) {
   sFront_Screen& f = front_screens[index];
   if (f.graphical) {
-    if (f.layout_tabs) {
-      if (f.layout_tabs->PageCount() > 0) f.layout_tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
-      if (f.layout_tabs->PageCount() > 1)
-        f.layout_tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
-    }
+    // Captioned now and again after every change of language.
+    add_fresh_text_fn("pall layout tabs", caption_layout_tabs);
     take_pall_debug_panel(&s->panels[2]);
     show_pall_debug_page();
   }

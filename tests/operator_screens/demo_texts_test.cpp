@@ -10,9 +10,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
+#include "app/palletising/pall_work.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/operator_change.h"
@@ -41,6 +43,30 @@ std::set<std::string> file_tags(const fs::path& root, const char* language) {
       tags.insert(tag);
     }
   return tags;
+}
+
+// The language's texts file as tag -> text.
+std::map<std::string, std::string> file_texts(const fs::path& root, const char* language) {
+  std::ifstream in(root / "Langs" / language / "texts.txt");
+  std::map<std::string, std::string> texts;
+  auto value = [](const std::string& line, size_t from) {
+    std::string v = line.substr(from);
+    v.erase(0, v.find_first_not_of(' '));
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.pop_back();
+    return v;
+  };
+  std::string tag;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Tag:", 0) == 0) tag = value(line, 4);
+    if (line.rfind("Text:", 0) == 0 && !tag.empty()) texts[tag] = value(line, 5);
+  }
+  return texts;
+}
+
+bool has_hebrew(const std::string& text) {
+  for (QChar c : QString::fromStdString(text))
+    if (c.unicode() >= 0x0590 && c.unicode() <= 0x05FF) return true;
+  return false;
 }
 
 // Every caption on the screen in the widget: buttons, labels, tabs, group
@@ -116,6 +142,52 @@ TEST(DemoTexts, EveryCaptionTheDemoShowsHasItsTextInEnglishAndHebrew) {
     EXPECT_GT(captions.size(), 20u);
     EXPECT_EQ(raw_tags(captions, file_tags(root, language)), std::vector<std::string>{});
     save_grab(front->widget(), (std::string("demo_texts_") + language).c_str());
+  }
+}
+
+// What a person must never read on a page: a tag of the language table that
+// the language's file gives as its own text (the file was made by collecting
+// and nobody wrote the text), the name of a control, or a text of the other
+// language (Hebrew letters under the English flag; under the Hebrew flag an
+// English text where the Hebrew file has a text of its own).
+TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  open_group_from_chart(GRP_ROBOTS);
+  run_for(50);
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  std::set<std::string> names;
+  for (QWidget* w : front->widget()->findChildren<QWidget*>())
+    if (!w->objectName().isEmpty()) names.insert(w->objectName().toStdString());
+  names.insert(front->widget()->objectName().toStdString());
+  // The lines' titles are the cell's own data ("Line_Title:"), shown as the
+  // engineer wrote them in any language.
+  std::set<std::string> titles;
+  for (int line = 0; line < 8; line++)
+    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
+  for (const char* language : {"English", "Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    const bool in_english = std::string(language) == "English";
+    std::vector<std::string> wrong;
+    for (const std::string& c : demo_captions()) {
+      const auto e = english.find(c);
+      const bool raw_tag = e != english.end() && e->second == c && c.find('_') != std::string::npos;
+      const bool control_name = names.count(c) > 0;
+      bool other_language = false;
+      if (in_english) {
+        other_language = has_hebrew(c);
+      } else if (!titles.count(c)) {
+        for (const auto& [tag, text] : english)
+          if (text == c && hebrew.count(tag) && hebrew.at(tag) != text && has_hebrew(hebrew.at(tag)))
+            other_language = true;
+      }
+      if (raw_tag || control_name || other_language)
+        wrong.push_back(c + (raw_tag ? " (tag)" : "") + (control_name ? " (control name)" : "") +
+                        (other_language ? " (other language)" : ""));
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
   }
 }
 
