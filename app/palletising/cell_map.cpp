@@ -18,6 +18,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "app/store/watched_variables.h"
+#include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
 #include "shared/library_trace.h"
 #include "shared/setup_items.h"
@@ -37,11 +38,7 @@ int no_line_mode(int) { return 0; }
 const char* no_source_title(int) { return ""; }
 int first_camera(int) { return 0; }
 // The word for "camera" and the camera's number from 1.
-const char* numbered_camera(int camera) {
-  static char title[TEXT_SIZE];
-  format_text(title, TEXT_SIZE, "%s %d", "מצלמה", camera + 1);
-  return title;
-}
+const char* numbered_camera(int camera) { return camera_title(camera); }
 sPall_Layer* no_layer(int) { return nullptr; }
 sUser* named_box_cycle(int line) {
   char path[TEXT_SIZE];

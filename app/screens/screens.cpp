@@ -152,6 +152,13 @@ void sfront_fresh_texts() {
   }
 }
 
+void caption_screen_tab(sScreen* screen, const char* fallback) {
+  if (!screen || !screen->tab_sheet) return;
+  const sLangText t = toto("Tab", screen->name);
+  const bool known = t.status == 0 && t.text && t.text[0] && strcmp(t.text, screen->name) != 0;
+  screen->tab_sheet->Caption = String(known ? t.text : (fallback ? fallback : ""));
+}
+
 int register_control_tag(sTag_Info info) {
   if (!tx_TagInfo.data && quick_allocate_buffer(&tx_TagInfo) != 0) return 0;
   // A control registered again (a page control on every "Adjust") keeps

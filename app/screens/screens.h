@@ -143,6 +143,9 @@ void add_placement_fn(void (*fn)());
 // (the object tab checks its unsaved edits); null when nobody needs it.
 extern void (*page_change_hook)();
 void sfront_fresh_texts();
+// Captions the screen's tab with the language's text of its name (group
+// "Tab"), or with the fallback where the language has none.
+void caption_screen_tab(sScreen* screen, const char* fallback);
 
 // The panel builder.
 int build_screen(int flags, sScreen* screen);

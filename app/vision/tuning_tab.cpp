@@ -136,8 +136,7 @@ void caption_tuning_pages() {
     page->Caption = String(language_text("jv_roi", "jv_full_picture", "  תמונה מלאה  "));
   if (TTabSheet* page = page_of(LOWER_PAGES, tuning_tab_state.capture_page))
     page->Caption = String(language_text("jv_roi", "jv_capture_area", " אזור צילום "));
-  if (TTabSheet* page = main_page(tuning_tab_state.screen_slot))
-    page->Caption = String(language_text("Tab", tuning_screen.name, "טכני"));
+  caption_screen_tab(&tuning_screen, "טכני");
 }
 
 void setup_roi_value_labels() {

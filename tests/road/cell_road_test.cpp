@@ -165,7 +165,7 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   ASSERT_EQ(plan->total_boxes, CAPACITY) << "the controller plays the line's own pallet";
 
   // The info window: each stage in order, and its result.
-  const std::vector<std::string> stages = {"init_line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
+  const std::vector<std::string> stages = {"Initialise line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
                                            "Set_Flags", "Download_Frames", "Generate_Job", "DownLoad_Job",
                                            "Succesful_Completion", "Start Job"};
   const std::vector<std::string> info = pall_test::info_texts();
