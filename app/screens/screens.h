@@ -66,16 +66,17 @@ struct sPanel_Def {
 struct sScreen_Panel {
   sPanel_Def* definition;
   int flags;
-  TPanel* panel;
-  TPanel* content;
-  TLabel* title_label;
-  TPanel* selector_area;
-  TPanel* row_area;
-  TLUCombo* selector_combos[PANEL_MAX_SELECTORS];
-  TPanel* selector_states[PANEL_MAX_SELECTORS];
-  TShape* status_shape;
-  TPanel* group_panels[PANEL_MAX_ROWS];
-  TControl** row_controls[PANEL_MAX_ROWS];
+  // Made by the screen engine; a panel record names only the two above.
+  TPanel* panel = nullptr;
+  TPanel* content = nullptr;
+  TLabel* title_label = nullptr;
+  TPanel* selector_area = nullptr;
+  TPanel* row_area = nullptr;
+  TLUCombo* selector_combos[PANEL_MAX_SELECTORS] = {};
+  TPanel* selector_states[PANEL_MAX_SELECTORS] = {};
+  TShape* status_shape = nullptr;
+  TPanel* group_panels[PANEL_MAX_ROWS] = {};
+  TControl** row_controls[PANEL_MAX_ROWS] = {};
 };
 
 struct sScreen {

@@ -9,6 +9,7 @@
 #include "app/robot/robot_test_window.h"
 #include "app/screens/screens.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/message_line.h"
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
@@ -163,7 +164,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   msg1->WordWrap = true;
   msg1->Color = clOlive;
   msg1->Font.Color = clLime;
-  msg1->Font.Size = 16;
+  msg1->Font.Size = MSG_FONT_SIZE;
 
   pan_wloop = panel(this, "pan_wloop", alClient, 0);
   pan_wloop->Color = clGray;

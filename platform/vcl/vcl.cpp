@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -698,6 +699,22 @@ void TLabel::apply_caption(const String& c) {
     Width.store(l->width());
     Height.store(l->height());
   }
+}
+
+int fitting_point_size(QFont font, const QRect& room, int flags, const QString& text, int largest) {
+  if (room.width() <= 0 || room.height() <= 0) return largest;
+  for (int size = largest; size > 6; --size) {
+    font.setPointSize(size);
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+    if (need.width() <= room.width() && need.height() <= room.height()) return size;
+  }
+  return 6;
+}
+
+int TLabel::FittingFontSize(int largest) const {
+  auto* l = static_cast<QLabel*>(w_);
+  return fitting_point_size(l->font(), l->contentsRect(), Qt::AlignCenter | (l->wordWrap() ? Qt::TextWordWrap : 0),
+                            l->text(), largest);
 }
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {

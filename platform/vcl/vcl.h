@@ -343,6 +343,10 @@ class TLabel : public TControl {
   TProperty<bool> Transparent;
   bool AutoSize = true;
   bool ParentColor = false;
+  // The largest font size, up to largest, at which the whole caption fits
+  // the label (wrapped where the label wraps); largest while the label has
+  // no size yet, 6 at the least.
+  int FittingFontSize(int largest) const;
 
  protected:
   void apply_caption(const String& c) override;

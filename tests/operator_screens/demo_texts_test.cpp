@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
@@ -17,6 +20,7 @@
 #include "app/palletising/pall_work.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
+#include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
@@ -188,6 +192,75 @@ TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
                         (other_language ? " (other language)" : ""));
     }
     EXPECT_EQ(wrong, std::vector<std::string>{});
+  }
+}
+
+// Texts cut by their control: a label or button whose text, in its font, is
+// wider than the room its control gives it (or taller, for a wrapping
+// label), on every page at the two screen sizes of a cell PC.
+std::vector<std::string> cut_texts(QWidget* top) {
+  std::vector<std::string> cut;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top) || w->width() <= 0) continue;
+    QString text;
+    int room = 0, height_room = 0;
+    bool wraps = false;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      text = l->text();
+      room = l->contentsRect().width();
+      height_room = l->contentsRect().height();
+      wraps = l->wordWrap();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      text = b->text();
+      room = b->width() - 4;
+      height_room = b->height() - 4;
+      // The glow buttons wrap their caption and draw it smaller where it is
+      // too long: whole, and at 8 points at least, to be read.
+      if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QCheckBox*>(w)) {
+        QFont f = w->font();
+        f.setPointSize(8);
+        const QRect need =
+            QFontMetrics(f).boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text);
+        if (need.width() > room || need.height() > height_room)
+          cut.push_back(text.toStdString() + " (" + w->objectName().toStdString() + ", not even at 8 points)");
+        continue;
+      }
+    } else {
+      continue;
+    }
+    // Lists' rich-text lines are measured by their lists.
+    if (text.trimmed().isEmpty() || text.startsWith('<')) continue;
+    const QFontMetrics m(w->font());
+    // A line of text is whole when it is not wider than its room; text that
+    // wraps onto further lines when all of them fit the height.
+    const bool one_line = m.horizontalAdvance(text) <= room;
+    const QRect need = wraps && !one_line ? m.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text)
+                                          : QRect(0, 0, m.horizontalAdvance(text), 0);
+    if (need.width() > room || need.height() > height_room)
+      cut.push_back(text.toStdString() + " (" + w->objectName().toStdString() + " " +
+                    std::to_string(need.width()) + "x" + std::to_string(need.height()) + " in " +
+                    std::to_string(room) + "x" + std::to_string(height_room) + ")");
+  }
+  return cut;
+}
+
+TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    flash_message("You are Not Authorized to select this Option");
+    std::set<std::string> cut;
+    for (int i = 0; i < front->Atabs->PageCount(); i++) {
+      if (!front->Atabs->Pages(i)->TabVisible) continue;
+      front->Atabs->ActivePageIndex = i;
+      run_for(30);
+      for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
+    }
+    EXPECT_EQ(cut, std::set<std::string>{});
   }
 }
 
