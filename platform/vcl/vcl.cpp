@@ -1,5 +1,6 @@
 // Components, controls and forms of the window layer on Qt Widgets.
 #include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -602,14 +603,27 @@ int TForm::ShowModal() {
     const QRect main = Application->MainForm->widget()->frameGeometry();
     w_->move(main.center() - QPoint(w_->width() / 2, w_->height() / 2));
   }
+  // A modal dialog stands in front of every other window of the program,
+  // those that stay on top (the ongoing-details window) too.
+  const bool on_top = w_->windowFlags() & Qt::WindowStaysOnTopHint;
+  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   Visible = true;
-  if (ActiveControl && ActiveControl->widget()->isVisible()) {
-    w_->activateWindow();
-    ActiveControl->widget()->setFocus(Qt::ActiveWindowFocusReason);
+  w_->raise();
+  w_->activateWindow();
+  // The keyboard goes to the active control, else to the first field that
+  // takes it.
+  QWidget* first = ActiveControl && ActiveControl->widget()->isVisible() ? ActiveControl->widget() : nullptr;
+  for (QWidget* c : w_->findChildren<QWidget*>()) {
+    if (first) break;
+    if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<QAbstractButton*>(c))
+      first = c;
   }
+  if (first) first->setFocus(Qt::ActiveWindowFocusReason);
   while (ModalResult == mrNone && !w_->isHidden() && !(Application && Application->Terminated()))
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   Visible = false;
+  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
   w_->setWindowModality(Qt::NonModal);
   modal_ = false;
   return ModalResult;
