@@ -1021,6 +1021,15 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->verticalHeader()->setDefaultSectionSize(24);
   ColCount.bind([t](const int& n) { t->setColumnCount(std::max(0, n)); });
   RowCount.bind([t](const int& n) { t->setRowCount(std::max(0, n)); });
+  // The fixed rows are the table's first rows here and scroll with it: the
+  // top row comes right below them.
+  TopRow.bind([this, t](const int& row) {
+    const int below_fixed = row - FixedRows;
+    if (below_fixed <= 0 || below_fixed >= t->rowCount())
+      t->scrollToTop();
+    else
+      t->scrollTo(t->model()->index(below_fixed, 0), QAbstractItemView::PositionAtTop);
+  });
   DefaultColWidth.bind([t](const int& w) {
     t->horizontalHeader()->setDefaultSectionSize(w);
     for (int c = 0; c < t->columnCount(); ++c) t->setColumnWidth(c, w);

@@ -502,6 +502,9 @@ class TStringGrid : public TWinControl {
   TProperty<TGridOptions> Options;
   TProperty<TColor> FixedColor;
   TProperty<TScrollStyle> ScrollBars;
+  // The first row shown below the fixed rows; FixedRows (or less) shows the
+  // grid from its top.
+  TProperty<int> TopRow;
   String Cell(int col, int row) const;
   void SetCell(int col, int row, String text);
   int ColWidth(int col) const;
