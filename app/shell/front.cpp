@@ -171,6 +171,13 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   Atabs = make_control<TPageControl>(this, pan_wloop, "Atabs");
   Atabs->MultiLine = true;
   Atabs->Align = alClient;
+  // The program's windows open below the header, over the pages.
+  if (Application)
+    Application->WorkArea = [] {
+      if (!front || !front->pan_wloop) return TRect{};
+      const TPoint at = front->pan_wloop->ClientOrigin();
+      return TRect{at.X, at.Y, at.X + front->pan_wloop->Width, at.Y + front->pan_wloop->Height};
+    };
 
   Timer1 = new TTimer(this);
   Timer1->Interval = START_INTERVAL_MS;

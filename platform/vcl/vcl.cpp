@@ -532,7 +532,14 @@ void TForm::handle_show() {
       area = Application->MainForm->widget()->geometry();
     else if (Position != poDesigned && w_->screen())
       area = w_->screen()->availableGeometry();
-    if (area.isValid()) w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
+    if (area.isValid()) {
+      w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
+    } else if (Position == poDesigned && Application && Application->WorkArea && Application->MainForm &&
+               Application->MainForm != this && Application->MainForm->widget()->isVisible()) {
+      const TRect work = Application->WorkArea();
+      if (work.Right > work.Left && work.Bottom > work.Top)
+        w_->move(std::max(w_->x(), work.Left), std::max(w_->y(), work.Top));
+    }
   }
   if (OnShow) guarded([&] { OnShow(this); });
 }

@@ -826,6 +826,10 @@ class TApplication : public TComponent {
   String Title;
   bool ShowMainForm = true;
   TForm* MainForm = nullptr;
+  // The main window's work area on the screen, where the program sets one:
+  // a window shown for the first time at its designed place opens inside it
+  // (never over the main window's header).
+  std::function<TRect()> WorkArea;
   template <class T>
   void CreateForm(T*& ref) {
     ref = new T(this);
