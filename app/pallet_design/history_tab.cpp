@@ -105,8 +105,14 @@ namespace {
 
 constexpr int ROW_SUBTIME = 3;
 
-void caption_subtime_box() {
+// The check box and the two pages' captions, in the language now chosen.
+void caption_history_texts() {
   if (TControl* box = row_control(0, ROW_SUBTIME)) set_control_text(box, toto("Historys", "subtime").text);
+  toto_list("Pall", page_captions, 2);
+  if (auto* pages = dynamic_cast<TPageControl*>(row_control(0, ROW_PAGES))) {
+    for (int i = 0; i < 2 && i < pages->PageCount(); i++)
+      pages->Pages(i)->Caption = page_captions[i].text ? page_captions[i].text : page_captions[i].tag;
+  }
 }
 
 }  // namespace
@@ -131,15 +137,9 @@ void build_history_tab() {
   trace_number("$$$$XX  History Tab", slot);
   for (int p = 0; p < history_screen.panel_count; p++)
     if (history_screen.panels[p].panel) history_screen.panels[p].panel->Visible = true;
-  toto_list("Pall", page_captions, 2);
-  // The engine captions the glow buttons; the check box takes its text here,
-  // again after every change of language.
-  caption_subtime_box();
-  add_fresh_text_fn("history subtime", caption_subtime_box);
-  if (auto* pages = dynamic_cast<TPageControl*>(row_control(0, ROW_PAGES))) {
-    for (int i = 0; i < 2 && i < pages->PageCount(); i++)
-      pages->Pages(i)->Caption = page_captions[i].text ? page_captions[i].text : page_captions[i].tag;
-  }
+  // The engine captions the glow buttons; the check box and the pages take
+  // their texts here, now and again after every change of language.
+  add_fresh_text_fn("history texts", caption_history_texts);
   const char* show = get_item_field_value(&Plint_Setup_Application, "Show_History:", 0);
   if (TTabSheet* page = history_tab_page()) page->TabVisible = show && show[0];
 }

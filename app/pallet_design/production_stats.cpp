@@ -332,6 +332,8 @@ int save_stats_report() {
   }
   const int html = write_stats_html(name);
   const int csv = write_stats_csv(name);
+  // Each failure has told the operator already; a save says where it went.
+  if (html == 0 && csv == 0) tell_operator("Report saved in", folder);
   return csv != 0 ? csv : html;
 }
 

@@ -18,6 +18,7 @@
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"
 #include "app/store/watched_variables.h"
+#include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
 #include "shared/library_trace.h"
 #include "shared/setup_items.h"

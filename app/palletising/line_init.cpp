@@ -207,7 +207,7 @@ int init_pall_line(int line) {
   pall_info_file = &init_log;
   window->Hide();
   window->Show();
-  pall_info_num(PALL_INFO_TRANSLATED, pall_msgs[PALL_MSG_INIT_LINE].tag, line);
+  pall_info_num(PALL_INFO_TRANSLATED, pall_msg_text(PALL_MSG_INIT_LINE), line);
   call_camera_outputs(pall_owner_hooks.reset_all_camera_outputs, "reset_all_camera_outputs");
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
@@ -220,8 +220,8 @@ int init_pall_line(int line) {
     trace_text("$$$$ Setup");
     call_camera_outputs(pall_owner_hooks.continue_all_cameras, "continue_all_cameras");
   }
-  if (r == 0) flash_message_colours(pall_msgs[PALL_MSG_SUCCESFUL_COMPLETION].tag, 0x8000, 0xff00);
-  else flash_message_colours(pall_msgs[PALL_MSG_FAILURE].tag, 0xff, 0x80);
+  if (r == 0) flash_message_colours(pall_msg_text(PALL_MSG_SUCCESFUL_COMPLETION), 0x8000, 0xff00);
+  else flash_message_colours(pall_msg_text(PALL_MSG_FAILURE), 0xff, 0x80);
   if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
   pall_info_file = nullptr;
   init_log.close_log();

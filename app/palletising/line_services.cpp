@@ -19,6 +19,7 @@
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "shared/file_copy.h"
+#include "shared/lang_text.h"
 #include "shared/file_tests.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
@@ -158,7 +159,11 @@ int ask_warnings(const char* name) {
 
 const char* camera_title(int camera) {
   static char title[64];
-  format_text(title, sizeof title, "%s %d", "מצלמה", camera + 1);
+  // The language's word for "camera" ("PALL" text "Camera_Word"), the
+  // cell's Hebrew word where the language has none.
+  const sLangText word = toto("PALL", "Camera_Word");
+  const bool known = word.status == 0 && word.text && word.text[0] && strcmp(word.text, "Camera_Word") != 0;
+  format_text(title, sizeof title, "%s %d", known ? word.text : "מצלמה", camera + 1);
   return title;
 }
 

@@ -638,14 +638,27 @@ void fill_choices(const sFront_Screen& f) {
   }
 }
 
+// The pages' texts in the language now chosen: the number labels (their
+// caption and units change sides with the reading direction), the layout
+// tabs and the cell map, which names its cameras in it.
+void refresh_front_page_texts() {
+  for (int i = 0; i < MAX_FRONT_SCREENS; i++) {
+    const sFront_Screen& f = front_screens[i];
+    for (int c = 0; c < f.line_count; c++) fill_info_labels(f.lines[c]);
+    TPageControl* tabs = f.graphical ? f.layout_tabs : nullptr;
+    if (!tabs) continue;
+    if (tabs->PageCount() > 0) tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
+    if (tabs->PageCount() > 1)
+      tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
+    if (f.area < LAYOUT_AREAS) show_line_cell_map(f.area, 1);
+  }
+}
+
 void fill_page(int index, sScreen* s) {
   sFront_Screen& f = front_screens[index];
+  // Captioned now and again after every change of language.
+  add_fresh_text_fn("pall front page texts", refresh_front_page_texts);
   if (f.graphical) {
-    if (f.layout_tabs) {
-      if (f.layout_tabs->PageCount() > 0) f.layout_tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
-      if (f.layout_tabs->PageCount() > 1)
-        f.layout_tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
-    }
     take_pall_debug_panel(&s->panels[2]);
     show_pall_debug_page();
   }

@@ -115,6 +115,12 @@ int pall_info_msg(int category, int n) {
 
 int pall_info_msg_stage(int n) { return pall_info_msg(PALL_INFO_TAG, n); }
 
+const char* pall_msg_text(int n) {
+  if (n < 0 || n >= PALL_MSG_COUNT) return "";
+  const sLangText& m = pall_msgs[n];
+  return m.text && m.text[0] ? m.text : m.tag;
+}
+
 int pall_info_msg_text(int n) {
   if (n < 0 || n >= PALL_MSG_COUNT) return 0;
   const char* text = pall_msgs[n].text;

@@ -52,6 +52,9 @@ extern sChat pall_info_chat;
 // there (null: none).
 extern sLog* pall_info_file;
 extern sLangText pall_msgs[PALL_MSG_COUNT];
+// Message n's text in the language now chosen (its tag before the texts are
+// translated or where the language has none); "" for a number out of range.
+const char* pall_msg_text(int n);
 
 // Attaches the chat adapter to the info window's list (when the window
 // exists); the line initialisation also empties the list.

@@ -221,8 +221,8 @@ void build_show_map_tab() {
     tracef("%s =%d", "$$$$XX  Show_Map Tab", slot);
     if (show_map_screen.tab_sheet) {
       show_map_screen.tab_sheet->TabVisible = true;
-      // Hebrew for "communication".
-      show_map_screen.tab_sheet->Caption = "תקשורת";
+      // "Communication", in Hebrew where the language has no text.
+      caption_screen_tab(&show_map_screen, "תקשורת");
     }
   }
   for (int line = 0; line < lines; line++) {

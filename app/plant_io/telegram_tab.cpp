@@ -59,8 +59,8 @@ void open_telegram_tab() {
       tracef("%s =%d", "$$$$XX  Show_Telegrams Tab", slot);
       if (telegram_screen.tab_sheet) {
         telegram_screen.tab_sheet->TabVisible = true;
-        // Hebrew for "communication".
-        telegram_screen.tab_sheet->Caption = "תקשורת";
+        // "Communication", in Hebrew where the language has no text.
+        caption_screen_tab(&telegram_screen, "תקשורת");
       }
       TControl** row = telegram_panels[0].row_controls[0];
       chat_list = row ? dynamic_cast<THTMListBox*>(row[0]) : nullptr;

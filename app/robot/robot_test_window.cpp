@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/robot/robot_jobs.h"
@@ -222,9 +223,7 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
     e->SetBounds(left, top, width, 24);
     return e;
   };
-  const char* address = getenv("DUROVAZOD_ROBOT_ADDRESS");
-  Robot_Server_IP = edit("Robot_Server_IP", nullptr,
-                         address && *address ? address : ROBOT_TEST_DEFAULT_ADDRESS, 10, 10, 160);
+  Robot_Server_IP = edit("Robot_Server_IP", nullptr, robot_test_address(), 10, 10, 160);
   Open_Com = button("Open_Com", "Open_Com", 180, 10);
   Close_Com = button("Close_Com", "Close_Com", 330, 10);
   Choose_RW = make_control<TComboBox>(this, this, "Choose_RW");
@@ -275,6 +274,13 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Visible = false;
 }
 
+const char* robot_test_address() {
+  const char* own = robot_field(0, ROBOT_FIELD_ETHERNET_IP);
+  if (own[0]) return own;
+  const char* address = getenv("DUROVAZOD_ROBOT_ADDRESS");
+  return address && *address ? address : ROBOT_TEST_DEFAULT_ADDRESS;
+}
+
 void show_robot_test_form(bool visible) {
   if (!frm_test_moto) return;
   if (!visible) {
@@ -291,6 +297,7 @@ void show_robot_test_form(bool visible) {
                {"B Var", "I Var", "D Var", "R Var", "P Var", "Base Var", "Station Var",
                 "Gen Input", "Gen Output", "Network Input", "Network Output"});
   frm_test_moto->Read_Or_Write->Caption = "Read";
+  frm_test_moto->Robot_Server_IP->Text = String(robot_test_address());
   robot_test_form_memo = memo_line;
   frm_test_moto->Show();
 }

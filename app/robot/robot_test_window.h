@@ -35,9 +35,13 @@ enum robot_test_var_kind {
   TV_NETWORK_INPUT, TV_NETWORK_OUTPUT
 };
 
-// The controller address shown at first (a setting of the installation:
-// the environment variable DUROVAZOD_ROBOT_ADDRESS, else this default).
+// The controller address shown at first where robot 0's item names none (a
+// setting of the installation: the environment variable
+// DUROVAZOD_ROBOT_ADDRESS, else this default).
 constexpr const char* ROBOT_TEST_DEFAULT_ADDRESS = "192.168.255.1";
+// The address the window shows each time it opens: robot 0's own
+// "Ethernet_IP:", else the setting above.
+const char* robot_test_address();
 
 // true refills the choice boxes and shows the window (for a user of an
 // engineer's level only); false hides it.

@@ -120,14 +120,16 @@ int now_tab(int position) {
   return position >= 0 && position < now_tabs.count ? now_tabs.entries[position] : -1;
 }
 
-// The buttons of a screen's rows take their captions in the new language.
+// The buttons and check boxes of a screen's rows take their captions in the
+// new language.
 static void caption_screen_buttons(sScreen* screen) {
   for (int p = 0; screen->panels && p < screen->panel_count; ++p) {
     const sScreen_Panel& panel = screen->panels[p];
     const sPanel_Def* def = panel.definition;
     for (int r = 0; def && def->rows && r < def->row_count && r < PANEL_MAX_ROWS; ++r) {
       const sRow_Def& row = def->rows[r];
-      if (row.kind != CTL_GLOW_BUTTON || !row.captions || !panel.row_controls[r]) continue;
+      if ((row.kind != CTL_GLOW_BUTTON && row.kind != CTL_CHECK_BOX) || !row.captions || !panel.row_controls[r])
+        continue;
       for (int k = 0; k < row.count; ++k)
         if (TControl* button = panel.row_controls[r][k])
           set_control_text(button, toto("BUTTON", row.captions[k].text).text);
@@ -137,11 +139,24 @@ static void caption_screen_buttons(sScreen* screen) {
 
 void sfront_fresh_texts() {
   if (!front || !front->Atabs) return;
+  // The header's button of the ongoing-details window, which the set-up's
+  // "Ongo:" names.
+  if (front->ToolButton3) {
+    const sLangText ongo = toto("Setups", "Ongo");
+    front->ToolButton3->Caption = String(ongo.status == 0 && ongo.text && ongo.text[0] ? ongo.text : "Ongo");
+  }
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     if (!screens[i] || i >= front->Atabs->PageCount()) continue;
     front->Atabs->Pages(i)->Caption = toto("Tab", screens[i]->name).text;
     caption_screen_buttons(screens[i]);
   }
+}
+
+void caption_screen_tab(sScreen* screen, const char* fallback) {
+  if (!screen || !screen->tab_sheet) return;
+  const sLangText t = toto("Tab", screen->name);
+  const bool known = t.status == 0 && t.text && t.text[0] && strcmp(t.text, screen->name) != 0;
+  screen->tab_sheet->Caption = String(known ? t.text : (fallback ? fallback : ""));
 }
 
 int register_control_tag(sTag_Info info) {

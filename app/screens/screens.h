@@ -66,16 +66,17 @@ struct sPanel_Def {
 struct sScreen_Panel {
   sPanel_Def* definition;
   int flags;
-  TPanel* panel;
-  TPanel* content;
-  TLabel* title_label;
-  TPanel* selector_area;
-  TPanel* row_area;
-  TLUCombo* selector_combos[PANEL_MAX_SELECTORS];
-  TPanel* selector_states[PANEL_MAX_SELECTORS];
-  TShape* status_shape;
-  TPanel* group_panels[PANEL_MAX_ROWS];
-  TControl** row_controls[PANEL_MAX_ROWS];
+  // Made by the screen engine; a panel record names only the two above.
+  TPanel* panel = nullptr;
+  TPanel* content = nullptr;
+  TLabel* title_label = nullptr;
+  TPanel* selector_area = nullptr;
+  TPanel* row_area = nullptr;
+  TLUCombo* selector_combos[PANEL_MAX_SELECTORS] = {};
+  TPanel* selector_states[PANEL_MAX_SELECTORS] = {};
+  TShape* status_shape = nullptr;
+  TPanel* group_panels[PANEL_MAX_ROWS] = {};
+  TControl** row_controls[PANEL_MAX_ROWS] = {};
 };
 
 struct sScreen {
@@ -143,6 +144,9 @@ void add_placement_fn(void (*fn)());
 // (the object tab checks its unsaved edits); null when nobody needs it.
 extern void (*page_change_hook)();
 void sfront_fresh_texts();
+// Captions the screen's tab with the language's text of its name (group
+// "Tab"), or with the fallback where the language has none.
+void caption_screen_tab(sScreen* screen, const char* fallback);
 
 // The panel builder.
 int build_screen(int flags, sScreen* screen);

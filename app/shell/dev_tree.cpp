@@ -149,6 +149,16 @@ void open_development_tree(int show) {
   }
   fill_development_tree();
   show_page(development_tree_screen);
+  // After a change of language the headings and the categories read in the
+  // new one.
+  add_fresh_text_fn("development tree texts", [] {
+    TcxTreeList* tree = development_tree_list();
+    if (tree == nullptr || tree->ColumnCount() != 2) return;
+    toto_list("OBJ", dev_tree_columns, 2);
+    tree->Columns(0)->Caption = String(dev_tree_columns[0].text);
+    tree->Columns(1)->Caption = String(dev_tree_columns[1].text);
+    fill_development_tree();
+  });
 }
 
 void fill_development_tree() {
@@ -223,6 +233,9 @@ void open_show_variables(int show) {
   grid->BiDiMode = bdLeftToRight;
   grid->Visible = true;
   fill_show_variables_grid(grid, 1);
+  add_fresh_text_fn("show variables headings", [] {
+    if (built(show_variables_screen)) fill_show_variables_grid(show_variables_grid(), 1);
+  });
 }
 
 int refresh_show_variables() {

@@ -9,6 +9,7 @@
 #include "app/robot/robot_test_window.h"
 #include "app/screens/screens.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/message_line.h"
 #include "app/shell/start_up.h"
 #include "app/shell/trace.h"
 #include "app/shell/windows.h"
@@ -163,13 +164,20 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   msg1->WordWrap = true;
   msg1->Color = clOlive;
   msg1->Font.Color = clLime;
-  msg1->Font.Size = 16;
+  msg1->Font.Size = MSG_FONT_SIZE;
 
   pan_wloop = panel(this, "pan_wloop", alClient, 0);
   pan_wloop->Color = clGray;
   Atabs = make_control<TPageControl>(this, pan_wloop, "Atabs");
   Atabs->MultiLine = true;
   Atabs->Align = alClient;
+  // The program's windows open below the header, over the pages.
+  if (Application)
+    Application->WorkArea = [] {
+      if (!front || !front->pan_wloop) return TRect{};
+      const TPoint at = front->pan_wloop->ClientOrigin();
+      return TRect{at.X, at.Y, at.X + front->pan_wloop->Width, at.Y + front->pan_wloop->Height};
+    };
 
   Timer1 = new TTimer(this);
   Timer1->Interval = START_INTERVAL_MS;

@@ -22,6 +22,13 @@ TColor flash_colour_b = clYellow;
 
 constexpr int SUBSTITUTION_FIND = 30;
 
+// The message line's text, in the largest size up to its 16 points at
+// which the whole text fits the line.
+static void set_message_text(const char* text) {
+  front->msg1->Caption = String(text);
+  front->msg1->Font.Size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
+}
+
 void show_message_panel(int on) {
   if (!front) return;
   if (on) {
@@ -39,7 +46,7 @@ int flash_message_colours(const char* text, TColor a, TColor b) {
   flash_colour_a = a;
   flash_colour_b = b;
   show_message_panel(1);
-  if (front) front->msg1->Caption = String(text ? text : "");
+  if (front) set_message_text(text ? text : "");
   start_flashing();
   return 0;
 }
@@ -58,7 +65,7 @@ void show_info_line(const char* text) {
     return;
   }
   show_message_panel(1);
-  front->msg1->Caption = String(text);
+  set_message_text(text);
   front->msg1->Color = MSG_GREEN;
   msg_line_active = 'Y';
   msg_line_ticks = MSG_SECONDS;

@@ -14,6 +14,8 @@ extern TColor flash_colour_a, flash_colour_b;
 
 constexpr TColor MSG_GREEN = 0x008000, MSG_BLUE = 0xFF0000;
 constexpr int MSG_SECONDS = 10;
+// The message line's font size; a text too long for it is shown smaller.
+constexpr int MSG_FONT_SIZE = 16;
 
 void show_message_panel(int on);
 int flash_message(const char* text);

@@ -232,6 +232,9 @@ int fill_object_details(sAny_Group* group, sUser* item) {
   }
   hide_table_pages_from(page);
   if (TPageControl* pages = object_pages()) pages->ActivePageIndex = 0;
+  // Each object opens at its first field, with the headings shown, not where
+  // the previous one was scrolled to.
+  grid->TopRow = grid->FixedRows;
   return 0;
 }
 

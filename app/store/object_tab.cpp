@@ -447,12 +447,16 @@ int object_texts_refresh() {
   caption_command_buttons();
   // The page is captioned with its group's title (in the new language),
   // not with the screen's name the screens' own refresh gave it.
-  if (sAny_Group* group = current_object_group(); group && object_tab_page())
-    object_tab_page()->Caption = group_title(group);
+  sAny_Group* group = current_object_group();
+  if (group && object_tab_page()) object_tab_page()->Caption = group_title(group);
+  if (TPageControl* pages = object_pages(); pages && pages->PageCount() > 0)
+    pages->Pages(0)->Caption = toto("Tab", "Dets").text;
   if (TcxTreeList* tree = object_tree(); tree && tree->ColumnCount() == 3) {
     tree->SetColumn(0, object_text("otc_tree"), 300);
     tree->SetColumn(1, object_text("otc_Operator"), 100);
     tree->SetColumn(2, object_text("otc_Time_Setup"), 100);
+    // The tree's root is the group's title.
+    if (group && tree->NodeCount() > 0 && tree->NodeParent(0) < 0) tree->SetNodeText(0, 0, group_title(group));
   }
   caption_details_columns();
   // The tree and the details were made in the language of their time: their

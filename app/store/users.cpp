@@ -233,6 +233,9 @@ int ask_user_code(const char* name, const char* caption, int tries) {
       break;
     }
     note_code_failure(wanted);
+    // The next showing opens empty: a code typed again must not be added
+    // to the wrong one still in the field.
+    wipe(entry, sizeof entry);
     if (user_lock_remaining(wanted) > 0) break;
     picture = "../icons/face04.ico";
     hint = "Enter VALID User Code";

@@ -69,6 +69,12 @@ sControl_Place capture_places[8] = {
 
 const char* text_of(const sLangText& t) { return t.text ? t.text : (t.tag ? t.tag : ""); }
 
+// The language's text of the tag, or the fallback where it has none.
+const char* language_text(const char* group, const char* tag, const char* fallback) {
+  const sLangText t = toto(group, tag);
+  return t.status == 0 && t.text && t.text[0] && strcmp(t.text, tag) != 0 ? t.text : fallback;
+}
+
 TTabSheet* main_page(int index) {
   if (!front || !front->Atabs || index < 0 || index >= front->Atabs->PageCount()) return nullptr;
   return front->Atabs->Pages(index);
@@ -113,17 +119,24 @@ void build_video_tuning_tab() {
   }
   tuning_tab_state.screen_slot = slot;
   tuning_tab_built = 1;
-  // "Full picture" and "capture area".
-  if (TTabSheet* page = page_of(UPPER_PAGES, tuning_tab_state.picture_page)) page->Caption = "  תמונה מלאה  ";
-  if (TTabSheet* page = page_of(LOWER_PAGES, tuning_tab_state.capture_page)) page->Caption = " אזור צילום ";
-  if (TTabSheet* page = main_page(slot)) {
-    page->TabVisible = true;
-    page->Caption = "טכני";  // "technical"
-  }
+  if (TTabSheet* page = main_page(slot)) page->TabVisible = true;
+  // Captioned now and again after every change of language.
+  add_fresh_text_fn("tuning tab captions", caption_tuning_pages);
   setup_roi_value_labels();
   load_roi_variables();
   // A region changed since the last page change is written at shutdown too.
   add_exit_fn(save_roi_if_changed);
+}
+
+void caption_tuning_pages() {
+  if (!tuning_tab_built) return;
+  // "Full picture", "capture area" and "technical": the language's texts,
+  // the cell's Hebrew captions where the language has none.
+  if (TTabSheet* page = page_of(UPPER_PAGES, tuning_tab_state.picture_page))
+    page->Caption = String(language_text("jv_roi", "jv_full_picture", "  תמונה מלאה  "));
+  if (TTabSheet* page = page_of(LOWER_PAGES, tuning_tab_state.capture_page))
+    page->Caption = String(language_text("jv_roi", "jv_capture_area", " אזור צילום "));
+  caption_screen_tab(&tuning_screen, "טכני");
 }
 
 void setup_roi_value_labels() {

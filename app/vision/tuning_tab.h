@@ -1,4 +1,4 @@
-// The camera tuning tab "טכני" of the main window: the live picture of
+// The camera tuning tab ("Technical", "טכני") of the main window: the live picture of
 // camera 0 or 1 with its region of interest, whose two corner markers the
 // engineer drags with the mouse, the value labels of the region, the
 // exposure grid and the buttons "Cam1", "Cam2" and "ברירת מחדל" (the
@@ -26,6 +26,8 @@ extern sScreen tuning_screen;
 // engine made none) traces "Tuning Tab Not Built" and builds nothing.
 void build_video_tuning_tab();
 void setup_roi_value_labels();
+// The tab's and its two inner pages' captions in the current language.
+void caption_tuning_pages();
 // The capture panel's controls placed and the buttons and value labels
 // styled, by the language's direction.
 void place_capture_controls();

@@ -76,8 +76,13 @@ class GlowWidget : public QAbstractButton {
     p.setPen(qcolor(a.BorderColor));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::ButtonText));
-    p.setFont(font());
-    p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+    // A caption too long for the button at its font is drawn smaller, whole.
+    const QRect room = r.adjusted(2, 2, -2, -2);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont f = font();
+    if (f.pointSize() > 0) f.setPointSize(fitting_point_size(f, room, flags, text(), f.pointSize()));
+    p.setFont(f);
+    p.drawText(room, flags, text());
   }
   QSize sizeHint() const override { return {75, 25}; }
 };

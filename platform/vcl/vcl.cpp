@@ -1,9 +1,11 @@
 // Components, controls and forms of the window layer on Qt Widgets.
 #include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -530,7 +532,14 @@ void TForm::handle_show() {
       area = Application->MainForm->widget()->geometry();
     else if (Position != poDesigned && w_->screen())
       area = w_->screen()->availableGeometry();
-    if (area.isValid()) w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
+    if (area.isValid()) {
+      w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
+    } else if (Position == poDesigned && Application && Application->WorkArea && Application->MainForm &&
+               Application->MainForm != this && Application->MainForm->widget()->isVisible()) {
+      const TRect work = Application->WorkArea();
+      if (work.Right > work.Left && work.Bottom > work.Top)
+        w_->move(std::max(w_->x(), work.Left), std::max(w_->y(), work.Top));
+    }
   }
   if (OnShow) guarded([&] { OnShow(this); });
 }
@@ -601,14 +610,27 @@ int TForm::ShowModal() {
     const QRect main = Application->MainForm->widget()->frameGeometry();
     w_->move(main.center() - QPoint(w_->width() / 2, w_->height() / 2));
   }
+  // A modal dialog stands in front of every other window of the program,
+  // those that stay on top (the ongoing-details window) too.
+  const bool on_top = w_->windowFlags() & Qt::WindowStaysOnTopHint;
+  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   Visible = true;
-  if (ActiveControl && ActiveControl->widget()->isVisible()) {
-    w_->activateWindow();
-    ActiveControl->widget()->setFocus(Qt::ActiveWindowFocusReason);
+  w_->raise();
+  w_->activateWindow();
+  // The keyboard goes to the active control, else to the first field that
+  // takes it.
+  QWidget* first = ActiveControl && ActiveControl->widget()->isVisible() ? ActiveControl->widget() : nullptr;
+  for (QWidget* c : w_->findChildren<QWidget*>()) {
+    if (first) break;
+    if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<QAbstractButton*>(c))
+      first = c;
   }
+  if (first) first->setFocus(Qt::ActiveWindowFocusReason);
   while (ModalResult == mrNone && !w_->isHidden() && !(Application && Application->Terminated()))
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   Visible = false;
+  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
   w_->setWindowModality(Qt::NonModal);
   modal_ = false;
   return ModalResult;
@@ -698,6 +720,22 @@ void TLabel::apply_caption(const String& c) {
     Width.store(l->width());
     Height.store(l->height());
   }
+}
+
+int fitting_point_size(QFont font, const QRect& room, int flags, const QString& text, int largest) {
+  if (room.width() <= 0 || room.height() <= 0) return largest;
+  for (int size = largest; size > 6; --size) {
+    font.setPointSize(size);
+    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+    if (need.width() <= room.width() && need.height() <= room.height()) return size;
+  }
+  return 6;
+}
+
+int TLabel::FittingFontSize(int largest) const {
+  auto* l = static_cast<QLabel*>(w_);
+  return fitting_point_size(l->font(), l->contentsRect(), Qt::AlignCenter | (l->wordWrap() ? Qt::TextWordWrap : 0),
+                            l->text(), largest);
 }
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
@@ -990,6 +1028,15 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->verticalHeader()->setDefaultSectionSize(24);
   ColCount.bind([t](const int& n) { t->setColumnCount(std::max(0, n)); });
   RowCount.bind([t](const int& n) { t->setRowCount(std::max(0, n)); });
+  // The fixed rows are the table's first rows here and scroll with it: the
+  // top row comes right below them.
+  TopRow.bind([this, t](const int& row) {
+    const int below_fixed = row - FixedRows;
+    if (below_fixed <= 0 || below_fixed >= t->rowCount())
+      t->scrollToTop();
+    else
+      t->scrollTo(t->model()->index(below_fixed, 0), QAbstractItemView::PositionAtTop);
+  });
   DefaultColWidth.bind([t](const int& w) {
     t->horizontalHeader()->setDefaultSectionSize(w);
     for (int c = 0; c < t->columnCount(); ++c) t->setColumnWidth(c, w);

@@ -343,6 +343,10 @@ class TLabel : public TControl {
   TProperty<bool> Transparent;
   bool AutoSize = true;
   bool ParentColor = false;
+  // The largest font size, up to largest, at which the whole caption fits
+  // the label (wrapped where the label wraps); largest while the label has
+  // no size yet, 6 at the least.
+  int FittingFontSize(int largest) const;
 
  protected:
   void apply_caption(const String& c) override;
@@ -499,6 +503,9 @@ class TStringGrid : public TWinControl {
   TProperty<TGridOptions> Options;
   TProperty<TColor> FixedColor;
   TProperty<TScrollStyle> ScrollBars;
+  // The first row shown below the fixed rows; FixedRows (or less) shows the
+  // grid from its top.
+  TProperty<int> TopRow;
   String Cell(int col, int row) const;
   void SetCell(int col, int row, String text);
   int ColWidth(int col) const;
@@ -837,6 +844,10 @@ class TApplication : public TComponent {
   String Title;
   bool ShowMainForm = true;
   TForm* MainForm = nullptr;
+  // The main window's work area on the screen, where the program sets one:
+  // a window shown for the first time at its designed place opens inside it
+  // (never over the main window's header).
+  std::function<TRect()> WorkArea;
   template <class T>
   void CreateForm(T*& ref) {
     ref = new T(this);

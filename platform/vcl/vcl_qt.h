@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <exception>
 
@@ -11,6 +13,10 @@ inline QString qs(const String& s) { return QString::fromStdWString(s.wide()); }
 inline String from_qs(const QString& s) { return String(s.toStdWString()); }
 
 QColor qcolor(TColor c);
+
+// The largest point size, from largest down to 6, at which the text in the
+// font fits the room when drawn with the flags (Qt::TextWordWrap wraps it).
+int fitting_point_size(QFont font, const QRect& room, int flags, const QString& text, int largest);
 
 // Runs an event handler of the program. An exception that escapes it is
 // shown in the application's exception box and the message loop goes on.

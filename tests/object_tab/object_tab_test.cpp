@@ -10,6 +10,7 @@
 #include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -172,6 +173,25 @@ TEST_F(ObjectTabOnDemo, AUsersCodeIsNeverShownAndATypedCodeIsSavedHashed) {
   ASSERT_NE(user, nullptr);
   EXPECT_TRUE(user_code_matches(user, "97531"));
   EXPECT_FALSE(user_code_matches(user, "1111"));
+}
+
+}  // namespace
+
+namespace {
+
+// The details grid opens each object at its first field with the headings
+// in view, wherever the previous object was scrolled to.
+TEST_F(ObjectTabOnDemo, EachObjectOpensAtItsFirstField) {
+  open_group_from_chart(GRP_PALLETTE);
+  select_tree_item("Cartons_Paper");
+  auto* grid = static_cast<QTableWidget*>(object_details_grid()->widget());
+  ASSERT_GT(grid->verticalScrollBar()->maximum(), 0) << "a pattern has more fields than the grid shows";
+  grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+  run_for(20);
+  select_tree_item("Cartons_Plain");
+  run_for(20);
+  EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(grid->rowAt(0), 0) << "the headings' row is the first one shown";
 }
 
 }  // namespace

@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
+#include "app/palletising/pall_work.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
+#include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
@@ -41,6 +47,30 @@ std::set<std::string> file_tags(const fs::path& root, const char* language) {
       tags.insert(tag);
     }
   return tags;
+}
+
+// The language's texts file as tag -> text.
+std::map<std::string, std::string> file_texts(const fs::path& root, const char* language) {
+  std::ifstream in(root / "Langs" / language / "texts.txt");
+  std::map<std::string, std::string> texts;
+  auto value = [](const std::string& line, size_t from) {
+    std::string v = line.substr(from);
+    v.erase(0, v.find_first_not_of(' '));
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.pop_back();
+    return v;
+  };
+  std::string tag;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Tag:", 0) == 0) tag = value(line, 4);
+    if (line.rfind("Text:", 0) == 0 && !tag.empty()) texts[tag] = value(line, 5);
+  }
+  return texts;
+}
+
+bool has_hebrew(const std::string& text) {
+  for (QChar c : QString::fromStdString(text))
+    if (c.unicode() >= 0x0590 && c.unicode() <= 0x05FF) return true;
+  return false;
 }
 
 // Every caption on the screen in the widget: buttons, labels, tabs, group
@@ -116,6 +146,121 @@ TEST(DemoTexts, EveryCaptionTheDemoShowsHasItsTextInEnglishAndHebrew) {
     EXPECT_GT(captions.size(), 20u);
     EXPECT_EQ(raw_tags(captions, file_tags(root, language)), std::vector<std::string>{});
     save_grab(front->widget(), (std::string("demo_texts_") + language).c_str());
+  }
+}
+
+// What a person must never read on a page: a tag of the language table that
+// the language's file gives as its own text (the file was made by collecting
+// and nobody wrote the text), the name of a control, or a text of the other
+// language (Hebrew letters under the English flag; under the Hebrew flag an
+// English text where the Hebrew file has a text of its own).
+TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  open_group_from_chart(GRP_ROBOTS);
+  run_for(50);
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  std::set<std::string> names;
+  for (QWidget* w : front->widget()->findChildren<QWidget*>())
+    if (!w->objectName().isEmpty()) names.insert(w->objectName().toStdString());
+  names.insert(front->widget()->objectName().toStdString());
+  // The lines' titles are the cell's own data ("Line_Title:"), shown as the
+  // engineer wrote them in any language.
+  std::set<std::string> titles;
+  for (int line = 0; line < 8; line++)
+    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
+  for (const char* language : {"English", "Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    const bool in_english = std::string(language) == "English";
+    std::vector<std::string> wrong;
+    for (const std::string& c : demo_captions()) {
+      const auto e = english.find(c);
+      const bool raw_tag = e != english.end() && e->second == c && c.find('_') != std::string::npos;
+      const bool control_name = names.count(c) > 0;
+      bool other_language = false;
+      if (in_english) {
+        other_language = has_hebrew(c);
+      } else if (!titles.count(c)) {
+        for (const auto& [tag, text] : english)
+          if (text == c && hebrew.count(tag) && hebrew.at(tag) != text && has_hebrew(hebrew.at(tag)))
+            other_language = true;
+      }
+      if (raw_tag || control_name || other_language)
+        wrong.push_back(c + (raw_tag ? " (tag)" : "") + (control_name ? " (control name)" : "") +
+                        (other_language ? " (other language)" : ""));
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+  }
+}
+
+// Texts cut by their control: a label or button whose text, in its font, is
+// wider than the room its control gives it (or taller, for a wrapping
+// label), on every page at the two screen sizes of a cell PC.
+std::vector<std::string> cut_texts(QWidget* top) {
+  std::vector<std::string> cut;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top) || w->width() <= 0) continue;
+    QString text;
+    int room = 0, height_room = 0;
+    bool wraps = false;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      text = l->text();
+      room = l->contentsRect().width();
+      height_room = l->contentsRect().height();
+      wraps = l->wordWrap();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      text = b->text();
+      room = b->width() - 4;
+      height_room = b->height() - 4;
+      // The glow buttons wrap their caption and draw it smaller where it is
+      // too long: whole, and at 8 points at least, to be read.
+      if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QCheckBox*>(w)) {
+        QFont f = w->font();
+        f.setPointSize(8);
+        const QRect need =
+            QFontMetrics(f).boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text);
+        if (need.width() > room || need.height() > height_room)
+          cut.push_back(text.toStdString() + " (" + w->objectName().toStdString() + ", not even at 8 points)");
+        continue;
+      }
+    } else {
+      continue;
+    }
+    // Lists' rich-text lines are measured by their lists.
+    if (text.trimmed().isEmpty() || text.startsWith('<')) continue;
+    const QFontMetrics m(w->font());
+    // A line of text is whole when it is not wider than its room; text that
+    // wraps onto further lines when all of them fit the height.
+    const bool one_line = m.horizontalAdvance(text) <= room;
+    const QRect need = wraps && !one_line ? m.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text)
+                                          : QRect(0, 0, m.horizontalAdvance(text), 0);
+    if (need.width() > room || need.height() > height_room)
+      cut.push_back(text.toStdString() + " (" + w->objectName().toStdString() + " " +
+                    std::to_string(need.width()) + "x" + std::to_string(need.height()) + " in " +
+                    std::to_string(room) + "x" + std::to_string(height_room) + ")");
+  }
+  return cut;
+}
+
+TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    flash_message("You are Not Authorized to select this Option");
+    std::set<std::string> cut;
+    for (int i = 0; i < front->Atabs->PageCount(); i++) {
+      if (!front->Atabs->Pages(i)->TabVisible) continue;
+      front->Atabs->ActivePageIndex = i;
+      run_for(30);
+      for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
+    }
+    EXPECT_EQ(cut, std::set<std::string>{});
   }
 }
 

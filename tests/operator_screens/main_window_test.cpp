@@ -114,6 +114,25 @@ int header_bottom() {
   return front->pan_hed->ClientOrigin().Y + front->pan_hed->widget()->height();
 }
 
+// The windows the program places itself at their designed place (the
+// progress window and the pattern editor at the top left) open inside the
+// work area, below the header.
+TEST_F(MainWindow, WindowsAtTheirDesignedPlaceOpenBelowTheHeader) {
+  const TPoint work = front->pan_wloop->ClientOrigin();
+  for (const char* name : {"Progress Information", "Edit Pallet"}) {
+    SCOPED_TRACE(name);
+    TForm form(nullptr);
+    form.Caption = name;
+    form.SetBounds(0, 0, 300, 200);
+    form.Show();
+    run_for(20);
+    EXPECT_GE(form.widget()->geometry().top(), work.Y);
+    EXPECT_GE(form.widget()->geometry().left(), work.X);
+    EXPECT_GE(form.widget()->frameGeometry().top(), header_bottom());
+    form.Hide();
+  }
+}
+
 TEST_F(MainWindow, TheTraceWindowStaysBelowTheHeaderWhenTheMainWindowChangesSize) {
   if (Win_Ongo->Visible) front->ToolButton3Click(nullptr);
   front->ToolButton3Click(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palletising/front_registry.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
@@ -223,6 +224,32 @@ TEST(RightToLeft, EveryArrangedPageIsTheMirrorOfItsEnglishLayout) {
   }
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "English");
+}
+
+}  // namespace
+
+namespace {
+
+// A line's number labels put their caption on the side the language reads
+// from, as soon as the language changes.
+TEST(RightToLeft, TheLinesNumberLabelsChangeSidesWithTheLanguage) {
+  start_demo_cell();
+  while (std::string(Plint_Lang.Name) != "English") next_language();
+  sLine_Column* column = line_column(0);
+  ASSERT_NE(column, nullptr);
+  ASSERT_GT(column->info_count, 0);
+  TNumLab* label = column->infos[0];
+  ASSERT_NE(label, nullptr);
+  const std::string caption = label->LeftText.utf8();
+  ASSERT_FALSE(caption.empty());
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  EXPECT_EQ(label->RightText.utf8(), caption);
+  EXPECT_EQ(label->RightTextAlignment, taRightJustify);
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "English");
+  EXPECT_EQ(label->LeftText.utf8(), caption);
+  EXPECT_EQ(label->LeftTextAlignment, taLeftJustify);
 }
 
 }  // namespace

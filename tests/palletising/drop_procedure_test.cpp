@@ -175,9 +175,11 @@ TEST_F(DropProcedure, BitsGoIntoOneRowOrTwoOfAnExistingRobot) {
   for (const auto& [robot, row] : {std::pair{2, 0}, std::pair{-1, 0}, std::pair{0, 50}, std::pair{0, -1}})
     set_byte_bits(robot, row, 0xFF);
   for (int r = 0; r < MAX_ROBOTS; r++)
-    for (int i = 0; i < ROBOT_NET_INPUTS; i++)
-      if (!(r == 0 && (i / 8 == 6 || i / 8 == 8 || i / 8 == 9 || i / 8 == 49)))
+    for (int i = 0; i < ROBOT_NET_INPUTS; i++) {
+      if (!(r == 0 && (i / 8 == 6 || i / 8 == 8 || i / 8 == 9 || i / 8 == 49))) {
         EXPECT_EQ(pall_work->robots[r].robot_net_image[i], 0) << r << " " << i;
+      }
+    }
   EXPECT_EQ(robot_net_changed[0], 0) << "the plant link marks the image itself";
 }
 

@@ -74,12 +74,12 @@ TEST_F(TelegramSetup, TheDemoLinkOpensItsTabAndLogsWhatItSends) {
   for (const char* caption : {"Open Client", "Close Client"})
     EXPECT_TRUE(menu_has("Vanto Telegram", caption)) << caption;
   EXPECT_TRUE(menu_has("Disk Telegram", "Add Subn"));
-  // The tab and its chat list.
+  // The tab, in the demo's English, and its chat list.
   THTMListBox* list = telegram_chat_list();
   ASSERT_NE(list, nullptr);
   int tab = -1;
   for (int i = 0; i < front->Atabs->PageCount(); i++)
-    if (front->Atabs->Pages(i)->Caption.get().utf8() == "תקשורת") tab = i;
+    if (front->Atabs->Pages(i)->Caption.get().utf8() == "Communication") tab = i;
   ASSERT_GE(tab, 0);
   // The test client connects to the server; a stored sub-message goes out.
   for (int i = 0; i < 100 && !telegram_link.link_connected; i++) {

@@ -38,6 +38,8 @@ TEST_F(Reports, BuiltFromTheSnippetsByteForByte) {
   ASSERT_EQ(save_stats_report(), 0);
   EXPECT_EQ(report("Shift 1", "HTML"), fixture("Shift.HTML"));
   EXPECT_EQ(report("Shift 1", "CSV"), fixture("Shift.CSV"));
+  // The operator is told where the report went.
+  EXPECT_TRUE(traced("Report saved in " + work + "/../reports/Shift 1"));
 }
 
 TEST_F(Reports, RefusalsAndFailuresAreToldToTheOperator) {

@@ -184,7 +184,7 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   EXPECT_EQ(cell.plc_register(5), 1) << "the pallet type: the pallet base's \"Pallet_Type_ID:\" in register 5 + line";
 
   // The info window: each stage in order, and its result.
-  const std::vector<std::string> stages = {"init_line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
+  const std::vector<std::string> stages = {"Initialise line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
                                            "Set_Flags", "Download_Frames", "Generate_Job", "DownLoad_Job",
                                            "Succesful_Completion", "Start Job"};
   const std::vector<std::string> info = pall_test::info_texts();

@@ -204,3 +204,19 @@ TEST_F(TestWindow, LongTestWritesAndReadsUntilTheFirstMismatch) {
 }
 
 }  // namespace
+
+// The address field opens on robot 0's own controller each time the window
+// is shown; only a robot without one falls back to the installation's
+// setting.
+TEST_F(TestWindow, AddressIsTheRobotsOwn) {
+  EXPECT_EQ(f->Robot_Server_IP->Text.get().utf8(), link.address);
+  show_robot_test_form(false);
+  set_field(robot_items[0], ROBOT_FIELD_ETHERNET_IP, "127.0.0.9");
+  show_robot_test_form(true);
+  EXPECT_EQ(f->Robot_Server_IP->Text.get().utf8(), "127.0.0.9");
+  show_robot_test_form(false);
+  set_field(robot_items[0], ROBOT_FIELD_ETHERNET_IP, "");
+  unsetenv("DUROVAZOD_ROBOT_ADDRESS");
+  show_robot_test_form(true);
+  EXPECT_STREQ(f->Robot_Server_IP->Text.get().utf8().c_str(), ROBOT_TEST_DEFAULT_ADDRESS);
+}

@@ -38,6 +38,7 @@ void CodeDialogs::step() {
   TForm* d = dlog_number;
   if (!d || d->widget()->isHidden() || d->ModalResult != mrNone) return;
   hints_.push_back(to_text(dlog_number->lab_2->Caption));
+  shown_texts_.push_back(to_text(dlog_number->Edit->Text));
   const size_t n = static_cast<size_t>(shown_++);
   if (before_) before_();
   if (n >= answers_.size() || answers_[n] == CANCEL) {
@@ -45,8 +46,8 @@ void CodeDialogs::step() {
     return;
   }
   EXPECT_EQ(dlog_number->Edit->PasswordChar, L'*');
+  // Typed as a person types: into whatever the field holds when it opens.
   dlog_number->Edit->widget()->setFocus();
-  dlog_number->Edit->Text = String("");
   QTest::keyClicks(dlog_number->Edit->widget(), QString::fromStdString(answers_[n]));
   QTest::mouseClick(dlog_number->but_ok->widget(), Qt::LeftButton);
 }

@@ -29,12 +29,15 @@ class CodeDialogs {
   ~CodeDialogs();
   int shown() const { return shown_; }
   const std::vector<std::string>& hints() const { return hints_; }
+  // What the code field held at each showing, before anything was typed.
+  const std::vector<std::string>& shown_texts() const { return shown_texts_; }
 
  private:
   void step();
   std::vector<std::string> answers_;
   std::function<void()> before_;
   std::vector<std::string> hints_;
+  std::vector<std::string> shown_texts_;
   int shown_ = 0;
   QTimer timer_;
 };

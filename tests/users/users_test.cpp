@@ -138,6 +138,8 @@ TEST_F(UsersTest, LogOnAsksTheCodeUntilItIsRightOrCancelled) {
     log_on_user("anna");
     EXPECT_EQ(d.shown(), 2);
     EXPECT_EQ(d.hints(), (std::vector<std::string>{"Enter User Code", "Enter VALID User Code"}));
+    // The wrong code is not offered again: the field opens empty each time.
+    EXPECT_EQ(d.shown_texts(), (std::vector<std::string>{"", ""}));
     EXPECT_STREQ(operator_item.Name, "Anna");
     EXPECT_EQ(current_user_level(), 2);
   }

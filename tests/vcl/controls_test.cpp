@@ -210,6 +210,32 @@ TEST_F(VclTest, ShowModalReturnsTheResultOfItsButton) {
   EXPECT_EQ(form.ShowModal(), mrCancel);
 }
 
+// A modal dialog stands in front of the windows that stay on top and takes
+// the keyboard in its first field; afterwards it is an ordinary window again.
+TEST_F(VclTest, ShowModalIsInFrontWithTheFocusInTheFirstField) {
+  TForm on_top(nullptr);
+  on_top.FormStyle = fsStayOnTop;
+  on_top.Show();
+  TForm form(nullptr);
+  auto* label = new TLabel(&form);
+  label->Parent = &form;
+  auto* field = new TEdit(&form);
+  field->Parent = &form;
+  auto* ok = new TButton(&form);
+  ok->Parent = &form;
+  ok->ModalResult = mrOk;
+  bool in_front = false, focused = false;
+  QTimer::singleShot(200, [&] {
+    in_front = form.widget()->windowFlags() & Qt::WindowStaysOnTopHint;
+    focused = field->widget()->hasFocus();
+    QTest::mouseClick(ok->widget(), Qt::LeftButton);
+  });
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_TRUE(in_front);
+  EXPECT_TRUE(focused);
+  EXPECT_FALSE(form.widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
 TEST_F(VclTest, MessageBoxAnswersWithThePressedButton) {
   struct Case {
     int flags;
