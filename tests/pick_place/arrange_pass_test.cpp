@@ -23,10 +23,23 @@ struct Count_Case {
   int columns, rows;
 };
 
+// The counts by hand: n parts fit a length L with rims R and gaps g when
+// n * part + (n - 1) * g <= L - 2R + 0.2 (the tolerance at a wall).
 const Count_Case count_cases[] = {
-    // 9.8 + 0.2 rounds to 10 as a double; in extended precision it does not.
-    {"1000, rims 10, 9.8 + 0.2", counted(1000, 1000, 10, 9.8, 9.8, 0.2, 0.2), 97, 97},
-    {"500, no rim, 4.9 + 0.1", counted(500, 500, 0, 4.9, 4.9, 0.1, 0.1), 99, 99},
+    // 98 * 9.8 + 97 * 0.2 = 979.8 <= 980.2; 99 parts take 989.8.
+    {"1000, rims 10, 9.8 + 0.2", counted(1000, 1000, 10, 9.8, 9.8, 0.2, 0.2), 98, 98},
+    // 100 * 4.9 + 99 * 0.1 = 499.9 <= 500.2.
+    {"500, no rim, 4.9 + 0.1", counted(500, 500, 0, 4.9, 4.9, 0.1, 0.1), 100, 100},
+    // The demo's tray: 2 * 240 + 10 = 490 = 500 - 10; 2 * 190 + 10 = 390.
+    {"exact fit 500 x 400, rims 5, 240 x 190 + 10", counted(500, 400, 5, 240, 190, 10, 10), 2, 2},
+    // Parts 0.15 longer than the room (490 <= 489.85 + 0.2) still fit;
+    // 0.25 longer (490 > 489.75 + 0.2) they do not.
+    {"0.15 over", counted(499.85, 399.85, 5, 240, 190, 10, 10), 2, 2},
+    {"0.25 over", counted(499.75, 399.75, 5, 240, 190, 10, 10), 1, 1},
+    // No gaps: 4 * 25 = 100 and 3 * 33.3 = 99.9 fit; 4 * 25.1 = 100.4 and
+    // 3 * 33.5 = 100.5 do not.
+    {"exact, no gaps", counted(100, 100, 0, 25, 33.3, 0, 0), 4, 3},
+    {"just short, no gaps", counted(100, 100, 0, 25.1, 33.5, 0, 0), 3, 2},
     {"a quotient within (-1, 1)", counted(50, 30, 0, 100, 40, 0, 0), 0, 0},
     {"shorter than its rims by a pitch", counted(0, 0, 60, 100, 50, 0, 0), -1, -2},
     {"pitch 0", counted(400, 300, 10, 0, 0, 0, 0), 0, 0},

@@ -53,8 +53,9 @@ class SimulatedRobot {
   SimulatedRobot(const char* device, const char* make, std::vector<std::string> extra = {}) {
     char folder[] = "/tmp/serial_robotXXXXXX";
     if (mkdtemp(folder)) log_ = std::string(folder) + "/lines.txt";
+    moves_ = log_.substr(0, log_.rfind('/')) + "/moves.txt";
     std::vector<std::string> args = {SERIAL_ROBOT, "--device", device, "--make", make,
-                                     "--log", log_};
+                                     "--moves", moves_, "--log", log_};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -75,21 +76,32 @@ class SimulatedRobot {
       waitpid(pid_, nullptr, 0);
     }
     unlink(log_.c_str());
+    unlink(moves_.c_str());
     rmdir(log_.substr(0, log_.rfind('/')).c_str());
   }
   SimulatedRobot(const SimulatedRobot&) = delete;
   SimulatedRobot& operator=(const SimulatedRobot&) = delete;
   // Every line the robot received, in order.
-  std::vector<std::string> lines() const {
+  std::vector<std::string> lines() const { return read(log_); }
+  // What the robot carried out ("EJECT <seq>", "EJECT STOPPED <seq>").
+  std::vector<std::string> moves() const { return read(moves_); }
+  // The lines of one command.
+  std::vector<std::string> lines_of(int command) const {
     std::vector<std::string> out;
-    std::ifstream in(log_);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (const std::string& l : lines())
+      if (std::atoi(l.c_str()) == command) out.push_back(l);
     return out;
   }
 
  private:
+  static std::vector<std::string> read(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
   pid_t pid_ = -1;
-  std::string log_;
+  std::string log_, moves_;
 };
 
 // The fields of a robot item up to "Ethernet_Mode:", with their keys.
