@@ -85,6 +85,34 @@ TYPED_TEST(ArrangePass, CountsInExtendedPrecision) {
   EXPECT_EQ(columns, 7);
 }
 
+// Exact and near-exact fits arranged, for containers and trays alike: with
+// one block ("Arrange:") the places are the product of the hand counts;
+// with three ("Optimise:") turned parts join them where a strip beside or
+// above the block has room for one.
+TYPED_TEST(ArrangePass, ExactAndNearExactFitsArrangeEveryPartThatFits) {
+  struct Fit_Case {
+    const char* what;
+    Sizes sizes;
+    int arranged, optimised;
+  } cases[] = {
+      {"the demo's tray, exactly 2 x 2", counted(500, 400, 5, 240, 190, 10, 10), 4, 4},
+      {"0.15 over, within the wall's tolerance", counted(499.85, 399.85, 5, 240, 190, 10, 10), 4, 4},
+      // One part; the strip beside it (239.75 wide) takes one turned part.
+      {"0.25 over", counted(499.75, 399.75, 5, 240, 190, 10, 10), 1, 2},
+      {"4 x 3 with no gaps", counted(100, 100, 0, 25, 33.3, 0, 0), 12, 12},
+      // 3 x 2 (75.3 x 67); the strip above them (33 high) takes two turned
+      // parts of 33.5 x 25.1.
+      {"3 x 2, just short of 4 x 3", counted(100, 100, 0, 25.1, 33.5, 0, 0), 6, 8},
+      {"the demo's crate, exactly 2 x 1", counted(600, 400, 10, 280, 380, 20, 0), 2, 2},
+  };
+  for (const Fit_Case& c : cases) {
+    arrange_parts_pass(layout_of<TypeParam>(c.sizes), 1);
+    EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), c.arranged) << c.what;
+    arrange_parts_pass(layout_of<TypeParam>(c.sizes), 3);
+    EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), c.optimised) << c.what << ", three blocks";
+  }
+}
+
 // A negative count tries no split: the best count stays 0, every step of
 // the refinement holds that many, and the rim and gaps end 50 steps wider.
 TYPED_TEST(ArrangePass, NothingFitsWidensFiftyTimes) {

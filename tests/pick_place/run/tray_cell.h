@@ -80,7 +80,17 @@ inline void write_cell(const fs::path& root, const Tray_Cell& cell) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 20, "Hebrew | \nEnglish | ");
     std::ofstream(setup, std::ios::binary) << text;
-    std::ofstream(root / "Langs" / "Hebrew" / "texts.txt", std::ios::app)
+    // The test's translation in place of the demo's.
+    const fs::path hebrew = root / "Langs" / "Hebrew" / "texts.txt";
+    std::string texts = app_setup_test::read_file(hebrew);
+    const size_t own = texts.find("Group:  X_PICK_PLACE\nTag:  Button INIT+ON+OFF\n");
+    if (own != std::string::npos) {
+      const size_t from = texts.rfind("-{X", own);
+      const size_t to = texts.find("-}", own);
+      texts.erase(from, texts.find('\n', to) + 1 - from);
+    }
+    std::ofstream(hebrew, std::ios::binary) << texts;
+    std::ofstream(hebrew, std::ios::app)
         << "-{X---------------------------------------------------T\nGroup:  X_PICK_PLACE\n"
         << "Tag:  Button INIT+ON+OFF\nText:  " << cell.start_translation << "\nHint:  \nDesc:  \n\n"
         << "-}-----------------------------------------------------\n";
