@@ -7,13 +7,13 @@
 
 #include "app/plant_io/serial_port.h"
 #include "app/robot/dde_link.h"
-#include "platform/win/com_devices.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_machines.h"
 #include "app/shell/basics.h"
 #include "app/shell/event_log.h"
 #include "app/shell/message_boxes.h"
+#include "platform/win/com_devices.h"
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"
@@ -148,8 +148,8 @@ bool open_port_if_closed() {
   return true;
 }
 
-// Writes the line in flight; quiet for the resends of a burst, which one
-// line tells at its end.
+// Writes the line in flight; quiet (neither traced nor logged) for the
+// resends of a burst after its first.
 void write_in_flight(const char* label, bool quiet = false) {
   if (!open_port_if_closed()) {
     link_lost("Port Not Open");

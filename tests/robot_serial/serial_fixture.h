@@ -23,6 +23,7 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_serial_commands.h"
 #include "app/robot/robot_serial_link.h"
+#include "app/robot/robot_sequences.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace.h"
 #include "platform/vacomm/vacomm.h"
@@ -138,9 +139,17 @@ class SerialCell : public ::testing::Test {
     set_setup(SETUP_FIELD_POLLING, "0");
     make_robot("Adept");
     dog_init(0);
+    // The machines of an earlier test are not this one's.
+    std::memset(static_cast<void*>(&reset_com_machine), 0, sizeof reset_com_machine);
+    std::memset(static_cast<void*>(&move_machine), 0, sizeof move_machine);
+    std::memset(static_cast<void*>(&send_vars_machine), 0, sizeof send_vars_machine);
+    std::memset(static_cast<void*>(&send_io_machine), 0, sizeof send_io_machine);
+    std::memset(static_cast<void*>(&alarm_mode_machine), 0, sizeof alarm_mode_machine);
+    while (sequence_queue.data && num_in_buffer(&sequence_queue) > 0) get_from_buffer(&sequence_queue);
     robot_stop_wait_ms = 100;
     robot_reply_timeout_ms = 600;
     robot_move_timeout_ms = 600;
+    robot_reopen_interval_ms = 2000;
     ASSERT_TRUE(pair.ready());
     com_device_set(TEST_PORT, pair.a());
     serial_port_rec& rec = robot_serial_ports[0];

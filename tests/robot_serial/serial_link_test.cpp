@@ -349,5 +349,4 @@ TEST_F(SerialLink, TheLinkKnowsWhenItsPortIsReallyOpenAndOpensItAgain) {
   PtyPeer again{pair.b()};
   send_robot_command_plain(1061);
   EXPECT_EQ(std::atoi(again.line().c_str()), 1061);
-  robot_reopen_interval_ms = 2000;
 }
