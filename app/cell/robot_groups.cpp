@@ -67,6 +67,14 @@ sTitles Robots_Fields[ROBOT_FIELDS] = {
     cell_field("rob_Op_Position:", TYPE_ABSOLUTE_LOCATION),
     cell_field("Remote_O:", TYPE_INTEGER, nullptr, 0, nullptr, "Remote Out"),
     cell_field("Alarm_I:", TYPE_INTEGER, nullptr, 0, nullptr, "Alarm In"),
+    cell_field("Com_Resends:", TYPE_INTEGER, nullptr, 0, nullptr,
+               "Resends of a refused line (empty: 3)"),
+    cell_field("Com_Resend_ms:", TYPE_INTEGER, nullptr, 0, nullptr,
+               "Time for the resends of a refused line, ms (empty: 3000)"),
+    cell_field("Reply_Limit_ms:", TYPE_INTEGER, nullptr, 0, nullptr,
+               "Wait for the robot's answer to a command, ms (empty: 5000)"),
+    cell_field("Move_Limit_ms:", TYPE_INTEGER, nullptr, 0, nullptr,
+               "Wait for the end of a move the robot confirmed, ms (empty: 60000)"),
 };
 
 sTitles Ifs_Cols[] = {

@@ -5,7 +5,7 @@
 
 #include "shared/store_item.h"
 
-constexpr int ROBOT_FIELDS = 26;
+constexpr int ROBOT_FIELDS = 30;
 constexpr int CONVEYOR_FIELDS = 17;
 // Fields other code reads by number.
 constexpr int ROBOT_FIELD_ROB_TYPE = 2;

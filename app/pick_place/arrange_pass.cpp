@@ -45,13 +45,19 @@ int extended_count(long double numerator, long double pitch, int* count) {
   return 1;
 }
 
+// n parts and the n - 1 gaps between them fit in the length less its two
+// rims, with the tolerance the placement allows at a wall: a part that fits
+// exactly is a place. (The gap after the last part is no part of the fit.)
+long double fit_numerator(double length, double rim, double gap) {
+  return static_cast<long double>(length) - 2.0L * rim + gap + ARRANGE_WALL_TOLERANCE;
+}
+
 template <class Layout>
 int counts(const Layout& l, int* columns, int* rows) {
-  const long double R = l.Rim_Space;
   int c = 0, r = 0;
-  if (!extended_count(static_cast<long double>(container_xx(l)) - 2.0L * R,
+  if (!extended_count(fit_numerator(container_xx(l), l.Rim_Space, l.Space_XX),
                       static_cast<long double>(l.part_xx_used) + l.Space_XX, &c) ||
-      !extended_count(static_cast<long double>(container_yy(l)) - 2.0L * R,
+      !extended_count(fit_numerator(container_yy(l), l.Rim_Space, l.Space_YY),
                       static_cast<long double>(l.Part_YY) + l.Space_YY, &r))
     return -1;
   *columns = c;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int EXTRAS_FIELD = 14;
 constexpr int EXTRAS_LEAST = 300;
-constexpr double RIM_TOLERANCE = 0.2;
+constexpr double RIM_TOLERANCE = ARRANGE_WALL_TOLERANCE;
 
 template <class Layout>
 int check(const Layout& l, const sMatrix& candidate) {

@@ -26,6 +26,9 @@ extern S0buffer tray_arrange_positions;
 extern int arrange_positions_accepted;
 extern int tray_arrange_positions_accepted;
 
+// How far a part's outline may reach past the rim at a wall.
+constexpr double ARRANGE_WALL_TOLERANCE = 0.2;
+
 // 1 when the four corners of the part's outline, carried by the candidate,
 // lie inside the container less its rim (0.2 of tolerance at each wall) and,
 // when Avoid_Corners is not 0, no nearer than Avoid_Corners to a container

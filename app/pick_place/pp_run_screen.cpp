@@ -25,11 +25,15 @@ void fill_first_screen_list(sScreen* screen, int group, bool (*listed)(sUser* it
 }
 
 void mark_pp_button(TAdvGlowButton* button, bool available) {
+  // Each look with a caption readable on it: white on blue, dark on the
+  // light grey of not available.
   if (available) {
     button->Cursor = crDefault;
     set_button_colour(button, clBlue);
+    button->Font.Color = clWhite;
   } else {
     set_button_colour(button, clInactiveBorder);
+    button->Font.Color = clBlack;
     button->Cursor = crNo;
   }
 }
@@ -38,6 +42,8 @@ void show_pp_start_caption(TAdvGlowButton* start, const char* group, const char*
   const sLangText shown = toto(group, tag);
   set_control_text(start, shown.text);
   set_button_colour(start, running ? clYellow : clBlue);
+  // The caption readable on its colour: dark on yellow, white on blue.
+  start->Font.Color = running ? clBlack : clWhite;
   start->Visible = tag[0] != 0;
   start->Hint = String(shown.hint ? shown.hint : "");
 }

@@ -85,19 +85,29 @@ long xtray_dog_step(sDog* d) {
         // answer this eject.
         drop_robot_replies("CMOVED");
         send_robot_command_with(ROBOT_CMD_EJECT, 0);
+        robot_machine_sent(m);
         // A cell that is not online sends nothing and waits for nothing.
         d->step = setup_online() ? XT_WAIT : XT_END;
         break;
-      case XT_WAIT:
+      case XT_WAIT: {
         if (take_robot_reply("CMOVED", XTRAY_TRACE_SIZE)) {
           d->step = judge_eject_reply();
-        } else if (robot_machine_waited(m) > robot_reply_timeout_ms) {
-          report_eject_failure("No Answer From Robot");
-          d->step = XT_ERROR;
-        } else {
-          return WAITING;
+          break;
         }
+        // The reply limit bounds the wait for the robot's answer; once the
+        // robot has confirmed the command it is moving, and the move limit
+        // bounds the tray change.
+        const bool moving = robot_line_confirmed(m->sent_sequence);
+        const bool refused = robot_line_given_up(m->sent_sequence);
+        if (!refused && robot_machine_waited(m) <= (moving ? robot_move_limit_ms() : robot_reply_limit_ms()))
+          return WAITING;
+        // Given up: the link forgets the command, and a robot that took it
+        // is stopped, so that no eject follows the failure.
+        robot_machine_give_up(m, "CMOVED", true);
+        report_eject_failure(refused ? "Robot Refused The Command" : "No Answer From Robot");
+        d->step = XT_ERROR;
         break;
+      }
       case XT_STOP:
       case XT_STOPPED:
         // No transition leads here; a state set from outside ends the cycle.

@@ -244,7 +244,9 @@ int poll_io_task() {
 }
 
 void jet_update_outputs_as_per_variables() {
-  dll_trace_int("jet_update_outputs_as_per_variables", 0);
+  // Traced only on a pass that changes an output: on every poll of an idle
+  // cell the line said nothing and pushed the cell's own lines out.
+  bool traced = false;
   int n = num_in_buffer(&bit_links[1]);
   for (int i = 0; i < n; i++) {
     bit_link* link = link_at(1, i);
@@ -260,6 +262,8 @@ void jet_update_outputs_as_per_variables() {
     bool changes = io_image_get_bit(&io_outputs, bit) != v;
     io_image_set_bit(&io_outputs, bit, v);
     if (ongo_trace_on && changes) {
+      if (!traced) dll_trace_int("jet_update_outputs_as_per_variables", 0);
+      traced = true;
       dll_trace_int("jet_update_outputs_as_per_variables x", i);
       dll_trace_text("bog", link->variable->name);
       dll_trace_int("vlg", static_cast<int>(value));

@@ -66,7 +66,7 @@ TVaSerial* robot_serial_port_from_item(int r) {
 }
 
 int serial_port_open(serial_port_rec* rec) {
-  if (!rec || !rec->port) return 0;
+  if (!rec || !rec->port) return -1;
   TVaSerial* p = rec->port;
   p->PurgeReadWrite();
   p->PortNum = rec->port_number;
@@ -84,11 +84,18 @@ int serial_port_open(serial_port_rec* rec) {
   p->Parity = rec->parity == 0 ? paNone : rec->parity == 1 ? paOdd : paEven;
   p->OutxCtsFlow = false;
   p->XonXoff = false;
-  // A port the system refuses stays closed; reads then find nothing and
-  // writes are refused, which the callers report.
-  if (!p->Open()) dll_trace_text("Serial Open Fails", p->DevicePath());
-  rec->open = 1;
+  // The record says what the system said: a device it refuses (missing,
+  // taken, not a terminal) leaves the port closed, and the open fails.
+  rec->open = p->Open() ? 1 : 0;
+  if (!rec->open) {
+    dll_trace_text("Serial Open Fails", p->DevicePath());
+    return -1;
+  }
   return 0;
+}
+
+int serial_port_hung_up(serial_port_rec* rec) {
+  return rec && rec->open && rec->port && rec->port->HungUp() ? 1 : 0;
 }
 
 void serial_port_close(serial_port_rec* rec) {

@@ -21,7 +21,7 @@ struct serial_port_rec {
   int data_bits = 0;  // 7 gives 7 data bits, anything else 8
   int stop_bits = 0;  // 1 gives one stop bit, anything else two
   int parity = 0;     // 0 none, 1 odd, 2 even
-  int open = 0;
+  int open = 0;  // 1 while the device is really open
   TVaSerial* port = nullptr;  // the main window's component; not owned
 };
 
@@ -43,7 +43,11 @@ constexpr int SERIAL_FIELD_PARITY = 4;
 int serial_port_check(int port, const sVar* status);
 void serial_port_fill_from_item(sUser* item, serial_port_rec* rec, TVaSerial* component);
 TVaSerial* robot_serial_port_from_item(int r);
+// 0 when the port opened; -1 when the system refused the device (or there
+// is no component), and the record then stays not open.
 int serial_port_open(serial_port_rec* rec);
+// 1 when an open port's device is gone (hung up, failing reads).
+int serial_port_hung_up(serial_port_rec* rec);
 void serial_port_close(serial_port_rec* rec);
 int serial_port_purge(serial_port_rec* rec);
 int serial_port_bytes_waiting(serial_port_rec* rec);

@@ -56,9 +56,22 @@ bool take_robot_reply(const char* name, int trace_size) {
   return true;
 }
 
-int await_robot_reply(const sRobot_Machine* m, const char* name, double ms) {
+void robot_machine_sent(sRobot_Machine* m) { m->sent_sequence = robot_last_sequence(); }
+
+void robot_machine_give_up(sRobot_Machine* m, const char* name, bool halts) {
+  forget_robot_command(m->sent_sequence, name, halts);
+}
+
+int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts) {
   if (take_robot_reply(name)) return 1;
-  return robot_machine_waited(m) > ms ? -1 : 0;
+  if (robot_machine_waited(m) <= ms && !robot_line_given_up(m->sent_sequence)) return 0;
+  robot_machine_give_up(m, name, halts);
+  return -1;
+}
+
+int await_robot_move(sRobot_Machine* m, const char* name) {
+  const bool moving = robot_line_confirmed(m->sent_sequence);
+  return await_robot_reply(m, name, moving ? robot_move_limit_ms() : robot_reply_limit_ms(), true);
 }
 
 const char* reply_word(int n) { return n >= 0 && n < taken_count ? taken_words[n] : ""; }

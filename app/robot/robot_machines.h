@@ -10,10 +10,12 @@
 extern int robot_reply_timeout_ms;
 extern int robot_move_timeout_ms;
 
-// A machine record: the watchdog fields, then the time its state began.
+// A machine record: the watchdog fields, the time its state began, and the
+// sequence number of the command it sent last (0: none).
 struct sRobot_Machine {
   sDog dog;
   double state_since;
+  int sent_sequence;
 };
 
 // Registers the record (cleared by the caller when a start asks for it)
@@ -32,8 +34,19 @@ double robot_machine_waited(const sRobot_Machine* m);
 // empties it. false when none is stored. The traced line fits a text of
 // trace_size characters; a longer reply is cut at a whole UTF-8 character.
 bool take_robot_reply(const char* name, int trace_size = 900);
-// A state that waits for the named reply: 1 when it was taken, -1 when the
-// machine has been in the state longer than ms, 0 while it goes on waiting.
-int await_robot_reply(const sRobot_Machine* m, const char* name, double ms);
+// Notes the command the machine has just sent (the link's last line).
+void robot_machine_sent(sRobot_Machine* m);
+// A state that waits for the named reply to the command the machine sent:
+// 1 when it was taken, -1 when the machine gave up (longer than ms in the
+// state, or the link gave the command up), 0 while it goes on waiting. A
+// machine that gives up makes the link forget the command (halts: the
+// robot is stopped should it have confirmed it).
+int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts = false);
+// The same for a command that moves the robot: the robot's reply limit
+// until it has confirmed the command, then its move limit; given up, the
+// robot is stopped.
+int await_robot_move(sRobot_Machine* m, const char* name);
+// The machine gives up on the command it sent.
+void robot_machine_give_up(sRobot_Machine* m, const char* name, bool halts);
 // Word n of the reply taken last, "" when it has fewer.
 const char* reply_word(int n);

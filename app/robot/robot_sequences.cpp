@@ -73,11 +73,12 @@ long send_io_step(sDog* d) {
       case IO_DO: {
         int values[ROBOT_COMMAND_VALUES] = {m->set};
         send_robot_command(ROBOT_CMD_SEQUENCE, values, m->set);
+        robot_machine_sent(m);
         d->step = IO_SEQ_WAIT;
         break;
       }
       case IO_SEQ_WAIT:
-        switch (await_robot_reply(m, "SEQ", robot_reply_timeout_ms)) {
+        switch (await_robot_move(m, "SEQ")) {
           case 0: return 0;
           case 1: d->step = num_in_buffer(&sequence_queue) > 0 ? IO_SEND : IO_END; break;
           default: d->step = IO_ERROR;

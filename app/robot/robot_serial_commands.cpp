@@ -59,7 +59,9 @@ long reset_com_step(sDog* d) {
         // reads what the robot sends.
         if (!m->stop_sent) {
           show_info_line("Opening Communication with Robot");
+          m->ready_at_stop = robot_ready_reports();
           send_robot_command_plain(ROBOT_CMD_STOP);
+          robot_machine_sent(m);
           m->stop_sent = 1;
           m->stop_went_out = setup_online() ? 1 : 0;
           m->stop_sent_at = sys_time_ms();
@@ -70,20 +72,33 @@ long reset_com_step(sDog* d) {
         break;
       case RC_WAIT:
         // Nothing went out when the set-up is not online: nothing to confirm.
-        if (robot_link_free || !m->stop_went_out) {
-          show_info_line("Communication Open with Robot");
-          robot_set_comm_state(0, 1);
+        // Otherwise the link must be open, the stop not given up, and the
+        // robot must have reported ready since the stop went out: a ready
+        // report from before a drop opens nothing.
+        if (!m->stop_went_out) {
+          d->step = RC_END;
+        } else if (!robot_serial_link_open() || robot_line_given_up(m->sent_sequence)) {
+          d->step = RC_ERROR;
+        } else if (robot_link_free && robot_ready_reports() > m->ready_at_stop) {
+          // What the robot owed for commands given up before is no longer
+          // awaited: it was stopped and is ready.
+          forget_late_replies();
           d->step = RC_END;
         } else if (sys_time_ms() - reset_started > READY_AFTER_STOP_MS) {
           d->step = RC_ERROR;
         } else {
           return 0;
         }
+        if (d->step == RC_END) {
+          show_info_line("Communication Open with Robot");
+          robot_set_comm_state(0, 1);
+        }
         break;
       case RC_END:
         d->active = 0;
         return 0;
       case RC_ERROR:
+        forget_robot_command(m->sent_sequence, "", false);
         d->error = -1;
         robot_set_comm_state(0, 0);
         flash_message("No Communication With Robot");
@@ -104,11 +119,12 @@ long move_step(sDog* d) {
       case MV_SEND:
         robot_trace("PSEND", 1);
         send_robot_position(m->move_kind + ROBOT_CMD_MOVE_BASE, m->destination);
+        robot_machine_sent(m);
         d->step = MV_WAIT;
         break;
       case MV_WAIT:
         robot_trace("WT_mov", 1);
-        switch (await_robot_reply(m, "OK", robot_move_timeout_ms)) {
+        switch (await_robot_move(m, "OK")) {
           case 0: return 0;
           case 1: d->step = MV_END; break;
           default: d->step = MV_ERROR;
@@ -176,6 +192,7 @@ long send_vars_step(sDog* d) {
         break;
       case SV_SEND:
         send_chunk();
+        robot_machine_sent(m);
         d->step = SV_WAIT;
         break;
       case SV_WAIT: {
@@ -183,7 +200,9 @@ long send_vars_step(sDog* d) {
         while (next < 0 && take_robot_reply("VAR")) next = judge_var_reply();
         if (next >= 0) {
           d->step = next;
-        } else if (robot_machine_waited(m) > robot_reply_timeout_ms) {
+        } else if (robot_machine_waited(m) > robot_reply_limit_ms() ||
+                   robot_line_given_up(m->sent_sequence)) {
+          robot_machine_give_up(m, "VAR", false);
           d->step = SV_ERROR;
         } else {
           return 0;

@@ -35,6 +35,7 @@ extern int robot_stop_wait_ms;
 
 // "RESET COM": its stop command, whether it went out to the robot, and when.
 struct sReset_Com_Machine : sRobot_Machine {
+  int ready_at_stop;  // the robot's ready reports before the stop went out
   int stop_sent;
   int stop_went_out;
   double stop_sent_at;

@@ -1,6 +1,7 @@
 #include "app/robot/robot_serial_link.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -8,9 +9,11 @@
 #include "app/robot/dde_link.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
+#include "app/robot/robot_machines.h"
 #include "app/shell/basics.h"
 #include "app/shell/event_log.h"
 #include "app/shell/message_boxes.h"
+#include "platform/win/com_devices.h"
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"
@@ -21,14 +24,54 @@ char robot_in_flight[ROBOT_LINE_SIZE] = "";
 int robot_link_free = 1;
 robot_reply robot_replies[ROBOT_REPLY_SLOTS];
 int robot_mode_values[ROBOT_MODE_VALUES] = {};
+int robot_reopen_interval_ms = 2000;
 
 namespace {
 
 double ready_time = 0;  // 0: no ready report pending
+int ready_reports = 0;
 char receive_line[ROBOT_RECEIVE_MAX + 1] = "";
 int receive_length = 0;
 
 constexpr double REPLY_AGE_MS = 7000;
+constexpr int STOP_COMMAND = 1061;
+constexpr int DEFAULT_RESENDS = 3;
+constexpr int DEFAULT_RESEND_WINDOW_MS = 3000;
+// A late reply is awaited this long after its command was given up.
+constexpr double LATE_REPLY_WINDOW_MS = 600000;
+
+// The lines written last, newest at `sent_next - 1`: what the robot made of
+// each and whether a user gave it up.
+struct Sent_Line {
+  int sequence;
+  int confirmed;
+  int given_up;  // the link gave it up: refused to the end, or not written
+  int forgotten;  // a user gave up on it
+  int halts;  // its user wants the robot stopped should it be carried out
+  char reply_name[40];
+};
+constexpr int SENT_LINES = 16;
+Sent_Line sent_lines[SENT_LINES];
+int sent_next = 0;
+int in_flight_sequence = 0;
+
+// The refusals of the line in flight: how many resends went out since the
+// first refusal, and when that came. One trace line tells the whole burst.
+int burst_resends = 0;
+double burst_started = 0;  // 0: no burst
+
+// Replies the robot still owes for commands it confirmed and a user gave up.
+struct Owed_Reply {
+  char name[40];
+  int sequence;
+  double since;  // 0: free
+};
+constexpr int OWED_REPLIES = 8;
+Owed_Reply owed_replies[OWED_REPLIES];
+
+// When the link last tried to open its port, and whether it is known lost.
+double last_open_attempt = 0;
+int link_lost_told = 0;
 
 serial_port_rec* port() { return &robot_serial_ports[0]; }
 
@@ -51,20 +94,165 @@ int next_sequence() {
   return robot_command_sequence;
 }
 
-void open_port_if_closed() {
-  serial_port_rec* p = port();
-  if (p->open) return;
-  // The port record takes robot 0's serial item the first time it is used.
-  if (!p->port) robot_serial_port_from_item(0);
-  serial_port_open(p);
+Sent_Line* sent_line(int sequence) {
+  if (sequence <= 0) return nullptr;
+  for (Sent_Line& l : sent_lines)
+    if (l.sequence == sequence) return &l;
+  return nullptr;
 }
 
-void write_in_flight(const char* label) {
-  open_port_if_closed();
-  robot_com_trace(label, robot_in_flight);
-  log_event_texts(0, "", robot_in_flight);
-  serial_port_send_line(port(), robot_in_flight);
+// The second field of a command line.
+int sequence_of(const char* line) {
+  const char* comma = std::strchr(line, ',');
+  return comma ? std::atoi(comma + 1) : 0;
+}
+
+void note_sent(int sequence) {
+  // Sequence numbers come round again: an older line of the same number is
+  // no longer this one.
+  for (Sent_Line& old : sent_lines)
+    if (old.sequence == sequence) old = Sent_Line{};
+  Sent_Line& l = sent_lines[sent_next];
+  l = Sent_Line{};
+  l.sequence = sequence;
+  sent_next = (sent_next + 1) % SENT_LINES;
+}
+
+// The link is down: the port is closed, the robot's link shows lost, and
+// nothing in flight is kept for a resend.
+void link_lost(const char* why) {
+  serial_port_close(port());
+  if (!link_lost_told) {
+    robot_com_trace("Robot Serial Link Lost", why);
+    log_event_texts(0, "Robot Serial Link Lost", why);
+    link_lost_told = 1;
+  }
+  robot_set_comm_state(0, 0);
+  if (robot_in_flight[0]) {
+    if (Sent_Line* l = sent_line(in_flight_sequence)) l->given_up = 1;
+    robot_in_flight[0] = 0;
+  }
+  burst_started = 0;
+  burst_resends = 0;
+}
+
+bool open_port_if_closed() {
+  serial_port_rec* p = port();
+  if (p->open) return true;
+  // The port record takes robot 0's serial item the first time it is used.
+  if (!p->port) robot_serial_port_from_item(0);
+  last_open_attempt = sys_time_ms();
+  if (serial_port_open(p) != 0) return false;
+  if (link_lost_told) robot_com_trace("Robot Serial Link Open");
+  link_lost_told = 0;
+  return true;
+}
+
+// Writes the line in flight; quiet (neither traced nor logged) for the
+// resends of a burst after its first.
+void write_in_flight(const char* label, bool quiet = false) {
+  if (!open_port_if_closed()) {
+    link_lost("Port Not Open");
+    robot_link_free = 0;
+    return;
+  }
+  if (!quiet) {
+    robot_com_trace(label, robot_in_flight);
+    log_event_texts(0, "", robot_in_flight);
+  }
   robot_link_free = 0;
+  if (serial_port_send_line(port(), robot_in_flight) != 0) link_lost("Write Failed");
+}
+
+// The end of a burst of resends: one event record of how it ended (the
+// burst's trace line is its first "RETRY"; a line given up is traced too,
+// beside the robot's link alarm).
+void end_burst(const char* outcome) {
+  if (!burst_started) return;
+  char text[ROBOT_LINE_SIZE + 80];
+  std::snprintf(text, sizeof text, "%s, %d Resends: %s", outcome, burst_resends, robot_in_flight);
+  if (std::strcmp(outcome, "Accepted") != 0) robot_com_trace("Robot Refused Line", text);
+  log_event_texts(0, "Robot Refused Line", text);
+  burst_started = 0;
+  burst_resends = 0;
+}
+
+// The robot refused the line in flight: resend it while the robot's
+// resends last, else give it up and raise the robot's link alarm.
+void refused() {
+  if (!robot_in_flight[0]) return;  // given up or forgotten: nothing goes out again
+  const double now = sys_time_ms();
+  if (!burst_started) burst_started = now;
+  if (burst_resends >= robot_resend_limit() || now - burst_started > robot_resend_window_ms()) {
+    if (Sent_Line* l = sent_line(in_flight_sequence)) l->given_up = 1;
+    end_burst("Given Up");
+    robot_in_flight[0] = 0;
+    robot_set_comm_state(0, 0);
+    return;
+  }
+  wait_ms(robot_ready_delay_ms());
+  burst_resends++;
+  write_in_flight("RETRY", burst_resends > 1);
+}
+
+void send_stop() {
+  robot_trace("Robot Stopped, Command Given Up");
+  int none[ROBOT_COMMAND_VALUES] = {};
+  send_robot_command(STOP_COMMAND, none, 0);
+}
+
+void owe_reply(const Sent_Line& l) {
+  Owed_Reply* slot = &owed_replies[0];
+  for (Owed_Reply& o : owed_replies) {
+    if (!o.since) {
+      slot = &o;
+      break;
+    }
+    if (o.since < slot->since) slot = &o;
+  }
+  str_set(slot->name, l.reply_name, sizeof slot->name);
+  slot->sequence = l.sequence;
+  slot->since = sys_time_ms();
+}
+
+// The robot confirmed a line: a given-up one it is now carrying out.
+void confirmed(int sequence) {
+  Sent_Line* l = sent_line(sequence);
+  if (!l) return;
+  l->confirmed = 1;
+  if (!l->forgotten) return;
+  robot_trace("Late Confirmation", sequence);
+  if (l->reply_name[0]) owe_reply(*l);
+  if (l->halts) send_stop();
+}
+
+// A number of the robot's words 0 and 1 that is a sequence number.
+int reply_sequence() {
+  for (int n = 0; n < 2 && n < npari; n++) {
+    char* end = nullptr;
+    const long v = std::strtol(pars[n], &end, 10);
+    if (end != pars[n] && *end == 0 && v >= 1 && v <= ROBOT_SEQUENCE_MAX) return static_cast<int>(v);
+  }
+  return 0;
+}
+
+// A reply owed by a given-up command: traced, and taken by nobody.
+bool late_reply(const char* line) {
+  const double now = sys_time_ms();
+  const int sequence = reply_sequence();
+  for (Owed_Reply& o : owed_replies) {
+    if (!o.since) continue;
+    if (now - o.since > LATE_REPLY_WINDOW_MS) {
+      o.since = 0;
+      continue;
+    }
+    if (!(is_word(0, o.name) || is_word(1, o.name))) continue;
+    if (sequence && sequence != o.sequence) continue;
+    robot_com_trace("Late Reply", line);
+    o.since = 0;
+    return true;
+  }
+  return false;
 }
 
 // The command, sequence and sum followed by the values, as one line.
@@ -180,31 +368,47 @@ void robot_serial_send_direct(const char* text) {
   if (robot_in_flight[0]) robot_trace("Confirmation Missing");
   robot_trace("Send Direct", text);
   if (!setup_online()) return;
+  end_burst("Replaced");
   // Only what a command line is made of goes out.
   int n = 0;
   for (const char* c = text; *c && n < ROBOT_LINE_SIZE - 1; c++)
     if ((*c >= '0' && *c <= '9') || *c == '-' || *c == '.' || *c == ',') robot_in_flight[n++] = *c;
   robot_in_flight[n] = 0;
+  in_flight_sequence = sequence_of(robot_in_flight);
+  if (in_flight_sequence > 0) note_sent(in_flight_sequence);
   write_in_flight("SND->");
 }
 
 void classify_robot_line(const char* line) {
-  log_event_texts(1, "", line);
   breakpars(line, 'w');
+  // While the robot refuses a line, its refusals and ready reports are told
+  // by the one line that ends the burst.
+  const bool confirmation = word_0_or_1("REC");
+  const bool quiet = burst_started && ((confirmation && is_word(2, "ERR")) || word_0_or_1("R"));
+  if (!quiet) {
+    log_event_texts(1, "", line);
+    breakpars(line, 'w');
+  }
   if (word_0_or_1("MIRROR")) {
     robot_com_trace("MIRROR ->", line);
-  } else if (word_0_or_1("REC")) {
-    robot_com_trace("E ->", line);
+  } else if (confirmation) {
+    if (!quiet) robot_com_trace("E ->", line);
+    // "<seq> REC" or "REC <seq> ERR": the line it speaks of, else the
+    // line in flight.
+    const int at = is_word(0, "REC") ? 1 : 0;
+    const int sequence = at < npari ? atol_text(pars[at]) : 0;
     if (is_word(2, "ERR")) {
-      wait_ms(robot_ready_delay_ms());
-      write_in_flight("RETRY");
+      refused();
     } else {
       robot_trace("## niklat", 0);
+      confirmed(sequence > 0 ? sequence : in_flight_sequence);
+      end_burst("Accepted");
       robot_in_flight[0] = 0;
     }
   } else if (word_0_or_1("R")) {
-    robot_com_trace("READY");
+    if (!quiet) robot_com_trace("READY");
     ready_time = sys_time_ms();
+    ready_reports++;
   } else if (line[0] == '*') {
     char text[ROBOT_LINE_SIZE + 2];
     std::snprintf(text, sizeof text, "%s ", line);
@@ -214,7 +418,7 @@ void classify_robot_line(const char* line) {
     const int value = npari > 4 ? atol_text(pars[4]) : 0;
     robot_com_trace("Mode");
     if (index >= 0 && index < ROBOT_MODE_VALUES && npari > 3) robot_mode_values[index] = value;
-  } else {
+  } else if (!late_reply(line)) {
     robot_com_trace("msg ->", line);
     store_reply(line);
   }
@@ -261,8 +465,13 @@ void drop_robot_replies(const char* name) { empty_replies(name, true); }
 void reset_robot_serial_link() {
   for (robot_reply& r : robot_replies) r = robot_reply{};
   robot_in_flight[0] = 0;
+  in_flight_sequence = 0;
+  for (Sent_Line& l : sent_lines) l = Sent_Line{};
+  forget_late_replies();
+  burst_started = 0;
+  burst_resends = 0;
   robot_link_free = 1;
-  open_port_if_closed();
+  if (!open_port_if_closed()) link_lost("Port Not Open");
 }
 
 void open_robot_serial_link() {
@@ -277,10 +486,77 @@ void open_robot_serial_link() {
 }
 
 int service_robot_serial_link() {
-  if (port()->port_number != 0 && port()->open) {
+  serial_port_rec* p = port();
+  if (p->port_number != 0 && p->port && robot0_is_serial_make()) {
+    if (p->open && serial_port_hung_up(p)) link_lost("Hung Up");
+    // A closed link tries its device again at an interval, once it is there.
+    char name[24], target[200];
+    std::snprintf(name, sizeof name, "COM%d", p->port_number);
+    if (!p->open && sys_time_ms() - last_open_attempt >= robot_reopen_interval_ms) {
+      last_open_attempt = sys_time_ms();
+      if (QueryDosDevice(name, target, sizeof target) > 0) open_port_if_closed();
+    }
+  }
+  if (p->port_number != 0 && p->open) {
     receive();
     age_ready_report();
   }
   poll_dde_input();
   return 0;
 }
+
+int robot_resend_limit() {
+  const char* v = get_item_field_value(&robot_items[0], "Com_Resends:", 0);
+  const int n = v && v[0] ? atol_text(v) : DEFAULT_RESENDS;
+  return n < 0 ? 0 : n;
+}
+
+namespace {
+
+int robot_ms_field(const char* key, int fallback) {
+  const char* v = get_item_field_value(&robot_items[0], key, 0);
+  const int ms = v ? atol_text(v) : 0;
+  return ms > 0 ? ms : fallback;
+}
+
+}  // namespace
+
+int robot_resend_window_ms() { return robot_ms_field("Com_Resend_ms:", DEFAULT_RESEND_WINDOW_MS); }
+int robot_reply_limit_ms() { return robot_ms_field("Reply_Limit_ms:", robot_reply_timeout_ms); }
+int robot_move_limit_ms() { return robot_ms_field("Move_Limit_ms:", robot_move_timeout_ms); }
+
+int robot_last_sequence() { return in_flight_sequence; }
+
+bool robot_line_confirmed(int sequence) {
+  const Sent_Line* l = sent_line(sequence);
+  return l && l->confirmed;
+}
+
+bool robot_line_given_up(int sequence) {
+  const Sent_Line* l = sent_line(sequence);
+  return l && l->given_up;
+}
+
+void forget_robot_command(int sequence, const char* reply_name, bool halts) {
+  Sent_Line* l = sent_line(sequence);
+  if (sequence > 0 && sequence == in_flight_sequence && robot_in_flight[0]) {
+    end_burst("Given Up By Its User");
+    robot_in_flight[0] = 0;
+  }
+  if (!l || l->forgotten) return;
+  l->forgotten = 1;
+  l->halts = halts ? 1 : 0;
+  str_set(l->reply_name, reply_name ? reply_name : "", sizeof l->reply_name);
+  robot_trace("Command Given Up", sequence);
+  if (!l->confirmed) return;
+  if (l->reply_name[0]) owe_reply(*l);
+  if (halts) send_stop();
+}
+
+void forget_late_replies() {
+  for (Owed_Reply& o : owed_replies) o.since = 0;
+}
+
+int robot_ready_reports() { return ready_reports; }
+
+bool robot_serial_link_open() { return port()->open != 0; }

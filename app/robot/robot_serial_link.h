@@ -62,6 +62,41 @@ void remove_robot_replies(const char* name);
 // (word 0 or word 1), so none of them can answer a request sent after.
 void drop_robot_replies(const char* name);
 
+// Robot 0's limits from its set-up, each with its default when empty or 0:
+// "Com_Resends:" resends of a refused line (3) within "Com_Resend_ms:" of
+// the first refusal (3000); "Reply_Limit_ms:" the wait for an answer
+// (robot_reply_timeout_ms); "Move_Limit_ms:" the wait for the end of a move
+// the robot has confirmed (robot_move_timeout_ms).
+int robot_resend_limit();
+int robot_resend_window_ms();
+int robot_reply_limit_ms();
+int robot_move_limit_ms();
+// How often a closed link tries to open its port again.
+extern int robot_reopen_interval_ms;
+
+// The sequence number of the last line written to the robot (0: none).
+int robot_last_sequence();
+// What became of the line with that sequence number, as far as the link
+// still knows it: the robot confirmed it ("REC"), or the link gave it up
+// (refused until its resends ran out, or not written on a dead link).
+bool robot_line_confirmed(int sequence);
+bool robot_line_given_up(int sequence);
+// A user gives up on the command of that sequence number: it is never sent
+// again. When the robot has confirmed it (or confirms it later) and halts
+// is set, the robot is sent its stop command, so that it does not carry out
+// a command the program reported as failed. A reply to it that comes later
+// (named reply_name, carrying its sequence number or none) is traced
+// "Late Reply" and not stored, so it answers nothing else.
+void forget_robot_command(int sequence, const char* reply_name, bool halts);
+// Late replies owed by given-up commands are no longer awaited (the robot
+// was stopped and has reported ready since).
+void forget_late_replies();
+// The count of ready reports ("R") the robot has sent.
+int robot_ready_reports();
+// Robot 0's serial port is really open (the system opened it, no hang-up,
+// no failed write or read since).
+bool robot_serial_link_open();
+
 void open_robot_serial_link();
 void reset_robot_serial_link();
 int service_robot_serial_link();

@@ -111,9 +111,12 @@ int robot_talk(robot_talk_rec* r) {
   const bool read = !write && (r->flags & ROBOT_TALK_READ);
   const int kind = r->flags & ~3;
   int state = ROB_WAIT_ROBOT_READY;
+  int sent = 0;  // the sequence number of the request's command
   for (;;) {
     if (sys_time_ms() - start > ROBOT_TALK_LIMIT_MS) {
       robot_trace("Timeout Error - No Response", r->label);
+      // Given up: never sent again, and a late answer answers nothing else.
+      if (sent) forget_robot_command(sent, write ? (kind == KIND_RESET ? "RESET" : "VAR") : "VAL", false);
       online_comm_state(0);
       return -1;
     }
@@ -139,10 +142,12 @@ int robot_talk(robot_talk_rec* r) {
         break;
       case ROB_TALK_WRITE_START:
         send_write(r, kind);
+        sent = robot_last_sequence();
         next = ROB_TALK_WRITE_WAIT_RESP;
         break;
       case ROB_TALK_READ_START:
         send_read(r, kind);
+        sent = robot_last_sequence();
         next = ROB_TALK_READ_WAIT_RESP;
         break;
       case ROB_TALK_WRITE_WAIT_RESP:

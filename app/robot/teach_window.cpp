@@ -91,10 +91,11 @@ long ask_robot_step(sDog* d, const sAsk_Robot& ask) {
         break;
       case RL_ASK:
         send_robot_command_plain(ask.command);
+        robot_machine_sent(m);
         d->step = RL_WAIT;
         break;
       case RL_WAIT: {
-        const int got = await_robot_reply(m, ask.reply, robot_reply_timeout_ms);
+        const int got = await_robot_reply(m, ask.reply, robot_reply_limit_ms());
         if (got == 0) return 0;
         if (got > 0) ask.answered();
         d->step = got > 0 ? RL_END : RL_ERROR;

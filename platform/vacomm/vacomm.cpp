@@ -149,6 +149,15 @@ bool TVaSerial::ReadChar(char& c) {
   return false;
 }
 
+bool TVaSerial::HungUp() const {
+  if (fd_ < 0) return false;
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, 0) < 0) return false;
+  if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  // A read that failed for another reason than nothing waiting.
+  return error_ == EIO || error_ == ENXIO || error_ == ENODEV;
+}
+
 bool TVaSerial::WaitForData(double ms) const {
   if (fd_ < 0) return false;
   pollfd pfd{fd_, POLLIN, 0};

@@ -57,6 +57,9 @@ class PLATFORM_API TVaSerial {
 
   // Waits at most ms milliseconds for a received byte; true when one waits.
   bool WaitForData(double ms) const;
+  // The open device is gone: hung up (a pulled adapter, the far end of a
+  // pseudo-terminal closed) or failing on reads. False when closed.
+  bool HungUp() const;
 
   // The device file of the last Open (empty before).
   const char* DevicePath() const { return path_; }

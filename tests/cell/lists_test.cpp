@@ -106,7 +106,7 @@ TEST_F(CellStore, TheCellsItemsKeepEveryFieldOfTheirGroup) {
     const char* last;
   };
   const Group_Case cases[] = {
-      {GRP_ROBOTS, 26, "Robot_Title:", "Alarm_I:"}, {GRP_CONVEYORS, 17, "Title:", "Ifs:"},
+      {GRP_ROBOTS, 30, "Robot_Title:", "Move_Limit_ms:"}, {GRP_CONVEYORS, 17, "Title:", "Ifs:"},
       {GRP_FRAMES, 8, "Type_Calc:", "Robot_index:"}, {GRP_WORK_AREAS, 8, "Y_Min:", "Items:"},
       {GRP_BATCH, 6, "Part:", "Num_tttts:"},        {GRP_LAYOUTS, 4, "Top:", "Height:"},
       {GRP_ASSORTED_IOS, 6, "Traffic_Red:", "Stop:"},

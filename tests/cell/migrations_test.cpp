@@ -15,7 +15,8 @@ const char* const ROBOT_FIELDS_AFTER_MAKE =
     "Hold_Write: \nHold_Jobs_Write: \nJobs_Write_On_Teach: \nDelay_Comm: \nDeg_Freedom: \n"
     "Safe_Hite: \nRob_Max_Reach: \nCom_Ready_Delay: \nSerial: \nEthernet_IP: \nDCI: \n"
     "Ethernet_Mode: \nrob_Max_Linear_Speed: \nrob_Max_Joint_Speed: \nSpeeds_etc: \n"
-    "Alarms_Var: \nrob_Op_Position: \nRemote_O: \nAlarm_I: \n";
+    "Alarms_Var: \nrob_Op_Position: \nRemote_O: \nAlarm_I: \nCom_Resends: \nCom_Resend_ms: \n"
+    "Reply_Limit_ms: \nMove_Limit_ms: \n";
 
 std::string resaved_robot(const std::string& name, const std::string& make) {
   return "-{-----------------------------------------------------\nName:  " + name +

@@ -20,6 +20,41 @@ class SerialPair {
     folder_ = folder;
     a_ = folder_ + "/a";
     b_ = folder_ + "/b";
+    start();
+  }
+  ~SerialPair() {
+    stop();
+    unlink(a_.c_str());
+    unlink(b_.c_str());
+    rmdir(folder_.c_str());
+  }
+  SerialPair(const SerialPair&) = delete;
+  SerialPair& operator=(const SerialPair&) = delete;
+
+  bool ready() const { return ready_; }
+  // Pulls the cable: socat ends and both terminals hang up.
+  void cut() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  // Removes the pair, its links included, and makes a new one under the
+  // same links (new terminals), as an adapter pulled and put back.
+  bool remake() {
+    cut();
+    unlink(a_.c_str());
+    unlink(b_.c_str());
+    start();
+    return ready_;
+  }
+  const char* a() const { return a_.c_str(); }
+  const char* b() const { return b_.c_str(); }
+
+ private:
+  void start() {
+    ready_ = false;
     std::string end_a = "pty,raw,echo=0,link=" + a_;
     std::string end_b = "pty,raw,echo=0,link=" + b_;
     pid_ = fork();
@@ -38,7 +73,7 @@ class SerialPair {
       usleep(10000);
     }
   }
-  ~SerialPair() {
+  void stop() {
     if (pid_ > 0) {
       // socat ends on SIGTERM; should it not within two seconds (its
       // handler can stall on a lock it interrupted), it is killed, so a
@@ -54,26 +89,8 @@ class SerialPair {
         usleep(5000);
       }
     }
-    unlink(a_.c_str());
-    unlink(b_.c_str());
-    rmdir(folder_.c_str());
-  }
-  SerialPair(const SerialPair&) = delete;
-  SerialPair& operator=(const SerialPair&) = delete;
-
-  bool ready() const { return ready_; }
-  // Pulls the cable: socat ends and both terminals hang up.
-  void cut() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
     pid_ = -1;
   }
-  const char* a() const { return a_.c_str(); }
-  const char* b() const { return b_.c_str(); }
-
- private:
   pid_t pid_ = -1;
   bool ready_ = false;
   std::string folder_, a_, b_;

@@ -23,10 +23,23 @@ struct Count_Case {
   int columns, rows;
 };
 
+// The counts by hand: n parts fit a length L with rims R and gaps g when
+// n * part + (n - 1) * g <= L - 2R + 0.2 (the tolerance at a wall).
 const Count_Case count_cases[] = {
-    // 9.8 + 0.2 rounds to 10 as a double; in extended precision it does not.
-    {"1000, rims 10, 9.8 + 0.2", counted(1000, 1000, 10, 9.8, 9.8, 0.2, 0.2), 97, 97},
-    {"500, no rim, 4.9 + 0.1", counted(500, 500, 0, 4.9, 4.9, 0.1, 0.1), 99, 99},
+    // 98 * 9.8 + 97 * 0.2 = 979.8 <= 980.2; 99 parts take 989.8.
+    {"1000, rims 10, 9.8 + 0.2", counted(1000, 1000, 10, 9.8, 9.8, 0.2, 0.2), 98, 98},
+    // 100 * 4.9 + 99 * 0.1 = 499.9 <= 500.2.
+    {"500, no rim, 4.9 + 0.1", counted(500, 500, 0, 4.9, 4.9, 0.1, 0.1), 100, 100},
+    // The demo's tray: 2 * 240 + 10 = 490 = 500 - 10; 2 * 190 + 10 = 390.
+    {"exact fit 500 x 400, rims 5, 240 x 190 + 10", counted(500, 400, 5, 240, 190, 10, 10), 2, 2},
+    // Parts 0.15 longer than the room (490 <= 489.85 + 0.2) still fit;
+    // 0.25 longer (490 > 489.75 + 0.2) they do not.
+    {"0.15 over", counted(499.85, 399.85, 5, 240, 190, 10, 10), 2, 2},
+    {"0.25 over", counted(499.75, 399.75, 5, 240, 190, 10, 10), 1, 1},
+    // No gaps: 4 * 25 = 100 and 3 * 33.3 = 99.9 fit; 4 * 25.1 = 100.4 and
+    // 3 * 33.5 = 100.5 do not.
+    {"exact, no gaps", counted(100, 100, 0, 25, 33.3, 0, 0), 4, 3},
+    {"just short, no gaps", counted(100, 100, 0, 25.1, 33.5, 0, 0), 3, 2},
     {"a quotient within (-1, 1)", counted(50, 30, 0, 100, 40, 0, 0), 0, 0},
     {"shorter than its rims by a pitch", counted(0, 0, 60, 100, 50, 0, 0), -1, -2},
     {"pitch 0", counted(400, 300, 10, 0, 0, 0, 0), 0, 0},
@@ -70,6 +83,34 @@ TYPED_TEST(ArrangePass, CountsInExtendedPrecision) {
   int columns = 7, rows = 7;
   EXPECT_EQ(arrange_counts(layout_of<TypeParam>(counted(1e12, 100, 0, 1, 10, 0, 0)), &columns, &rows), -1);
   EXPECT_EQ(columns, 7);
+}
+
+// Exact and near-exact fits arranged, for containers and trays alike: with
+// one block ("Arrange:") the places are the product of the hand counts;
+// with three ("Optimise:") turned parts join them where a strip beside or
+// above the block has room for one.
+TYPED_TEST(ArrangePass, ExactAndNearExactFitsArrangeEveryPartThatFits) {
+  struct Fit_Case {
+    const char* what;
+    Sizes sizes;
+    int arranged, optimised;
+  } cases[] = {
+      {"the demo's tray, exactly 2 x 2", counted(500, 400, 5, 240, 190, 10, 10), 4, 4},
+      {"0.15 over, within the wall's tolerance", counted(499.85, 399.85, 5, 240, 190, 10, 10), 4, 4},
+      // One part; the strip beside it (239.75 wide) takes one turned part.
+      {"0.25 over", counted(499.75, 399.75, 5, 240, 190, 10, 10), 1, 2},
+      {"4 x 3 with no gaps", counted(100, 100, 0, 25, 33.3, 0, 0), 12, 12},
+      // 3 x 2 (75.3 x 67); the strip above them (33 high) takes two turned
+      // parts of 33.5 x 25.1.
+      {"3 x 2, just short of 4 x 3", counted(100, 100, 0, 25.1, 33.5, 0, 0), 6, 8},
+      {"the demo's crate, exactly 2 x 1", counted(600, 400, 10, 280, 380, 20, 0), 2, 2},
+  };
+  for (const Fit_Case& c : cases) {
+    arrange_parts_pass(layout_of<TypeParam>(c.sizes), 1);
+    EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), c.arranged) << c.what;
+    arrange_parts_pass(layout_of<TypeParam>(c.sizes), 3);
+    EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), c.optimised) << c.what << ", three blocks";
+  }
 }
 
 // A negative count tries no split: the best count stays 0, every step of

@@ -112,6 +112,25 @@ TEST_F(Polling, OutputLinksTakeOneBitOrAnyValue) {
   EXPECT_EQ(daq_sim_output(0, 0) & 0x60, 0);
 }
 
+TEST_F(Polling, AnIdlePollTracesNothingAndAChangedOutputIsTracedOnce) {
+  start();
+  make_variable("Level", 0, 0);
+  make_variable("Linked", 0, 0);
+  poll_io_task();
+  ongo_trace_on = 1;
+  while (num_in_buffer(&ongo_lines) > 0) get_from_buffer(&ongo_lines);
+  for (int i = 0; i < 20; i++) poll_io_task();
+  EXPECT_EQ(traced_with("jet_update_outputs_as_per_variables"), std::vector<std::string>{})
+      << "an idle cell's polls said nothing changed";
+  // Bit 1 of "Linked" drives the gripper (inverted); the input links write
+  // only its bits 3 and 4.
+  make_variable("Linked", 0, 2);
+  for (int i = 0; i < 20; i++) poll_io_task();
+  EXPECT_EQ(traced_with("jet_update_outputs_as_per_variables =0").size(), 1u);
+  EXPECT_EQ(traced_with("jet_update_outputs_as_per_variables x =1").size(), 1u) << "the gripper's link";
+  ongo_trace_on = 0;
+}
+
 TEST_F(Polling, TheLineStatusWordGoesRoundTheLines) {
   u_state = "<0,0.05,0><0,0,0><4,2,0>";
   start();

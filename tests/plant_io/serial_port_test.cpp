@@ -111,6 +111,9 @@ TEST(SerialPortFill, NumbersAndParityComeFromTheItem) {
 }
 
 TEST(SerialPortOpen, SettingsMapOntoThePort) {
+  SerialPair pair;
+  ASSERT_TRUE(pair.ready());
+  com_device_set(TEST_PORT, pair.a());
   struct Case {
     int baud, data, stop, parity;
     TVaBaudrate rate;
@@ -125,7 +128,7 @@ TEST(SerialPortOpen, SettingsMapOntoThePort) {
   };
   for (const Case& c : cases) {
     TVaSerial port;
-    serial_port_rec rec{0, c.baud, c.data, c.stop, c.parity, 0, &port};
+    serial_port_rec rec{TEST_PORT, c.baud, c.data, c.stop, c.parity, 0, &port};
     EXPECT_EQ(serial_port_open(&rec), 0);
     EXPECT_EQ(rec.open, 1);
     EXPECT_EQ(port.Baudrate, c.rate);
@@ -140,6 +143,20 @@ TEST(SerialPortOpen, SettingsMapOntoThePort) {
     serial_port_close(&rec);
     EXPECT_EQ(rec.open, 0);
   }
+  com_device_set(TEST_PORT, nullptr);
+}
+
+TEST(SerialPortOpen, ADeviceTheSystemRefusesLeavesThePortClosed) {
+  for (const char* device : {"/tmp/no such serial device", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    com_device_set(TEST_PORT, device);
+    TVaSerial port;
+    serial_port_rec rec{TEST_PORT, 9600, 8, 1, 0, 0, &port};
+    EXPECT_NE(serial_port_open(&rec), 0);
+    EXPECT_EQ(rec.open, 0);
+    EXPECT_EQ(serial_port_send_line(&rec, "x"), 1);
+  }
+  com_device_set(TEST_PORT, nullptr);
 }
 
 TEST_F(SerialLine, ALineGoesOutWithOneCarriageReturn) {

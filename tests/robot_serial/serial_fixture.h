@@ -23,6 +23,7 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_serial_commands.h"
 #include "app/robot/robot_serial_link.h"
+#include "app/robot/robot_sequences.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace.h"
 #include "platform/vacomm/vacomm.h"
@@ -53,8 +54,9 @@ class SimulatedRobot {
   SimulatedRobot(const char* device, const char* make, std::vector<std::string> extra = {}) {
     char folder[] = "/tmp/serial_robotXXXXXX";
     if (mkdtemp(folder)) log_ = std::string(folder) + "/lines.txt";
+    moves_ = log_.substr(0, log_.rfind('/')) + "/moves.txt";
     std::vector<std::string> args = {SERIAL_ROBOT, "--device", device, "--make", make,
-                                     "--log", log_};
+                                     "--moves", moves_, "--log", log_};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -75,21 +77,32 @@ class SimulatedRobot {
       waitpid(pid_, nullptr, 0);
     }
     unlink(log_.c_str());
+    unlink(moves_.c_str());
     rmdir(log_.substr(0, log_.rfind('/')).c_str());
   }
   SimulatedRobot(const SimulatedRobot&) = delete;
   SimulatedRobot& operator=(const SimulatedRobot&) = delete;
   // Every line the robot received, in order.
-  std::vector<std::string> lines() const {
+  std::vector<std::string> lines() const { return read(log_); }
+  // What the robot carried out ("EJECT <seq>", "EJECT STOPPED <seq>").
+  std::vector<std::string> moves() const { return read(moves_); }
+  // The lines of one command.
+  std::vector<std::string> lines_of(int command) const {
     std::vector<std::string> out;
-    std::ifstream in(log_);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (const std::string& l : lines())
+      if (std::atoi(l.c_str()) == command) out.push_back(l);
     return out;
   }
 
  private:
+  static std::vector<std::string> read(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
   pid_t pid_ = -1;
-  std::string log_;
+  std::string log_, moves_;
 };
 
 // The fields of a robot item up to "Ethernet_Mode:", with their keys.
@@ -126,9 +139,17 @@ class SerialCell : public ::testing::Test {
     set_setup(SETUP_FIELD_POLLING, "0");
     make_robot("Adept");
     dog_init(0);
+    // The machines of an earlier test are not this one's.
+    std::memset(static_cast<void*>(&reset_com_machine), 0, sizeof reset_com_machine);
+    std::memset(static_cast<void*>(&move_machine), 0, sizeof move_machine);
+    std::memset(static_cast<void*>(&send_vars_machine), 0, sizeof send_vars_machine);
+    std::memset(static_cast<void*>(&send_io_machine), 0, sizeof send_io_machine);
+    std::memset(static_cast<void*>(&alarm_mode_machine), 0, sizeof alarm_mode_machine);
+    while (sequence_queue.data && num_in_buffer(&sequence_queue) > 0) get_from_buffer(&sequence_queue);
     robot_stop_wait_ms = 100;
     robot_reply_timeout_ms = 600;
     robot_move_timeout_ms = 600;
+    robot_reopen_interval_ms = 2000;
     ASSERT_TRUE(pair.ready());
     com_device_set(TEST_PORT, pair.a());
     serial_port_rec& rec = robot_serial_ports[0];

@@ -4,6 +4,8 @@
 // lines.
 #include "tests/robot_serial/serial_fixture.h"
 
+#include <fstream>
+
 #include "shared/tokenizer.h"
 
 using namespace serial_test;
@@ -13,6 +15,11 @@ namespace {
 class SerialLink : public SerialCell {
  protected:
   PtyPeer robot{pair.b()};
+  // The robot's limits of refused lines, as its set-up gives them.
+  static void set_resends(const char* count, const char* ms) {
+    add_slot(&robot_items[0], "Com_Resends:", count);
+    add_slot(&robot_items[0], "Com_Resend_ms:", ms);
+  }
   void feed(const std::string& bytes) {
     robot.send(bytes);
     // The line has crossed the pair once the port holds its last byte.
@@ -103,6 +110,7 @@ TEST_F(SerialLink, OfflineLinesAreTracedAndDropped) {
 }
 
 TEST_F(SerialLink, ConfirmationReadyAndModeReports) {
+  for (int& v : robot_mode_values) v = 0;
   send_robot_command_plain(1061);
   ASSERT_EQ(robot.line(), "1061,2,63,0,0,0,0,0,0,0");
   feed("7 REC\r");
@@ -214,4 +222,131 @@ TEST_F(SerialLink, OpeningRegistersTheServiceTask) {
     EXPECT_EQ(e.fn, service_robot_serial_link);
   }
   EXPECT_TRUE(found);
+}
+
+namespace {
+
+int lines_in(const std::string& path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string l; std::getline(in, l);) n++;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(SerialLink, ARefusedLineIsResentOnlyWhileTheRobotsResendsLast) {
+  struct Case {
+    const char* count;
+    const char* ms;
+    int copies;  // the line and its resends
+  } cases[] = {{"3", "60000", 4}, {"", "", 4}, {"0", "60000", 1}, {"1000", "300", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("resends ") + c.count + " within " + c.ms);
+    make_robot("Adept");
+    set_resends(c.count, c.ms);
+    reset_robot_serial_link();
+    traces.clear();
+    comm_states.clear();
+    const std::string log = cell_folder + "/logs/log.txt";
+    const int logged_before = lines_in(log);
+    send_robot_command_with(1058, 0);
+    const int sequence = robot_last_sequence();
+    int copies = 0;
+    const double start = sys_time_ms();
+    for (std::string line = robot.line(); !line.empty(); line = robot.line(300)) {
+      copies++;
+      if (c.copies == 0) usleep(20000);  // the time limit: the robot refuses slowly
+      feed("REC " + std::to_string(sequence) + " ERR\rR\r");
+      ASSERT_LT(copies, 200) << "the resends never end";
+    }
+    if (c.copies > 0) EXPECT_EQ(copies, c.copies);
+    else EXPECT_LT(sys_time_ms() - start, 1500) << copies << " copies";
+    EXPECT_TRUE(robot_line_given_up(sequence));
+    EXPECT_STREQ(robot_in_flight, "") << "nothing is kept for a resend";
+    EXPECT_FALSE(comm_states.empty());
+    if (!comm_states.empty()) EXPECT_EQ(comm_states.back(), std::make_pair(0, 0)) << "link alarm";
+    int retry_lines = 0, burst_lines = 0;
+    for (const std::string& t : traces) {
+      retry_lines += t.rfind("RETRY", 0) == 0;
+      burst_lines += t.rfind("Robot Refused Line Given Up", 0) == 0;
+    }
+    EXPECT_EQ(retry_lines, copies > 1 ? 1 : 0) << "one trace line for the burst's resends";
+    EXPECT_EQ(burst_lines, 1);
+    // The line, the first refusal, the first resend, the end of the burst
+    // and the robot's last ready report: the event log does not grow with
+    // the resends.
+    EXPECT_LE(lines_in(log) - logged_before, 5);
+  }
+}
+
+TEST_F(SerialLink, AGivenUpCommandIsNeverSentAgainAndItsLateReplyAnswersNothing) {
+  // Given up before the robot confirmed it: its refusal sends nothing again.
+  send_robot_command_plain(1062);
+  const int first = robot_last_sequence();
+  ASSERT_FALSE(robot.line().empty());
+  forget_robot_command(first, "OK", true);
+  feed("REC " + std::to_string(first) + " ERR\r");
+  EXPECT_EQ(robot.line(300), "") << "a given-up command went out again";
+
+  // Confirmed after it was given up: the robot is stopped at once, and its
+  // late reply, named by its sequence number, is traced and not stored.
+  feed(std::to_string(first) + " REC\rR\r");
+  EXPECT_TRUE(traced("Late Confirmation =" + std::to_string(first)));
+  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061) << "the stop command";
+  feed(std::to_string(first) + " OK MODE 1\r");
+  EXPECT_TRUE(traced("Late Reply " + std::to_string(first) + " OK MODE 1"));
+  EXPECT_EQ(find_robot_reply("OK"), nullptr);
+  // A reply of the same name to another command is still a reply.
+  feed("12 OK MODE 0\r");
+  EXPECT_NE(find_robot_reply("OK"), nullptr);
+  remove_robot_replies(nullptr);
+
+  // Confirmed, then given up: the stop goes out with the give-up; a reply
+  // without a sequence number ("CMOVED 1058 OK") is the one it owed.
+  send_robot_command_with(1058, 0);
+  const int eject = robot_last_sequence();
+  ASSERT_EQ(std::atoi(robot.line().c_str()), 1058);
+  feed(std::to_string(eject) + " REC\rR\r");
+  EXPECT_TRUE(robot_line_confirmed(eject));
+  forget_robot_command(eject, "CMOVED", true);
+  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061);
+  feed("CMOVED 1058 OK\r");
+  EXPECT_TRUE(traced("Late Reply CMOVED 1058 OK"));
+  EXPECT_EQ(find_robot_reply("CMOVED"), nullptr);
+  // Owed once: the next "CMOVED" answers whoever waits for it.
+  feed("CMOVED 1058 OK\r");
+  EXPECT_NE(find_robot_reply("CMOVED"), nullptr);
+}
+
+TEST_F(SerialLink, TheLinkKnowsWhenItsPortIsReallyOpenAndOpensItAgain) {
+  robot_reopen_interval_ms = 100;
+  EXPECT_TRUE(robot_serial_link_open());
+  // The far end goes: the hang-up is seen, the link shows lost, and a line
+  // written meanwhile is given up rather than kept for later.
+  pair.cut();
+  ASSERT_TRUE(run_until([] { return !robot_serial_link_open(); }, 2000));
+  EXPECT_TRUE(traced("Robot Serial Link Lost Hung Up"));
+  ASSERT_FALSE(comm_states.empty());
+  EXPECT_EQ(comm_states.back(), std::make_pair(0, 0));
+  send_robot_command_with(1058, 0);
+  EXPECT_TRUE(robot_line_given_up(robot_last_sequence()));
+  EXPECT_STREQ(robot_in_flight, "");
+  EXPECT_EQ(count_traced("Robot Serial Link Lost Hung Up") +
+                count_traced("Robot Serial Link Lost Port Not Open"),
+            1)
+      << "the loss is told once";
+  // A device the system refuses leaves the record closed.
+  serial_port_rec refused{TEST_PORT, 9600, 8, 1, 0, 0, &serial};
+  com_device_set(TEST_PORT, "/tmp/no such robot line");
+  EXPECT_NE(serial_port_open(&refused), 0);
+  EXPECT_EQ(refused.open, 0);
+  com_device_set(TEST_PORT, pair.a());
+  // The pair made again under the same links: the link opens it by itself.
+  ASSERT_TRUE(pair.remake());
+  ASSERT_TRUE(run_until([] { return robot_serial_link_open(); }, 3000));
+  EXPECT_TRUE(traced("Robot Serial Link Open"));
+  PtyPeer again{pair.b()};
+  send_robot_command_plain(1061);
+  EXPECT_EQ(std::atoi(again.line().c_str()), 1061);
 }

@@ -6,7 +6,8 @@
 //   serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE]
 //                [--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N]
 //                [--err COMMAND] [--eject-reply LINE] [--eject-delay MS]
-//                [--eject-never]
+//                [--eject-never] [--refuse-command COMMAND:N] [--moves FILE]
+//                [--eject-ignores-stop]
 //
 // Answers: 1061 stop (nothing more); 1062 "<seq> OK MODE <n>", n toggling
 // between 0 (teach) and 1 (run); 1063 "VAR <seq> OK <set> <sum>", the
@@ -28,6 +29,12 @@
 // answers the first write of that command "VAR <seq> ERR" (the robot's
 // program refuses it). --log writes every
 // received line to the file. --mirror echoes each line as "MIRROR <line>".
+// --refuse-command COMMAND:N refuses the first N lines of that command.
+//
+// A late eject is a tray change under way: a stop (1061) that comes before
+// its reply ends it unfinished and no reply follows, unless
+// --eject-ignores-stop. --moves writes "EJECT <seq>" for each tray change
+// the robot finished.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -70,7 +77,13 @@ struct Robot {
   bool eject_never = false;
   double eject_delay_ms = 0;
   double eject_due = 0;  // when a late eject reply goes out; 0: none waits
+  long eject_sequence = 0;
+  bool eject_ignores_stop = false;
+  long refuse_command = 0;
+  int refuse_command_left = 0;
+  FILE* moves = nullptr;
 };
+
 
 double now_ms() {
   timespec ts{};
@@ -92,6 +105,17 @@ void send(Robot& r, Kind kind, std::string line) {
   if (write(r.fd, line.data(), line.size()) < 0) stop = 1;
 }
 
+void note_move(Robot& r, const char* what, long seq) {
+  if (!r.moves) return;
+  std::fprintf(r.moves, "%s %ld\n", what, seq);
+  std::fflush(r.moves);
+}
+
+void eject_done(Robot& r) {
+  send(r, REPLY, r.eject_reply);
+  note_move(r, "EJECT", r.eject_sequence);
+}
+
 std::string number(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%g", v);
@@ -104,11 +128,19 @@ void answer(Robot& r, const std::vector<long>& f) {
   const long last = f.back();
   std::vector<long> values(f.begin() + 3, f.end() - 1);
   auto value = [&](size_t i) { return i < values.size() ? values[i] : 0L; };
-  if (command == 1061) return;
+  if (command == 1061) {
+    // A stop ends a tray change under way: no reply, no eject.
+    if (r.eject_due > 0 && !r.eject_ignores_stop) {
+      r.eject_due = 0;
+      note_move(r, "EJECT STOPPED", r.eject_sequence);
+    }
+    return;
+  }
   if (command == 1058) {
+    r.eject_sequence = seq;
     if (r.eject_never) return;
     if (r.eject_delay_ms > 0) r.eject_due = now_ms() + r.eject_delay_ms;
-    else send(r, REPLY, r.eject_reply);
+    else eject_done(r);
     return;
   }
   if (command == 1062) {
@@ -195,8 +227,10 @@ void handle(Robot& r, const std::string& line) {
   }
   long sum = f[0] + f[1] - 1000;
   for (size_t i = 3; i < f.size(); i++) sum += f[i];
-  if (sum != f[2] || r.refuse > 0) {
+  const bool refuse_this = f[0] == r.refuse_command && r.refuse_command_left > 0;
+  if (sum != f[2] || r.refuse > 0 || refuse_this) {
     if (r.refuse > 0) r.refuse--;
+    if (refuse_this) r.refuse_command_left--;
     send(r, REC, "REC " + std::to_string(f[1]) + " ERR");
     send(r, READY, "R");
     return;
@@ -226,7 +260,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE] "
                "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND] "
-               "[--eject-reply LINE] [--eject-delay MS] [--eject-never]\n");
+               "[--eject-reply LINE] [--eject-delay MS] [--eject-never] [--refuse-command COMMAND:N] "
+               "[--moves FILE] [--eject-ignores-stop]\n");
   return 2;
 }
 
@@ -249,6 +284,15 @@ int main(int argc, char** argv) {
     else if (a == "--eject-reply" && has) r.eject_reply = argv[++i];
     else if (a == "--eject-delay" && has) r.eject_delay_ms = std::atof(argv[++i]);
     else if (a == "--eject-never") r.eject_never = true;
+    else if (a == "--eject-ignores-stop") r.eject_ignores_stop = true;
+    else if (a == "--moves" && has) r.moves = std::fopen(argv[++i], "w");
+    else if (a == "--refuse-command" && has) {
+      const std::string t = argv[++i];
+      const size_t colon = t.find(':');
+      if (colon == std::string::npos) return usage();
+      r.refuse_command = std::atol(t.c_str());
+      r.refuse_command_left = std::atoi(t.c_str() + colon + 1);
+    }
     else return usage();
   }
   if (device.empty()) return usage();
@@ -272,7 +316,7 @@ int main(int argc, char** argv) {
       const double left = r.eject_due - now_ms();
       if (left <= 0) {
         r.eject_due = 0;
-        send(r, REPLY, r.eject_reply);
+        eject_done(r);
         continue;
       }
       if (left < wait) wait = static_cast<int>(left) + 1;
@@ -295,5 +339,6 @@ int main(int argc, char** argv) {
     }
   }
   if (r.log) std::fclose(r.log);
+  if (r.moves) std::fclose(r.moves);
   return 0;
 }

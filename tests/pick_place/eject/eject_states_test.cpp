@@ -20,6 +20,7 @@ class EjectCell : public SerialCell {
     SerialCell::SetUp();
     robot_stop_wait_ms = 20000;
     robot_reply_timeout_ms = 5000;
+    robot_move_timeout_ms = 60000;
   }
   void TearDown() override {
     stopwatch(1);
@@ -294,21 +295,43 @@ TEST_F(EjectCell, AFailedResetStopsTheTrayRunWithoutTheEjectCommand) {
   EXPECT_EQ(robot.lines(), std::vector<std::string>{stop_line}) << "no 1058 on the line";
 }
 
-TEST_F(EjectCell, ARobotThatNeverAnswersTheEjectFailsAfterTheReplyTimeOut) {
-  SimulatedRobot robot(pair.b(), "Adept", {"--eject-never"});
-  freeze();
-  tray_eject_after_reset();
-  tick();
-  ASSERT_TRUE(settle([&] { return robot.lines().size() == 2; }));
-  advance(robot_reply_timeout_ms - 100);
-  tick();
-  EXPECT_EQ(xtray_dog.dog.step, 4) << "still within the time-out";
-  advance(200);
-  tick();
-  EXPECT_EQ(xtray_dog.dog.active, 0);
-  EXPECT_EQ(xtray_dog.dog.error, 1);
-  EXPECT_TRUE(traced("XTRAY X 7 XTRAY_error  "));
-  EXPECT_TRUE(traced("Flashing Eject Failed No Answer From Robot"));
+TEST_F(EjectCell, ARobotThatNeverAnswersTheEjectFailsAfterItsLimit) {
+  // A robot that confirmed the eject is changing the tray: the move limit
+  // bounds it. One that never confirmed it is bounded by the reply limit.
+  struct Case {
+    const char* name;
+    bool confirmed;
+  } cases[] = {{"confirmed", true}, {"never confirmed", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--eject-never"};
+    if (!c.confirmed) args = {"--eject-never", "--drop", "rec"};
+    SimulatedRobot robot(pair.b(), "Adept", args);
+    traces.clear();
+    freeze();
+    tray_eject_after_reset();
+    tick();
+    ASSERT_TRUE(settle([&] { return robot.lines().size() == 2; }));
+    settle([&] { return robot_line_confirmed(xtray_dog.sent_sequence) == c.confirmed; });
+    ASSERT_EQ(robot_line_confirmed(xtray_dog.sent_sequence), c.confirmed);
+    const int limit = c.confirmed ? robot_move_timeout_ms : robot_reply_timeout_ms;
+    advance(limit - 100);
+    tick();
+    EXPECT_EQ(xtray_dog.dog.step, 4) << "still within the limit";
+    advance(200);
+    tick();
+    EXPECT_EQ(xtray_dog.dog.active, 0);
+    EXPECT_EQ(xtray_dog.dog.error, 1);
+    EXPECT_TRUE(traced("XTRAY X 7 XTRAY_error  "));
+    EXPECT_TRUE(traced("Flashing Eject Failed No Answer From Robot"));
+    // The robot that took the eject is stopped; none gets the eject again.
+    if (c.confirmed) ASSERT_TRUE(settle([&] { return robot.lines().size() == 3; }));
+    serial.WaitForData(200);
+    tick();
+    EXPECT_EQ(robot.lines_of(1058).size(), 1u);
+    EXPECT_EQ(robot.lines_of(1061).size(), c.confirmed ? 2u : 1u);
+    stopwatch(1);
+  }
 }
 
 TEST_F(EjectCell, AReplyThatComesLateWithinTheTimeOutStillAnswers) {

@@ -190,10 +190,10 @@ TEST_F(GenericStates, TheStatusTextIsTranslatedOnceAndShownAsItsStubUnderShowStu
 }
 
 TEST_F(GenericStates, AHintOfTheTranslationIsShownAndEmptiedByTheNextStatus) {
-  ASSERT_EQ(lang_add_text("xgeneric", "RUN", "Go on", "Continue the stopped run", nullptr, true), 0);
+  // The demo's English texts: "RUN" with a hint, "STOP" without.
   show_generic_status(0, 2);
-  EXPECT_EQ(look(0).caption, "Go on");
-  EXPECT_EQ(button(0)->Hint.get().utf8(), "Continue the stopped run");
+  EXPECT_EQ(look(0).caption, "RUN");
+  EXPECT_EQ(button(0)->Hint.get().utf8(), "Run again");
   show_generic_status(0, 1);
   EXPECT_EQ(button(0)->Hint.get().utf8(), "");
 }

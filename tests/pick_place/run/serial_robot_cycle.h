@@ -28,6 +28,9 @@ class SerialRobotCycle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pair.ready());
     com_device_set(ROBOT_PORT, pair.a());
+    // The lines of this test are numbered from the start, as after a start
+    // of the program.
+    robot_command_sequence = 1;
   }
   void TearDown() override {
     stopwatch(1);

@@ -38,6 +38,8 @@ struct Tray_Cell {
   std::vector<Part> parts;
   // The Hebrew text of "Button INIT+ON+OFF", with Hebrew the language.
   std::string start_translation;
+  // Robot fields set to these values (key, value).
+  std::vector<std::pair<std::string, std::string>> robot_fields;
 };
 
 inline fs::path tray_app(const fs::path& root) { return root / "APP_DATA" / "Applications" / "Demo_Tray"; }
@@ -55,6 +57,7 @@ inline void write_cell(const fs::path& root, const Tray_Cell& cell) {
   replace_line(data / "Setups" / "Tray_Cell.txt", "Online:", "Online: " + cell.online);
   replace_line(robot, "rob_Type:", "rob_Type: " + cell.robot_type);
   replace_line(robot, "Ethernet_IP:", "Ethernet_IP: " + (cell.serial_port ? std::string() : cell.robot_address));
+  for (const auto& [key, value] : cell.robot_fields) replace_line(robot, key, key + " " + value);
   if (cell.serial_port) {
     replace_line(robot, "Serial:", "Serial: Robot_Line");
     app_setup_test::write_item(root, "Applications/Demo_Tray/Serials", "Robot_Line", "3.3484",
@@ -77,7 +80,17 @@ inline void write_cell(const fs::path& root, const Tray_Cell& cell) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 20, "Hebrew | \nEnglish | ");
     std::ofstream(setup, std::ios::binary) << text;
-    std::ofstream(root / "Langs" / "Hebrew" / "texts.txt", std::ios::app)
+    // The test's translation in place of the demo's.
+    const fs::path hebrew = root / "Langs" / "Hebrew" / "texts.txt";
+    std::string texts = app_setup_test::read_file(hebrew);
+    const size_t own = texts.find("Group:  X_PICK_PLACE\nTag:  Button INIT+ON+OFF\n");
+    if (own != std::string::npos) {
+      const size_t from = texts.rfind("-{X", own);
+      const size_t to = texts.find("-}", own);
+      texts.erase(from, texts.find('\n', to) + 1 - from);
+    }
+    std::ofstream(hebrew, std::ios::binary) << texts;
+    std::ofstream(hebrew, std::ios::app)
         << "-{X---------------------------------------------------T\nGroup:  X_PICK_PLACE\n"
         << "Tag:  Button INIT+ON+OFF\nText:  " << cell.start_translation << "\nHint:  \nDesc:  \n\n"
         << "-}-----------------------------------------------------\n";

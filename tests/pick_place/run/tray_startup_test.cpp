@@ -84,7 +84,7 @@ TEST(TrayStartup, ListsTheBatchesWithinTheirLimitsInRingOrderWithTheirTraces) {
   EXPECT_EQ(num_in_mlist_menu, TRAY_MENU_ENTRIES);
   for (const sLayered_Menu& entry : tray_app_menu) EXPECT_NE(entry.group, GRP_BATCH);
   EXPECT_EQ(tray_start_mode[0], 0);
-  EXPECT_EQ(tray_look(0).caption, "But") << "no translation: the tag's first three characters";
+  EXPECT_EQ(tray_look(0).caption, "INI") << "the first three characters of the demo's \"INIT\"";
 }
 
 TEST(TrayStartup, NoBatchesLeavesTheListEmpty) {
@@ -118,7 +118,7 @@ TEST(TrayStartup, TheStartCaptionIsTheFirstThreeCharactersOfAHebrewText) {
   cell.start_translation = "אתחל והפעל";
   start_tray_cell(cell);
   EXPECT_STREQ(tray_start_text, "אתח");
-  EXPECT_EQ(tray_look(0).caption, "אתח");
+  EXPECT_EQ(tray_look(0).caption, "אתחול") << "the three characters as the demo translates them";
 }
 
 TEST(TrayStartCaption, CopiesWholeCharactersWithinItsRoom) {

@@ -29,6 +29,7 @@ struct Demo_Setup {
   const char* container;
   const char* sub;
   int sub_places;
+  int places;  // the places the container's own file lists
 };
 
 class PickPlaceDemo : public ::testing::TestWithParam<Demo_Setup> {};
@@ -54,14 +55,23 @@ TEST_P(PickPlaceDemo, StartsWithoutAWarningWithItsContainersAndLayout) {
   ready_item_list(1);
   EXPECT_EQ(load_item_lists(1, d.group, d.sub), d.sub_places);
   EXPECT_NE(get_item_by_name(GRP_GENERIC_ONE_PALL_GRAPHICS, "Generic_Front"), nullptr);
+
+  // Both buttons arrange the container as its file lists it: a part that
+  // fits exactly is a place.
+  ready_item_list(1);
+  EXPECT_EQ(load_item_lists(1, d.group, d.container), d.places);
+  for (const char* button : {"Arrange:", "Optimise:"}) {
+    Any_Groups[d.group]->callback(button, GUI_BUTTON, get_item_by_name(d.group, d.container));
+    EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), d.places) << button;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, PickPlaceDemo,
     ::testing::Values(Demo_Setup{"Generic_Cell", "Demo_Generic", "Generic_Robot_Interface", GRP_GENERICS,
-                                 "Crate", "Insert", 6},
+                                 "Crate", "Insert", 6, 2},
                       Demo_Setup{"Tray_Cell", "Demo_Tray", "Pick And Place On a Tray", GRP_TRAYS,
-                                 "Main_Tray", "Tray_Insert", 4}),
+                                 "Main_Tray", "Tray_Insert", 4, 4}),
     [](const ::testing::TestParamInfo<Demo_Setup>& info) { return std::string(info.param.setup); });
 
 }  // namespace
