@@ -123,6 +123,14 @@ class CellRoad : public ::testing::Test {
       return info_has("Succesful_Completion") || info_has("Failure") || line_button_state[0] != LINE_MODE_INIT;
     });
   }
+  // The peers connected, then the first line initialised from the front
+  // page and switched on.
+  void line_running() {
+    connected();
+    ASSERT_TRUE(initialise());
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  }
   // The barcodes of the sub-messages of a type, in order.
   std::vector<std::string> barcodes(const std::string& type) {
     std::vector<std::string> out;
@@ -514,6 +522,19 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
 }  // namespace
 
 
+// A number from the environment, or the default.
+double setting(const char* name, double otherwise) {
+  const char* v = std::getenv(name);
+  return v ? std::atof(v) : otherwise;
+}
+
+// The CPU time of the calling thread, in ms.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 // A line that runs for a shift and more, on the program's own clock: the
 // main loop's ticks move the stepped clock by their interval (the robot
 // watchdog's 10 ms waits move it too, without waiting), and a box is
@@ -540,11 +561,6 @@ class CellSoak : public CellRoad {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
   }
-  static double thread_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-  }
   // Boxes placed, as the controller's play counts them for line 1.
   void count_boxes(int n) {
     const int pallets_before = boxes / CAPACITY;
@@ -564,11 +580,8 @@ class CellSoak : public CellRoad {
 };
 
 TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
-  const double hours = std::getenv("DUROVAZOD_SOAK_HOURS") ? std::atof(std::getenv("DUROVAZOD_SOAK_HOURS")) : 8;
-  connected();
-  ASSERT_TRUE(initialise());
-  press_status_button();
-  ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  const double hours = setting("DUROVAZOD_SOAK_HOURS", 8);
+  ASSERT_NO_FATAL_FAILURE(line_running());
 
   // The trace window closed by its button, as the memory grew with it
   // closed too; the loop's clock moves 5 s a tick, the watchdog reads the
@@ -576,7 +589,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   front->ToolButton3Click(front->ToolButton3);
   ASSERT_EQ(ongo_trace_on, 0);
   sys_clock_stepped(true);
-  constexpr double HOUR_MS = 3600000.0, BOX_EVERY_MS = 2000;
+  constexpr double HOUR_MS = 3600000.0, BOX_EVERY_MS = 2000, COUNT_EVERY_MS = 30000;
   const double start = sys_time_ms();
   double next_box = start + BOX_EVERY_MS;
   double rss_after_first_hour = -1, rss_most_since = 0;
@@ -588,11 +601,14 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   for (;;) {
     const double now = sys_time_ms() - start;
     if (now >= hours * HOUR_MS) break;
-    // The boxes placed since the last tick, written as the controller
-    // counts them (its memory holds the last count of each).
-    int placed = 0;
-    for (; sys_time_ms() >= next_box; next_box += BOX_EVERY_MS) placed++;
-    if (placed > 0) count_boxes(placed);
+    // The boxes placed since the last count, written as the controller
+    // counts them (its memory holds the last count of each), every 30 s
+    // of the clock: the watchdog reads them no more often.
+    if (sys_time_ms() >= next_box + COUNT_EVERY_MS) {
+      int placed = 0;
+      for (; sys_time_ms() >= next_box; next_box += BOX_EVERY_MS) placed++;
+      count_boxes(placed);
+    }
     const double read_before = last_data_ms;
     sys_clock_step(TICK_MS);
     const double cpu = thread_cpu_ms();
@@ -627,4 +643,79 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   }
   EXPECT_EQ(cell.robot_state_lines("VAR 2 49 "), std::vector<std::string>{"VAR 2 49 " + std::to_string(boxes)});
   EXPECT_EQ(pall_work->lines[0].pallets_done, boxes / CAPACITY);
+}
+
+// The tick cost of the running demo cell, run by hand (it takes the minutes
+// it measures):
+//   DUROVAZOD_TICK_MINUTES=20 road_tests --gtest_also_run_disabled_tests \
+//     --gtest_filter='CellTicks.*'
+// The demo as run-demo starts it: its three peers, online, the trace
+// window shown, the controller counting a box every 2 s of the first
+// line's job (16 places, 4 layers), the robot watchdog reading the counters
+// every 5 s. The line is initialised and switched on, then every tick of
+// the 30 ms loop is timed, the robot watchdog's read ticks with them, and
+// each minute's median, 99th percentile and maximum are printed; the read
+// ticks are also given less the 10 ms waits they must make.
+class CellTicks : public CellRoad {
+ protected:
+  std::vector<std::string> controller_play() const override { return {"--play", "0:0:16:4:2000"}; }
+  bool started_in_set_up() const override { return false; }
+  void SetUp() override {
+    cell.play = controller_play();
+    cell.start_peers();
+    start();
+  }
+  static double at(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  }
+};
+
+TEST_F(CellTicks, DISABLED_EveryTickOfTheRunningDemoCellPerMinute) {
+  const double minutes = setting("DUROVAZOD_TICK_MINUTES", 20);
+  ASSERT_NO_FATAL_FAILURE(line_running());
+  // The waits a read must make: five of 10 ms for each line of the robot.
+  int lines_of_robot = 0;
+  for (int n = 0; n < pall_line_count(); n++)
+    if (get_line_robot(n) == 0 && line_var_base(n) >= 0) lines_of_robot++;
+  const double waits_ms = 50.0 * lines_of_robot;
+  std::printf("minute  ticks  median_ms  p99_ms  max_ms  reads  read_median_ms  read_max_ms  beyond_waits_ms  read_cpu_ms\n");
+  std::vector<double> beyond_all;
+  QElapsedTimer run;
+  run.start();
+  auto next = std::chrono::steady_clock::now();
+  for (int minute = 1; run.elapsed() < minutes * 60000.0; minute++) {
+    std::vector<double> ticks, reads, read_cpu;
+    const qint64 end = static_cast<qint64>(std::min(minute * 60000.0, minutes * 60000.0));
+    while (run.elapsed() < end) {
+      const double before = last_data_ms, cpu = thread_cpu_ms();
+      const auto begin = std::chrono::steady_clock::now();
+      cell.tick();
+      const auto done = std::chrono::steady_clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(done - begin).count();
+      ticks.push_back(ms);
+      if (last_data_ms != before) {
+        reads.push_back(ms);
+        read_cpu.push_back(thread_cpu_ms() - cpu);
+        beyond_all.push_back(ms - waits_ms);
+      }
+      // The loop's 30 ms from the start of the last tick, as the timer gives it.
+      next += std::chrono::milliseconds(LOOP_INTERVAL_MS);
+      if (next < done) next = done;
+      while (std::chrono::steady_clock::now() < next) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto left = next - std::chrono::steady_clock::now();
+        if (left > std::chrono::milliseconds(1)) poll(nullptr, 0, 1);
+      }
+    }
+    std::printf("%6d %6zu %10.3f %7.3f %7.1f %6zu %15.1f %12.1f %16.1f %12.1f\n", minute, ticks.size(), at(ticks, 0.5),
+                at(ticks, 0.99), at(ticks, 1.0), reads.size(), at(reads, 0.5), at(reads, 1.0),
+                at(reads, 0.5) - waits_ms, at(read_cpu, 0.5));
+    std::fflush(stdout);
+  }
+  ASSERT_FALSE(beyond_all.empty());
+  RecordProperty("read_tick_beyond_waits_median_ms", std::to_string(at(beyond_all, 0.5)));
+  EXPECT_LT(at(beyond_all, 0.5), 10.0) << "a read tick's own cost, beyond its waits";
+  EXPECT_GT(pall_work->lines[0].places_done + pall_work->lines[0].layers_done, 0) << "the controller counted";
 }
