@@ -26,6 +26,9 @@
 
 namespace {
 
+// OpenCV on one thread, as the tools run on the window thread.
+const bool opencv_on_one_thread = (cv::setNumThreads(1), true);
+
 constexpr int WINDOW_X = 40, WINDOW_Y = 12, WINDOW_W = 1200, WINDOW_H = 1000;
 constexpr int GREEN = 1;
 
