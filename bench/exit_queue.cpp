@@ -3,7 +3,7 @@
 // palletising front page (graphical layout, offscreen), beside formatting the
 // same 6,000 cell texts into plain strings in the same run. The share of the
 // 30 ms main-loop tick is the counter "tick_share_pct"; the goal for the
-// display is under 25 %.
+// display is under 10 %.
 #include "bench/cell_bench.h"
 
 #include <cstdlib>
@@ -79,23 +79,38 @@ const char* field(int line, const char* key) {
   return v ? v : "";
 }
 
-// The same texts, each lot's six cells, into strings.
+// The same texts, each lot's six cells, into strings, each line's texts
+// looked up once per refresh as the display does.
 void BM_FormatQueueTexts(benchmark::State& state) {
   if (!cell_started(state, make_cell, "no front page with ten conveyor columns")) return;
   std::vector<std::string> texts(CONVEYORS * MEZ_EXIT_BUFFER_LOTS * 6);
   for (auto _ : state) {
+    struct Line {
+      bool known = false;
+      std::string title, segment, pattern;
+    } lines[LINES];
+    auto line = [&](int n) -> const Line& {
+      Line& l = lines[n];
+      if (!l.known) {
+        l.known = true;
+        l.title = field(n, "Line_Title:");
+        l.segment = field(n, "input_segment_title:");
+        sUser* pattern = get_item_by_name(GRP_PALLETTE, pall_line_dogs[n].pattern_name);
+        l.pattern = pattern ? pattern->Name : "";
+      }
+      return l;
+    };
     size_t t = 0;
     for (int k = 0; k < CONVEYORS; k++)
       for (int i = 0; i < exit_buffers[k].count; i++) {
         const sLot* lot = exit_buffer_lot(&exit_buffers[k], i);
         texts[t++] = std::to_string(i + 1);
         const bool reject = lot->input_line < 0 || lot->input_line >= LINES;
-        texts[t++] = reject ? "פסול" : field(lot->output_line, "Line_Title:");
+        texts[t++] = reject ? "פסול" : line(lot->output_line).title;
         texts[t++].clear();
-        texts[t++] = reject ? "REJECT" : field(lot->input_line, "input_segment_title:");
+        texts[t++] = reject ? "REJECT" : line(lot->input_line).segment;
         texts[t++].clear();
-        sUser* pattern = reject ? nullptr : get_item_by_name(GRP_PALLETTE, pall_line_dogs[lot->output_line].pattern_name);
-        texts[t++] = pattern ? pattern->Name : "";
+        texts[t++] = reject ? "" : line(lot->output_line).pattern;
       }
     benchmark::DoNotOptimize(texts.data());
   }

@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -215,25 +216,52 @@ void ondara_mint_circle_250(benchmark::State& state) {
 BENCHMARK(ondara_mint_circle_250)->ArgName("outlier_pct")->Arg(0)->Arg(10)
     ->Unit(benchmark::kMicrosecond);
 
-// Eigen's nearest equivalent: the algebraic least-squares circle (Kasa fit,
-// solved by column-pivoting QR); not robust, so outliers pull its centre.
-void eigen_least_squares_circle_250(benchmark::State& state) {
+// A robust fit of the same kind with Eigen, the fair reference: RANSAC over
+// point triples (300 fixed triples, each one's circumcircle scored by the
+// points within 0.5 of it), then the algebraic least-squares circle (Kasa
+// fit, column-pivoting QR) of the best triple's inliers.
+Eigen::Vector3d kasa_fit(const std::vector<sPoint>& p, const std::vector<int>& use) {
+  Eigen::MatrixXd A(use.size(), 3);
+  Eigen::VectorXd b(use.size());
+  for (size_t k = 0; k < use.size(); k++) {
+    const sPoint& q = p[static_cast<size_t>(use[k])];
+    A.row(static_cast<Eigen::Index>(k)) << q.x, q.y, 1;
+    b(static_cast<Eigen::Index>(k)) = -(q.x * q.x + q.y * q.y);
+  }
+  return A.colPivHouseholderQr().solve(b);
+}
+
+void eigen_ransac_circle_250(benchmark::State& state) {
   const std::vector<sPoint> p = edge_points(static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(p.size());
+  std::mt19937 gen(777);
+  std::uniform_int_distribution<int> pick(0, n - 1);
+  std::vector<std::array<int, 3>> triples(300);
+  for (auto& t : triples) t = {pick(gen), pick(gen), pick(gen)};
   Eigen::Vector3d s;
+  std::vector<int> inliers, best;
   for (auto _ : state) {
-    Eigen::MatrixXd A(p.size(), 3);
-    Eigen::VectorXd b(p.size());
-    for (size_t i = 0; i < p.size(); i++) {
-      A.row(i) << p[i].x, p[i].y, 1;
-      b(i) = -(p[i].x * p[i].x + p[i].y * p[i].y);
+    best.clear();
+    for (const auto& t : triples) {
+      const sPoint &a = p[t[0]], &b = p[t[1]], &c = p[t[2]];
+      const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+      if (std::abs(d) < 1e-9) continue;
+      const double a2 = a.x * a.x + a.y * a.y, b2 = b.x * b.x + b.y * b.y, c2 = c.x * c.x + c.y * c.y;
+      const double ux = (a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d;
+      const double uy = (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d;
+      const double r = std::hypot(a.x - ux, a.y - uy);
+      inliers.clear();
+      for (int i = 0; i < n; i++)
+        if (std::abs(std::hypot(p[i].x - ux, p[i].y - uy) - r) < 0.5) inliers.push_back(i);
+      if (inliers.size() > best.size()) best.swap(inliers);
     }
-    s = A.colPivHouseholderQr().solve(b);
+    s = kasa_fit(p, best);
     benchmark::DoNotOptimize(s);
   }
-  state.SetLabel("least squares: algebraic (Kasa) fit, QR");
+  state.SetLabel("robust: RANSAC of 300 triples, Kasa fit of the inliers");
   report_centre(state, -s(0) / 2, -s(1) / 2);
 }
-BENCHMARK(eigen_least_squares_circle_250)->ArgName("outlier_pct")->Arg(0)->Arg(10)
+BENCHMARK(eigen_ransac_circle_250)->ArgName("outlier_pct")->Arg(0)->Arg(10)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

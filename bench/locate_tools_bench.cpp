@@ -4,14 +4,18 @@
 //   and column sums of the mask (cv::reduce); goal within 3 x;
 // - Font_Locate at step 1 against cv::calcHist of each 32 x 32 tile of the
 //   window plus cv::inRange of the window; goal within 4 x;
-// - Locate against cv::Sobel of the window; goal no slower.
+// - Locate against a scan of the same lines with cv::LineIterator; goal no
+//   slower.
 // The tools read the green byte; OpenCV gets the green channel extracted
 // beforehand and runs on one thread, as the tools do on the window thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -21,6 +25,9 @@
 #include "shared/text_utils.h"
 
 namespace {
+
+// OpenCV on one thread, as the tools run on the window thread.
+const bool opencv_on_one_thread = (cv::setNumThreads(1), true);
 
 constexpr int WINDOW_X = 40, WINDOW_Y = 12, WINDOW_W = 1200, WINDOW_H = 1000;
 constexpr int GREEN = 1;
@@ -123,16 +130,30 @@ void BM_Locate(benchmark::State& state) {
 }
 BENCHMARK(BM_Locate)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenCvSobelOfTheWindow(benchmark::State& state) {
+// The same 100 scan lines down the window, 1000 samples each, taken pixel
+// by pixel with cv::LineIterator and their strongest step found: the work
+// of the tool's scan (a Sobel of the whole window is twelve times more).
+void BM_OpenCvScanOfTheSameLines(benchmark::State& state) {
   bench_program p;
   const cv::Mat window = window_green();
-  cv::Mat gradient;
+  std::vector<int> samples(WINDOW_H);
+  int found = 0;
   for (auto _ : state) {
-    cv::Sobel(window, gradient, CV_16S, 0, 1);
-    benchmark::DoNotOptimize(gradient.data);
+    found = 0;
+    for (int x = 0; x < WINDOW_W; x += WINDOW_W / 100) {
+      cv::LineIterator line(window, cv::Point(x, 0), cv::Point(x, WINDOW_H - 1), 8);
+      int best = 0;
+      for (int i = 0; i < line.count; i++, ++line) {
+        samples[i] = **line;
+        if (i >= 1) best = std::max(best, std::abs(samples[i] - samples[i - 1]));
+      }
+      if (best > 20) found++;
+    }
+    benchmark::DoNotOptimize(found);
   }
+  state.counters["lines_with_an_edge"] = found;
 }
-BENCHMARK(BM_OpenCvSobelOfTheWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCvScanOfTheSameLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,6 +25,10 @@
 
 namespace {
 
+// OpenCV on one thread, as the tools run on the window thread: the fair
+// setting for both sides (figures are wall time).
+const bool opencv_on_one_thread = (cv::setNumThreads(1), true);
+
 constexpr int WIDTH = 1280, HEIGHT = 1024;
 
 // The item "Bench" and its bitmap of colour ramps in a folder of its own.

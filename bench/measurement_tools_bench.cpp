@@ -17,6 +17,10 @@
 
 namespace {
 
+// OpenCV on one thread, as the tools run on the window thread: the fair
+// setting for both sides (figures are wall time).
+const bool opencv_on_one_thread = (cv::setNumThreads(1), true);
+
 constexpr int RADIUS = 40;
 constexpr int TOLERANCE = 4;
 

@@ -5,8 +5,8 @@
 //   and cv::calcHist of the three bytes over the 601 x 601 square around
 //   the ring; goal within 3 x;
 // - Ellipse_Centre without a match (2 x 1200 probes of pass 0), against
-//   cv::calcHist of the three bytes of the same 24 x 24 patches; goal
-//   within 2 x.
+//   the three byte histograms of the same 24 x 24 patches counted in one
+//   plain pass a patch; goal within 2 x.
 // OpenCV runs on one thread, as the tools do on the window thread.
 #include <benchmark/benchmark.h>
 
@@ -115,28 +115,33 @@ void BM_EllipseCentreWithoutAMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_EllipseCentreWithoutAMatch)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCvHistogramsOfTheProbes(benchmark::State& state) {
+// The same probes' histograms counted in one plain pass over each probe's
+// square, the three bytes into three tables: the work without a call per
+// channel and probe (7,200 calls of calcHist, each with its set-up, cost
+// more than the counting).
+void BM_OnePassHistogramsOfTheProbes(benchmark::State& state) {
   bench_picture& p = picture();
-  cv::Mat histogram;
-  const int sizes[] = {256};
-  const float range[] = {0, 256};
-  const float* ranges[] = {range};
+  int tables[3][256];
   for (auto _ : state) {
     for (int k = 0; k < 2; k++)
       for (int t = 0; t < 1200; t++) {
         const int y = CY + (k == 0 ? -t : t);
-        // The probe's 24 x 24 square, cut to the picture.
         const cv::Rect square = cv::Rect(CX - 12, y - 12, 24, 24) & cv::Rect(0, 0, WIDTH, HEIGHT);
         if (square.empty()) continue;
-        const cv::Mat roi = p.mat(square);
-        for (int channel = 0; channel < 3; channel++) {
-          cv::calcHist(&roi, 1, &channel, cv::Mat(), histogram, 1, sizes, ranges);
-          benchmark::DoNotOptimize(histogram.data);
+        std::memset(tables, 0, sizeof tables);
+        for (int row = square.y; row < square.y + square.height; row++) {
+          const unsigned char* px = p.mat.ptr<unsigned char>(row) + 3 * square.x;
+          for (int x = 0; x < square.width; x++, px += 3) {
+            tables[0][px[0]]++;
+            tables[1][px[1]]++;
+            tables[2][px[2]]++;
+          }
         }
+        benchmark::DoNotOptimize(tables);
       }
   }
 }
-BENCHMARK(BM_OpenCvHistogramsOfTheProbes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassHistogramsOfTheProbes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

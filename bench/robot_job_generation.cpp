@@ -1,6 +1,8 @@
 // The whole robot job of a line with robot writes off, for a pattern of ten
 // layers of 60 boxes (20 places of three boxes each), beside writing the
-// same bytes with plain buffered writes in the same run. Counters: the
+// same bytes of both its files (the job and its side file, each beside its
+// place and renamed over it, as the generator leaves them) with plain
+// buffered writes in the same run. Counters: the
 // plain write's time, the ratio of the two and the generation's share of
 // the main loop's 30 ms tick.
 #include <benchmark/benchmark.h>
@@ -59,13 +61,12 @@ double cpu_ms() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The job's bytes written line by line through a buffered file; its CPU
-// time is added to *cpu.
-double plain_write_ms(const std::string& bytes, const std::string& path, double* cpu) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = cpu_ms();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
+// One file's bytes written line by line through a buffered file beside its
+// place, then renamed over it.
+void write_and_rename(const std::string& bytes, const std::string& path) {
+  const std::string temporary = path + ".tmp";
+  FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (f == nullptr) return;
   size_t at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
@@ -74,6 +75,18 @@ double plain_write_ms(const std::string& bytes, const std::string& path, double*
     at = end;
   }
   std::fclose(f);
+  std::rename(temporary.c_str(), path.c_str());
+}
+
+// What the generator leaves on disk done plainly: the job and its side file,
+// each written beside its place and renamed over it; the CPU time is added
+// to *cpu.
+double plain_write_ms(const std::string& job, const std::string& side, const std::string& job_path,
+                      const std::string& side_path, double* cpu) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_ms();
+  write_and_rename(side, side_path);
+  write_and_rename(job, job_path);
   *cpu += cpu_ms() - cpu_start;
   return ms_since(start);
 }
@@ -85,7 +98,9 @@ void BM_GenerateTenLayersOfSixtyBoxes(benchmark::State& state) {
     return;
   }
   const std::string bytes = cell.job_text();
+  const std::string side = cell.job_text(JOB_SIDE_FILE);
   const std::string plain_path = (cell.folder() / "plain.JBI").string();
+  const std::string plain_side_path = (cell.folder() / "plain_side.txt").string();
   double generation = 0, plain = 0, generation_cpu = 0, plain_cpu = 0;
   int64_t runs = 0;
   for (auto _ : state) {
@@ -95,12 +110,13 @@ void BM_GenerateTenLayersOfSixtyBoxes(benchmark::State& state) {
     generation_cpu += cpu_ms() - cpu_start;
     generation += ms_since(start);
     state.PauseTiming();
-    plain += plain_write_ms(bytes, plain_path, &plain_cpu);
+    plain += plain_write_ms(bytes, side, plain_path, plain_side_path, &plain_cpu);
     state.ResumeTiming();
     runs++;
   }
   if (runs == 0) return;
   state.counters["job_bytes"] = static_cast<double>(bytes.size());
+  state.counters["side_bytes"] = static_cast<double>(side.size());
   state.counters["generation_ms"] = generation / runs;
   state.counters["plain_write_ms"] = plain / runs;
   state.counters["ratio"] = plain > 0 ? generation / plain : 0;

@@ -8,6 +8,7 @@
 // against OpenCV's area resize of the rectangle to a quarter each way.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,14 +29,33 @@
 
 namespace {
 
-// A colour picture with smooth colour ramps and dark discs, as blue, green,
-// red bytes; the same bytes for both sides.
+// OpenCV on one thread, as the tools run on the window thread: the fair
+// setting for both sides (figures are wall time).
+const bool opencv_on_one_thread = (cv::setNumThreads(1), true);
+
+// Camera-like noise of a pixel's byte: -12 to +12, the same for every run.
+int camera_noise(int x, int y, int byte) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+               static_cast<uint32_t>(byte) * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<int>(h % 25) - 12;
+}
+
+unsigned char noisy(int value, int x, int y, int byte) {
+  return static_cast<unsigned char>(std::clamp(value + camera_noise(x, y, byte), 0, 255));
+}
+
+// A colour picture with colour ramps and dark discs, as blue, green, red
+// bytes, with noise on every byte as a camera gives it (a smooth ramp
+// flatters the gradients); the same bytes for both sides.
 bench_picture& picture() {
   static bench_picture p([](int x, int y, unsigned char* px) {
     const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < 40;
-    px[0] = static_cast<unsigned char>(disc ? 20 : x * 255 / WIDTH);
-    px[1] = static_cast<unsigned char>(disc ? 30 : y * 255 / HEIGHT);
-    px[2] = static_cast<unsigned char>(disc ? 40 : 255 - x * 255 / WIDTH);
+    px[0] = noisy(disc ? 20 : x * 255 / WIDTH, x, y, 0);
+    px[1] = noisy(disc ? 30 : y * 255 / HEIGHT, x, y, 1);
+    px[2] = noisy(disc ? 40 : 255 - x * 255 / WIDTH, x, y, 2);
   });
   return p;
 }

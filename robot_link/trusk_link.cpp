@@ -137,11 +137,21 @@ void drain_channel(int channel) {
   trusk_link.line_dirty = false;
 }
 
+// The link log of a cell that runs for weeks: a file that reached this size
+// is kept as "Log.csv.1" (the one before goes) and a new one is started.
+constexpr long LOG_FILE_MAX_BYTES = 4L * 1024 * 1024;
+
 void append_log_file(const char* line) {
+  static bool full = false;
+  if (full) {
+    std::rename("../logs/Log.csv", "../logs/Log.csv.1");
+    full = false;
+  }
   FILE* f = std::fopen("../logs/Log.csv", log_file_started ? "at" : "wt");
   log_file_started = true;
   if (!f) return;
   std::fprintf(f, "%s\n", line);
+  full = std::ftell(f) >= LOG_FILE_MAX_BYTES;
   std::fclose(f);
 }
 

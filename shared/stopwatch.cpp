@@ -20,6 +20,10 @@ struct Watch {
 };
 Watch watch;
 bool clock_started = false;
+bool stepped = false;
+double stepped_ms = 0;
+// What the real clock reading is moved by: the stepped time that passed.
+double stepped_offset_ms = 0;
 
 int64_t read_counter() {
   timespec ts{};
@@ -74,15 +78,39 @@ double stopwatch(int command) {
   return -1;
 }
 
-double sys_time_ms() {
+namespace {
+double real_time_ms() {
   if (!clock_started) {
     clock_started = true;
     stopwatch(1);
   }
   return stopwatch(5) * 1000.0;
 }
+}  // namespace
+
+double sys_time_ms() { return stepped ? stepped_ms : real_time_ms() + stepped_offset_ms; }
+
+void sys_clock_stepped(bool on) {
+  if (on == stepped) return;
+  if (on) {
+    stepped_ms = sys_time_ms();
+  } else {
+    stepped_offset_ms = stepped_ms - real_time_ms();
+  }
+  stepped = on;
+}
+
+bool sys_clock_is_stepped() { return stepped; }
+
+void sys_clock_step(double ms) {
+  if (stepped && ms > 0) stepped_ms += ms;
+}
 
 void sys_delay_ms(double ms) {
+  if (stepped) {
+    sys_clock_step(ms);
+    return;
+  }
   const double t0 = sys_time_ms();
   while (sys_time_ms() - t0 < ms) {
   }

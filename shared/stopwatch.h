@@ -22,5 +22,14 @@ ONDARA_API double sys_time_ms();
 // Busy-waits until ms milliseconds of sys_time_ms have passed.
 ONDARA_API void sys_delay_ms(double ms);
 
+// The stepped clock, for running hours of the program in seconds: while it
+// is on, sys_time_ms stands still except where sys_clock_step moves it (the
+// caller moves it with the main loop's ticks), and a wait moves it by its
+// time at once instead of waiting. Switched on it starts at the reading of
+// the real clock; switched off the real clock goes on from there.
+ONDARA_API void sys_clock_stepped(bool on);
+ONDARA_API bool sys_clock_is_stepped();
+ONDARA_API void sys_clock_step(double ms);
+
 // The nominal system time.
 ONDARA_API int read_clock();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +92,8 @@ void show_telegram_icon(int connected) {
                    connected ? "~ Plant Link Connected ~" : "Plant Link Disconnected !");
 }
 
+constexpr int MAX_LINK_ICON_ROBOTS = 16;
+
 void show_robot_icon(int robot, int state) {
   TImage* icon = robot_icon(robot);
   if (!icon) return;
@@ -98,7 +101,19 @@ void show_robot_icon(int robot, int state) {
   if (state >= 0 && state < NUM_LINK_STATES) {
     show_comm_image(icon, state);
     icon->Hint = String(link_states[state].hint);
-    icon->Repaint();
+    // Painted at once, so that the icon shows an exchange while it holds
+    // the loop; the many exchanges of one robot read within a moment are
+    // painted together at the next pass (each painted at once was a tenth
+    // of a running line's ticks).
+    static std::chrono::steady_clock::time_point painted[MAX_LINK_ICON_ROBOTS];
+    const auto now = std::chrono::steady_clock::now();
+    auto& last = painted[robot >= 0 && robot < MAX_LINK_ICON_ROBOTS ? robot : 0];
+    if (now - last > std::chrono::milliseconds(100)) {
+      last = now;
+      icon->Repaint();
+    } else {
+      icon->Invalidate();
+    }
   }
   if (!icon->Visible) icon->Visible = true;
 }

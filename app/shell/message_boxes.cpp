@@ -1,6 +1,8 @@
 // Message boxes, the message window, busy waits and date texts.
 #include "app/shell/message_boxes.h"
 
+#include "shared/stopwatch.h"
+
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -33,6 +35,11 @@ double elapsed_ms_since(std::chrono::steady_clock::time_point start) {
 // it must, but sleeps rather than spins: the robot watchdog's waits between
 // its reads would otherwise take half of an idle cell's processor time.
 void hold_ms(double ms) {
+  // On the stepped clock a wait is the clock's step (see sys_clock_stepped).
+  if (sys_clock_is_stepped()) {
+    sys_clock_step(ms);
+    return;
+  }
   auto start = std::chrono::steady_clock::now();
   for (double left = ms; left > 0; left = ms - elapsed_ms_since(start))
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));

@@ -37,12 +37,10 @@ namespace {
 // A waiting side looks again at least this often, whatever it was told.
 constexpr auto LOOK_AGAIN = std::chrono::milliseconds(10);
 
-// Spins of the taker before it sleeps: the next file is mostly a few
-// microseconds away, and sleeping and being woken cost more than that.
-constexpr int TAKER_SPINS = 400;
-
-// How long the reader looks out for the next load before it sleeps.
-constexpr auto READER_LOOKS_OUT = std::chrono::milliseconds(1);
+// Spins of the taker (the loading thread) before it sleeps: the next file
+// is mostly a few microseconds away. The reading threads never spin: a
+// reader without work sleeps at once and costs nothing while it waits.
+constexpr int TAKER_SPINS = 100;
 
 inline void pause_a_moment() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -96,23 +94,9 @@ class Shared_Reader {
     const int readers = std::clamp(cores - 1, 1, PREFETCH_READERS);
     for (int i = 0; i < readers; i++) std::thread([this] { serve(); }).detach();
   }
-  // After a job a reader looks out for the next one for a moment before it
-  // sleeps: at start-up the groups are loaded one after the other, and
-  // waking a sleeping thread costs more than a small group's first files.
+  // A reader without a job sleeps until one is given.
   // The job is returned with the reader counted as working on it.
   File_Prefetch* next_job() {
-    const auto until = std::chrono::steady_clock::now() + READER_LOOKS_OUT;
-    for (int i = 0;; i++) {
-      if (job_.load() != nullptr) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (File_Prefetch* job = job_.load()) {
-          working_++;
-          return job;
-        }
-      }
-      pause_a_moment();
-      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
-    }
     std::unique_lock<std::mutex> hold(lock_);
     sleeping_++;
     while (job_.load() == nullptr) changed_.wait(hold);

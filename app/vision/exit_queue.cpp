@@ -1,7 +1,9 @@
 #include "app/vision/exit_queue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/pallet_pattern.h"
@@ -90,10 +92,28 @@ void set_up_queue_grid(TStringGrid* g) {
   g->Visible = true;
 }
 
-void show_queue(TStringGrid* g, S0buffer* b) {
+// The texts a queue shows of a line, looked up once for a refresh: a queue
+// of a hundred lots names the same few lines a hundred times.
+struct Line_Texts {
+  bool known = false, output = false;
+  String segment, title, pattern;
+};
+
+void show_queue(TStringGrid* g, S0buffer* b, Line_Texts* lines_seen, int lines) {
   g->RowCount = b->count + 1;
-  const int lines = pall_lines();
   char number[16];
+  auto texts_of = [&](int line) -> const Line_Texts& {
+    Line_Texts& t = lines_seen[line];
+    if (!t.known) {
+      t.known = true;
+      t.segment = String(line_field(line, "input_segment_title:"));
+      t.output = get_pall_line(line) != nullptr;
+      t.title = String(t.output ? line_field(line, "Line_Title:") : "");
+      t.pattern = String(t.output ? line_pattern_name(line) : "");
+    }
+    return t;
+  };
+  static const String reject("REJECT"), reject_text("פסול"), none("");
   for (int i = 0; i < b->count; i++) {
     const sLot* lot = exit_buffer_lot(b, i);
     if (lot == nullptr) break;
@@ -101,15 +121,16 @@ void show_queue(TStringGrid* g, S0buffer* b) {
     std::snprintf(number, sizeof number, "%d", row);
     g->Cells[0][row] = String(number);
     if (lot->input_line < 0 || lot->input_line >= lines) {
-      g->Cells[3][row] = String("REJECT");
-      g->Cells[1][row] = String("פסול");
-      g->Cells[5][row] = String("");
+      g->Cells[3][row] = reject;
+      g->Cells[1][row] = reject_text;
+      g->Cells[5][row] = none;
       continue;
     }
-    g->Cells[3][row] = String(line_field(lot->input_line, "input_segment_title:"));
-    const bool output = get_pall_line(lot->output_line) != nullptr;
-    g->Cells[1][row] = String(output ? line_field(lot->output_line, "Line_Title:") : "");
-    g->Cells[5][row] = String(output ? line_pattern_name(lot->output_line) : "");
+    g->Cells[3][row] = texts_of(lot->input_line).segment;
+    const bool output_known = lot->output_line >= 0 && lot->output_line < std::max(lines, MAX_PALL_LINES);
+    const Line_Texts* out = output_known ? &texts_of(lot->output_line) : nullptr;
+    g->Cells[1][row] = out && out->output ? out->title : none;
+    g->Cells[5][row] = out && out->output ? out->pattern : none;
   }
 }
 
@@ -128,13 +149,15 @@ TControl* conveyor_column_control(int conveyor, int row, int index) {
 int update_que_info() {
   trace_label("!!!!! update_que_info");
   s1P* conveyors = item_table_slot(&Plint_Setup_Application, "Conveyors:");
+  const int lines = pall_lines();
+  std::vector<Line_Texts> lines_seen(static_cast<size_t>(std::max(lines, MAX_PALL_LINES)));
   for (int r = 0; r < table_rows(&Plint_Setup_Application, "Conveyors:"); r++) {
     auto* g = dynamic_cast<TStringGrid*>(conveyor_column_control(r, CONVEYOR_ROW_GRID, 0));
     if (g == nullptr) continue;
     if (queue_refresh_count == 0) set_up_queue_grid(g);
     const char* name = bline_cell(conveyors ? table_row(conveyors, r) : nullptr, 0);
     if (name == nullptr || name[0] == 0) continue;
-    if (S0buffer* b = find_exit_buffer(name)) show_queue(g, b);
+    if (S0buffer* b = find_exit_buffer(name)) show_queue(g, b, lines_seen.data(), lines);
   }
   queue_refresh_count++;
   return 0;

@@ -1,5 +1,6 @@
 #include "app/vision/trigger_poll.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/plant_io/io_board.h"
@@ -13,6 +14,7 @@
 #include "app/vision/lot_events.h"
 #include "app/vision/mezure_data.h"
 #include "shared/ring_buffer.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 #include "shared/watchdog.h"
 
@@ -91,6 +93,37 @@ void fill_io_grid(TStringGrid* grid) {
       set_grid_cell(grid, 4, std::abs(atol_text(output)), label);
     }
   }
+}
+
+// The grid is filled again when what it shows may have changed: the inputs,
+// what changed at this poll, the outputs, the grid's width or the cameras;
+// and at least once a second for edited camera fields. Filling it at every
+// tick (its look-ups and cell texts) was a tenth of the idle program.
+bool io_grid_stale(TStringGrid* grid, int32_t word) {
+  struct Shown {
+    TStringGrid* grid = nullptr;
+    int32_t inputs = 0, changed = 0, outputs = 0, width = 0, cameras = 0;
+    sUser* items[MAX_CAMERA_ITEMS] = {};
+    double at_ms = 0;
+  };
+  static Shown last;
+  Shown now;
+  now.grid = grid;
+  now.inputs = word;
+  for (int b = 0; b < IO_POLL_BITS; b++)
+    if (io_input_changed[b] == 1) now.changed |= 1 << b;
+  now.outputs = current_output_word;
+  now.width = grid->Width.get();
+  now.cameras = total_cameras();
+  for (int n = 0; n < now.cameras && n < MAX_CAMERA_ITEMS; n++) now.items[n] = camera_items[n];
+  now.at_ms = sys_time_ms();
+  const bool same = now.grid == last.grid && now.inputs == last.inputs && now.changed == last.changed &&
+                    now.outputs == last.outputs && now.width == last.width && now.cameras == last.cameras &&
+                    std::equal(std::begin(now.items), std::end(now.items), std::begin(last.items)) &&
+                    now.at_ms - last.at_ms < 1000 && now.at_ms >= last.at_ms;
+  if (same) return false;
+  last = now;
+  return true;
 }
 
 // The debounce: a trigger counts once its active level has lasted longer
@@ -181,7 +214,7 @@ void poll_triggers_and_exits() {
   }
   io_previous_inputs = word;
   TStringGrid* grid = shown_io_grid();
-  if (grid) fill_io_grid(grid);
+  if (grid && io_grid_stale(grid, word)) fill_io_grid(grid);
   for (int n = 0; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++) {
     sUser* item = camera_items[n];
     if (item == nullptr) continue;

@@ -12,6 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListView>
+#include <QAbstractListModel>
+#include <QTextDocument>
+#include <QCache>
+#include <deque>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -308,7 +313,86 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::Repaint() { w_->repaint(); }
 
-void TControl::Invalidate() { w_->update(); }
+namespace {
+
+// Holds a widget's painting back after each paint: its updates are switched
+// off (with its children's) until the time is up, changes of its item model
+// and its own invalidations are noted meanwhile, and then it is painted
+// once if anything changed. The attribute is set directly, as switching
+// updates back on with setUpdatesEnabled would repaint even when nothing
+// changed.
+class Paint_Pacer final : public QObject {
+ public:
+  Paint_Pacer(QWidget* widget, int ms) : QObject(widget), widget_(widget) {
+    setObjectName(NAME);
+    timer_.setSingleShot(true);
+    timer_.setInterval(ms);
+    connect(&timer_, &QTimer::timeout, this, [this] { resume(); });
+    watch(widget);
+    for (QWidget* child : widget->findChildren<QWidget*>()) watch(child);
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+      QAbstractItemModel* m = view->model();
+      auto note = [this] { changed(); };
+      connect(m, &QAbstractItemModel::dataChanged, this, note);
+      connect(m, &QAbstractItemModel::rowsInserted, this, note);
+      connect(m, &QAbstractItemModel::rowsRemoved, this, note);
+      connect(m, &QAbstractItemModel::modelReset, this, note);
+      connect(m, &QAbstractItemModel::layoutChanged, this, note);
+    }
+  }
+  void changed() {
+    if (timer_.isActive()) missed_ = true;
+  }
+  void set_interval(int ms) { timer_.setInterval(ms); }
+  // The widget's pacer, if it has one.
+  static Paint_Pacer* of(QWidget* w) {
+    return static_cast<Paint_Pacer*>(w->findChild<QObject*>(NAME, Qt::FindDirectChildrenOnly));
+  }
+  static constexpr const char* NAME = "durovazod_paint_pacer";
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    // After the paints of one pass the widget rests for the interval.
+    if (e->type() == QEvent::Paint && !timer_.isActive()) {
+      timer_.start();
+      QTimer::singleShot(0, this, [this] {
+        if (timer_.isActive()) hold(true);
+      });
+    }
+    return false;
+  }
+
+ private:
+  void watch(QWidget* w) { w->installEventFilter(this); }
+  void hold(bool on) {
+    widget_->setAttribute(Qt::WA_UpdatesDisabled, on);
+    for (QWidget* child : widget_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_UpdatesDisabled, on);
+  }
+  void resume() {
+    hold(false);
+    if (!missed_) return;
+    missed_ = false;
+    widget_->update();
+    for (QWidget* child : widget_->findChildren<QWidget*>()) child->update();
+  }
+  QWidget* widget_;
+  QTimer timer_;
+  bool missed_ = false;
+};
+
+}  // namespace
+
+void TControl::Invalidate() {
+  if (Paint_Pacer* pacer = Paint_Pacer::of(w_)) pacer->changed();
+  w_->update();
+}
+
+void TControl::PaintAtMostEvery(int ms) {
+  if (Paint_Pacer* pacer = Paint_Pacer::of(w_))
+    pacer->set_interval(ms);
+  else
+    new Paint_Pacer(w_, ms);
+}
 
 void TControl::BringToFront() {
   w_->raise();
@@ -1464,26 +1548,129 @@ std::string html_list_markup_to_rich_text(const std::string& markup) {
       .toStdString();
 }
 
-THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListWidget), Items(new TStrings) {
-  SetBounds(0, 0, 121, 97);
-  auto* lw = static_cast<QListWidget*>(w_);
-  Multiline.bind([lw](const bool& v) { lw->setWordWrap(v); });
-  Items->changed = [this, lw] {
-    // Items only grow at the end between clearings; rebuild when they shrank.
-    if (lw->count() > Items->Count()) lw->clear();
-    for (int i = lw->count(); i < Items->Count(); ++i) {
-      auto* item = new QListWidgetItem(lw);
-      auto* label = new QLabel(qs(String(html_list_markup_to_rich_text(Items->Strings(i).utf8()))));
-      label->setTextFormat(Qt::RichText);
-      item->setSizeHint(label->sizeHint());
-      lw->setItemWidget(item, label);
+namespace {
+
+// The HTML list box's lines as its view reads them: each line's rich text,
+// made once when the line comes. A line added at the end is one inserted
+// row, so adding costs the same however many lines are there.
+class Html_Lines final : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount({})) return {};
+    return rows_[static_cast<size_t>(index.row())];
+  }
+  // Brings the rows to the items: lines added at the end are inserted,
+  // lines taken from the front removed; any other change shows them anew.
+  void follow(const TStrings& items, int dropped_in_front) {
+    const int have = static_cast<int>(rows_.size());
+    const int n = items.Count();
+    if (dropped_in_front > 0 && dropped_in_front <= have) {
+      beginRemoveRows({}, 0, dropped_in_front - 1);
+      rows_.erase(rows_.begin(), rows_.begin() + dropped_in_front);
+      endRemoveRows();
+    } else if (n < have) {
+      beginResetModel();
+      rows_.clear();
+      endResetModel();
     }
+    const int kept = static_cast<int>(rows_.size());
+    if (n <= kept) return;
+    beginInsertRows({}, kept, n - 1);
+    for (int i = kept; i < n; ++i)
+      rows_.push_back(QString::fromStdString(html_list_markup_to_rich_text(items.Strings(i).utf8())));
+    endInsertRows();
+  }
+
+ private:
+  std::deque<QString> rows_;
+};
+
+// Paints a line's rich text; only the rows in sight are painted. The laid
+// out lines are kept for the next paints (most rows of a paint were in the
+// last one, and many lines of a log are alike).
+class Html_Line_Painter final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool wrap = false;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem look = option;
+    initStyleOption(&look, index);
+    look.text.clear();
+    const QWidget* view = option.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, view);
+    painter->save();
+    painter->translate(option.rect.topLeft());
+    painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
+    laid_out(index, option)->drawContents(painter);
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QTextDocument* doc = laid_out(index, option);
+    return QSize(static_cast<int>(doc->idealWidth()) + 1, static_cast<int>(doc->size().height()) + 1);
+  }
+
+ private:
+  QTextDocument* laid_out(const QModelIndex& index, const QStyleOptionViewItem& option) const {
+    const QString text = index.data().toString();
+    const int width = wrap ? option.rect.width() : 0;
+    const QString key = QString::number(width) + '|' + option.font.key() + '|' + text;
+    if (QTextDocument* kept = docs_.object(key)) return kept;
+    auto* doc = new QTextDocument;
+    doc->setDocumentMargin(1);
+    doc->setDefaultFont(option.font);
+    if (width > 0) doc->setTextWidth(width);
+    doc->setHtml(text);
+    docs_.insert(key, doc);
+    return doc;
+  }
+  mutable QCache<QString, QTextDocument> docs_{256};
+};
+
+}  // namespace
+
+THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListView), Items(new TStrings) {
+  SetBounds(0, 0, 121, 97);
+  auto* view = static_cast<QListView*>(w_);
+  auto* lines = new Html_Lines(view);
+  auto* painter = new Html_Line_Painter(view);
+  view->setModel(lines);
+  view->setItemDelegate(painter);
+  // One line's height for every line: the layout never measures the others.
+  view->setUniformItemSizes(true);
+  Multiline.bind([view, painter](const bool& v) {
+    painter->wrap = v;
+    view->setWordWrap(v);
+    view->setUniformItemSizes(!v);
+  });
+  Items->changed = [this, lines] {
+    lines->follow(*Items, dropped_in_front_);
+    dropped_in_front_ = 0;
   };
 }
 
 THTMListBox::~THTMListBox() { delete Items; }
 
-void THTMListBox::chat_add_item(const char* markup) { Items->Add(String(markup)); }
+int THTMListBox::line_count() const {
+  return static_cast<QListView*>(w_)->model()->rowCount();
+}
+
+void THTMListBox::chat_add_item(const char* markup) {
+  // The oldest line goes first when the list is full; the view follows both
+  // changes with the line added.
+  if (Items->Count() >= MAX_LINES) {
+    auto follow = std::move(Items->changed);
+    Items->changed = nullptr;
+    Items->Delete(0);
+    Items->changed = follow;
+    dropped_in_front_ = 1;
+  }
+  Items->Add(String(markup));
+}
 
 void THTMListBox::chat_clear() { Items->Clear(); }
 

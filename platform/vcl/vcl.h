@@ -192,6 +192,10 @@ class TControl : public TComponent {
   // Marks the control for painting at the next pass of the message loop;
   // any number of calls before it cost one paint.
   void Invalidate();
+  // Paints the control (and what it holds) at most once in ms milliseconds:
+  // what changes in between is painted together when the time is up. For a
+  // list that gets lines faster than anyone reads them.
+  void PaintAtMostEvery(int ms);
   void BringToFront();
   // Where the control's client area lies on the screen.
   TPoint ClientOrigin() const;
@@ -618,17 +622,26 @@ class TAdvStringGrid : public TStringGrid {
 };
 
 // The HTML list box: each item is a line of mini-HTML markup (font colours,
-// background colours and the indent tag).
+// background colours and the indent tag), shown by a list view over the
+// lines (no widget per line).
 class THTMListBox : public TWinControl, public sChat_List {
  public:
+  // The chat viewer keeps the newest lines: an added line beyond these
+  // drops the oldest.
+  static constexpr int MAX_LINES = 2000;
   explicit THTMListBox(TComponent* AOwner);
   ~THTMListBox() override;
   TStrings* Items;
   TProperty<bool> Multiline;
+  // The lines the view shows.
+  int line_count() const;
   // The chat viewer's side.
   void chat_add_item(const char* markup) override;
   void chat_clear() override;
   void chat_refresh() override;
+
+ private:
+  int dropped_in_front_ = 0;
 };
 
 // Qt rich text for one line of the list box's mini-HTML.

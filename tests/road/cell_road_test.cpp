@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "app/palletising/product_selection.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/palletising/show_map_tab.h"
+#include "app/robot/robot_guarded.h"
 #include "app/pallet_design/pallet_plan.h"
 #include "app/shell/operator_change.h"
 #include "app/plant_io/box_tracking.h"
@@ -67,7 +70,7 @@ constexpr int BOX_MS = 100;
 class CellRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    cell.play = play_args();
+    cell.play = controller_play();
     cell.start_peers();
     set_line(cell.demo.app() / "Products" / "Cartons_Brown.txt", "Layers:",
              "Layers: " + std::to_string(LAYERS));
@@ -82,6 +85,7 @@ class CellRoad : public ::testing::Test {
     if (started_in_set_up()) start();
   }
   virtual bool started_in_set_up() const { return true; }
+  virtual std::vector<std::string> controller_play() const { return play_args(); }
   void start() {
     cell.start_program();
     pall_test::attach_info_list();
@@ -135,6 +139,14 @@ class CellRoad : public ::testing::Test {
     return cell.tick_until([] {
       return info_has("Succesful_Completion") || info_has("Failure") || line_button_state[0] != LINE_MODE_INIT;
     });
+  }
+  // The peers connected, then the first line initialised from the front
+  // page and switched on.
+  void line_running() {
+    connected();
+    ASSERT_TRUE(initialise());
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
   }
   // The barcodes of the sub-messages of a type, in order.
   std::vector<std::string> barcodes(const std::string& type) {
@@ -685,3 +697,201 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
 
 }  // namespace
 
+
+// A number from the environment, or the default.
+double setting(const char* name, double otherwise) {
+  const char* v = std::getenv(name);
+  return v ? std::atof(v) : otherwise;
+}
+
+// The CPU time of the calling thread, in ms.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// A line that runs for a shift and more, on the program's own clock: the
+// main loop's ticks move the stepped clock by their interval (the robot
+// watchdog's 10 ms waits move it too, without waiting), and a box is
+// counted on the controller every 2 s of that clock, as the running job
+// counts it, through the robot link between ticks. Eight hours take
+// seconds. The resident size stays where it was after the first hour, and
+// the robot watchdog's read ticks cost at the end what they cost at the
+// start (the info window gets lines at every read).
+class CellSoak : public CellRoad {
+ protected:
+  static constexpr int TICK_MS = 5000;
+  bool started_in_set_up() const override { return false; }
+  void SetUp() override {
+    CellRoad::SetUp();
+    set_line(cell.demo.root / "APP_DATA" / "Applications" / "Demo_Pall.txt", "Monitor_Times:",
+             "Monitor_Times: 30");
+    start();
+  }
+  std::vector<std::string> controller_play() const override { return {}; }
+  void TearDown() override { sys_clock_stepped(false); }
+  static double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  }
+  // Boxes placed, as the controller's play counts them for line 1.
+  void count_boxes(int n) {
+    const int pallets_before = boxes / CAPACITY;
+    boxes += n;
+    const int on_pallet = (boxes - 1) % CAPACITY + 1;
+    sPass_To_Dll* table = &robot_driver_table;
+    ASSERT_EQ(robot_write_d(table, 0, 49, boxes), 0);
+    ASSERT_EQ(robot_write_d(table, 0, 47, on_pallet % PLACES), 0);
+    ASSERT_EQ(robot_write_d(table, 0, 46, on_pallet / PLACES), 0);
+    if (boxes / CAPACITY != pallets_before) ASSERT_EQ(robot_write_d(table, 0, 48, boxes / CAPACITY), 0);
+  }
+  static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+  int boxes = 0;
+};
+
+TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
+  const double hours = setting("DUROVAZOD_SOAK_HOURS", 8);
+  ASSERT_NO_FATAL_FAILURE(line_running());
+
+  // The trace window closed by its button, as the memory grew with it
+  // closed too; the loop's clock moves 5 s a tick, the watchdog reads the
+  // counters every 30 s ("Monitor_Times:" of this copy).
+  front->ToolButton3Click(front->ToolButton3);
+  ASSERT_EQ(ongo_trace_on, 0);
+  sys_clock_stepped(true);
+  constexpr double HOUR_MS = 3600000.0, BOX_EVERY_MS = 2000, COUNT_EVERY_MS = 30000;
+  const double start = sys_time_ms();
+  double next_box = start + BOX_EVERY_MS;
+  double rss_after_first_hour = -1, rss_most_since = 0;
+  // The CPU of each tick in which the watchdog read the counters, per hour.
+  std::vector<std::vector<double>> read_ticks(static_cast<size_t>(std::ceil(hours)) + 1);
+  const size_t info_lines_seen_first = pall_test::info_texts().size();
+  QElapsedTimer real;
+  real.start();
+  for (;;) {
+    const double now = sys_time_ms() - start;
+    if (now >= hours * HOUR_MS) break;
+    // The boxes placed since the last count, written as the controller
+    // counts them (its memory holds the last count of each), every 30 s
+    // of the clock: the watchdog reads them no more often.
+    if (sys_time_ms() >= next_box + COUNT_EVERY_MS) {
+      int placed = 0;
+      for (; sys_time_ms() >= next_box; next_box += BOX_EVERY_MS) placed++;
+      count_boxes(placed);
+    }
+    const double read_before = last_data_ms;
+    sys_clock_step(TICK_MS);
+    const double cpu = thread_cpu_ms();
+    cell.tick(TICK_MS);
+    const double spent = thread_cpu_ms() - cpu;
+    if (last_data_ms != read_before) read_ticks[static_cast<size_t>(now / HOUR_MS)].push_back(spent);
+    if (now >= HOUR_MS) {
+      const double rss = resident_mb();
+      if (rss_after_first_hour < 0) rss_after_first_hour = rss;
+      rss_most_since = std::max(rss_most_since, rss);
+    }
+  }
+  const size_t last_hour = std::max<size_t>(static_cast<size_t>(std::ceil(hours)), 1) - 1;
+  const double first = median(read_ticks.front()), last = median(read_ticks[last_hour]);
+  std::printf("%.1f h of the loop's clock in %.1f s: %d boxes, %zu reads in the first hour (median %.3f ms CPU), "
+              "%zu in the last (%.3f ms); resident %.1f MB after the first hour, at most %.1f MB since, "
+              "%zu info lines shown\n",
+              hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), first,
+              read_ticks[last_hour].size(), last, rss_after_first_hour, rss_most_since,
+              pall_test::info_texts().size());
+  EXPECT_GE(read_ticks.front().size(), 100u) << "a read every 30 s";
+  EXPECT_EQ(line_productivity_value(0, "Units") >= 0, true);
+  EXPECT_LE(rss_most_since - rss_after_first_hour, 5.0);
+  EXPECT_LE(last, first * 1.2 + 0.05) << "the read tick costs the same after hours";
+  EXPECT_GE(pall_test::info_texts().size(), info_lines_seen_first);
+  EXPECT_LE(static_cast<int>(pall_test::info_texts().size()), THTMListBox::MAX_LINES);
+  // The controller holds what was counted; the next read brings it.
+  const double read_before = last_data_ms;
+  for (int i = 0; i < 10 && last_data_ms == read_before; i++) {
+    sys_clock_step(TICK_MS);
+    cell.tick(TICK_MS);
+  }
+  EXPECT_EQ(cell.robot_state_lines("VAR 2 49 "), std::vector<std::string>{"VAR 2 49 " + std::to_string(boxes)});
+  EXPECT_EQ(pall_work->lines[0].pallets_done, boxes / CAPACITY);
+}
+
+// The tick cost of the running demo cell, run by hand (it takes the minutes
+// it measures):
+//   DUROVAZOD_TICK_MINUTES=20 road_tests --gtest_also_run_disabled_tests \
+//     --gtest_filter='CellTicks.*'
+// The demo as run-demo starts it: its three peers, online, the trace
+// window shown, the controller counting a box every 2 s of the first
+// line's job (16 places, 4 layers), the robot watchdog reading the counters
+// every 5 s. The line is initialised and switched on, then every tick of
+// the 30 ms loop is timed, the robot watchdog's read ticks with them, and
+// each minute's median, 99th percentile and maximum are printed; the read
+// ticks are also given less the 10 ms waits they must make.
+class CellTicks : public CellRoad {
+ protected:
+  std::vector<std::string> controller_play() const override { return {"--play", "0:0:16:4:2000"}; }
+  bool started_in_set_up() const override { return false; }
+  void SetUp() override {
+    cell.play = controller_play();
+    cell.start_peers();
+    start();
+  }
+  static double at(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  }
+};
+
+TEST_F(CellTicks, DISABLED_EveryTickOfTheRunningDemoCellPerMinute) {
+  const double minutes = setting("DUROVAZOD_TICK_MINUTES", 20);
+  ASSERT_NO_FATAL_FAILURE(line_running());
+  // The waits a read must make: five of 10 ms for each line of the robot.
+  int lines_of_robot = 0;
+  for (int n = 0; n < pall_line_count(); n++)
+    if (get_line_robot(n) == 0 && line_var_base(n) >= 0) lines_of_robot++;
+  const double waits_ms = 50.0 * lines_of_robot;
+  std::printf("minute  ticks  median_ms  p99_ms  max_ms  reads  read_median_ms  read_max_ms  beyond_waits_ms  read_cpu_ms\n");
+  std::vector<double> beyond_all;
+  QElapsedTimer run;
+  run.start();
+  auto next = std::chrono::steady_clock::now();
+  for (int minute = 1; run.elapsed() < minutes * 60000.0; minute++) {
+    std::vector<double> ticks, reads, read_cpu;
+    const qint64 end = static_cast<qint64>(std::min(minute * 60000.0, minutes * 60000.0));
+    while (run.elapsed() < end) {
+      const double before = last_data_ms, cpu = thread_cpu_ms();
+      const auto begin = std::chrono::steady_clock::now();
+      cell.tick();
+      const auto done = std::chrono::steady_clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(done - begin).count();
+      ticks.push_back(ms);
+      if (last_data_ms != before) {
+        reads.push_back(ms);
+        read_cpu.push_back(thread_cpu_ms() - cpu);
+        beyond_all.push_back(ms - waits_ms);
+      }
+      // The loop's 30 ms from the start of the last tick, as the timer gives it.
+      next += std::chrono::milliseconds(LOOP_INTERVAL_MS);
+      if (next < done) next = done;
+      while (std::chrono::steady_clock::now() < next) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto left = next - std::chrono::steady_clock::now();
+        if (left > std::chrono::milliseconds(1)) poll(nullptr, 0, 1);
+      }
+    }
+    std::printf("%6d %6zu %10.3f %7.3f %7.1f %6zu %15.1f %12.1f %16.1f %12.1f\n", minute, ticks.size(), at(ticks, 0.5),
+                at(ticks, 0.99), at(ticks, 1.0), reads.size(), at(reads, 0.5), at(reads, 1.0),
+                at(reads, 0.5) - waits_ms, at(read_cpu, 0.5));
+    std::fflush(stdout);
+  }
+  ASSERT_FALSE(beyond_all.empty());
+  RecordProperty("read_tick_beyond_waits_median_ms", std::to_string(at(beyond_all, 0.5)));
+  EXPECT_LT(at(beyond_all, 0.5), 10.0) << "a read tick's own cost, beyond its waits";
+  EXPECT_GT(pall_work->lines[0].places_done + pall_work->lines[0].layers_done, 0) << "the controller counted";
+}

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -374,6 +375,33 @@ TEST(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
   EXPECT_NE(log.find("[Rob 0-Sending-6],[6,1,ENQ_5]"), std::string::npos) << log;
   EXPECT_NE(log.find("[Rob 0-Rec Rob-6],[6,2,ACK_x10,30]"), std::string::npos) << log;
   EXPECT_TRUE(traced("Hi There"));
+}
+
+// A cell that runs for weeks logs every frame: the log that reached its
+// size is kept as the one before and a new one goes on, so the two files
+// never hold much more than twice the size.
+TEST(LinkLog, AFullLogIsKeptAsTheOneBeforeAndANewOneStarted) {
+  Link link(Transport::udp);
+  ASSERT_TRUE(link.start());
+  ASSERT_EQ(link.connect(), 0);
+  ASSERT_EQ(link.table.hold(0, 1), 0);
+  const std::string path = link.root + "/logs/Log.csv";
+  const long max = 4L * 1024 * 1024;
+  {
+    // Days of frames, as the log holds them by now.
+    std::ofstream days(path, std::ios::app);
+    const std::string line = "[Rob 0-Sending-6],[6,1,ENQ_5]\n";
+    for (long n = 0; n < max; n += static_cast<long>(line.size())) days << line;
+  }
+  ASSERT_EQ(link.table.hold(0, 0), 0);  // its lines fill the log
+  ASSERT_EQ(link.table.hold(0, 1), 0);  // its lines start the next one
+  const std::string before = read_file(link.root + "/logs/Log.csv.1");
+  const std::string now = read_file(path);
+  EXPECT_GE(static_cast<long>(before.size()), max);
+  EXPECT_LT(static_cast<long>(before.size()), max + 4096);
+  EXPECT_LT(now.size(), 4096u);
+  EXPECT_EQ(now.rfind("[Rob 0-", 0), 0u) << "a whole line first: " << now;
+  EXPECT_NE(now.find("HOLD 1"), std::string::npos) << "the newest exchange is in the new log: " << now;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // list and the named nodes.
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -50,7 +51,7 @@ TEST_F(ChatTest, IndentAndColourMarkup) {
     chat.chat_msg(c.flags, const_cast<char*>("msg"));
     EXPECT_EQ(item(list->Items->Count() - 1), c.expected) << std::hex << c.flags;
   }
-  EXPECT_EQ(qobject_cast<QListWidget*>(list->widget())->count(), 6);
+  EXPECT_EQ(list->line_count(), 6);
 }
 
 TEST_F(ChatTest, PendingPiecesJoinTheNextMessage) {
@@ -71,7 +72,7 @@ TEST_F(ChatTest, PendingPiecesJoinTheNextMessage) {
   save_grab(list->widget(), "chat_viewer");
   chat.chat_zero();
   EXPECT_EQ(list->Items->Count(), 0);
-  EXPECT_EQ(qobject_cast<QListWidget*>(list->widget())->count(), 0);
+  EXPECT_EQ(list->line_count(), 0);
 }
 
 TEST_F(ChatTest, NothingWithoutTextOrViewerAndOverlongPiecesAreDropped) {
@@ -88,6 +89,53 @@ TEST_F(ChatTest, NothingWithoutTextOrViewerAndOverlongPiecesAreDropped) {
   chat.chat_msg(0x80, "x");  // still empties the pending line
   EXPECT_EQ(chat.pending[0], 0);
   chat.chat_zero();
+}
+
+// A cell that runs for days adds a line at every robot read: the list keeps
+// the newest lines only, and a line costs the same on a full list as on an
+// empty one (each line used to be a label widget that laid out all before it).
+TEST_F(ChatTest, TheListKeepsTheNewestLinesAndAddsInFlatTime) {
+  form->Show();
+  auto add_timed = [&](int from, int n) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = from; i < from + n; ++i) {
+      chat.chat_msg(0x200, const_cast<char*>(("line " + std::to_string(i)).c_str()));
+      QCoreApplication::processEvents();
+    }
+    return t.nsecsElapsed() / n;
+  };
+  std::vector<qint64> early, late;
+  int next = 0;
+  for (int round = 0; round < 5; ++round) {
+    early.push_back(add_timed(next, 50));
+    next += 50;
+  }
+  next = THTMListBox::MAX_LINES * 3;
+  for (int i = 250; i < next; ++i) {
+    chat.chat_msg(0x200, const_cast<char*>(("line " + std::to_string(i)).c_str()));
+    if (i % 100 == 0) QCoreApplication::processEvents();
+  }
+  for (int round = 0; round < 5; ++round) {
+    late.push_back(add_timed(next, 50));
+    next += 50;
+  }
+  ASSERT_EQ(list->Items->Count(), THTMListBox::MAX_LINES);
+  EXPECT_EQ(list->line_count(), THTMListBox::MAX_LINES);
+  EXPECT_EQ(item(0), "<font bgcolor = \"#008833\" color = \"#FFFFFF\">line " +
+                         std::to_string(next - THTMListBox::MAX_LINES) + "</font>");
+  EXPECT_EQ(item(THTMListBox::MAX_LINES - 1),
+            "<font bgcolor = \"#008833\" color = \"#FFFFFF\">line " + std::to_string(next - 1) + "</font>");
+  std::sort(early.begin(), early.end());
+  std::sort(late.begin(), late.end());
+  // Medians of five rounds; a list that grows with its lines is many times slower.
+  EXPECT_LT(late[2], 3 * early[2] + 20000) << "ns per line: early " << early[2] << ", late " << late[2];
+  // The view shows the lines it holds, the newest at the bottom.
+  auto* view = static_cast<QAbstractItemView*>(list->widget());
+  EXPECT_EQ(view->model()->data(view->model()->index(0, 0)).toString().contains("line " +
+                QString::number(next - THTMListBox::MAX_LINES)), true);
+  chat.chat_zero();
+  EXPECT_EQ(list->line_count(), 0);
 }
 
 namespace {

@@ -171,20 +171,31 @@ TEST_F(TraceTest, LinesTracedOneByOneShowWhatARedrawFromTheRingShows) {
 
 // However many lines arrive, the list is painted once, when the message loop
 // runs next, not while each line is traced.
-TEST_F(TraceTest, TheListIsPaintedOncePerPassOfTheMessageLoop) {
+// The lines of a pass are painted together, and the list rests for a
+// moment after each paint: lines that keep coming are painted a few times a
+// second, the last of them when the moment is over.
+TEST_F(TraceTest, TheListIsPaintedOncePerPassAndAtMostTwiceASecond) {
   QWidget* viewport = static_cast<QAbstractScrollArea*>(Win_Ongo->List->widget())->viewport();
   Paint_Counter counter;
   viewport->installEventFilter(&counter);
   log_debug_line("first");
-  run_for(50);
+  run_for(ONGO_PAINT_MS + 100);
   ASSERT_GT(counter.paints, 0) << "the list is not painted on this platform";
   counter.paints = 0;
   for (int i = 0; i < 200; ++i) log_debug_line("line");
-  EXPECT_EQ(counter.paints, 0);
   run_for(50);
-  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(counter.paints, 1) << "the lines of a pass in one paint";
   EXPECT_EQ(cell(1, 0), "line");
   EXPECT_EQ(cell(1, 200), "first");
+  log_debug_line("next");
+  run_for(50);
+  EXPECT_EQ(counter.paints, 1) << "painted again before its rest was over";
+  run_for(ONGO_PAINT_MS);
+  EXPECT_EQ(counter.paints, 2) << "the line that came in the rest, when it is over";
+  EXPECT_EQ(cell(1, 0), "next");
+  counter.paints = 0;
+  run_for(ONGO_PAINT_MS + 100);
+  EXPECT_EQ(counter.paints, 0) << "nothing new, nothing painted";
   viewport->removeEventFilter(&counter);
 }
 

@@ -158,3 +158,47 @@ TEST_F(FilePrefetch, AChildOfForkReadsWithAReaderOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+// CPU time of the process's threads other than the calling one, in ms,
+// from the scheduler's own accounting (nanoseconds).
+double other_threads_cpu_ms() {
+  const std::string self = std::to_string(gettid());
+  double ns = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (stat >> on_cpu) ns += on_cpu;
+  }
+  return ns / 1e6;
+}
+}  // namespace
+
+// The reading threads sleep between loads without spinning: a loader that
+// loads a group now and then (parsing between) leaves them idle. They used
+// to look out a millisecond after every group, three of them, which cost
+// more CPU than the reading.
+TEST_F(FilePrefetch, TheReadersUseNoCpuWhileTheyWait) {
+  {
+    File_Prefetch warm(fd_, names_);
+    take_all(&warm, std::chrono::microseconds(0), "warm");
+  }
+  std::vector<std::string> small;
+  for (int i = 0; i < 12; i++) small.push_back("Item_" + std::to_string(i % 7 == 3 ? 0 : i) + ".txt");
+  const double before = other_threads_cpu_ms();
+  for (int load = 0; load < 40; load++) {
+    {
+      File_Prefetch ahead(fd_, small);
+      std::string text;
+      struct stat st {};
+      for (size_t k = 0; k < small.size(); k++) ASSERT_TRUE(ahead.take(k, &text, &st));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the loader's other work
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double spent = other_threads_cpu_ms() - before;
+  // The readers' own work here is 40 x 12 small files, well under 20 ms;
+  // the look-out alone was at least 40 x 1 ms for each reader.
+  EXPECT_LT(spent, 30.0) << "ms of CPU of the reading threads";
+}

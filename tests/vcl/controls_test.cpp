@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QElapsedTimer>
 
 #include "tests/vcl/offscreen_app.h"
 
@@ -353,4 +354,54 @@ TEST(HtmlListMarkup, IndentAndColoursBecomeRichText) {
   EXPECT_NE(rich.find("background-color:#008833;color:#FFFFFF;"), std::string::npos) << rich;
   EXPECT_NE(rich.find(">Robot 1</span>"), std::string::npos) << rich;
   EXPECT_EQ(rich.find("<ind"), std::string::npos);
+}
+
+namespace {
+// Counts the paints of a widget and its children.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) paints++;
+    return false;
+  }
+};
+}  // namespace
+
+// A grid that gets a line every few milliseconds is painted a few times a
+// second, not at every line, and what it shows at the end is the last
+// line; a grid left alone is not painted again.
+TEST_F(VclTest, APacedGridPaintsOncePerIntervalAndShowsTheLastChange) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* grid = new TStringGrid(form);
+  grid->Parent = form;
+  grid->Align = alClient;
+  grid->RowCount = 50;
+  grid->ColCount = 1;
+  grid->PaintAtMostEvery(200);
+  form->Show();
+  PaintCounter counter;
+  auto* view = static_cast<QTableWidget*>(grid->widget());
+  view->viewport()->installEventFilter(&counter);
+  QTest::qWait(50);
+  counter.paints = 0;
+  QElapsedTimer t;
+  t.start();
+  int n = 0;
+  while (t.elapsed() < 1000) {
+    grid->Cells[0][0] = ("line " + std::to_string(++n)).c_str();
+    grid->Invalidate();
+    QTest::qWait(5);
+  }
+  const int paints_while_busy = counter.paints;
+  EXPECT_GT(n, 50);
+  EXPECT_GE(paints_while_busy, 2);
+  EXPECT_LE(paints_while_busy, 8) << n << " changes";
+  QTest::qWait(400);  // the last change is painted when the time is up
+  EXPECT_GT(counter.paints, paints_while_busy);
+  EXPECT_EQ(view->item(0, 0)->text().toStdString(), "line " + std::to_string(n));
+  const int settled = counter.paints;
+  QTest::qWait(500);
+  EXPECT_EQ(counter.paints, settled) << "nothing changed, nothing painted";
+  delete form;
 }
