@@ -80,7 +80,9 @@ TEST_F(DemoLayouts, EveryBoxOfEveryLayoutLiesOnItsPalletAndOnNoOther) {
       }
     }
     EXPECT_GE(layouts, 1) << pattern->Name;
-    if (std::string(pattern->Name) == "Cartons_Paper") EXPECT_EQ(layouts, 2);
+    if (std::string(pattern->Name) == "Cartons_Paper") {
+      EXPECT_EQ(layouts, 2);
+    }
   }
 }
 

@@ -746,7 +746,9 @@ class CellSoak : public CellRoad {
     ASSERT_EQ(robot_write_d(table, 0, 49, boxes), 0);
     ASSERT_EQ(robot_write_d(table, 0, 47, on_pallet % PLACES), 0);
     ASSERT_EQ(robot_write_d(table, 0, 46, on_pallet / PLACES), 0);
-    if (boxes / CAPACITY != pallets_before) ASSERT_EQ(robot_write_d(table, 0, 48, boxes / CAPACITY), 0);
+    if (boxes / CAPACITY != pallets_before) {
+      ASSERT_EQ(robot_write_d(table, 0, 48, boxes / CAPACITY), 0);
+    }
   }
   static double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -823,8 +825,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
 
 // The tick cost of the running demo cell, run by hand (it takes the minutes
 // it measures):
-//   DUROVAZOD_TICK_MINUTES=20 road_tests --gtest_also_run_disabled_tests \
-//     --gtest_filter='CellTicks.*'
+//   DUROVAZOD_TICK_MINUTES=20 road_tests --gtest_also_run_disabled_tests --gtest_filter='CellTicks.*'
 // The demo as run-demo starts it: its three peers, online, the trace
 // window shown, the controller counting a box every 2 s of the first
 // line's job (16 places, 4 layers), the robot watchdog reading the counters

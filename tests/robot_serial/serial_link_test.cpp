@@ -265,7 +265,9 @@ TEST_F(SerialLink, ARefusedLineIsResentOnlyWhileTheRobotsResendsLast) {
     EXPECT_TRUE(robot_line_given_up(sequence));
     EXPECT_STREQ(robot_in_flight, "") << "nothing is kept for a resend";
     EXPECT_FALSE(comm_states.empty());
-    if (!comm_states.empty()) EXPECT_EQ(comm_states.back(), std::make_pair(0, 0)) << "link alarm";
+    if (!comm_states.empty()) {
+      EXPECT_EQ(comm_states.back(), std::make_pair(0, 0)) << "link alarm";
+    }
     int retry_lines = 0, burst_lines = 0;
     for (const std::string& t : traces) {
       retry_lines += t.rfind("RETRY", 0) == 0;

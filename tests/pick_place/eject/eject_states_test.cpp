@@ -325,7 +325,9 @@ TEST_F(EjectCell, ARobotThatNeverAnswersTheEjectFailsAfterItsLimit) {
     EXPECT_TRUE(traced("XTRAY X 7 XTRAY_error  "));
     EXPECT_TRUE(traced("Flashing Eject Failed No Answer From Robot"));
     // The robot that took the eject is stopped; none gets the eject again.
-    if (c.confirmed) ASSERT_TRUE(settle([&] { return robot.lines().size() == 3; }));
+    if (c.confirmed) {
+      ASSERT_TRUE(settle([&] { return robot.lines().size() == 3; }));
+    }
     serial.WaitForData(200);
     tick();
     EXPECT_EQ(robot.lines_of(1058).size(), 1u);

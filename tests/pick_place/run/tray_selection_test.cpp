@@ -99,9 +99,10 @@ TEST_F(TraySelection, ShowsThePartToolPicturesAndCurrentItemsOfEachBatch) {
     EXPECT_STREQ(pp_tray_item.Name, c.tray);
     EXPECT_EQ(traced(std::string(TRAY_TRACE_TAG) + " Main_Tray"), c.tray[0] != 0);
     EXPECT_EQ(msg_line_flashing == 1, c.flashing);
-    if (c.flashing)
+    if (c.flashing) {
       EXPECT_EQ(front->msg1->Caption.get().utf8().rfind("Failure Setup [Part:,Tool:] - Not Found [", 0), 0u)
           << front->msg1->Caption.get().utf8();
+    }
     EXPECT_EQ(tray_start_mode[0], 3);
     EXPECT_EQ(tray_look(0).caption, "INI");
     for (int k = 0; k < TRAY_BUTTONS; k++) {
