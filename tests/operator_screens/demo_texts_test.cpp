@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/palletising/pall_work.h"
+#include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/message_line.h"
@@ -261,6 +262,90 @@ TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
       for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
     }
     EXPECT_EQ(cut, std::set<std::string>{});
+  }
+}
+
+// Controls of a panel's rows that cover one another: two shown controls of
+// the same screen panel, in the same parent, whose rectangles share more
+// than 2 pixels each way.
+std::vector<std::string> overlaps(QWidget* top) {
+  struct Placed {
+    QWidget* w;
+    std::string name;
+  };
+  std::vector<std::string> found;
+  for (sScreen* screen : screens) {
+    // The communication map lays its controls out by hand over its robot
+    // columns once it is first shown, not by the rows' arrangement.
+    if (!screen || !screen->panels || std::string(screen->name) == "Show_Map") continue;
+    for (int k = 0; k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      if (!panel.definition) continue;
+      std::vector<Placed> placed;
+      for (int q = 0; q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++) {
+        if (!panel.row_controls[q]) continue;
+        for (int i = 0; i < panel.definition->rows[q].count; i++) {
+          TControl* c = panel.row_controls[q][i];
+          if (!c || !c->widget() || !c->widget()->isVisibleTo(top) || !top->isVisible()) continue;
+          // A label without text shows nothing to be covered.
+          if (auto* l = qobject_cast<QLabel*>(c->widget()); l && l->text().trimmed().isEmpty()) continue;
+          const QRect g = c->widget()->geometry();
+          placed.push_back({c->widget(), std::string(screen->name) + " panel " + std::to_string(k) + " " +
+                                             panel.definition->rows[q].name + " " + std::to_string(i) + " at " +
+                                             std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                                             std::to_string(g.width()) + "x" + std::to_string(g.height())});
+        }
+      }
+      for (size_t i = 0; i < placed.size(); i++)
+        for (size_t j = i + 1; j < placed.size(); j++) {
+          if (placed[i].w->parentWidget() != placed[j].w->parentWidget()) continue;
+          // Two controls at one and the same place share it on purpose (a
+          // screen puts them there to be shown in turn); the arrangement
+          // never gives two cells one place.
+          if (placed[i].w->geometry() == placed[j].w->geometry()) continue;
+          const QRect both = placed[i].w->geometry() & placed[j].w->geometry();
+          if (both.width() > 2 && both.height() > 2) found.push_back(placed[i].name + " / " + placed[j].name);
+        }
+    }
+  }
+  return found;
+}
+
+// Every page of the main window and every page of the page controls on it,
+// each looked at by the given check.
+std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*)) {
+  std::set<std::string> found;
+  auto look = [&] {
+    for (const std::string& f : check(front->widget())) found.insert(f);
+  };
+  for (int i = 0; i < front->Atabs->PageCount(); i++) {
+    if (!front->Atabs->Pages(i)->TabVisible) continue;
+    front->Atabs->ActivePageIndex = i;
+    run_for(30);
+    look();
+    for (QTabWidget* inner : front->Atabs->widget()->findChildren<QTabWidget*>()) {
+      if (!inner->isVisible()) continue;
+      for (int k = 0; k < inner->count(); k++) {
+        inner->setCurrentIndex(k);
+        run_for(20);
+        look();
+      }
+    }
+  }
+  return found;
+}
+
+// No control of a page covers another, at either screen size and after the
+// window was resized from one to the other and back.
+TEST(DemoTexts, NoTwoControlsOfAPageOverlap) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768), QSize(1400, 1000)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    EXPECT_EQ(on_every_page(overlaps), std::set<std::string>{});
   }
 }
 
