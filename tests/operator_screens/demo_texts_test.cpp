@@ -311,6 +311,29 @@ std::vector<std::string> overlaps(QWidget* top) {
   return found;
 }
 
+// Number labels whose number box reaches past the label: the number is
+// right-aligned in the box and was drawn outside, where nobody sees it.
+std::vector<std::string> numbers_outside(QWidget* top) {
+  std::vector<std::string> found;
+  for (sScreen* screen : screens) {
+    if (!screen || !screen->panels) continue;
+    for (int k = 0; k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      for (int q = 0; panel.definition && q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++)
+        for (int i = 0; panel.row_controls[q] && i < panel.definition->rows[q].count; i++) {
+          auto* n = dynamic_cast<TNumLab*>(panel.row_controls[q][i]);
+          if (!n || !n->widget()->isVisibleTo(top) || !top->isVisible() || n->widget()->width() <= 0) continue;
+          if (n->LeftSpace + n->LabelWidth > n->widget()->width())
+            found.push_back(std::string(screen->name) + " panel " + std::to_string(k) + " " +
+                            panel.definition->rows[q].name + " " + std::to_string(i) + ": box ends at " +
+                            std::to_string(n->LeftSpace + n->LabelWidth) + " of " +
+                            std::to_string(n->widget()->width()));
+        }
+    }
+  }
+  return found;
+}
+
 // Every page of the main window and every page of the page controls on it,
 // each looked at by the given check.
 std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*)) {
@@ -346,6 +369,36 @@ TEST(DemoTexts, NoTwoControlsOfAPageOverlap) {
     front->SetBounds(0, 0, size.width(), size.height());
     run_for(100);
     EXPECT_EQ(on_every_page(overlaps), std::set<std::string>{});
+  }
+}
+
+// The line panel's numbers while the window is made smaller and larger
+// again with the line's tab in front: the number's box follows the label.
+TEST(DemoTexts, TheLinePanelsNumbersStayInsideTheirLabelsAfterAResize) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(100);
+  sScreen* cell = nullptr;
+  for (sScreen* s : screens)
+    if (s && std::string(s->name) == "Cell") cell = s;
+  ASSERT_NE(cell, nullptr);
+  ASSERT_GT(cell->panel_count, 3);
+  QWidget* line_panel = cell->panels[3].panel->widget();
+  front->Atabs->ActivePageIndex = cell->tab_sheet->PageIndex();
+  for (QTabWidget* inner : front->Atabs->widget()->findChildren<QTabWidget*>())
+    for (int k = 0; k < inner->count(); k++)
+      if (inner->widget(k)->isAncestorOf(line_panel)) inner->setCurrentIndex(k);
+  run_for(100);
+  ASSERT_TRUE(line_panel->isVisible());
+  for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    const int before = line_panel->width();
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_until([&] { return line_panel->width() != before; }, 2000);
+    run_for(50);
+    EXPECT_NE(line_panel->width(), before);
+    EXPECT_EQ(numbers_outside(front->widget()), std::vector<std::string>{});
   }
 }
 
