@@ -505,6 +505,8 @@ void place_front_page_controls() {
       if (panel.row_area == nullptr || panel.content == nullptr) continue;
       const int top = panel.selector_area && panel.selector_area->Visible ? panel.selector_area->Height.get() : 0;
       panel.row_area->SetBounds(0, top, panel.content->Width.get(), std::max(0, panel.content->Height.get() - top));
+      // The number's box is a share of the label's width at its new size.
+      fill_info_labels(f.lines[c]);
     }
     for (int k = 0; k < f.camera_count; k++)
       for (int i = 0; i < CAMERA_LAMPS; i++)

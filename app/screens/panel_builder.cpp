@@ -305,6 +305,19 @@ void apply_look(const sRow_Def& row, TControl* c, int k, int q, int i, const sMa
   c->Visible = true;
 }
 
+// One dimension of a control's place cut to its parent's span [0, room);
+// a place wholly outside it moves in at the nearer edge.
+void fit_span(int* at, int* size, int room) {
+  const int from = std::max(*at, 0), to = std::min(*at + *size, room);
+  if (from < to) {
+    *at = from;
+    *size = to - from;
+    return;
+  }
+  *size = std::clamp(*size, 0, std::max(room, 0));
+  *at = std::clamp(*at, 0, std::max(0, room - *size));
+}
+
 }  // namespace
 
 int build_screen(int flags, sScreen* screen) {
@@ -599,13 +612,13 @@ int build_row_controls(int flags, sScreen* screen, TWinControl* parent, int k, i
     if (flags & BUILD_PLACE) {
       int x = trunc_int(cells[i].elements[0][1]), y = trunc_int(cells[i].elements[1][1]);
       int w = trunc_int(cells[i].elements[0][2]), h = trunc_int(cells[i].elements[1][2]);
-      // The arrangement's expansion may overshoot its area by a few pixels;
-      // a control stays whole inside its parent, in either reading direction.
+      // The arrangement may reach past its area (by a few pixels of
+      // expansion, or by whole cells when nothing fits): a control keeps its
+      // place and is cut to its parent's edges, so that it covers none of
+      // its neighbours; only one that would lie wholly outside is moved in.
       if (parent) {
-        w = std::min(w, parent->Width.get());
-        h = std::min(h, parent->Height.get());
-        x = std::clamp(x, 0, std::max(0, parent->Width - w));
-        y = std::clamp(y, 0, std::max(0, parent->Height - h));
+        fit_span(&x, &w, parent->Width);
+        fit_span(&y, &h, parent->Height);
       }
       c->SetBounds(x, y, w, h);
     }

@@ -1,5 +1,6 @@
 #include "app/shell/event_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "app/shell/message_boxes.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace_format.h"
+#include "platform/vcl/screen_controls.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "shared/periodic_tasks.h"
@@ -249,6 +251,16 @@ bool log_line_passes(const char* line, int mask) {
   return line_type(line, &type) && (log_type_category(type) & mask) != 0;
 }
 
+// Each column is as wide as its widest text, heading included, and not
+// narrower than its set width: a date or a time is never cut.
+static void widen_to_texts(TStringGrid* grid) {
+  for (int c = 0; c < 7; ++c) {
+    int width = grid_widths[c];
+    for (int r = 0; r < grid->RowCount; ++r) width = std::max(width, text_width_in(grid, grid->Cells[c][r]) + 10);
+    grid->ColWidths[c] = width;
+  }
+}
+
 int fill_log_grid(int n, TStringGrid* grid) {
   if (!grid) return -1;
   grid->ColCount = 7;
@@ -283,6 +295,7 @@ int fill_log_grid(int n, TStringGrid* grid) {
     --row;
   }
   fclose(f);
+  widen_to_texts(grid);
   return count;
 }
 

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -853,4 +854,9 @@ void TRChart::paint_text_labels(QPainter* p) {
 void TRChart::Text(double x, double y, int size, const String& text) {
   add_item({3, x, y, x, y, DataCol, FillCol, text.wide()});
   items_.back().text_size = size;
+}
+
+int text_width_in(const TControl* control, const String& text) {
+  if (!control || !control->widget()) return 0;
+  return QFontMetrics(control->widget()->font()).horizontalAdvance(qs(text));
 }

@@ -404,3 +404,6 @@ class TScreen {
   int Height() const;
 };
 extern TScreen* Screen;
+
+// The width in pixels of a text drawn in the control's font.
+int text_width_in(const TControl* control, const String& text);

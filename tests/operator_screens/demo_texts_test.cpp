@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/palletising/pall_work.h"
+#include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/message_line.h"
@@ -261,6 +262,143 @@ TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
       for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
     }
     EXPECT_EQ(cut, std::set<std::string>{});
+  }
+}
+
+// Controls of a panel's rows that cover one another: two shown controls of
+// the same screen panel, in the same parent, whose rectangles share more
+// than 2 pixels each way.
+std::vector<std::string> overlaps(QWidget* top) {
+  struct Placed {
+    QWidget* w;
+    std::string name;
+  };
+  std::vector<std::string> found;
+  for (sScreen* screen : screens) {
+    // The communication map lays its controls out by hand over its robot
+    // columns once it is first shown, not by the rows' arrangement.
+    if (!screen || !screen->panels || std::string(screen->name) == "Show_Map") continue;
+    for (int k = 0; k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      if (!panel.definition) continue;
+      std::vector<Placed> placed;
+      for (int q = 0; q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++) {
+        if (!panel.row_controls[q]) continue;
+        for (int i = 0; i < panel.definition->rows[q].count; i++) {
+          TControl* c = panel.row_controls[q][i];
+          if (!c || !c->widget() || !c->widget()->isVisibleTo(top) || !top->isVisible()) continue;
+          // A label without text shows nothing to be covered.
+          if (auto* l = qobject_cast<QLabel*>(c->widget()); l && l->text().trimmed().isEmpty()) continue;
+          const QRect g = c->widget()->geometry();
+          placed.push_back({c->widget(), std::string(screen->name) + " panel " + std::to_string(k) + " " +
+                                             panel.definition->rows[q].name + " " + std::to_string(i) + " at " +
+                                             std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                                             std::to_string(g.width()) + "x" + std::to_string(g.height())});
+        }
+      }
+      for (size_t i = 0; i < placed.size(); i++)
+        for (size_t j = i + 1; j < placed.size(); j++) {
+          if (placed[i].w->parentWidget() != placed[j].w->parentWidget()) continue;
+          // Two controls at one and the same place share it on purpose (a
+          // screen puts them there to be shown in turn); the arrangement
+          // never gives two cells one place.
+          if (placed[i].w->geometry() == placed[j].w->geometry()) continue;
+          const QRect both = placed[i].w->geometry() & placed[j].w->geometry();
+          if (both.width() > 2 && both.height() > 2) found.push_back(placed[i].name + " / " + placed[j].name);
+        }
+    }
+  }
+  return found;
+}
+
+// Number labels whose number box reaches past the label: the number is
+// right-aligned in the box and was drawn outside, where nobody sees it.
+std::vector<std::string> numbers_outside(QWidget* top) {
+  std::vector<std::string> found;
+  for (sScreen* screen : screens) {
+    if (!screen || !screen->panels) continue;
+    for (int k = 0; k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      for (int q = 0; panel.definition && q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++)
+        for (int i = 0; panel.row_controls[q] && i < panel.definition->rows[q].count; i++) {
+          auto* n = dynamic_cast<TNumLab*>(panel.row_controls[q][i]);
+          if (!n || !n->widget()->isVisibleTo(top) || !top->isVisible() || n->widget()->width() <= 0) continue;
+          if (n->LeftSpace + n->LabelWidth > n->widget()->width())
+            found.push_back(std::string(screen->name) + " panel " + std::to_string(k) + " " +
+                            panel.definition->rows[q].name + " " + std::to_string(i) + ": box ends at " +
+                            std::to_string(n->LeftSpace + n->LabelWidth) + " of " +
+                            std::to_string(n->widget()->width()));
+        }
+    }
+  }
+  return found;
+}
+
+// Every page of the main window and every page of the page controls on it,
+// each looked at by the given check.
+std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*)) {
+  std::set<std::string> found;
+  auto look = [&] {
+    for (const std::string& f : check(front->widget())) found.insert(f);
+  };
+  for (int i = 0; i < front->Atabs->PageCount(); i++) {
+    if (!front->Atabs->Pages(i)->TabVisible) continue;
+    front->Atabs->ActivePageIndex = i;
+    run_for(30);
+    look();
+    for (QTabWidget* inner : front->Atabs->widget()->findChildren<QTabWidget*>()) {
+      if (!inner->isVisible()) continue;
+      for (int k = 0; k < inner->count(); k++) {
+        inner->setCurrentIndex(k);
+        run_for(20);
+        look();
+      }
+    }
+  }
+  return found;
+}
+
+// No control of a page covers another, at either screen size and after the
+// window was resized from one to the other and back.
+TEST(DemoTexts, NoTwoControlsOfAPageOverlap) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768), QSize(1400, 1000)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    EXPECT_EQ(on_every_page(overlaps), std::set<std::string>{});
+  }
+}
+
+// The line panel's numbers while the window is made smaller and larger
+// again with the line's tab in front: the number's box follows the label.
+TEST(DemoTexts, TheLinePanelsNumbersStayInsideTheirLabelsAfterAResize) {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(100);
+  sScreen* cell = nullptr;
+  for (sScreen* s : screens)
+    if (s && std::string(s->name) == "Cell") cell = s;
+  ASSERT_NE(cell, nullptr);
+  ASSERT_GT(cell->panel_count, 3);
+  QWidget* line_panel = cell->panels[3].panel->widget();
+  front->Atabs->ActivePageIndex = cell->tab_sheet->PageIndex();
+  for (QTabWidget* inner : front->Atabs->widget()->findChildren<QTabWidget*>())
+    for (int k = 0; k < inner->count(); k++)
+      if (inner->widget(k)->isAncestorOf(line_panel)) inner->setCurrentIndex(k);
+  run_for(100);
+  ASSERT_TRUE(line_panel->isVisible());
+  for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    const int before = line_panel->width();
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_until([&] { return line_panel->width() != before; }, 2000);
+    run_for(50);
+    EXPECT_NE(line_panel->width(), before);
+    EXPECT_EQ(numbers_outside(front->widget()), std::vector<std::string>{});
   }
 }
 

@@ -2,6 +2,7 @@
 // fills the page, and a category button shows the grid of the events.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <string>
 
 #include "app/screens/logs_page.h"
@@ -46,6 +47,36 @@ TEST(LogsPage, ItsPanelFillsThePageAndAButtonShowsTheEvents) {
   EXPECT_GT(grid->widget()->height(), sheet->height() / 2);
   EXPECT_GE(grid->RowCount, 2) << "the engineer's log-on is listed";
   save_grab(front->widget(), "logs_page");
+}
+
+// Every date, time, type and text of the events shows whole in its column,
+// the headings too, at both screen sizes of a cell PC.
+TEST(LogsPage, EveryColumnIsAsWideAsItsTexts) {
+  start_demo_cell();
+  sScreen* logs = screen_named("LogTab");
+  ASSERT_NE(logs, nullptr);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(0, 0, size.width(), size.height());
+    front->Atabs->ActivePageIndex = logs->tab_sheet->PageIndex();
+    run_for(100);
+    TStringGrid* grid = logs_tab_grid();
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseClick(logs->panels[0].row_controls[1][3]->widget(), Qt::LeftButton);  // "Users"
+    run_for(50);
+    ASSERT_GE(grid->RowCount, 2);
+    const QFontMetrics m(grid->widget()->font());
+    std::vector<std::string> cut;
+    for (int r = 0; r < grid->RowCount; r++)
+      for (int c = 0; c < grid->ColCount; c++) {
+        const QString text = QString::fromStdString(to_text(grid->Cells[c][r]));
+        if (m.horizontalAdvance(text) > grid->ColWidths[c] - 4)
+          cut.push_back(text.toStdString() + " (column " + std::to_string(c) + ")");
+      }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+  }
+  // The page as a fresh start leaves it: the grid hidden until a button.
+  logs_tab_grid()->Visible = false;
 }
 
 }  // namespace
