@@ -291,7 +291,8 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   for (TRChart* chart : cell_map_charts)
     for (int i = 0; chart && i < chart->ItemCount(); i++)
       if (chart->ItemAt(i).kind == 3) titles.insert(String(chart->ItemAt(i).text.c_str()).utf8());
-  for (const char* title : {"Conveyor 1", "מצלמה 1", "Line 1"}) EXPECT_EQ(titles.count(title), 1u) << title;
+  // The demo runs in English, so the camera takes its English word.
+  for (const char* title : {"Conveyor 1", "Camera 1", "Line 1"}) EXPECT_EQ(titles.count(title), 1u) << title;
 
   // The controller counts the boxes it places; the robot network read
   // brings them to box tracking, which reports each box and the pallet.
