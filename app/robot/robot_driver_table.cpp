@@ -35,6 +35,11 @@ bool robot_link_resting(int robot) {
   return sys_time_ms() - robot_link_lost_ms[robot] < robot_link_retry_ms;
 }
 
+void robot_link_retry_now(int robot) {
+  if (robot >= 0 && robot < MAX_ROBOTS && robot_link_lost_ms[robot] > 0)
+    robot_link_lost_ms[robot] = sys_time_ms() - robot_link_retry_ms;
+}
+
 void robot_note_link_result(int robot, int code) {
   if (robot < 0 || robot >= MAX_ROBOTS) return;
   if (code == 0)

@@ -39,6 +39,9 @@ extern double robot_link_retry_ms;
 bool robot_link_lost(int code);
 // True while robot r is lost and its retry interval has not passed.
 bool robot_link_resting(int robot);
+// A lost robot's next exchange is its retry (an operator's request does
+// not wait for the interval); it stays lost until that exchange succeeds.
+void robot_link_retry_now(int robot);
 // Notes an exchange's result: success clears the loss, a link failure
 // starts a new retry interval; other failures (a controller's refusal)
 // leave it as it was.

@@ -15,6 +15,9 @@
 #include "app/palletising/pall_work.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/shell/event_log.h"
+#include "app/shell/operator_change.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
@@ -64,10 +67,25 @@ class CellLinks : public ::testing::Test {
   void run_line() {
     pall_test::choose_line_product(0, "Cartons_Brown");
     ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
-    QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
-    ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }));
-    QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }))
+        << last_info();
+    press_status_button();
     ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  }
+  static std::string last_info() {
+    const std::vector<std::string> info = pall_test::info_texts();
+    std::string out;
+    for (size_t i = info.size() > 12 ? info.size() - 12 : 0; i < info.size(); i++) out += info[i] + "|";
+    return out;
+  }
+  // The operator on the front page presses the first line's status button.
+  void press_status_button() {
+    front->Atabs->ActivePageIndex = 0;
+    QCoreApplication::processEvents();
+    QWidget* button = line_column(0)->buttons[0]->widget();
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   // Ticks paced as the window's timer comes, until the condition holds or
   // the time is up; the longest tick in ms.
@@ -124,6 +142,35 @@ TEST_F(CellLinks, RobotControllerKilledAndRestarted) {
   EXPECT_NE(hint(icon).find("Connected ~"), std::string::npos) << hint(icon);
   EXPECT_NE(hint(icon).find("Robot"), std::string::npos);
   EXPECT_EQ(log_records("Robot 1", "~ Robot Connected ~"), 1);
+}
+
+// A log-on while the line runs builds the pages again: the line's status
+// button keeps its state's caption and colour and does what it offered,
+// and every tab keeps its text.
+TEST_F(CellLinks, LogOnWhileTheLineRunsKeepsTheButtonsAndTabs) {
+  run_line();
+  ASSERT_EQ(line_button_state[0], LINE_MODE_STOP);
+  TAdvGlowButton* button = line_column(0)->buttons[0];
+  const std::string caption = button->Caption.get().utf8();
+  const TColor colour = button->Color;
+  EXPECT_EQ(caption, line_mode_text(LINE_MODE_STOP));
+  std::vector<std::string> tabs;
+  for (int i = 0; i < front->Atabs->PageCount(); i++) tabs.push_back(front->Atabs->Pages(i)->Caption.get().utf8());
+
+  // The technician's code was right: his log-on takes effect.
+  set_operator(get_item_by_name(GRP_OPERATORS, "Technician"));
+  for (int i = 0; i < 20; i++) cell.tick();
+  ASSERT_STREQ(operator_item.Name, "Technician");
+  EXPECT_EQ(button->Caption.get().utf8(), caption);
+  EXPECT_EQ(button->Color, colour);
+  for (int i = 0; i < front->Atabs->PageCount() && i < static_cast<int>(tabs.size()); i++)
+    EXPECT_EQ(front->Atabs->Pages(i)->Caption.get().utf8(), tabs[i]) << i;
+
+  // Pressed, it stops the line, as "STOP" says.
+  press_status_button();
+  EXPECT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }, 200))
+      << line_button_state[0] << " " << pall_work->lines[0].line_active;
+  EXPECT_EQ(button->Caption.get().utf8(), line_mode_text(LINE_MODE_RUN));
 }
 
 // The plant's system drops its connection and comes back: the header's

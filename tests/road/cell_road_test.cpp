@@ -64,6 +64,8 @@ class CellRoad : public ::testing::Test {
              "Scan_Net_Secs: 2");
     if (started_in_set_up()) start();
   }
+  // The plant link opens once a run; the next case's program opens its own.
+  void TearDown() override { close_telegram_link(); }
   virtual bool started_in_set_up() const { return true; }
   void start() {
     cell.start_program();
