@@ -1,7 +1,9 @@
-// What the cell shows of its links while a line runs and each peer goes
-// away and comes back: the header's icon, the alarm and the event log
-// follow each link, and the window goes on answering while the robot
-// controller is away.
+// What the cell shows and records while a line runs: each peer goes away
+// and comes back (the header's icon, the alarm and the event log follow
+// each link, and the window goes on answering while the robot controller is
+// away), a log-on rebuilds the pages, the line is initialised again for
+// another product (each box counted once, the last records written at
+// exit).
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
@@ -45,12 +48,13 @@ int log_records(const std::string& subject, const std::string& text) {
   return n;
 }
 
-class CellLinks : public ::testing::Test {
+class CellRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    cell.play = {"--play", "0:0:16:1:500"};
+    cell.play = play();
     cell.start_peers();
-    set_line(cell.demo.app() / "Products" / "Cartons_Brown.txt", "Layers:", "Layers: 1");
+    for (const char* product : {"Cartons_Brown", "Cartons_White"})
+      set_line(cell.demo.app() / "Products" / (std::string(product) + ".txt"), "Layers:", "Layers: 1");
     cell.start_program();
     pall_test::attach_info_list();
     ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; }));
@@ -61,11 +65,13 @@ class CellLinks : public ::testing::Test {
              hint(front->icon_telegram_connect) == "~ Plant Link Connected ~";
     }));
   }
+  // The controller counts the pallets of the job it was given.
+  virtual std::vector<std::string> play() const { return {"--play", "0:0:0:0:500"}; }
   // The plant link opens once a run; the next test's program opens its own.
   void TearDown() override { close_telegram_link(); }
   // The first line initialised and switched on, as the operator does it.
-  void run_line() {
-    pall_test::choose_line_product(0, "Cartons_Brown");
+  void run_line(const char* product = "Cartons_Brown") {
+    pall_test::choose_line_product(0, product);
     ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
     press_status_button();
     ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }))
@@ -111,7 +117,7 @@ class CellLinks : public ::testing::Test {
 // icon says disconnected, its alarm stands and the event log has one
 // record; while it stays away no tick holds the window for a second; back,
 // everything clears by itself.
-TEST_F(CellLinks, RobotControllerKilledAndRestarted) {
+TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   run_line();
   TImage* icon = front->icon_robot_connect;
   ASSERT_NE(icon->Hint.get().utf8().find("Connected ~"), std::string::npos) << hint(icon);
@@ -147,7 +153,7 @@ TEST_F(CellLinks, RobotControllerKilledAndRestarted) {
 // A log-on while the line runs builds the pages again: the line's status
 // button keeps its state's caption and colour and does what it offered,
 // and every tab keeps its text.
-TEST_F(CellLinks, LogOnWhileTheLineRunsKeepsTheButtonsAndTabs) {
+TEST_F(CellRun, LogOnWhileTheLineRunsKeepsTheButtonsAndTabs) {
   run_line();
   ASSERT_EQ(line_button_state[0], LINE_MODE_STOP);
   TAdvGlowButton* button = line_column(0)->buttons[0];
@@ -175,7 +181,7 @@ TEST_F(CellLinks, LogOnWhileTheLineRunsKeepsTheButtonsAndTabs) {
 
 // The plant's system drops its connection and comes back: the header's
 // plant icon follows, with one event-log record each way.
-TEST_F(CellLinks, PlantLinkDroppedAndBack) {
+TEST_F(CellRun, PlantLinkDroppedAndBack) {
   TImage* icon = front->icon_telegram_connect;
   EXPECT_EQ(cell.plant.ask("drop", "DROPPED"), "DROPPED");
   ASSERT_TRUE(cell.tick_until([] { return !telegram_link.link_connected; }, 400));
@@ -190,7 +196,7 @@ TEST_F(CellLinks, PlantLinkDroppedAndBack) {
 
 // The PLC killed and started again: its icon and the event log follow the
 // link, and the cleared registers of the restarted PLC are no box.
-TEST_F(CellLinks, PlcKilledAndRestarted) {
+TEST_F(CellRun, PlcKilledAndRestarted) {
   TImage* icon = front->icon_plc_connect;
   EXPECT_EQ(hint(icon), "~ PLC Connected ~");
   cell.scan_box(0, 601, "BOX_601", 1);
@@ -214,6 +220,60 @@ TEST_F(CellLinks, PlcKilledAndRestarted) {
     EXPECT_NE(static_cast<const box_rec*>(position_in_buffer(&seen, i))->id, 0) << "a phantom box";
   for (const Telegram& t : recorded_telegrams(cell.record))
     for (const Sub& s : t.subs) EXPECT_FALSE(s.type == "SCAN_IN" && s.barcode.empty()) << "a phantom box";
+}
+
+// Two products with an initialisation between them, the robot placing 20
+// boxes of each: the day file holds exactly what the controller counted,
+// each box once; the records still pending when the main window is closed
+// are written by the exit.
+class CellProduction : public CellRun {
+ protected:
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(BOXES)}; }
+  // The controller's own count of the line: boxes and pallets.
+  std::pair<int, int> robot_count() {
+    auto value = [&](int n) {
+      const std::vector<std::string> l = cell.robot_state_lines("VAR 2 " + std::to_string(n) + " ");
+      return l.empty() ? 0 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+    };
+    return {value(49), value(48)};
+  }
+  bool placed_all() {
+    return cell.tick_paced_until([&] { return robot_count().first == BOXES; }, 30000);
+  }
+  static constexpr int BOXES = 20;
+};
+
+TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
+  // The demo's history of earlier days goes; only this run's records stay.
+  const fs::path production = cell.demo.root / "production";
+  fs::remove_all(production);
+  run_line("Cartons_Brown");
+  ASSERT_TRUE(placed_all()) << cell.robot_state();
+  const std::pair<int, int> first = robot_count();
+  // The operator stops the line and initialises it for the other product.
+  press_status_button();
+  ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }, 200));
+  run_line("Cartons_White");
+  EXPECT_EQ(robot_count().first, 0) << "the robot's counters start afresh with the program's";
+  ASSERT_TRUE(placed_all()) << cell.robot_state();
+  const std::pair<int, int> second = robot_count();
+  cell.tick(60000);  // "Poll_Robot"
+  // The close box: the exit writes what waits.
+  front->Close();
+  Application->DestroyForms();
+  int units = 0, pallets = 0, records = 0;
+  for (const auto& e : fs::directory_iterator(production)) {
+    const std::string day = file_text(e.path());
+    const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
+    for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
+      units += std::stoi((*m)[1]);
+      pallets += std::stoi((*m)[2]);
+      records++;
+    }
+  }
+  EXPECT_GE(records, 1);
+  EXPECT_EQ(units, first.first + second.first) << "each box once";
+  EXPECT_EQ(pallets, first.second + second.second);
 }
 
 }  // namespace
