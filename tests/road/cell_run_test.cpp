@@ -20,6 +20,7 @@
 #include "app/shell/event_log.h"
 #include "app/shell/operator_change.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
@@ -248,6 +249,9 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   const fs::path production = cell.demo.root / "production";
   fs::remove_all(production);
   run_line("Cartons_Brown");
+  // The store browser's "In Use?": the product the line runs is in use.
+  EXPECT_STREQ(item_name_used("Cartons_Brown"), "y");
+  EXPECT_STREQ(item_name_used("Cartons_White"), "n") << "no item names it, no line runs it";
   ASSERT_TRUE(placed_all()) << cell.robot_state();
   const std::pair<int, int> first = robot_count();
   // The operator stops the line and initialises it for the other product.
