@@ -27,7 +27,7 @@ void robot_set_comm_state(int robot, int state) {
 }
 
 bool robot_link_lost(int code) {
-  return code > 0 && code < ROBOT_CONTROLLER_ERROR && (code & (ROBOT_BAD_SOCKET | ROBOT_TIMEOUT));
+  return code > 0 && code < ROBOT_CONTROLLER_ERROR && (code & ROBOT_TIMEOUT);
 }
 
 bool robot_link_resting(int robot) {

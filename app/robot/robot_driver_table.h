@@ -26,8 +26,7 @@ extern void (*robot_comm_state_display)(int robot, int state);
 // the state stays 0 until an exchange succeeds.
 void robot_set_comm_state(int robot, int state);
 
-// A robot whose exchange failed for the link itself (no answer in time, a
-// socket failure) is lost: robot_link_lost_ms holds the clock time
+// A robot whose exchange timed out (no answer in time) is lost: robot_link_lost_ms holds the clock time
 // (sys_time_ms) of that failure, 0 while the link works. For
 // robot_link_retry_ms after it the guarded operations start no exchange
 // with that robot (each would hold the window thread for the link's
@@ -35,7 +34,7 @@ void robot_set_comm_state(int robot, int state);
 constexpr double ROBOT_LINK_RETRY_MS = 10000;
 extern double robot_link_lost_ms[MAX_ROBOTS];
 extern double robot_link_retry_ms;
-// True for a result that says the link did not carry the exchange.
+// True for a result that says the robot did not answer in time.
 bool robot_link_lost(int code);
 // True while robot r is lost and its retry interval has not passed.
 bool robot_link_resting(int robot);
