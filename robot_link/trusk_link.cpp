@@ -376,6 +376,10 @@ int trusk_receive_frame(int robot, int channel, bool check_checksum) {
   (void)robot;  // every receive reads from the current robot
   unsigned char buf[FRAME_BYTES];
   const double start = now_ms();
+  const int from = trusk_link.current_robot;
+  double* silent = from >= 0 && from < MAX_ROBOTS ? &trusk_link.silent_since[from] : nullptr;
+  const double limit =
+      silent && *silent > 0 && start - *silent > FRAME_TIMEOUT_MS ? SILENT_TIMEOUT_MS : FRAME_TIMEOUT_MS;
   int n = 0;
   for (;;) {
     if (trusk_link.ethernet)
@@ -383,13 +387,15 @@ int trusk_receive_frame(int robot, int channel, bool check_checksum) {
     else
       n = serial_read(trusk_link.current_robot, buf, sizeof buf);
     if (n > 0) break;
-    if (now_ms() - start >= FRAME_TIMEOUT_MS) {
+    if (now_ms() - start >= limit) {
       trusk_link.line_dirty = true;
       trusk_link.tx.error_bits |= ROBOT_TIMEOUT;
+      if (silent && *silent <= 0) *silent = now_ms();
       return trusk_link.tx.error_bits;
     }
     if (!trusk_link.ethernet) short_pause();
   }
+  if (silent) *silent = 0;
   trusk_channel_record& rec = trusk_link.rec[channel];
   rec.count = n < TEXT_BYTES ? n : TEXT_BYTES;
   std::memcpy(rec.raw, buf, rec.count);

@@ -14,6 +14,12 @@ constexpr int FRAME_BYTES = 999;
 constexpr int TEXT_BYTES = 1000;
 constexpr int CHANNELS = 8;
 constexpr double FRAME_TIMEOUT_MS = 5000.0;
+// How long a frame is awaited from a robot that has left its frames
+// unanswered for more than FRAME_TIMEOUT_MS: a controller that is back
+// answers in a few milliseconds, one that is still away costs the window
+// thread no more than this. Right after a time-out the full time-out holds,
+// so a late answer of a slow controller is still taken.
+constexpr double SILENT_TIMEOUT_MS = 500.0;
 constexpr int MAX_RECOVERIES = 10;
 
 }  // namespace trusk
@@ -64,6 +70,8 @@ struct trusk_link_state {
   bool sockets_open;
   bool networking_started;
   int current_robot;
+  double silent_since[MAX_ROBOTS];  // when an awaited frame of the robot last
+                                   // never came; 0 when its last one came
   trusk_channel_record rec[trusk::CHANNELS];
   trusk_channel_record last_reply;
   trusk_transaction tx;

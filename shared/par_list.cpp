@@ -55,7 +55,10 @@ const char* parameter_unit(const sPara* parameter) {
 
 void make_mez_vars_run_dir(char* out) {
   if (out == nullptr) return;
-  snprintf(out, TEXT_SIZE, "%.*s/Run Time Info", TEXT_SIZE - 20, AUTO_DATA_DIRECTORY);
+  // A base that was never set is the working folder (else the current one),
+  // never the root of the file system.
+  const char* base = AUTO_DATA_DIRECTORY[0] ? AUTO_DATA_DIRECTORY : WORKING_DIRECTORY[0] ? WORKING_DIRECTORY : ".";
+  snprintf(out, TEXT_SIZE, "%.*s/Run Time Info", TEXT_SIZE - 20, base);
   dll_trace_text("Sel Dir", out);
 }
 

@@ -17,6 +17,7 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/shell/basics.h"
+#include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace_format.h"
@@ -455,8 +456,19 @@ double local_date_time(time_t when) {
 
 double date_time_now() { return production_clock ? local_date_time(production_clock()) : now_date_time(); }
 
+int write_pending_production_at_exit() {
+  const int n = pending_production.kind == 'F' ? num_in_buffer(&pending_production) : 0;
+  return n > 0 ? write_production_day_file() : 0;
+}
+
 void register_production_tasks() {
   if (std::strcmp(item_field_value(&Plint_Setup, SETUP_FIELD_ONLINE), "On") != 0) return;
+  // What waits for the next "Record" is written when the program ends.
+  static bool exit_registered = false;
+  if (!exit_registered) {
+    exit_registered = true;
+    add_exit_fn([] { write_pending_production_at_exit(); });
+  }
   prs task{};
   str_set(task.name, "Record", sizeof task.name);
   task.flags = 0;

@@ -72,6 +72,9 @@ int queue_production_record(const sProd_Record* record);
 int write_production_day_file();
 int poll_robot_counters();
 int poll_robot_line(int line);
+// The exit function: the pending records, when there are any, go to the
+// day file (nothing is appended when none wait).
+int write_pending_production_at_exit();
 void store_robot_line_counters(int line, int pallets, int units);
 void reset_robot_line_counters(int line);
 int write_robot_counters();

@@ -185,8 +185,20 @@ int write_box_variables(int robot, int line, int write, sUser*, sUser* pattern) 
   if (pattern == nullptr) return -1;
   pall_info("Box Variables");
   if (!write) return 0;
-  reset_robot_line_counters(line);
   const int base = line_var_base(line);
+  // The line starts afresh: what the robot placed since the last poll is
+  // recorded first, then the robot's counters and the program's base both
+  // go to 0 together, so no box is counted twice or lost. A counter the
+  // robot did not take leaves the base as it was.
+  poll_robot_line(line);
+  for (int counter : {LINE_D_PALLETS_COUNT, LINE_D_UNITS_COUNT}) {
+    const int zeroed = robot_write_d(&robot_driver_table, robot, base + counter, 0);
+    if (zeroed != 0) {
+      pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
+      return zeroed;
+    }
+  }
+  reset_robot_line_counters(line);
   int result = robot_write_d(&robot_driver_table, robot, base + LINE_D_BOX_CLEAR, 0);
   pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
   if (result != 0) return result;

@@ -100,6 +100,8 @@ void check_box(int line, int robot, int b) {
 void init_on_off(int line) {
   const int mode = line_button_state[line];
   trace_number("Pall_GBUT[nline]", mode);
+  // The operator asks the robot now: a lost link is tried again at once.
+  robot_link_retry_now(get_line_robot(line));
   switch (mode) {
     case LINE_MODE_STOP:
       trace_label("b1_STOP ");

@@ -36,6 +36,7 @@
 #include "app/pallet_design/production_stats.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/trace_format.h"
+#include "app/store/store_browser.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
 #include "shared/library_trace.h"
@@ -293,6 +294,14 @@ void assign_lines_to_areas() {
 void init_durovazod_module() {
   // Pages and columns exist only after a complete start.
   clear_front_registry();
+  // A line's chosen product and its pattern are in use (the store browser's
+  // "In Use?"), though only the line's run-time files name them.
+  running_names_item = [](const char* name) {
+    for (int l = 0; l < pall_line_count() && l < MAX_PALL_LINES; l++)
+      if (std::strcmp(pall_line_dogs[l].product_name, name) == 0 || std::strcmp(pall_line_copies[l].Name, name) == 0)
+        return true;
+    return false;
+  };
   if (serial_message_robot()) {
     for (int i = 0; i < 10; i++) system_beep();
     trace_label("rs_init");

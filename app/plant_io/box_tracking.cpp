@@ -90,6 +90,12 @@ void queue(const char* type, int line_in, int line_out, const char* barcode, int
 void scan_entry(modbus_link& link, int e) {
   box_rec box;
   box.id = reg(link, PLC_SCAN_ID + PLC_SCAN_STRIDE * e);
+  if (box.id == 0) {
+    // The PLC cleared its register (a restart): no box was read. The echo
+    // follows it, so the next box is seen as new.
+    put(link, PLC_SEEN_ID + e, 0);
+    return;
+  }
   box.destination = reg(link, PLC_DESTINATION + e);
   box.entry = e + 1;
   uint16_t regs[PLC_BARCODE_REGISTERS];

@@ -12,6 +12,7 @@
 #include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/link_icons.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
@@ -139,15 +140,30 @@ int open_modbus_link(int i) {
   return 0;
 }
 
+// The status button shows the link's picture and hint; its Tag keeps the
+// tool bar's image number, 8 connected and 9 not. A link that was up and
+// went down gives one event-log record, and one more when it is back.
+static void show_modbus_link_state(modbus_link* link, int connected) {
+  if (TImage* icon = link->status_button) {
+    show_link_icon(icon, COMM_PICTURE_PLC + connected,
+                   connected ? "~ PLC Connected ~" : "PLC Disconnected !");
+    icon->Tag = connected ? 8 : 9;
+  }
+  if (!connected && link->was_connected && !link->lost_logged) {
+    link->lost_logged = 1;
+    log_link_change(link->item ? link->item->Name : "PLC", "PLC Disconnected !");
+  } else if (connected && link->lost_logged) {
+    link->lost_logged = 0;
+    log_link_change(link->item ? link->item->Name : "PLC", "~ PLC Connected ~");
+  }
+}
+
 // A link that is down (also one that never came up) is reopened every
 // modbus_reopen_ms for as long as it stays down.
 void check_modbus_link(modbus_link* link) {
   if (!link) return;
   int connected = link->port.open ? 1 : 0;
-  if (link->status_button) {
-    link->status_button->Visible = true;
-    link->status_button->Tag = connected ? 8 : 9;
-  }
+  show_modbus_link_state(link, connected);
   if (!connected) {
     double now = sys_time_ms();
     if (link->was_connected || link->down_since <= 0) {
@@ -157,6 +173,7 @@ void check_modbus_link(modbus_link* link) {
       open_port(link);
       link->down_since = link->port.open ? 0 : sys_time_ms();
       connected = link->port.open ? 1 : 0;
+      if (connected) show_modbus_link_state(link, connected);
     }
   }
   link->was_connected = connected;
@@ -355,7 +372,7 @@ void reset_modbus_links() {
     link.marks = nullptr;
     link.previous = nullptr;
     link.name_count = link.name_width = 0;
-    link.pending_write = link.active = link.was_connected = 0;
+    link.pending_write = link.active = link.was_connected = link.lost_logged = 0;
     link.down_since = 0;
     link.status_button = nullptr;
     link.port.open = 0;

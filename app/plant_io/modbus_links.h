@@ -41,6 +41,7 @@ struct modbus_link {
   int pending_write = 0;
   int active = 0;
   int was_connected = 0;
+  int lost_logged = 0;  // the drop of a link that was up is in the event log
   double down_since = 0;
   TImage* status_button = nullptr;
   char* names = nullptr;

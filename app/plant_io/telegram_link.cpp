@@ -93,12 +93,23 @@ void start_open_telegram() {
 // there, so the order is the order of arising and nothing queued is lost.
 void store_outgoing_telegram(const queued_telegram& q) { store_telegram_on_disk(q.telegram); }
 
+// A link that was up and went down gives one record, and one more when it
+// is back.
+bool plant_link_lost_logged = false;
+
 void set_link_connected() {
   L.link_connected = true;
+  if (plant_link_lost_logged) log_link_change("Plant Link", "~ Plant Link Connected ~");
+  plant_link_lost_logged = false;
   rewind_telegram_store();
 }
 
 void set_link_disconnected() {
+  if (L.link_connected && !plant_link_lost_logged) {
+    log_link_change("Plant Link", "Plant Link Disconnected !");
+    plant_link_lost_logged = true;
+  }
+  show_telegram_connected(false);
   L.link_connected = false;
   // The queued telegrams are still in the store (unconfirmed records are
   // never taken); the drain starts again from the first one.

@@ -5,6 +5,7 @@
 #include "app/shell/trace_format.h"
 #include "shared/host_callbacks.h"
 #include "shared/library_trace.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 
 sPass_To_Dll robot_driver_table = {};
@@ -13,9 +14,38 @@ int robot_comm_state[MAX_ROBOTS] = {};
 void (*robot_comm_state_display)(int robot, int state) = nullptr;
 void (*robot_test_form_memo)(const char* text) = nullptr;
 
+double robot_link_lost_ms[MAX_ROBOTS] = {};
+double robot_link_retry_ms = ROBOT_LINK_RETRY_MS;
+
 void robot_set_comm_state(int robot, int state) {
-  if (robot >= 0 && robot < MAX_ROBOTS) robot_comm_state[robot] = state;
+  const bool known = robot >= 0 && robot < MAX_ROBOTS;
+  // A lost link stays shown lost while an exchange tries it again; only
+  // the exchange's result says whether it is back.
+  if (known && state == 2 && robot_link_lost_ms[robot] > 0) return;
+  if (known) robot_comm_state[robot] = state;
   if (robot_comm_state_display) robot_comm_state_display(robot, state);
+}
+
+bool robot_link_lost(int code) {
+  return code > 0 && code < ROBOT_CONTROLLER_ERROR && (code & ROBOT_TIMEOUT);
+}
+
+bool robot_link_resting(int robot) {
+  if (robot < 0 || robot >= MAX_ROBOTS || robot_link_lost_ms[robot] <= 0) return false;
+  return sys_time_ms() - robot_link_lost_ms[robot] < robot_link_retry_ms;
+}
+
+void robot_link_retry_now(int robot) {
+  if (robot >= 0 && robot < MAX_ROBOTS && robot_link_lost_ms[robot] > 0)
+    robot_link_lost_ms[robot] = sys_time_ms() - robot_link_retry_ms;
+}
+
+void robot_note_link_result(int robot, int code) {
+  if (robot < 0 || robot >= MAX_ROBOTS) return;
+  if (code == 0)
+    robot_link_lost_ms[robot] = 0;
+  else if (robot_link_lost(code))
+    robot_link_lost_ms[robot] = sys_time_ms();
 }
 
 void robot_feedback_to_test_form(int, const char* text) {
@@ -55,6 +85,7 @@ void robot_result_text(char* text, int size, int code) {
 
 int robot_report_result(sPass_To_Dll* table, int robot, int code) {
   if (!table || !table->report_results) return 0;
+  robot_note_link_result(robot, code);
   robot_set_comm_state(robot, code == 0 ? 1 : 0);
   char text[TEXT_SIZE];
   robot_result_text(text, sizeof text, code);

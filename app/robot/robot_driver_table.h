@@ -22,7 +22,29 @@ extern int robot_comm_state[MAX_ROBOTS];
 extern void (*robot_comm_state_display)(int robot, int state);
 
 // Records robot r's communication state and hands it to the shell's display.
+// While robot r's link is lost, 2 (communication in progress) is not shown:
+// the state stays 0 until an exchange succeeds.
 void robot_set_comm_state(int robot, int state);
+
+// A robot whose exchange timed out (no answer in time) is lost: robot_link_lost_ms holds the clock time
+// (sys_time_ms) of that failure, 0 while the link works. For
+// robot_link_retry_ms after it the guarded operations start no exchange
+// with that robot (each would hold the window thread for the link's
+// time-out); the first one after it tries the link again.
+constexpr double ROBOT_LINK_RETRY_MS = 10000;
+extern double robot_link_lost_ms[MAX_ROBOTS];
+extern double robot_link_retry_ms;
+// True for a result that says the robot did not answer in time.
+bool robot_link_lost(int code);
+// True while robot r is lost and its retry interval has not passed.
+bool robot_link_resting(int robot);
+// A lost robot's next exchange is its retry (an operator's request does
+// not wait for the interval); it stays lost until that exchange succeeds.
+void robot_link_retry_now(int robot);
+// Notes an exchange's result: success clears the loss, a link failure
+// starts a new retry interval; other failures (a controller's refusal)
+// leave it as it was.
+void robot_note_link_result(int robot, int code);
 
 // The robot test window's feedback memo, set while the window is visible.
 extern void (*robot_test_form_memo)(const char* text);

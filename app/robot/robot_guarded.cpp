@@ -65,6 +65,13 @@ int robot_gate(sPass_To_Dll* table, int r, bool need_link, int* result) {
     *result = ROBOT_BAD_SOCKET;
     return 0;
   }
+  if (need_link && robot_link_resting(r)) {
+    // The robot did not answer its last exchange: no new one until its
+    // retry interval has passed. The operation did not happen.
+    robot_trace("Link Lost, Retry Later", r);
+    *result = ROBOT_TIMEOUT;
+    return 0;
+  }
   return 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "app/screens/control_factory.h"
 #include "app/shell/front.h"
@@ -120,22 +122,39 @@ int now_tab(int position) {
   return position >= 0 && position < now_tabs.count ? now_tabs.entries[position] : -1;
 }
 
-// The buttons and check boxes of a screen's rows take their captions in the
-// new language.
-static void caption_screen_buttons(sScreen* screen) {
+namespace {
+
+// The defined caption each row button was last given here. A button whose
+// caption is no longer that one shows what its owner set (a line's state,
+// "STOP" in yellow): a refresh of the texts leaves it alone.
+std::unordered_map<const TControl*, std::string> defined_captions;
+
+// The buttons and check boxes of a screen's rows that still show their
+// defined caption take it in the current language.
+void caption_screen_buttons(sScreen* screen) {
   for (int p = 0; screen->panels && p < screen->panel_count; ++p) {
     const sScreen_Panel& panel = screen->panels[p];
     const sPanel_Def* def = panel.definition;
     for (int r = 0; def && def->rows && r < def->row_count && r < PANEL_MAX_ROWS; ++r) {
       const sRow_Def& row = def->rows[r];
-      if ((row.kind != CTL_GLOW_BUTTON && row.kind != CTL_CHECK_BOX) || !row.captions || !panel.row_controls[r])
-        continue;
-      for (int k = 0; k < row.count; ++k)
-        if (TControl* button = panel.row_controls[r][k])
-          set_control_text(button, toto("BUTTON", row.captions[k].text).text);
+      if ((row.kind != CTL_GLOW_BUTTON && row.kind != CTL_CHECK_BOX) || !row.captions || !panel.row_controls[r]) continue;
+      for (int k = 0; k < row.count; ++k) {
+        TControl* button = panel.row_controls[r][k];
+        if (!button) continue;
+        const std::string now = button->Caption.get().utf8();
+        const std::string text = toto("BUTTON", row.captions[k].text).text;
+        const auto given = defined_captions.find(button);
+        const bool defined = (given != defined_captions.end() && now == given->second) ||
+                             now.empty() || now == row.captions[k].text || now == text;
+        if (!defined) continue;
+        set_control_text(button, text.c_str());
+        defined_captions[button] = text;
+      }
     }
   }
 }
+
+}  // namespace
 
 void sfront_fresh_texts() {
   if (!front || !front->Atabs) return;
@@ -147,7 +166,12 @@ void sfront_fresh_texts() {
   }
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     if (!screens[i] || i >= front->Atabs->PageCount()) continue;
-    front->Atabs->Pages(i)->Caption = toto("Tab", screens[i]->name).text;
+    // A name the language table does not know leaves a caption the screen's
+    // owner gave its page; a page without one shows the name.
+    TTabSheet* page = front->Atabs->Pages(i);
+    const char* caption = toto("Tab", screens[i]->name).text;
+    if (std::strcmp(caption, screens[i]->name) != 0 || page->Caption.get().utf8().empty())
+      page->Caption = caption;
     caption_screen_buttons(screens[i]);
   }
 }

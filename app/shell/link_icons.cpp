@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/shell/basics.h"
+#include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/service_hooks.h"
@@ -32,6 +33,7 @@ const char* const comm_picture_names[NUM_COMM_PICTURES] = {
 };
 
 int sound_on = 0;
+constexpr int MAX_LOGGED_ROBOTS = 10;
 int program_runs = 0;
 
 namespace {
@@ -47,14 +49,14 @@ TImage* robot_icon(int robot) {
   }
 }
 
+}  // namespace
+
 void show_link_icon(TImage* icon, int picture, const char* hint) {
   if (!icon) return;
   show_comm_image(icon, picture);
   icon->Hint = String(hint);
   if (!icon->Visible) icon->Visible = true;
 }
-
-}  // namespace
 
 int load_comm_images() {
   if (!front || !front->CommImageList) return 0;
@@ -92,6 +94,10 @@ void show_telegram_icon(int connected) {
                    connected ? "~ Plant Link Connected ~" : "Plant Link Disconnected !");
 }
 
+void log_link_change(const char* link, const char* hint) {
+  log_event_subject_texts(EV_COM_ERRORS, link, hint, "");
+}
+
 constexpr int MAX_LINK_ICON_ROBOTS = 16;
 
 void show_robot_icon(int robot, int state) {
@@ -121,9 +127,19 @@ void show_robot_icon(int robot, int state) {
 void set_robot_communication(int robot, int state) {
   if (shutting_down) return;
   double value = 0;
-  if (get_variable("Communication_Robot", robot, &value) == 0 && value == state) return;
+  const bool known = get_variable("Communication_Robot", robot, &value) == 0;
+  if (known && value == state) return;
   set_variable("Communication_Robot", robot, state);
   show_robot_icon(robot, state);
+  // One record when a working link is lost and one when it is back.
+  static bool lost[MAX_LOGGED_ROBOTS] = {};
+  if (robot < 0 || robot >= MAX_LOGGED_ROBOTS || state < 0 || state > 2) return;
+  const bool now_lost = state == 0;
+  if (now_lost == lost[robot] || (now_lost && known && value == 0)) return;
+  lost[robot] = now_lost;
+  char subject[40];
+  format_text(subject, sizeof subject, "Robot %d", robot + 1);
+  log_link_change(subject, link_states[state].hint);
 }
 
 const char* find_file(const char* folder, const char* name) {

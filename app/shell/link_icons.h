@@ -35,6 +35,12 @@ extern const char* const comm_picture_names[NUM_COMM_PICTURES];
 int load_comm_images();
 // The icon shows the picture of CommImageList at that index.
 void show_comm_image(TImage* icon, int index);
+// The icon shows the picture of CommImageList at that index with the hint,
+// and is made visible.
+void show_link_icon(TImage* icon, int picture, const char* hint);
+// The event-log record of a link that was lost or is back (type
+// ev_com_errors): the link's name and the hint its icon now shows.
+void log_link_change(const char* link, const char* hint);
 // The PLC and telegram links: 1 connected, 0 not; the icon is shown.
 void show_plc_icon(int connected);
 void show_telegram_icon(int connected);

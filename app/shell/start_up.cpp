@@ -78,6 +78,8 @@ void set_program_folders() {
   str_set(WORKING_DIRECTORY, cwd, TEXT_SIZE);
   format_text(BASE_DIRECTORY, TEXT_SIZE, "%s/..", WORKING_DIRECTORY);
   format_text(APP_DIRECTORY, TEXT_SIZE, "%s/APP_DATA", BASE_DIRECTORY);
+  // The run variables ("Run Time Info") belong to this installation.
+  str_set(AUTO_DATA_DIRECTORY, WORKING_DIRECTORY, TEXT_SIZE);
 }
 
 bool application_has_modbus() {

@@ -292,7 +292,10 @@ int object_field_get_edit(TAdvStringGrid* grid, int column, int row, int query) 
     list_options(grid, def);
     kind = EDIT_COMBO;
   }
-  if ((flags & TYPE_OPTIONS) && column == DETAILS_VALUE_COLUMN) {
+  // A numbered choice keeps its numbered list: it is stored as "<number>,
+  // <text>" and read by its number.
+  if ((flags & TYPE_OPTIONS) && !(flags & (TYPE_NUMBERED_OPTIONS | TYPE_INDEXED_OPTIONS)) &&
+      column == DETAILS_VALUE_COLUMN) {
     grid->ClearComboString();
     sTitles plain = *def;
     plain.type_flags &= ~(TYPE_NUMBERED_OPTIONS | TYPE_INDEXED_OPTIONS);

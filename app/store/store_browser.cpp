@@ -288,8 +288,11 @@ void fill_group_browser(TAdvStringGrid* grid, int group) {
   }
 }
 
+bool (*running_names_item)(const char* name) = nullptr;
+
 const char* item_name_used(const char* name) {
   if (!name) return "n";
+  if (name[0] && running_names_item && running_names_item(name)) return "y";
   for (int g = 0; g < NUM_STORE_GROUPS; ++g) {
     sAny_Group* group = Any_Groups[g];
     if (!group) continue;

@@ -41,6 +41,9 @@ void fill_group_browser(TAdvStringGrid* grid, int group);
 // "y" when some field value or table cell of some item of some group names
 // the item, else "n".
 const char* item_name_used(const char* name);
+// True when what runs names the item though no stored item does (a line's
+// chosen product and pattern); set by the module that runs them.
+extern bool (*running_names_item)(const char* name);
 // 0 for the groups without usage marks of their own kind (0, 1, 4, 5, 6, 32,
 // 41, 49), 1 for every other number.
 int is_plain_group(int group);

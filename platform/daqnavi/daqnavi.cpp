@@ -159,18 +159,15 @@ void apply_board_commands() {
     f.checked = std::chrono::steady_clock::now();
   }
   if (got <= 0) got = pread(f.fd, buffer, sizeof buffer, f.taken);
-  // Whole lines are applied; a line cut short is read again with the rest
-  // of it. What one read leaves is taken at the next.
-  while (got > 0) {
-    std::string added(buffer, static_cast<size_t>(got));
-    size_t from = 0;
-    for (size_t nl; (nl = added.find('\n', from)) != std::string::npos; from = nl + 1) {
-      f.taken += static_cast<long>(nl + 1 - from);
-      apply_command_line(added.substr(from, nl - from).c_str());
-    }
-    if (from == 0 || got < static_cast<ssize_t>(sizeof buffer)) break;
-    got = pread(f.fd, buffer, sizeof buffer, f.taken);
-  }
+  // One whole line a read, as a board's inputs change one after the other:
+  // a trigger put on and off again by two lines is seen on for one read.
+  // A line cut short is read again with the rest of it.
+  if (got <= 0) return;
+  const std::string added(buffer, static_cast<size_t>(got));
+  const size_t nl = added.find('\n');
+  if (nl == std::string::npos) return;
+  f.taken += static_cast<long>(nl + 1);
+  apply_command_line(added.substr(0, nl).c_str());
 }
 
 ErrorCode read_ports(int number, int port, int count, uint8_t* data) {

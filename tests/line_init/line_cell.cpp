@@ -101,6 +101,7 @@ void Line_Cell::start(const pall_test::Cell& cell) {
   }
   robot_driver_table = link.table;
   robot_connected[0] = 1;
+  for (double& lost : robot_link_lost_ms) lost = 0;  // a link that works
   for (int line = 0; line < 2; line++) ASSERT_EQ(select_line_product(line, "Plain"), 0) << line;
   pall_test::attach_info_list();
 }

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                        if (sVar* v = get_pnt_variable("Product_Layers", 1)) str_set(v->name, "Gone", VAR_NAME_SIZE);
                      },
                      "", -10, {"Init Box Var", "Box Variables", "OK"}, "",
-                     with(PAPER, {"UF5", "P62", "P72", "UF8", "P65", "P73", "I70", "D65"})},
+                     with(PAPER, {"UF5", "P62", "P72", "UF8", "P65", "P73", "I70", "D68", "D69", "D65"})},
         Failure_Case{"BoxVariableRefused", nullptr, "D", 3010, {"Init Box Var", "Box Variables", FAIL}, "",
                      with(PAPER, {"UF5", "P62", "P72", "UF8", "P65", "P73", "I70"})}),
     [](const ::testing::TestParamInfo<Failure_Case>& info) { return std::string(info.param.name); });
@@ -226,7 +226,7 @@ TEST_F(Frames, ProgrammedFramesGoOnePairPerFramesRow) {
   // Slot 1, V = 20, R = 2: frames 3 and 4, locations 63 and 67, zero
   // locations 62 and 66; no paper in this mode; the third line row unused.
   EXPECT_EQ(robot_holds(), (std::set<std::string>{"B60", "UF3", "UF4", "P63", "P67", "P62", "P66", "I70", "D62",
-                                                  "D65"}))
+                                                  "D65", "D68", "D69"}))
       << link.robot_state();
   EXPECT_EQ(robot_value("P67").rfind("1,5,", 0), 0u) << robot_value("P67");
 }

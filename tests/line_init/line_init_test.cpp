@@ -26,9 +26,11 @@ using line_test::Line_Cell;
 // user frames 1, 3, 4; line 1 (slot 1) from 60 up with user frames 5, 7, 8.
 // P15, the paper source, is one for both lines; I46/I66 are the layer
 // counters the initialisation clears.
+// D base+48 and base+49, the robot's pallet and box counters, are zeroed
+// with the program's base of them.
 const std::set<std::string> BOTH_LINES = {
-    "B40", "P15", "P42", "P44", "P45", "P52", "P53", "I50", "I46", "D42", "D45", "UF1", "UF3", "UF4",
-    "B60",        "P62", "P64", "P65", "P72", "P73", "I70", "I66", "D62", "D65", "UF5", "UF7", "UF8"};
+    "B40", "P15", "P42", "P44", "P45", "P52", "P53", "I50", "I46", "D42", "D45", "D48", "D49", "UF1", "UF3", "UF4",
+    "B60",        "P62", "P64", "P65", "P72", "P73", "I70", "I66", "D62", "D65", "D68", "D69", "UF5", "UF7", "UF8"};
 
 std::string selected_mode(int line) {
   char path[TEXT_SIZE];

@@ -142,7 +142,7 @@ ErrorCode select_fresh_board(DaqCtrlBase* control) {
 }  // namespace
 
 // The simulated board takes the lines added to its commands file: each sets
-// or clears one input bit at the next read; a line cut short waits until it
+// or clears one input bit at the next read, one line a read; a line cut short waits until it
 // is whole; a line not understood changes nothing.
 TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
   const std::string path = testing::TempDir() + "board_commands.txt";
@@ -166,7 +166,8 @@ TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
     int word;  // the inputs after the next read
   } steps[] = {
       {"input 0 10 1\n", 0x0400},
-      {"input 0 3 1\ninput 0 10 0\n", 0x0008},
+      {"input 0 3 1\ninput 0 10 0\n", 0x0408},  // one line a read: bit 10 still on
+      {"", 0x0008},                             // and off at the read after
       {"input 0 1", 0x0008},          // cut short: not yet
       {"5 1\n", 0x8008},              // now whole: bit 15
       {"input 0 16 1\n", 0x8008},     // past the board's two ports

@@ -84,6 +84,8 @@ class CellRoad : public ::testing::Test {
     set_line(cell.demo.app() / "Devices" / "Sim_IO.txt", "U_State:", "U_State: <0,0.05,0><0,0,0><4,2,0>");
     if (started_in_set_up()) start();
   }
+  // The plant link opens once a run; the next case's program opens its own.
+  void TearDown() override { close_telegram_link(); }
   virtual bool started_in_set_up() const { return true; }
   virtual std::vector<std::string> controller_play() const { return play_args(); }
   void start() {

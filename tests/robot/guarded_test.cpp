@@ -162,6 +162,7 @@ TEST_F(Guarded, EveryOperationCallsItsSlotAndReportsItsResult) {
     SCOPED_TRACE(c.name);
     last = Call{};
     reports.clear();
+    robot_link_lost_ms[1] = 0;  // each case on a link that works
     EXPECT_EQ(c.op(), 7);
     EXPECT_EQ(last.slot, c.slot);
     EXPECT_EQ(last.robot, 1);

@@ -43,6 +43,7 @@ class Cell : public ::testing::Test {
       set_field(robot_items[r], ROBOT_FIELD_SIMULATE, "");
       set_field(robot_items[r], ROBOT_FIELD_CONTROLLER, "");
       robot_connected[r] = 1;
+      robot_link_lost_ms[r] = 0;
     }
     table = sPass_To_Dll{};
     table.report_results = 1;

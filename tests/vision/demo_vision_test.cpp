@@ -5,6 +5,8 @@
 // dragged region when it is left.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "shared/par_list.h"
 #include "shared/ring_buffer.h"
 #include "shared/variables.h"
+#include "shared/folders.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/camera_test_support.h"
@@ -121,7 +124,12 @@ TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) 
   char folder[TEXT_SIZE];
   make_mez_vars_run_dir(folder);
   const fs::path file = fs::path(folder) / "v_roi Variables.txt";
+  // The region is kept by this installation, in its working folder.
+  EXPECT_EQ(fs::path(folder), fs::path(WORKING_DIRECTORY) / "Run Time Info");
+  EXPECT_FALSE(fs::exists("/Run Time Info/v_roi Variables.txt") &&
+               fs::last_write_time("/Run Time Info/v_roi Variables.txt") > fs::file_time_type::clock::now() - std::chrono::minutes(1));
   ASSERT_TRUE(run_until([&] { return tuning_tab_state.roi_changed == 0; }));
+  EXPECT_TRUE(fs::exists(file)) << file;
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();

@@ -26,10 +26,13 @@
 //   --play BASE:SLOT:PLACES:LAYERS:MS[:BOXES]
 //                       plays a running palletising job's counting: while a
 //                       job runs (started, not held, play mode) one box is
-//                       placed every MS ms on a pallet of LAYERS layers of
-//                       PLACES boxes, counted as the job counts it for the
-//                       line whose variables start at BASE and whose network
-//                       output slot is SLOT (0-based); BOXES ends the run
+//                       placed every MS ms on the pallet of the job (its
+//                       layers' places, as many layers as D BASE+42 says,
+//                       else the job's own), counted as the job counts it
+//                       for the line whose variables start at BASE and whose
+//                       network output slot is SLOT (0-based); a job without
+//                       layers builds pallets of LAYERS layers of PLACES
+//                       boxes (0: no such fallback); BOXES ends the run
 //                       after that many boxes (0 or none: no end)
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -90,6 +93,58 @@ struct Options {
     int base = 0, slot = 0, places = 0, layers = 0, ms = 0, boxes = 0;
   } play;
 } opt;
+
+// The boxes of each layer of a palletising job, as its labels and cycles
+// give them: "*LAYERnn" starts layer nn, whose places are the section
+// "*PLACESnn" that follows (or the earlier one it jumps to, "JUMP
+// *PLACESmm", for a layer like an earlier one); each cycle "*LmmPkk" of a
+// section places I032 x I038 boxes. Empty for a job without layers.
+std::vector<int> job_layer_places(const std::string& text) {
+  std::vector<int> layer_section;
+  std::map<int, int> section_boxes;
+  int layer = -1, section = -1, cycle_section = -1, x = 1, y = 1;
+  auto end_cycle = [&] {
+    if (cycle_section >= 0) section_boxes[cycle_section] += x * y;
+    cycle_section = -1;
+  };
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    int n = -1, k = -1;
+    if (std::sscanf(line.c_str(), "*LAYER%d", &n) == 1 && n >= 0 && n < 1000) {
+      end_cycle();
+      layer = n;
+      if (static_cast<int>(layer_section.size()) <= n) layer_section.resize(n + 1, -1);
+      layer_section[n] = n;
+    } else if (std::sscanf(line.c_str(), "JUMP *PLACES%d", &n) == 1 && layer >= 0 && cycle_section < 0) {
+      layer_section[layer] = n;
+    } else if (std::sscanf(line.c_str(), "*PLACES%d", &n) == 1) {
+      end_cycle();
+      section = n;
+    } else if (std::sscanf(line.c_str(), "*L%2dP%d", &n, &k) == 2) {
+      end_cycle();
+      cycle_section = section >= 0 ? section : n;
+      x = y = 1;
+    } else if (cycle_section >= 0 && std::sscanf(line.c_str(), "SET I032 %d", &n) == 1) {
+      x = n;
+    } else if (cycle_section >= 0 && std::sscanf(line.c_str(), "SET I038 %d", &n) == 1) {
+      y = n;
+    }
+  }
+  end_cycle();
+  std::vector<int> boxes;
+  for (int s : layer_section) {
+    if (s < 0) continue;
+    auto it = section_boxes.find(s);
+    boxes.push_back(it == section_boxes.end() ? 0 : it->second);
+  }
+  for (int b : boxes)
+    if (b <= 0) return {};
+  return boxes;
+}
+
+// The last job downloaded that has layers: a job started by the master job
+// at the cursor is that one.
+std::string last_pallet_job;
 
 // ---- memory ----
 
@@ -477,6 +532,7 @@ void process_message() {
       std::string text;
       for (size_t i = 1; i < incoming.size(); i++) text += incoming[i].text;
       mem.jobs[cmd] = text;
+      if (!job_layer_places(text).empty()) last_pallet_job = cmd;
       reply_number(0);
     }
   } else reply_number(ERR_UNKNOWN_COMMAND);
@@ -696,9 +752,33 @@ bool job_running() {
          (opt.play.boxes == 0 || d_var(opt.play.base + 49) < opt.play.boxes);
 }
 
+// The pallet the running job builds: the places of each of its layers, as
+// many layers as the line's product has (D base+42, written at the line's
+// initialisation; the job's own layers when it is 0). Without a job of
+// layers the --play figures stand.
+std::vector<int> pallet_layers() {
+  const auto& p = opt.play;
+  std::vector<int> job;
+  for (const std::string& name : {mem.current_job, last_pallet_job}) {
+    auto it = mem.jobs.find(name);
+    if (it != mem.jobs.end() && !(job = job_layer_places(it->second)).empty()) break;
+  }
+  std::vector<int> layers;
+  if (job.empty()) {
+    if (p.places > 0) layers.assign(p.layers > 0 ? p.layers : 1, p.places);
+    return layers;
+  }
+  const int count = d_var(p.base + 42) > 0 ? d_var(p.base + 42) : static_cast<int>(job.size());
+  for (int k = 0; k < count; k++) layers.push_back(job[k % job.size()]);
+  return layers;
+}
+
 void place_box() {
   const auto& p = opt.play;
-  const int capacity = p.places * p.layers;
+  const std::vector<int> layers = pallet_layers();
+  int capacity = 0;
+  for (int n : layers) capacity += n;
+  if (capacity <= 0) return;
   const int at = 10 + 10 * p.slot;
   int pallet = net_word(at), boxes = net_word(at + 2);
   if (pallet == 0) pallet = 1;
@@ -709,9 +789,14 @@ void place_box() {
   boxes++;
   set_net_word(at, pallet);
   set_net_word(at + 2, boxes);
+  // D base+49 and base+48 count on from what they hold (the host zeroes
+  // them when it starts the line afresh); base+46 and base+47 say where
+  // on the pallet the box went.
   set_d_var(p.base + 49, d_var(p.base + 49) + 1);
-  set_d_var(p.base + 47, boxes % p.places);
-  set_d_var(p.base + 46, boxes / p.places);
+  int layer = 0, on_layer = boxes;
+  while (layer < static_cast<int>(layers.size()) && on_layer >= layers[layer]) on_layer -= layers[layer++];
+  set_d_var(p.base + 47, on_layer);
+  set_d_var(p.base + 46, layer);
   if (boxes == capacity) set_d_var(p.base + 48, d_var(p.base + 48) + 1);
   save_memory();
 }
@@ -738,7 +823,7 @@ bool parse_play(const std::string& s) {
   const int n = std::sscanf(s.c_str(), "%d:%d:%d:%d:%d:%d", &p.base, &p.slot, &p.places, &p.layers,
                             &p.ms, &p.boxes);
   if (n != 5 && n != 6) return false;
-  return p.boxes >= 0 && p.base >= 0 && p.slot >= 0 && p.slot < 4 && p.places > 0 && p.layers > 0 && p.ms > 0;
+  return p.boxes >= 0 && p.base >= 0 && p.slot >= 0 && p.slot < 4 && p.places >= 0 && p.layers >= 0 && p.ms > 0;
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+// What the cell shows and records while a line runs: each peer goes away
+// and comes back (the header's icon, the alarm and the event log follow
+// each link, and the window goes on answering while the robot controller is
+// away), a log-on rebuilds the pages, the line is initialised again for
+// another product (each box counted once, the last records written at
+// exit).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+
+#include "app/palletising/line_panel.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/pall_work.h"
+#include "app/plant_io/box_tracking.h"
+#include "app/shell/event_log.h"
+#include "app/shell/operator_change.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_browser.h"
+#include "app/store/store_groups.h"
+#include "shared/ring_buffer.h"
+#include "shared/stopwatch.h"
+#include "shared/variables.h"
+#include "tests/palletising/line_product_choice.h"
+#include "tests/road/road_cell.h"
+
+namespace {
+
+using namespace road;
+
+std::string hint(TImage* icon) { return icon ? icon->Hint.get().utf8() : ""; }
+
+double variable(const char* name, int index) {
+  double v = -1;
+  get_variable(name, index, &v);
+  return v;
+}
+
+// The event-log lines of a link with a text, as the Logs tab reads them.
+int log_records(const std::string& subject, const std::string& text) {
+  int n = 0;
+  std::istringstream in(file_text(log_file_path(0)));
+  for (std::string l; std::getline(in, l);)
+    if (l.find("|" + subject + " |") != std::string::npos && l.find("| " + text) != std::string::npos) n++;
+  return n;
+}
+
+class CellRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cell.play = play();
+    cell.start_peers();
+    for (const char* product : {"Cartons_Brown", "Cartons_White"})
+      set_line(cell.demo.app() / "Products" / (std::string(product) + ".txt"), "Layers:", "Layers: 1");
+    cell.start_program();
+    pall_test::attach_info_list();
+    ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; }));
+    ASSERT_FALSE(cell.plc.wait_line("CONNECTED", 5000).empty());
+    // The plant peer connected to this program's server.
+    ASSERT_TRUE(cell.tick_until([&] {
+      return cell.plant.count_of("CONNECTED") > 0 && telegram_link.link_connected &&
+             hint(front->icon_telegram_connect) == "~ Plant Link Connected ~";
+    }));
+  }
+  // The controller counts the pallets of the job it was given.
+  virtual std::vector<std::string> play() const { return {"--play", "0:0:0:0:500"}; }
+  // The plant link opens once a run; the next test's program opens its own.
+  void TearDown() override { close_telegram_link(); }
+  // The first line initialised and switched on, as the operator does it.
+  void run_line(const char* product = "Cartons_Brown") {
+    pall_test::choose_line_product(0, product);
+    ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }))
+        << last_info();
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  }
+  static std::string last_info() {
+    const std::vector<std::string> info = pall_test::info_texts();
+    std::string out;
+    for (size_t i = info.size() > 12 ? info.size() - 12 : 0; i < info.size(); i++) out += info[i] + "|";
+    return out;
+  }
+  // The operator on the front page presses the first line's status button.
+  void press_status_button() {
+    front->Atabs->ActivePageIndex = 0;
+    QCoreApplication::processEvents();
+    QWidget* button = line_column(0)->buttons[0]->widget();
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Ticks paced as the window's timer comes, until the condition holds or
+  // the time is up; the longest tick in ms.
+  double ticks_until(const std::function<bool()>& done, int limit_ms, bool* held = nullptr) {
+    double longest = 0;
+    QElapsedTimer t;
+    t.start();
+    bool ok = false;
+    while (!(ok = done()) && t.elapsed() < limit_ms) {
+      const auto begin = std::chrono::steady_clock::now();
+      cell.tick();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+      poll(nullptr, 0, 2);
+    }
+    if (held) *held = ok;
+    return longest;
+  }
+
+  RoadCell cell;
+};
+
+// The robot controller killed while the line runs: within 10 s the robot's
+// icon says disconnected, its alarm stands and the event log has one
+// record; while it stays away no tick holds the window for a second; back,
+// everything clears by itself.
+TEST_F(CellRun, RobotControllerKilledAndRestarted) {
+  run_line();
+  TImage* icon = front->icon_robot_connect;
+  ASSERT_NE(icon->Hint.get().utf8().find("Connected ~"), std::string::npos) << hint(icon);
+  EXPECT_EQ(variable("Robot_Com_Alarm", 0), 0);
+
+  cell.controller.kill_now();
+  bool lost = false;
+  const double first = ticks_until([] { return variable("Robot_Com_Alarm", 0) == 1; }, 12000, &lost);
+  ASSERT_TRUE(lost) << "the alarm stands";
+  EXPECT_LE(first, 5500) << "one exchange's time-out at most";
+  EXPECT_EQ(hint(icon), "Robot Disconnected !");
+  EXPECT_EQ(variable("Communication_Robot", 0), 0);
+  EXPECT_EQ(log_records("Robot 1", "Robot Disconnected !"), 1);
+
+  // Away for two retry intervals and more: the window answers at once.
+  QElapsedTimer away;
+  away.start();
+  const double longest = ticks_until([&] { return away.elapsed() > 2.5 * ROBOT_LINK_RETRY_MS; }, 60000);
+  EXPECT_LT(longest, 1000) << "a click is answered within a second";
+  EXPECT_EQ(variable("Robot_Com_Alarm", 0), 1);
+  EXPECT_EQ(hint(icon), "Robot Disconnected !") << "a retry does not show the link talking";
+  EXPECT_EQ(log_records("Robot 1", "Robot Disconnected !"), 1) << "one record for the loss";
+
+  ASSERT_TRUE(cell.start_controller());
+  bool back = false;
+  ticks_until([] { return variable("Robot_Com_Alarm", 0) == 0; }, 3 * ROBOT_LINK_RETRY_MS, &back);
+  ASSERT_TRUE(back) << "the alarm cleared";
+  EXPECT_NE(hint(icon).find("Connected ~"), std::string::npos) << hint(icon);
+  EXPECT_NE(hint(icon).find("Robot"), std::string::npos);
+  EXPECT_EQ(log_records("Robot 1", "~ Robot Connected ~"), 1);
+}
+
+// A log-on while the line runs builds the pages again: the line's status
+// button keeps its state's caption and colour and does what it offered,
+// and every tab keeps its text.
+TEST_F(CellRun, LogOnWhileTheLineRunsKeepsTheButtonsAndTabs) {
+  run_line();
+  ASSERT_EQ(line_button_state[0], LINE_MODE_STOP);
+  TAdvGlowButton* button = line_column(0)->buttons[0];
+  const std::string caption = button->Caption.get().utf8();
+  const TColor colour = button->Color;
+  EXPECT_EQ(caption, line_mode_text(LINE_MODE_STOP));
+  std::vector<std::string> tabs;
+  for (int i = 0; i < front->Atabs->PageCount(); i++) tabs.push_back(front->Atabs->Pages(i)->Caption.get().utf8());
+
+  // The technician's code was right: his log-on takes effect.
+  set_operator(get_item_by_name(GRP_OPERATORS, "Technician"));
+  for (int i = 0; i < 20; i++) cell.tick();
+  ASSERT_STREQ(operator_item.Name, "Technician");
+  EXPECT_EQ(button->Caption.get().utf8(), caption);
+  EXPECT_EQ(button->Color, colour);
+  for (int i = 0; i < front->Atabs->PageCount() && i < static_cast<int>(tabs.size()); i++)
+    EXPECT_EQ(front->Atabs->Pages(i)->Caption.get().utf8(), tabs[i]) << i;
+
+  // Pressed, it stops the line, as "STOP" says.
+  press_status_button();
+  EXPECT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }, 200))
+      << line_button_state[0] << " " << pall_work->lines[0].line_active;
+  EXPECT_EQ(button->Caption.get().utf8(), line_mode_text(LINE_MODE_RUN));
+}
+
+// The plant's system drops its connection and comes back: the header's
+// plant icon follows, with one event-log record each way.
+TEST_F(CellRun, PlantLinkDroppedAndBack) {
+  TImage* icon = front->icon_telegram_connect;
+  EXPECT_EQ(cell.plant.ask("drop", "DROPPED"), "DROPPED");
+  ASSERT_TRUE(cell.tick_until([] { return !telegram_link.link_connected; }, 400));
+  EXPECT_EQ(hint(icon), "Plant Link Disconnected !");
+  EXPECT_EQ(log_records("Plant Link", "Plant Link Disconnected !"), 1);
+  cell.plant.tell("connect");
+  ASSERT_FALSE(cell.plant.wait_line("CONNECTED").empty());
+  ASSERT_TRUE(cell.tick_until([] { return telegram_link.link_connected; }, 400));
+  EXPECT_EQ(hint(icon), "~ Plant Link Connected ~");
+  EXPECT_EQ(log_records("Plant Link", "~ Plant Link Connected ~"), 1);
+}
+
+// The PLC killed and started again: its icon and the event log follow the
+// link, and the cleared registers of the restarted PLC are no box.
+TEST_F(CellRun, PlcKilledAndRestarted) {
+  TImage* icon = front->icon_plc_connect;
+  EXPECT_EQ(hint(icon), "~ PLC Connected ~");
+  cell.scan_box(0, 601, "BOX_601", 1);
+  ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == 601; }, 400));
+  sys_time_ms();
+  stopwatch(2);  // the library's clock moves only as told from here
+  cell.plc.kill_now();
+  ASSERT_TRUE(cell.tick_until([&] { return hint(icon) == "PLC Disconnected !"; }, 400));
+  EXPECT_EQ(icon->Tag, 9);
+  EXPECT_EQ(log_records("Plant_PLC", "PLC Disconnected !") + log_records("PLC_Link", "PLC Disconnected !"), 1);
+  ASSERT_TRUE(cell.start_plc());
+  for (int i = 0; i < 310; i++) stopwatch(3);
+  ASSERT_TRUE(cell.tick_until([&] { return icon->Tag == 8; }, 400));
+  stopwatch(1);
+  EXPECT_EQ(hint(icon), "~ PLC Connected ~");
+  EXPECT_EQ(log_records("Plant_PLC", "~ PLC Connected ~") + log_records("PLC_Link", "~ PLC Connected ~"), 1);
+  for (int i = 0; i < 100; i++) cell.tick();
+  S0buffer& seen = box_tracking.ref_barcodes[0];
+  ASSERT_GE(num_in_buffer(&seen), 1);
+  for (int i = 0; i < num_in_buffer(&seen); i++)
+    EXPECT_NE(static_cast<const box_rec*>(position_in_buffer(&seen, i))->id, 0) << "a phantom box";
+  for (const Telegram& t : recorded_telegrams(cell.record))
+    for (const Sub& s : t.subs) EXPECT_FALSE(s.type == "SCAN_IN" && s.barcode.empty()) << "a phantom box";
+}
+
+// Two products with an initialisation between them, the robot placing 20
+// boxes of each: the day file holds exactly what the controller counted,
+// each box once; the records still pending when the main window is closed
+// are written by the exit.
+class CellProduction : public CellRun {
+ protected:
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(BOXES)}; }
+  // The controller's own count of the line: boxes and pallets.
+  std::pair<int, int> robot_count() {
+    auto value = [&](int n) {
+      const std::vector<std::string> l = cell.robot_state_lines("VAR 2 " + std::to_string(n) + " ");
+      return l.empty() ? 0 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+    };
+    return {value(49), value(48)};
+  }
+  bool placed_all() {
+    return cell.tick_paced_until([&] { return robot_count().first == BOXES; }, 30000);
+  }
+  static constexpr int BOXES = 20;
+};
+
+TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
+  // The demo's history of earlier days goes; only this run's records stay.
+  const fs::path production = cell.demo.root / "production";
+  fs::remove_all(production);
+  run_line("Cartons_Brown");
+  // The store browser's "In Use?": the product the line runs is in use.
+  EXPECT_STREQ(item_name_used("Cartons_Brown"), "y");
+  EXPECT_STREQ(item_name_used("Cartons_White"), "n") << "no item names it, no line runs it";
+  ASSERT_TRUE(placed_all()) << cell.robot_state();
+  const std::pair<int, int> first = robot_count();
+  // The operator stops the line and initialises it for the other product.
+  press_status_button();
+  ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }, 200));
+  run_line("Cartons_White");
+  EXPECT_EQ(robot_count().first, 0) << "the robot's counters start afresh with the program's";
+  ASSERT_TRUE(placed_all()) << cell.robot_state();
+  const std::pair<int, int> second = robot_count();
+  cell.tick(60000);  // "Poll_Robot"
+  // The close box: the exit writes what waits.
+  front->Close();
+  Application->DestroyForms();
+  int units = 0, pallets = 0, records = 0;
+  for (const auto& e : fs::directory_iterator(production)) {
+    const std::string day = file_text(e.path());
+    const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
+    for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
+      units += std::stoi((*m)[1]);
+      pallets += std::stoi((*m)[2]);
+      records++;
+    }
+  }
+  EXPECT_GE(records, 1);
+  EXPECT_EQ(units, first.first + second.first) << "each box once";
+  EXPECT_EQ(pallets, first.second + second.second);
+}
+
+}  // namespace
