@@ -247,6 +247,13 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* s) { FormResize(s); };
 }
 
+Tfront::~Tfront() {
+  DoDestroy();
+  if (front == this) front = nullptr;
+  OnResize = nullptr;
+  Atabs->OnChange = nullptr;
+}
+
 // Where the program last put the trace window's client area; a window still
 // near it (a window manager adds its frame) has not been moved by the user.
 static TPoint trace_window_placed{0, 0};
