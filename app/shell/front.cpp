@@ -1,9 +1,11 @@
 // The main window, the splash window and the command line.
 #include "app/shell/front.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
@@ -252,6 +254,8 @@ Tfront::~Tfront() {
   if (front == this) front = nullptr;
   OnResize = nullptr;
   Atabs->OnChange = nullptr;
+  // The screens' page controls are controls of this window.
+  std::fill(std::begin(page_controls), std::end(page_controls), nullptr);
 }
 
 // Where the program last put the trace window's client area; a window still
