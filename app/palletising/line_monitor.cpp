@@ -343,14 +343,17 @@ int ask_line_empty_state(int line, const char* function) {
   str_set(doit, toto("PALL", "DO").text, sizeof doit);
   w.buttons[0].caption = cancel;
   w.buttons[1].caption = doit;
-  S0buffer texts{};
-  init_fixed_buffer(&texts, "Line Qn", 0, 4, sizeof(sWarning_Text));
+  // A fixed buffer's slots follow its header at once.
+  struct {
+    S0buffer header;
+    sWarning_Text slots[4];
+  } texts{};
+  init_fixed_buffer(&texts.header, "Line Qn", 0, 4, sizeof(sWarning_Text));
   char number[16];
   format_text(number, sizeof number, "%d", line + 1);
-  add_warning_text(&texts, "{f1}", number);
-  w.substitutions = &texts;
+  add_warning_text(&texts.header, "{f1}", number);
+  w.substitutions = &texts.header;
   const int answer = ask_warning(&w);
-  release_buffer(&texts);
   trace_number("Anz", answer);
   // Only "DO" carries the request out: a cancelled question, a closed
   // window or a missing question file leave the line as it is.

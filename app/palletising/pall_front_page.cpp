@@ -717,8 +717,10 @@ int build_pall_front_page() {
     else
       format_text(area_names[index], sizeof area_names[0], "Pall_Area_%d", a + 1);
     // The screen's fourth number is the margin between its panels, in percent.
+    // A page built again (the module started once more) gets its panels in
+    // place of those of the page before, which nothing else holds.
+    void* storage = s->panels;
     *s = sScreen{area_names[index], nullptr, plan.panel_count, 1, pall_screen_event, "", nullptr};
-    void* storage = nullptr;
     check_jelly(area_names[index], &storage, MAX_PANELS, sizeof(sScreen_Panel));
     s->panels = static_cast<sScreen_Panel*>(storage);
     if (s->panels == nullptr) break;

@@ -144,6 +144,9 @@ int32_t select_from_list(const char* caption, const char*, const char* const* te
   d->any_list->Items->Clear();
   for (int i = 0; i < count; i++) d->any_list->Items->Add(String(texts[i] ? texts[i] : ""));
   if (index && *index >= 0 && *index < count) d->any_list->ItemIndex = *index;
+  // Each choice starts empty: the window is kept, and OK must not answer
+  // with the entry chosen the time before.
+  d->Selection->Text = String("");
   if (d->ShowModal() != mrOk) return 0;
   const char* chosen = to_text(d->Selection->Text);
   for (int i = 0; i < count; i++) {

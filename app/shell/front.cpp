@@ -1,9 +1,11 @@
 // The main window, the splash window and the command line.
 #include "app/shell/front.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
@@ -253,6 +255,15 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   flash_alarm->OnClick = [this](TObject* s) { flash_alarmClick(s); };
   icon_robot_connect->OnClick = [this](TObject* s) { icon_robot_connectClick(s); };
   OnResize = [this](TObject* s) { FormResize(s); };
+}
+
+Tfront::~Tfront() {
+  DoDestroy();
+  if (front == this) front = nullptr;
+  OnResize = nullptr;
+  Atabs->OnChange = nullptr;
+  // The screens' page controls are controls of this window.
+  std::fill(std::begin(page_controls), std::end(page_controls), nullptr);
 }
 
 // Where the program last put the trace window's client area; a window still

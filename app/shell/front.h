@@ -51,6 +51,10 @@ char* version_text(char* out, int size, float version);
 class Tfront : public TForm {
  public:
   explicit Tfront(TComponent* AOwner);
+  // Runs OnDestroy while the window is still the main window, and stops its
+  // handlers before the controls go (a page control that loses its pages
+  // reports a page change).
+  ~Tfront() override;
   TPanel *pan_hed, *pan_tools, *pan_msgs, *pan_4t, *pan_area_alarms, *pan_alarms, *pan_hed_icons;
   TImage* flag;
   TToolButton *ToolButton3, *ToolButton7, *TB_Pulse, *But_VidTime;

@@ -470,6 +470,20 @@ int object_texts_refresh() {
 
 int object_tab_screen_number() { return screen_state > 0 ? screen_slot : screen_state; }
 
+void forget_object_tab() {
+  screen_state = 0;
+  screen_slot = -1;
+  tree_aligned = false;
+  selected_node = -1;
+  object_screen.tab_sheet = nullptr;
+  for (sScreen_Panel& panel : object_panels) panel = sScreen_Panel{};
+  quick_allocate_buffer(&object_history);
+  current_object_entry = nullptr;
+  object_edits_unsaved = 0;
+  // Its table pages were pages of its page control.
+  if (object_grids.data) quick_allocate_buffer(&object_grids);
+}
+
 TTabSheet* object_tab_page() { return screen_state > 0 ? object_screen.tab_sheet : nullptr; }
 
 TcxTreeList* object_tree() { return dynamic_cast<TcxTreeList*>(row_control(0, ROW_TREE, 0)); }

@@ -92,6 +92,9 @@ void object_group_calc();
 // The tab's screen slot: 0 until built (also a first slot), -1 when it
 // could not be built.
 int object_tab_screen_number();
+// Forgets the tab and its history: the tab belongs to the main window that
+// made it, and a new main window makes its own when the tab is next opened.
+void forget_object_tab();
 // The tab's controls, null until the tab is built.
 TTabSheet* object_tab_page();
 TcxTreeList* object_tree();

@@ -578,6 +578,7 @@ TForm::TForm(TComponent* AOwner)
 
 TForm::~TForm() {
   DoDestroy();
+  if (Application) Application->forget_form(this);
   delete Canvas;
 }
 
@@ -1966,6 +1967,11 @@ void TApplication::add_form(TForm* form) {
   forms_.push_back(form);
   if (!MainForm) MainForm = form;
   if (form->OnCreate) guarded([&] { form->OnCreate(form); });
+}
+
+void TApplication::forget_form(TForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  if (MainForm == form) MainForm = nullptr;
 }
 
 void TApplication::Run() {

@@ -867,6 +867,8 @@ class TApplication : public TComponent {
     add_form(ref);
   }
   void add_form(TForm* form);
+  // A form that is deleted leaves the list, and is no longer the main form.
+  void forget_form(TForm* form);
   // Runs the message loop until the main form closes, then destroys the
   // forms (OnDestroy of each, the main form last).
   void Run();

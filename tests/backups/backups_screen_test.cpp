@@ -318,6 +318,9 @@ TEST_F(BackupScreen, InstallationBackupWritesOverTheSameFolder) {
 }
 
 TEST(BackupMenu, TheItemsOfTheCategoryAndTheirFunctions) {
+  // The menu's list holds only what this registration adds: a start before
+  // registered the same items.
+  while (num_in_buffer(&buf_Integration_Functions) > 0) get_from_buffer(&buf_Integration_Functions);
   development_backup();
   struct Item {
     const char* caption;

@@ -23,6 +23,7 @@
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace object_tab_test {
@@ -102,6 +103,7 @@ void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
 void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
+  forget_program_windows();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
   str_set(startup_setup_name, setup, sizeof startup_setup_name);
@@ -134,6 +136,7 @@ fs::path start_demo_cell(bool fresh_installation,
 
 void start_windows() {
   ensure_application();
+  forget_program_windows();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
   front->Show();

@@ -40,6 +40,12 @@ class AdjustLayers : public ::testing::Test {
     str_set(pall_line_dogs[0].pattern_name, "Adjust_Test", sizeof pall_line_dogs[0].pattern_name);
     std::memset(static_cast<void*>(&pall_line_copies[0]), 0, sizeof(sUser));
   }
+  void TearDown() override {
+    // The line's adjusted copy and its pattern are this test's alone.
+    if (form_adj_pal) form_adj_pal->Hide();
+    std::memset(static_cast<void*>(&pall_line_copies[0]), 0, sizeof(sUser));
+    pall_line_dogs[0].pattern_name[0] = 0;
+  }
   void open() {
     show_adjust_layers(get_pall_line(0), 0, 0);
     run_for(20);

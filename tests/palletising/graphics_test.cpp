@@ -68,7 +68,7 @@ TEST(Graphics, CameraColumnsWriteTheCameraFlagsAndConveyorColumnsPurge) {
   press(5, 4, 1);
   EXPECT_EQ(trigger_accepted[1], 0) << "FIND toggles between 0 and -1";
 
-  auto_chuck[1] = 0;
+  auto_chuck[0] = auto_chuck[1] = 0;
   press(5, 4, 2);  // "Auto_Chuck"
   EXPECT_EQ(auto_chuck[1], 1);
   press(5, 4, 2);

@@ -8,6 +8,7 @@
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 #include "tests/palletising/pall_cell.h"
+#include "tests/palletising/pall_info_lines.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ TEST(LineVariables, CheckingAPathAndReportingAWriteShowTheirLines) {
   Cell cell;
   start_cell(cell);
   Info_List info;
-  sChat_List* saved = pall_info_chat.viewer;
-  pall_info_chat.viewer = &info;
+  pall_test::Own_Info_Viewer own(&info);
   const std::string grey = "#DDDDDD", peach = "#FFCCAA";
   sMatrix m{};
   EXPECT_EQ(check_line_path(get_pall_line(0), "Nothing:,Location:", false, &m), -1);
@@ -167,7 +167,6 @@ TEST(LineVariables, CheckingAPathAndReportingAWriteShowTheirLines) {
   ASSERT_EQ(info.lines.size(), 2u);
   EXPECT_TRUE(info.shows(0, "P 42", peach));
   EXPECT_TRUE(info.shows(1, "Failure ", peach));
-  pall_info_chat.viewer = saved;
 }
 
 TEST(LineVariables, RunTimeFoldersLieInTheWorkingFolder) {

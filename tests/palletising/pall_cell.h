@@ -22,7 +22,9 @@
 #include "app/store/group_folders.h"
 #include "shared/ring_buffer.h"
 #include "shared/host_callbacks.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/store/item_lookup.h"
@@ -145,6 +147,11 @@ inline void load_cell_stores(const path& root, void (*before_assemble)() = nullp
   vKey_Base.user_name = user;
   str_set(app_data_folder, "../APP_DATA", sizeof app_data_folder);
   str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+  // The cells bring no texts: those of a start before (the demo's) are
+  // forgotten, also where they were taken already, so captions and messages
+  // show their tags.
+  init_langs();
+  call_fresh_text_fns();
   register_plant_io_groups();
   register_app_setup_groups();
   register_pallet_design_groups();
@@ -157,6 +164,7 @@ inline void load_cell_stores(const path& root, void (*before_assemble)() = nullp
 // Loads the cell, copies robots A and B as the application set-up does and
 // starts the palletising module's data (before_assemble as above).
 inline path start_cell(const Cell& cell, void (*before_assemble)() = nullptr) {
+  renew_main_window();
   const path root = cell.write();
   load_cell_stores(root, before_assemble);
   clear_traces();

@@ -19,6 +19,27 @@ inline void attach_info_list() {
   attach_pall_info(true);
 }
 
+// Makes a list of the test's own the log's viewer, with no info window
+// (a location line attaches the info window's list when there is one), and
+// gives back the viewer and the window as they were when it ends.
+class Own_Info_Viewer {
+ public:
+  explicit Own_Info_Viewer(sChat_List* own) {
+    dlog_info = nullptr;
+    pall_info_chat.viewer = own;
+  }
+  ~Own_Info_Viewer() {
+    pall_info_chat.viewer = viewer_;
+    dlog_info = window_;
+  }
+  Own_Info_Viewer(const Own_Info_Viewer&) = delete;
+  Own_Info_Viewer& operator=(const Own_Info_Viewer&) = delete;
+
+ private:
+  sChat_List* viewer_ = pall_info_chat.viewer;
+  Tdlog_info* window_ = dlog_info;
+};
+
 // The text of each line in the list, in order.
 inline std::vector<std::string> info_texts() {
   std::vector<std::string> texts;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "shared/ondara_api.h"
 #include "shared/variables.h"
 #include "tests/palletising/pall_cell.h"
+#include "tests/palletising/pall_info_lines.h"
 #include "tests/robot_link/link_fixture.h"
 #include "tests/vcl/main_window.h"
 
@@ -99,7 +101,7 @@ class RobotMonitor : public ::testing::Test {
     robot_dog_request = 0;
     // No line request of an earlier test waits for the line watchdogs.
     for (int& r : line_dog_request) r = 0;
-    pall_info_chat.viewer = &info;
+    own_info = std::make_unique<pall_test::Own_Info_Viewer>(&info);
     // Time moves only when the test moves it; the first scan falls due
     // however young the process is.
     // (The clock's first reading starts the watch: it is read before the
@@ -110,7 +112,7 @@ class RobotMonitor : public ::testing::Test {
   }
   void TearDown() override {
     stopwatch(1);
-    pall_info_chat.viewer = nullptr;
+    own_info.reset();
     robot_close_all(&robot_driver_table);
     robot_driver_table = sPass_To_Dll{};
     robot_connected[0] = robot_connected[1] = 0;
@@ -134,6 +136,7 @@ class RobotMonitor : public ::testing::Test {
 
   link_test::Link link{link_test::Transport::udp};
   Info_Texts info;
+  std::unique_ptr<pall_test::Own_Info_Viewer> own_info;
 };
 
 TEST_F(RobotMonitor, StateZeroFillsTheDriverAndStateOneConnectsEachRobot) {

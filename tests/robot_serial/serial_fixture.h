@@ -6,6 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -158,6 +161,8 @@ class SerialCell : public ::testing::Test {
     rec.baud = 9600;
     rec.port = &serial;
     robot_command_sequence = 1;
+    // The mode values the robot reported to a test before are not this cell's.
+    std::fill(std::begin(robot_mode_values), std::end(robot_mode_values), 0);
     reset_robot_serial_link();
     ASSERT_TRUE(serial.Active());
   }

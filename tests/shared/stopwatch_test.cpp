@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 TEST(Stopwatch, MillisecondClockStartsNearZeroAndNeverGoesBack) {
+  // The clock counts from the watch's start, which a test before may have
+  // made long ago: the watch runs again and starts now.
+  stopwatch(1);
+  stopwatch(0);
   const double first = sys_time_ms();
   EXPECT_GE(first, 0.0);
   EXPECT_LT(first, 1000.0);

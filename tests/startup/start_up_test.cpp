@@ -61,6 +61,7 @@ class StartUp : public ::testing::Test {
     ensure_application();
     create_program_windows();
     start_up_done = 1;  // the test runs the sequence itself
+    program_runs = 0;   // as in a process that starts: a missing counter file counts 0
   }
 
   void start(const char* setup, const char* op) {

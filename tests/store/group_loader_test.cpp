@@ -426,6 +426,11 @@ TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   sAny_Group group = fixture_group;
   group.callback = read_a_file_on_load;
   group.items = heap_buffer("Reading", sizeof(sUser), 0);
+  // The ring is the test's own: its storage goes when the test ends.
+  struct Release {
+    S0buffer* ring;
+    ~Release() { release_buffer(ring); }
+  } release{&group.items};
   load_group_items(&group, 60);
   ASSERT_EQ(num_in_buffer(&group.items), 4);
   std::vector<std::string> expected;

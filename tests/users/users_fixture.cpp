@@ -54,7 +54,9 @@ void CodeDialogs::step() {
 
 void UsersTest::SetUpTestSuite() {
   ensure_application();
-  create_program_windows();
+  // One set of program windows for every suite of the program: the users'
+  // tab is built once, on the main window shown first.
+  if (front == nullptr) create_program_windows();
   start_up_done = 1;  // the tests set up what they need themselves
   front->SetBounds(0, 0, 1024, 768);
   register_host_callbacks();

@@ -2,8 +2,26 @@
 // sized and shown on the offscreen platform.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+
+#include "app/pallet_design/products.h"
+#include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/store/nav_chart.h"
+#include "app/store/object_tab.h"
 #include "tests/vcl/offscreen_app.h"
+
+// Forgets the screens of the main window made before: the screens' table,
+// the tabs shown, the object tab and the chart tabs belong to the window that made them, and
+// a new main window's pages begin again at 0.
+inline void forget_program_windows() {
+  std::fill(std::begin(screens), std::end(screens), nullptr);
+  now_tabs = sNow_Tabs{};
+  forget_object_tab();
+  org_tab_index = 0;
+  products_tab_index = 0;
+}
 
 // Makes the main window when there is none yet, gives it that size and
 // waits until it is shown.
@@ -13,4 +31,17 @@ inline void show_main_window(int width = 1280, int height = 900) {
   front->SetBounds(0, 0, width, height);
   front->Visible = true;
   run_until([] { return front->widget()->isVisible(); });
+}
+
+// A start on a main window that holds the pages of a start before gets a
+// new main window of the same size (the old one is hidden and kept, as the
+// controls of its pages may still be looked at), so every start's pages
+// begin at 0 and the screens' table never fills up.
+inline void renew_main_window() {
+  if (!front || front->Atabs->PageCount() == 0) return;
+  const int width = front->Width, height = front->Height;
+  front->Visible = false;
+  forget_program_windows();
+  front = nullptr;
+  show_main_window(width, height);
 }
