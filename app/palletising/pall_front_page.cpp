@@ -646,7 +646,11 @@ void fill_choices(const sFront_Screen& f) {
 void refresh_front_page_texts() {
   for (int i = 0; i < MAX_FRONT_SCREENS; i++) {
     const sFront_Screen& f = front_screens[i];
-    for (int c = 0; c < f.line_count; c++) fill_info_labels(f.lines[c]);
+    for (int c = 0; c < f.line_count; c++) {
+      fill_info_labels(f.lines[c]);
+      // The status button says the line's state in the new language.
+      show_line_status_button(f.lines[c], line_button_state[f.lines[c]], 0);
+    }
     TPageControl* tabs = f.graphical ? f.layout_tabs : nullptr;
     if (!tabs) continue;
     if (tabs->PageCount() > 0) tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));

@@ -169,9 +169,8 @@ void sfront_fresh_texts() {
     // A name the language table does not know leaves a caption the screen's
     // owner gave its page; a page without one shows the name.
     TTabSheet* page = front->Atabs->Pages(i);
-    const char* caption = toto("Tab", screens[i]->name).text;
-    if (std::strcmp(caption, screens[i]->name) != 0 || page->Caption.get().utf8().empty())
-      page->Caption = caption;
+    const sLangText caption = toto("Tab", screens[i]->name);
+    if (caption.status == 0 || page->Caption.get().utf8().empty()) page->Caption = caption.text;
     caption_screen_buttons(screens[i]);
   }
 }

@@ -79,6 +79,8 @@ class TelegramLink : public ::testing::Test {
     root = fs::temp_directory_path() / ("telegram_link_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "work");
+    // The event log, where a link that falls is logged.
+    fs::create_directories(root / "logs");
     str_set(WORKING_DIRECTORY, (root / "work").c_str(), TEXT_SIZE);
     telegram_store = telegram_store_state{};
   }
