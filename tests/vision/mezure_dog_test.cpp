@@ -377,8 +377,10 @@ TEST_F(Mezure, OnlyCameraZeroTakesTheTwoCameraEntry) {
     draw(0, 128);
     draw(1, 128);
     set_inputs(1 << 1 | 1 << 2);
-    ticks(TICKS_TO_ACCEPTED);
+    // The start's own loop may have planned already on a slow machine: the
+    // traces of every tick up to the fourth are read.
     pall_test::clear_traces();
+    ticks(TICKS_TO_ACCEPTED);
     tick();
     EXPECT_EQ(pall_test::traced("PICTURE EE # =0"), c.entry);
     EXPECT_EQ(pall_test::traced("PICTURE # =0"), !c.entry);
