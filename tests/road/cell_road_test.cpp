@@ -815,7 +815,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   EXPECT_GE(read_ticks.front().size(), 100u) << "a read every 30 s";
   EXPECT_EQ(line_productivity_value(0, "Units") >= 0, true);
   EXPECT_LE(rss_most_since - rss_after_first_hour, 5.0);
-  EXPECT_LE(last, first * 1.5 + 0.5) << "the read tick costs the same after hours";
+  EXPECT_LE(last, first * 1.2 + 0.05) << "the read tick costs the same after hours";
   EXPECT_GE(pall_test::info_texts().size(), info_lines_seen_first);
   EXPECT_LE(static_cast<int>(pall_test::info_texts().size()), THTMListBox::MAX_LINES);
   // The controller holds what was counted; the next read brings it.
