@@ -430,7 +430,10 @@ TNumLab::TNumLab(TComponent* AOwner) : TControl(AOwner, new PaintedWidget) {
     p->drawText(box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
                 QString::number(Value, 'f', Precision));
     p->setPen(w_->palette().color(QPalette::WindowText));
-    p->drawText(QRect(LeftSpace + LabelWidth + 4, 0, r.width(), r.height()), flags(RightTextAlignment),
+    // The right text has the room after the box, so that right-justified it
+    // ends at the label's own edge.
+    const int right = LeftSpace + LabelWidth + 4;
+    p->drawText(QRect(right, 0, std::max(0, r.width() - right), r.height()), flags(RightTextAlignment),
                 qs(RightText));
   };
 }

@@ -2,7 +2,11 @@
 // Hebrew, mirrored, nothing clipped or overlapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <string>
@@ -242,10 +246,20 @@ TEST(RightToLeft, TheLinesNumberLabelsChangeSidesWithTheLanguage) {
   ASSERT_NE(label, nullptr);
   const std::string caption = label->LeftText.utf8();
   ASSERT_FALSE(caption.empty());
+  // Whether the label, as drawn, has text pixels between x0 and x1.
+  const auto drawn_between = [label](int x0, int x1) {
+    const QImage image = label->widget()->grab().toImage();
+    for (int x = std::max(0, x0); x < std::min(x1, image.width()); x++)
+      for (int y = 0; y < image.height(); y++)
+        if (qGray(image.pixel(x, y)) < 60) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawn_between(0, label->LeftSpace)) << "the caption on the left";
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
   EXPECT_EQ(label->RightText.utf8(), caption);
   EXPECT_EQ(label->RightTextAlignment, taRightJustify);
+  EXPECT_TRUE(drawn_between(label->LeftSpace + label->LabelWidth + 4, label->Width)) << "the caption on the right";
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "English");
   EXPECT_EQ(label->LeftText.utf8(), caption);
