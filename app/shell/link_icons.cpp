@@ -14,6 +14,7 @@
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "platform/vcl/chart_controls.h"
+#include "robot_link/pass_to_dll.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 
@@ -33,7 +34,6 @@ const char* const comm_picture_names[NUM_COMM_PICTURES] = {
 };
 
 int sound_on = 0;
-constexpr int MAX_LOGGED_ROBOTS = 10;
 int program_runs = 0;
 
 namespace {
@@ -98,8 +98,6 @@ void log_link_change(const char* link, const char* hint) {
   log_event_subject_texts(EV_COM_ERRORS, link, hint, "");
 }
 
-constexpr int MAX_LINK_ICON_ROBOTS = 16;
-
 void show_robot_icon(int robot, int state) {
   TImage* icon = robot_icon(robot);
   if (!icon) return;
@@ -111,9 +109,9 @@ void show_robot_icon(int robot, int state) {
     // the loop; the many exchanges of one robot read within a moment are
     // painted together at the next pass (each painted at once was a tenth
     // of a running line's ticks).
-    static std::chrono::steady_clock::time_point painted[MAX_LINK_ICON_ROBOTS];
+    static std::chrono::steady_clock::time_point painted[MAX_ROBOTS];
     const auto now = std::chrono::steady_clock::now();
-    auto& last = painted[robot >= 0 && robot < MAX_LINK_ICON_ROBOTS ? robot : 0];
+    auto& last = painted[robot >= 0 && robot < MAX_ROBOTS ? robot : 0];
     if (now - last > std::chrono::milliseconds(100)) {
       last = now;
       icon->Repaint();
@@ -132,8 +130,8 @@ void set_robot_communication(int robot, int state) {
   set_variable("Communication_Robot", robot, state);
   show_robot_icon(robot, state);
   // One record when a working link is lost and one when it is back.
-  static bool lost[MAX_LOGGED_ROBOTS] = {};
-  if (robot < 0 || robot >= MAX_LOGGED_ROBOTS || state < 0 || state > 2) return;
+  static bool lost[MAX_ROBOTS] = {};
+  if (robot < 0 || robot >= MAX_ROBOTS || state < 0 || state > 2) return;
   const bool now_lost = state == 0;
   if (now_lost == lost[robot] || (now_lost && known && value == 0)) return;
   lost[robot] = now_lost;
