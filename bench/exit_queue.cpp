@@ -16,7 +16,7 @@
 #include "app/store/item_lookup.h"
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "tests/palletising/pall_cell.h"

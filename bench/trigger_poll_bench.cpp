@@ -12,7 +12,7 @@
 #include "app/palletising/front_registry.h"
 #include "app/plant_io/io_board.h"
 #include "app/shell/trace.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/trigger_poll.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"

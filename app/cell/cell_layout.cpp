@@ -9,7 +9,7 @@
 #include "app/cell/work_area_groups.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/item_pictures.h"

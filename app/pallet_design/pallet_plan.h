@@ -1,7 +1,7 @@
 // The pallet plan: one pattern computed for one palletising line, layer by
 // layer, with paper sheets, heights, picks and totals. A plan holds a whole
-// pallet base item and 20 layers of 40 places (about 3.7 MB): plans live in
-// program-lifetime records, never on the stack.
+// pallet base item, 10 layer definitions and 10 layers, each of 40 places
+// (about 3.7 MB): plans live in program-lifetime records, never on the stack.
 #pragma once
 
 #include "app/pallet_design/layer_places.h"

@@ -5,7 +5,7 @@
 #include "app/screens/control_factory.h"
 #include "app/shell/front.h"
 #include "app/shell/trace_format.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "platform/vcl/chart_controls.h"
 #include "platform/vcl/screen_controls.h"
 

@@ -12,7 +12,7 @@
 #include "app/cell/robot_groups.h"
 #include "app/cell/tools.h"
 #include "app/shell/basics.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
 #include "app/store/store_groups.h"

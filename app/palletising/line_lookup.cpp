@@ -16,7 +16,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/front.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

@@ -8,7 +8,7 @@
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/palletising/camera_chart.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"

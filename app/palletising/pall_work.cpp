@@ -14,7 +14,7 @@
 #include "app/palletising/robot_monitor.h"
 #include "app/robot/robot_serial_link.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "platform/vcl/system_beep.h"
 #include "shared/chat_viewer.h"

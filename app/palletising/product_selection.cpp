@@ -16,7 +16,7 @@
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_switching.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_work.h"
 #include "app/robot/robot_cell_items.h"

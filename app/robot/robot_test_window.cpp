@@ -11,7 +11,7 @@
 #include "app/robot/robot_link_setup.h"
 #include "app/robot/robot_start.h"
 #include "app/shell/basics.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
 #include "shared/matrix.h"

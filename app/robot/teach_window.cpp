@@ -161,8 +161,8 @@ void clear_location_row(int row) {
 }
 
 // A top view of the location on the chart: its place and the direction of
-// its x axis, with the location's name (the cell set-up's drawing of load
-// positions takes this place once it is there).
+// its x axis, with the location's name (drawn when the cell set-up's drawing
+// of load positions is not hooked).
 void draw_location(TRChart* chart, sMatrix m) {
   chart->ClearGraf();
   if (m.valid) {

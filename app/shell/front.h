@@ -80,22 +80,22 @@ class Tfront : public TForm {
   TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
   // The published handlers; each only forwards to the file named beside it.
-  void FormCreate(TObject* Sender);   // app/shell/front.cpp: caption and command line
-  void FormShow(TObject* Sender);     // app/shell/start_up.cpp: the start-up sequence, once
+  void FormCreate(TObject* Sender);   // app/program/front.cpp: caption and command line
+  void FormShow(TObject* Sender);     // app/program/start_up.cpp: the start-up sequence, once
   void FormDestroy(TObject* Sender);  // app/shell/main_loop.cpp: shutdown and exit functions
   void Timer1Timer(TObject* Sender);  // app/shell/main_loop.cpp: main_loop_tick
   void ApplicationEvents1Message(TMsg& Msg, bool& Handled);  // shared/user_activity: last input
   void ToolButton3Click(TObject* Sender);  // app/shell/trace.cpp: ongoing-details window
   void ToolButton7Click(TObject* Sender);  // platform/vcl: the touch keyboard
   void TB_PulseClick(TObject* Sender);     // shared/variables: flip_pulse_deb
-  void But_VidTimeClick(TObject* Sender);  // app/shell/windows.cpp: the times window
+  void But_VidTimeClick(TObject* Sender);  // app/program/windows.cpp: the times window
   void ComboBox1DropDown(TObject* Sender);  // combo_dropdown_hook of its owner
   void v_image_MouseMove(TObject* Sender, int shift, int X, int Y);  // image_event_hook
   void v_image_Click(TObject* Sender);      // image_event_hook
   void v_image_MouseDown(TObject* Sender);  // image_event_hook, as a click
   void v_image_DblClick(TObject* Sender);   // image_event_hook: nothing on a double click
   // A grid's OnCanEditCell that lets only column 1 be edited.
-  void Can_Edit_Just_1(TObject* Sender, int ARow, int ACol, bool& CanEdit);  // app/shell/front.cpp
+  void Can_Edit_Just_1(TObject* Sender, int ARow, int ACol, bool& CanEdit);  // app/program/front.cpp
   // Events of the controls the screens make, routed to their panels.
   void but_x_Click(TObject* Sender);      // app/screens/screens.cpp
   void but_ck(TObject* Sender);           // app/screens/screens.cpp
@@ -123,7 +123,7 @@ class Tfront : public TForm {
   // button.
   void TreeColGetEditingProperties(TcxTreeListColumn* Sender, int node,
                                    TcxEditRepositoryButtonItem*& AProperties);
-  void DevButtonPropertiesButtonClick(TObject* Sender, int AButtonIndex);  // app/shell/dev_tree.cpp
+  void DevButtonPropertiesButtonClick(TObject* Sender, int AButtonIndex);  // app/store/dev_tree.cpp
   // The language flag: the next available language.
   void flagClick(TObject* Sender);  // app/shell/lang_choice.cpp
   // The organisation charts' selection change and click, and the presses of

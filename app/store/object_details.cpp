@@ -9,7 +9,7 @@
 
 #include "app/screens/control_factory.h"
 #include "app/screens/screens.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/location_teach.h"

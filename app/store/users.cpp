@@ -10,7 +10,7 @@
 #include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"

@@ -12,7 +12,7 @@
 #include "app/shell/trace_format.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/exit_queue.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
 #include "platform/vcl/vcl.h"
 #include "shared/setup_items.h"

@@ -20,7 +20,7 @@
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/measurement_records.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/lang_text.h"
 #include "shared/setup_items.h"

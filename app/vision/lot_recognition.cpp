@@ -13,7 +13,7 @@
 #include "app/vision/measurement_groups.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_run.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
 #include "app/vision/mezure_texts.h"
 #include "platform/vcl/screen_controls.h"

@@ -11,7 +11,7 @@
 #include "app/vision/exit_queue.h"
 #include "app/vision/lot_events.h"
 #include "app/vision/measurement_program.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/measurement_program.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/trigger_poll.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_frames.h"

@@ -13,7 +13,7 @@
 #include "app/vision/find_expressions.h"
 #include "app/vision/lot_recognition.h"
 #include "app/vision/measurement_planning.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/trigger_poll.h"
 #include "shared/text_utils.h"
 

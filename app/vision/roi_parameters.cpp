@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"

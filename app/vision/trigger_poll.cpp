@@ -12,7 +12,7 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/lot_events.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"

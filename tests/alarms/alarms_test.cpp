@@ -14,7 +14,7 @@
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
-#include "app/shell/program.h"
+#include "app/program/program.h"
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"

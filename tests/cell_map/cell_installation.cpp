@@ -8,7 +8,7 @@
 #include "app/palletising/pall_work.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

@@ -19,7 +19,7 @@
 
 #include "app/screens/charts.h"
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/auths.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"

@@ -1,7 +1,7 @@
 // The development tree and the show-variables page on the real main window
 // offscreen: menu items under their categories, selection running an item,
 // the variable grid laid out in pairs, sorted and refreshed.
-#include "app/shell/dev_tree.h"
+#include "app/store/dev_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
-#include "app/shell/program.h"
+#include "app/store/operator_change.h"
+#include "app/program/program.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

@@ -8,23 +8,15 @@
 
 namespace fs = std::filesystem;
 
-// Bottom up. Inside app/shell the shell's services are the default; the
-// user log-on and the development pages stand on the store, and the
-// program's top (entry, window creation, start-up sequence, the bodies of the
-// main window's handlers, exit) stands on everything. The main window's
-// declaration (front.h) is a service: every layer places its controls on it.
+// Bottom up, one folder a rank. The main window's declaration (app/shell/front.h)
+// is a service: every layer places its controls on it; the program's top
+// (app/program: entry, window creation, start-up sequence, the bodies of the
+// main window's handlers, exit) stands on everything.
 const std::vector<sLayer_Rule> program_layers = {
     {"shared/*", 0, "ondara"},
     {"platform/*", 1, "platform"},
     {"comms/*", 2, "kelvo"},
     {"robot_link/*", 2, "trusk"},
-    {"app/shell/main.cpp", 13, "program top"},
-    {"app/shell/program.*", 13, "program top"},
-    {"app/shell/start_up.*", 13, "program top"},
-    {"app/shell/front.cpp", 13, "program top"},
-    {"app/shell/windows.*", 13, "program top"},
-    {"app/shell/operator_change.*", 5, "store"},
-    {"app/shell/dev_tree.*", 5, "store"},
     {"app/shell/*", 3, "shell services"},
     {"app/screens/*", 4, "screens"},
     {"app/store/*", 5, "store"},
@@ -33,9 +25,9 @@ const std::vector<sLayer_Rule> program_layers = {
     {"app/cell/*", 8, "cell set-up"},
     {"app/pallet_design/*", 9, "pallet design"},
     {"app/palletising/*", 10, "palletising"},
-    {"app/vision/mezure_data.*", 10, "palletising"},
     {"app/vision/*", 11, "vision"},
     {"app/pick_place/*", 12, "pick and place"},
+    {"app/program/*", 13, "program top"},
 };
 
 const std::vector<std::string> checked_folders = {"app", "shared", "comms", "robot_link",

@@ -40,7 +40,7 @@ TEST(Layers, TheSourceTreeIncludesNoLayerAboveItsOwn) {
   EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
-TEST(Layers, EachFolderAndTopFileHasItsPlaceInTheOrder) {
+TEST(Layers, EachFolderHasItsPlaceInTheOrder) {
   const struct {
     const char* path;
     const char* layer;
@@ -51,10 +51,11 @@ TEST(Layers, EachFolderAndTopFileHasItsPlaceInTheOrder) {
       {"robot_link/trusk.h", "trusk"},
       {"app/shell/trace.h", "shell services"},
       {"app/shell/front.h", "shell services"},
-      {"app/shell/front.cpp", "program top"},
-      {"app/shell/start_up.cpp", "program top"},
-      {"app/shell/main.cpp", "program top"},
-      {"app/shell/operator_change.cpp", "store"},
+      {"app/program/front.cpp", "program top"},
+      {"app/program/start_up.cpp", "program top"},
+      {"app/program/main.cpp", "program top"},
+      {"app/store/operator_change.cpp", "store"},
+      {"app/palletising/mezure_data.h", "palletising"},
       {"app/screens/screens.h", "screens"},
       {"app/store/item_lookup.h", "store"},
       {"app/plant_io/io_image.h", "plant I/O"},
@@ -74,13 +75,19 @@ TEST(Layers, EachFolderAndTopFileHasItsPlaceInTheOrder) {
   // The subsystems above the store, in the order their calls run.
   for (const char* folder : {"app/store", "app/plant_io", "app/robot", "app/cell",
                              "app/pallet_design", "app/palletising", "app/vision",
-                             "app/pick_place", "app/shell/main.cpp"}) {
-    const std::string path = std::string(folder) + (fs::path(folder).has_extension() ? "" : "/x.h");
-    const int rank = layer_of(path, program_layers)->rank;
+                             "app/pick_place", "app/program"}) {
+    const int rank = layer_of(std::string(folder) + "/x.h", program_layers)->rank;
     EXPECT_GT(rank, previous_app_rank) << folder;
     previous_app_rank = rank;
   }
   EXPECT_EQ(layer_of("app/unplanned/x.h", program_layers), nullptr);
+  // A folder is one layer: the table places folders, never single files.
+  for (const sLayer_Rule& rule : program_layers) {
+    const std::string pattern = rule.pattern;
+    EXPECT_TRUE(pattern.size() > 2 && pattern.ends_with("/*") &&
+                pattern.find_first_of("*?[.", 0) == pattern.size() - 1)
+        << pattern;
+  }
 }
 
 TEST_F(FixtureTree, AnIncludeOfAHigherLayerIsNamedWithItsFileAndLine) {
@@ -104,8 +111,12 @@ TEST_F(FixtureTree, LibrariesAndFilesOutsideTheTableAreFaults) {
   write("robot_link/trusk.h", "#include \"app/robot/robot_start.h\"\n");
   write("app/robot/robot_start.h", "#include \"app/elsewhere/x.h\"\n#include \"tests/t.h\"\n");
   write("app/elsewhere/x.h", "#pragma once\n");
+  // A bare name is a file of the including file's own folder: here a table
+  // that ranks one file of app/shell above its folder shows it.
   write("app/shell/same_folder.cpp", "#include \"start_up.h\"\n");
-  const std::vector<std::string> faults = layer_faults(root, program_layers);
+  std::vector<sLayer_Rule> rules = {{"app/shell/start_up.*", 13, "program top"}};
+  rules.insert(rules.end(), program_layers.begin(), program_layers.end());
+  const std::vector<std::string> faults = layer_faults(root, rules);
   EXPECT_EQ(faults, (std::vector<std::string>{
                         "app/elsewhere/x.h: no layer holds this file",
                         "app/robot/robot_start.h:1: includes app/elsewhere/x.h (no layer holds it)",

@@ -29,7 +29,7 @@
 #include "app/robot/robot_guarded.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/lang_warnings.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/shell/front.h"
-#include "app/shell/program.h"
-#include "app/shell/start_up.h"
+#include "app/program/program.h"
+#include "app/program/start_up.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_details.h"

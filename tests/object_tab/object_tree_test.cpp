@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_details.h"

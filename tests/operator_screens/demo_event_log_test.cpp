@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/shell/lang_choice.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/store/users.h"

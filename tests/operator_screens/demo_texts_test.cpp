@@ -22,7 +22,7 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"

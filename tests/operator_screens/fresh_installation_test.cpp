@@ -14,7 +14,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/app_generator_window.h"
 #include "app/store/auths.h"

@@ -11,7 +11,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/users.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"

@@ -14,7 +14,7 @@
 #include "app/shell/link_icons.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
-#include "app/shell/windows.h"
+#include "app/program/windows.h"
 #include "app/store/users.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"

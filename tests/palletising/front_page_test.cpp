@@ -22,7 +22,7 @@
 #include "app/screens/screens.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "shared/variables.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/palletising/pall_cell.h"

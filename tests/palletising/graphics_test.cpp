@@ -7,7 +7,7 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/pallet_design/pallet_pattern.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "tests/palletising/pall_cell.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/pallet_design/products.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "shared/text_utils.h"
 #include "tests/palletising/pall_cell.h"

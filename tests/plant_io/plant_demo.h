@@ -14,8 +14,8 @@
 
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
-#include "app/shell/program.h"
-#include "app/shell/start_up.h"
+#include "app/program/program.h"
+#include "app/program/start_up.h"
 #include "app/shell/trace.h"
 #include "app/store/store_groups.h"
 #include "shared/periodic_tasks.h"

@@ -30,7 +30,7 @@
 #include "app/palletising/show_map_tab.h"
 #include "app/robot/robot_guarded.h"
 #include "app/pallet_design/pallet_plan.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/ext_selection_link.h"
 #include "app/plant_io/telegram_store.h"

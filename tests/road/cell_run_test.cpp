@@ -18,7 +18,7 @@
 #include "app/palletising/pall_work.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/shell/event_log.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_browser.h"
 #include "app/store/store_groups.h"

@@ -1,7 +1,7 @@
 // The robot test window, driven offscreen through its buttons against the
 // simulated controller over the host-control link.
 #include "app/robot/robot_test_window.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "tests/robot/two_drivers.h"

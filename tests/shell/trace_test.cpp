@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/start_up.h"
+#include "app/program/start_up.h"
 #include "app/shell/trace.h"
 #include "shared/matrix.h"
 #include "shared/periodic_tasks.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/screens/screens.h"
-#include "app/shell/dev_tree.h"
+#include "app/store/dev_tree.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_browser.h"
 #include "app/store/store_groups.h"

@@ -12,7 +12,7 @@
 #include "app/shell/link_icons.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/message_line.h"
-#include "app/shell/program.h"
+#include "app/program/program.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

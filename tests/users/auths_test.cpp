@@ -11,7 +11,7 @@
 
 #include "app/shell/front.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/auths.h"
 #include "app/store/group_loader.h"

@@ -6,9 +6,9 @@
 
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
-#include "app/shell/operator_change.h"
-#include "app/shell/program.h"
-#include "app/shell/start_up.h"
+#include "app/store/operator_change.h"
+#include "app/program/program.h"
+#include "app/program/start_up.h"
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
 #include "app/store/store_groups.h"

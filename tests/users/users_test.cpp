@@ -17,7 +17,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"

@@ -22,7 +22,7 @@
 #include <QImage>
 #include <QWidget>
 #include "app/vision/camera_set.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_frames.h"

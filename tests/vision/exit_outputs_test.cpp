@@ -23,7 +23,7 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/vision/exit_queue.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "shared/store_item.h"
 #include "shared/text_utils.h"
 

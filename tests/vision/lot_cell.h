@@ -22,7 +22,7 @@
 #include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/measurement_planning.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"

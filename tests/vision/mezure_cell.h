@@ -13,7 +13,7 @@
 #include "app/plant_io/io_board.h"
 #include "app/vision/exit_queue.h"
 #include "app/vision/measurement_planning.h"
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 #include "app/vision/trigger_poll.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "shared/watchdog.h"

@@ -19,7 +19,7 @@
 #include "app/screens/control_factory.h"
 #include "app/screens/screens.h"
 #include "app/shell/basics.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/store_groups.h"
 #include "app/vision/roi_parameters.h"

@@ -1,4 +1,4 @@
-#include "app/vision/mezure_data.h"
+#include "app/palletising/mezure_data.h"
 
 #include "shared/text_utils.h"
 

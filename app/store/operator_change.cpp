@@ -1,8 +1,8 @@
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 
 #include <cstring>
 
-#include "app/shell/dev_tree.h"
+#include "app/store/dev_tree.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace.h"

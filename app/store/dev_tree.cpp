@@ -1,4 +1,4 @@
-#include "app/shell/dev_tree.h"
+#include "app/store/dev_tree.h"
 
 #include <strings.h>
 

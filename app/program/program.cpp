@@ -1,5 +1,5 @@
 // The program's entry.
-#include "app/shell/program.h"
+#include "app/program/program.h"
 
 #include <exception>
 
@@ -10,7 +10,7 @@
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/trace.h"
-#include "app/shell/windows.h"
+#include "app/program/windows.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "platform/vcl/vcl.h"

@@ -1,5 +1,5 @@
 // The empty windows of the program.
-#include "app/shell/windows.h"
+#include "app/program/windows.h"
 
 #define DUROVAZOD_EMPTY_FORM_BODY(cls, var)             \
   cls* var = nullptr;                                   \

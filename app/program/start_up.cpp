@@ -1,5 +1,5 @@
 // The start-up sequence.
-#include "app/shell/start_up.h"
+#include "app/program/start_up.h"
 
 #include <unistd.h>
 
@@ -27,7 +27,7 @@
 #include "app/shell/link_icons.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
-#include "app/shell/operator_change.h"
+#include "app/store/operator_change.h"
 #include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"

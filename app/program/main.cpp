@@ -1,4 +1,4 @@
 // durovazod: the cell-control program.
-#include "app/shell/program.h"
+#include "app/program/program.h"
 
 int main(int argc, char** argv) { return run_program(argc, argv); }

@@ -2,9 +2,9 @@
 // sequence's scalars, the lot record, the pending lot of each camera and the
 // exit buffers (one ring of lots per output conveyor), with the look-up of
 // an exit buffer by its conveyor's name. Plain static data, zero at program
-// start, touched on the window thread only. It stands below the palletising
-// runtime because the front page's camera columns write the camera flags
-// directly.
+// start, touched on the window thread only. It lives with the palletising
+// runtime, below vision, because the front page's camera columns write the
+// camera flags directly.
 #pragma once
 
 #include <cstdint>
