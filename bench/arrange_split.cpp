@@ -74,7 +74,7 @@ void BM_ArrangeSplit(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     arrange_parts_split(l, ROWS, COLUMNS, BLOCKS);
-    benchmark::DoNotOptimize(tray_arrange_positions.count);
+    benchmark::DoNotOptimize(tray_split_places.count);
     total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   }
   const double per_candidate = total_ns / static_cast<double>(state.iterations()) / static_cast<double>(n);

@@ -108,7 +108,7 @@ void BM_GenerateLineJob(benchmark::State& state) {
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 1);
   for (auto _ : state) {
-    sLine_Geometry geometry{};
+    line_geometry geometry{};
     if (generate_line_jobs(1, get_pall_line(1), get_line_pallette(1), &geometry, folder, "KV1.JBI", 0) != 0) {
       state.SkipWithError("the job was not generated");
       break;

@@ -119,7 +119,7 @@ void BM_DrawLineMarks(benchmark::State& state) {
   static mez_program program = make_mez_program();
   quick_allocate_buffer(&program.graphic_items);
   for (const line_mark& l : lines()) {
-    graphic_item m{};
+    graphic_mark m{};
     m.x1 = l.x1;
     m.y1 = l.y1;
     m.x2 = l.x2;

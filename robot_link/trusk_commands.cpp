@@ -190,7 +190,7 @@ int write_one(int r, int type, int number, double value) {
 // Writes count values from first on. A list longer than one command carries
 // (200 values, or fewer when their text would not fit one frame) goes out in
 // several commands, so no value is dropped.
-int write_many(int r, int type, int first, int count, const int* ints, const double* reals) {
+int trusk_write_vars(int r, int type, int first, int count, const int* ints, const double* reals) {
   if (count <= 0) return 0;
   if (!ints && !reals) return ROBOT_OUT_OF_RANGE;
   auto value = [&](int i) { return ints ? static_cast<double>(ints[i]) : reals[i]; };
@@ -576,10 +576,10 @@ int trusk_read_b_vars(int r, int first, int count, int* v) { return read_many(r,
 int trusk_read_i_vars(int r, int first, int count, int* v) { return read_many(r, 1, first, count, v, nullptr); }
 int trusk_read_d_vars(int r, int first, int count, int* v) { return read_many(r, 2, first, count, v, nullptr); }
 int trusk_read_r_vars(int r, int first, int count, double* v) { return read_many(r, 3, first, count, nullptr, v); }
-int trusk_write_b_vars(int r, int first, int count, int* v) { return write_many(r, 0, first, count, v, nullptr); }
-int trusk_write_i_vars(int r, int first, int count, int* v) { return write_many(r, 1, first, count, v, nullptr); }
-int trusk_write_d_vars(int r, int first, int count, int* v) { return write_many(r, 2, first, count, v, nullptr); }
-int trusk_write_r_vars(int r, int first, int count, double* v) { return write_many(r, 3, first, count, nullptr, v); }
+int trusk_write_b_vars(int r, int first, int count, int* v) { return trusk_write_vars(r, 0, first, count, v, nullptr); }
+int trusk_write_i_vars(int r, int first, int count, int* v) { return trusk_write_vars(r, 1, first, count, v, nullptr); }
+int trusk_write_d_vars(int r, int first, int count, int* v) { return trusk_write_vars(r, 2, first, count, v, nullptr); }
+int trusk_write_r_vars(int r, int first, int count, double* v) { return trusk_write_vars(r, 3, first, count, nullptr, v); }
 
 // ---- user frame ----
 

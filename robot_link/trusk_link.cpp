@@ -636,7 +636,7 @@ namespace {
 
 // What to do with a reply that did not fit the state. Returns 0 to go on in
 // the state it sets, or the result that ends the transaction.
-int recover(int robot) {
+int trusk_recover(int robot) {
   trusk_transaction& tx = trusk_link.tx;
   trusk_link.line_dirty = true;
   if (++tx.recoveries > MAX_RECOVERIES) return 1;
@@ -690,7 +690,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
           if (++tx.recoveries > MAX_RECOVERIES) err = ROBOT_UNEXPECTED;
         } else {
           trusk_trace("NOT Acq OK");
-          err = recover(robot);
+          err = trusk_recover(robot);
         }
         break;
       case 2:
@@ -709,7 +709,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
           tx.state = 6;
           err = trusk_send_ack(robot);
         } else {
-          err = recover(robot);
+          err = trusk_recover(robot);
         }
         break;
       case 6:
@@ -722,7 +722,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
           err = trusk_send_ack(robot);
           if (err) trusk_trace_failure("send ack  - failed", err);
         } else {
-          err = recover(robot);
+          err = trusk_recover(robot);
         }
         break;
       case 7:
@@ -731,7 +731,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
         if (tx.kind == REPLY_EOT)
           tx.state = 8;
         else
-          err = recover(robot);
+          err = trusk_recover(robot);
         break;
     }
     if (err) return err;

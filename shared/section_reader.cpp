@@ -289,7 +289,7 @@ void do_shoot(const std::vector<std::string_view>& words) {
 }
 
 // The next table of the section, made empty; it counts once it has a name.
-Table* new_table(ReaderStore* s) {
+Table* add_branch(ReaderStore* s) {
   if (s->table_count == s->tables.size()) s->tables.emplace_back();
   Table* table = &s->tables[s->table_count];
   table->name = nullptr;
@@ -302,7 +302,7 @@ Table* new_table(ReaderStore* s) {
 void do_hed(const std::vector<std::string_view>& words) {
   ReaderStore* s = store();
   if (words.empty()) return;
-  Table* table = new_table(s);
+  Table* table = add_branch(s);
   table->name = store_text(cut(stripped(words[0]), name_limit()));
   if (table->name == nullptr) {
     modenow = 0;

@@ -115,7 +115,7 @@ int write_height_sensor_offset(int, sUser* line_item, FILE* job) {
 }
 
 int write_wood_cycle_locations(int line, sUser*, sUser*, sUser* cycle, FILE* job) {
-  const int vars = line_vars_per_line();
+  const int vars = vars_per_line();
   const int robot = get_line_robot(line);
   const int slot = line_robot_slot[line] < 0 ? 0 : line_robot_slot[line];
   const int destination_frame = line_user_frame(slot);

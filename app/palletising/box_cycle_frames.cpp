@@ -113,7 +113,7 @@ sUser* get_line_box_cycle(int line) {
 
 int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write, sUser*, sUser* pattern) {
   if (pattern == nullptr || get_item_by_name(GRP_PALL_BASE, value_of(pattern, "Base:")) == nullptr) return -1;
-  const int vars = line_vars_per_line();
+  const int vars = vars_per_line();
   const int slot = line_slot_of(line);
   const float distance = static_cast<float>(line_frame_distance_mm());
   pall_info_int("Writing frames li", line);
@@ -238,7 +238,7 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
   S0buffer* app_rows = item_table_rows(&pall_app_item, "Frames:");
   S0buffer* line_rows = item_table_rows(line_item, "Conveyors:");
   const int R = rows_in(app_rows);
-  const int vars = line_vars_per_line();
+  const int vars = vars_per_line();
   const int slot = line_slot_of(line);
   const float distance = static_cast<float>(line_frame_distance_mm());
   for (int i = 0; i < R && i < rows_in(line_rows); i++) {

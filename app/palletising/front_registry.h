@@ -89,9 +89,9 @@ extern sCamera_Column camera_columns[MAX_CAMERA_COLUMNS];
 // with the line or robot each column shows.
 struct sFront_Screen {
   int page;
-  int first_line_panel, line_count;
+  int area_first_line_panel, line_count;
   int lines[MAX_SCREEN_COLUMNS];
-  int first_robot_panel, robot_count;
+  int area_first_robot_panel, robot_count;
   int robots[MAX_SCREEN_COLUMNS];
   int first_camera_panel, camera_count;
   int first_conveyor_panel, conveyor_count;
@@ -106,7 +106,7 @@ struct sFront_Screen {
   // the application has none), the cell map's chart and page control, the
   // "PL_Layout" and "PL_Debug_Robot_etc_Info" tabs.
   int general_buttons_panel, speed_panel;
-  int external_panel, external_tab;
+  int area_external_panel, area_external_tab;
   TPageControl* layout_tabs;
   TRChart* cell_map;
   int layout_tab, debug_tab;

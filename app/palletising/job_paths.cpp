@@ -360,7 +360,7 @@ int write_job_put_paths(int line, FILE* job) {
 
 // ------------------------------------------------------------ lift paths
 
-int write_lift_paths(sLine_Geometry*, int line, FILE* job, FILE* side) {
+int write_lift_paths(line_geometry*, int line, FILE* job, FILE* side) {
   const bool locals = pall_app_option("Pall_App_Jobs_Use_Locals:");
   const int robot = get_line_robot(line);
   job_line(job, "*LPATHS");

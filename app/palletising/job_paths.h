@@ -53,4 +53,4 @@ int write_job_path_positions(int line, FILE* job, sUser* path);
 // The lift-path dispatcher and blocks: 0; -5 for a name that is no path;
 // the count of unresolved values of a path; -1 for a path the job's
 // position variables cannot hold.
-int write_lift_paths(sLine_Geometry* geometry, int line, FILE* job, FILE* side);
+int write_lift_paths(line_geometry* geometry, int line, FILE* job, FILE* side);

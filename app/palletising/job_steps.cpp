@@ -69,7 +69,7 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
     }
     const int slot = line_robot_slot[in.line] < 0 ? 0 : line_robot_slot[in.line];
     job_line(job, "SET P%03d P[I%03d]", JOB_P_LIFT_FINAL, 4 * n + 3);
-    job_line(job, "SET D%03d %d", JOB_D_LIFT_REFERENCE, line_vars_per_line() * slot + 4 * n + 42);
+    job_line(job, "SET D%03d %d", JOB_D_LIFT_REFERENCE, vars_per_line() * slot + 4 * n + 42);
   }
 
   if (g.align != nullptr && field(g.align, "Pick_Path:")[0] != 0) {

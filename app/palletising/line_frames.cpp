@@ -101,7 +101,7 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
   trace_pair("Gen Job", line_job_file_names[line]);
   // The generator keeps its own geometry record: the step geometry takes
   // the drop origin from its pallet zero location.
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
   geometry.m[LINE_GEOMETRY_PALLET_ZERO] = record.zero_location;
   if (generate_line_jobs(line, line_item, pattern, &geometry, job_folder, job_file_name, write) != 0) {
     pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);

@@ -32,11 +32,11 @@ int line_dog_request[MAX_PALL_LINES];
 int robot_dog_request = 0;
 int robot_request_index = 0;
 int robot_request_word[MAX_ROBOTS];
-sButton_Entry* pall_function_buttons = nullptr;
+button_entry* pall_function_buttons = nullptr;
 int pall_function_button_count = 0;
-sButton_Entry* pall_robot_buttons = nullptr;
+button_entry* pall_robot_buttons = nullptr;
 int pall_robot_button_count = 0;
-sButton_Entry* pall_check_entries = nullptr;
+button_entry* pall_check_entries = nullptr;
 int pall_check_entry_count = 0;
 int line_button_page[MAX_PALL_LINES];
 int line_override_count[MAX_PALL_LINES];
@@ -49,32 +49,32 @@ int robot_map_fresh[MAX_ROBOTS];
 
 namespace {
 
-const char* const mode_tags[LINE_MODES] = {"---", "STOP", "RUN", "INIT_LINE", "LINE IS EMPTY"};
+const char* const line_state_texts[LINE_MODES] = {"---", "STOP", "RUN", "INIT_LINE", "LINE IS EMPTY"};
 
 // Grows the table to the rows of the field (never shrinking it, so the
 // old block stays valid for nobody to free) and fills it; false when the
 // allocation failed.
-bool build_entries(int field, int kind, sButton_Entry** table, int* count, int* capacity) {
+bool build_entries(int field, int kind, button_entry** table, int* count, int* capacity) {
   const int rows = graphics_rows(field);
   if (rows > *capacity) {
-    void* grown = std::realloc(*table, sizeof(sButton_Entry) * static_cast<size_t>(rows));
+    void* grown = std::realloc(*table, sizeof(button_entry) * static_cast<size_t>(rows));
     if (grown == nullptr) return false;
-    *table = static_cast<sButton_Entry*>(grown);
+    *table = static_cast<button_entry*>(grown);
     *capacity = rows;
   }
   *count = rows;
   for (int r = 0; r < rows; r++) {
     const sBLine* row = graphics_row(field, r);
-    sButton_Entry& b = (*table)[r];
-    b = sButton_Entry{};
+    button_entry& b = (*table)[r];
+    b = button_entry{};
     const char* caption = bline_cell(row, field == GRAPHICS_FIELD_CHECKS ? CHECK_COL_CAPTION : BUTTON_COL_CAPTION);
     if (field == GRAPHICS_FIELD_CHECKS) {
-      b = sButton_Entry{caption, caption, 0, static_cast<int16_t>(r)};
+      b = button_entry{caption, caption, 0, static_cast<int16_t>(r)};
       continue;
     }
     const char* function = bline_cell(row, BUTTON_COL_FUNCTION);
     if (function[0] == 0) continue;
-    b = sButton_Entry{function, caption, static_cast<int16_t>(kind), static_cast<int16_t>(r)};
+    b = button_entry{function, caption, static_cast<int16_t>(kind), static_cast<int16_t>(r)};
     tracef("%s =%d %s", "GOT BUTTO", r, function);
   }
   return true;
@@ -98,8 +98,8 @@ bool robot_writes_held() {
 
 const char* line_mode_text(int mode) {
   if (mode < 0 || mode >= LINE_MODES) return "";
-  const char* t = toto("PALL", mode_tags[mode]).text;
-  return t && t[0] ? t : mode_tags[mode];
+  const char* t = toto("PALL", line_state_texts[mode]).text;
+  return t && t[0] ? t : line_state_texts[mode];
 }
 
 int graphics_rows(int field) {

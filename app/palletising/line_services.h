@@ -57,18 +57,18 @@ extern int robot_request_word[MAX_ROBOTS];
 // zero. The check entries ("Checks:") take the row's caption as both.
 constexpr int BUTTON_KIND_FUNCTION = 12;
 constexpr int BUTTON_KIND_ROBOT = 15;
-struct sButton_Entry {
+struct button_entry {
   const char* function;
   const char* caption;
   int16_t kind;
   int16_t row;
 };
 // Heap tables, grown by reallocation and kept for the life of the program.
-extern sButton_Entry* pall_function_buttons;
+extern button_entry* pall_function_buttons;
 extern int pall_function_button_count;
-extern sButton_Entry* pall_robot_buttons;
+extern button_entry* pall_robot_buttons;
 extern int pall_robot_button_count;
-extern sButton_Entry* pall_check_entries;
+extern button_entry* pall_check_entries;
 extern int pall_check_entry_count;
 // Sizes and fills the three tables from the graphics item: 0, or -1 when a
 // table could not be allocated (the tables then keep their old contents).

@@ -60,11 +60,11 @@ long line_list_entry(int n, const char* key) {
 TControl* external_panel_control(int row_index) {
   for (int i = 0; i < front_screen_count; i++) {
     const sFront_Screen& f = front_screens[i];
-    if (f.area != 0 || f.external_panel < 0) continue;
+    if (f.area != 0 || f.area_external_panel < 0) continue;
     if (f.page < 0 || f.page >= SCREEN_SLOTS || screens[f.page] == nullptr) return nullptr;
     sScreen* s = screens[f.page];
-    if (f.external_panel >= s->panel_count) return nullptr;
-    TControl** row = s->panels[f.external_panel].row_controls[row_index];
+    if (f.area_external_panel >= s->panel_count) return nullptr;
+    TControl** row = s->panels[f.area_external_panel].row_controls[row_index];
     return row ? row[0] : nullptr;
   }
   return nullptr;

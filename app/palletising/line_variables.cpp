@@ -20,7 +20,7 @@ const char* app_value(const char* key) {
 
 }  // namespace
 
-int line_vars_per_line() {
+int vars_per_line() {
   const int v = atoi(app_value("Robot_Vars_Per_Line:"));
   return v < LINE_VARS_MIN ? LINE_VARS_MIN : v;
 }
@@ -33,7 +33,7 @@ int line_slot_of(int line) {
 
 int line_var_base(int line) {
   const int s = line_slot_of(line);
-  return s < 0 ? -1 : line_vars_per_line() * s;
+  return s < 0 ? -1 : vars_per_line() * s;
 }
 
 int line_var_number(int line, int offset) {

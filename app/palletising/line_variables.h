@@ -47,7 +47,7 @@ struct sLine_Frames {
 };
 
 // V: "Robot_Vars_Per_Line:" of the palletising application, at least 20.
-int line_vars_per_line();
+int vars_per_line();
 // The line's place among its robot's lines (rebuilding the table), -1 when
 // its robot has no place left for it or the line does not exist.
 int line_slot_of(int line);

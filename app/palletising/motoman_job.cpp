@@ -126,13 +126,13 @@ int find_programmed_frame_row(int handling, int stage, int index) {
 
 int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_item, sUser* source_conveyor,
                       sUser* destination_conveyor, sMatrix tool, sMatrix put, double rolls, double stop,
-                      sLine_Geometry* geometry, const char*, const char*, FILE* job, FILE* side) {
+                      line_geometry* geometry, const char*, const char*, FILE* job, FILE* side) {
   if (pattern == nullptr || !robot_make_is("Motoman")) return 0;
   const sJob_Options options = read_job_options();
   const bool locals = options.locals;
   const bool extra = options.extra_comments;
   const int slot = line_robot_slot[line] < 0 ? 0 : line_robot_slot[line];
-  const int vars = line_vars_per_line();
+  const int vars = vars_per_line();
 
   job_line(job, "/JOB");
   if (pall_app_integer("Download_Programs_Per_Line:") != 0)
@@ -232,7 +232,7 @@ int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_it
 
 // ------------------------------------------------------------ the generator
 
-int generate_line_jobs(int line, sUser* line_item, sUser* pattern, sLine_Geometry* geometry,
+int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry* geometry,
                        const char* folder, const char* file_name, int write_to_robot) {
   if (line < 0 || line >= MAX_PALL_LINES) return fail("FAIL LINE", -1);
   if (pattern == nullptr) return fail("FAIL PALL", -1);

@@ -23,7 +23,7 @@ constexpr const char* JOB_SIDE_FILE = "job_info.txt";
 // The line's frames and locations, filled by the line initialisation; the
 // generator hands it on to the sections that place boxes.
 constexpr int LINE_GEOMETRY_MATRICES = 12;
-struct sLine_Geometry {
+struct line_geometry {
   sMatrix m[LINE_GEOMETRY_MATRICES];
 };
 
@@ -109,10 +109,10 @@ extern int place_reference_position;
 // for a missing box cycle); otherwise the first failing section's result.
 // A failed generation leaves an earlier job file of that name as it was.
 // With write_to_robot 0 the base cycle's frames and positions are not sent.
-int generate_line_jobs(int line, sUser* line_item, sUser* pattern, sLine_Geometry* geometry,
+int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry* geometry,
                        const char* folder, const char* file_name, int write_to_robot = 1);
 
 int write_motoman_job(int line, sUser* line_item, sUser* pattern, sUser* tool_item,
                       sUser* source_conveyor, sUser* destination_conveyor, sMatrix tool,
-                      sMatrix put, double rolls, double stop, sLine_Geometry* geometry,
+                      sMatrix put, double rolls, double stop, line_geometry* geometry,
                       const char* folder, const char* file_name, FILE* job, FILE* side);

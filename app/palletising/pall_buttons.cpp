@@ -214,7 +214,7 @@ void override_arriving(int line) {
 void function_button(int line, int robot, int b) {
   const int record = line_button_page[line] + b;
   if (record < 0 || record >= pall_function_button_count) return;
-  const sButton_Entry& r = pall_function_buttons[record];
+  const button_entry& r = pall_function_buttons[record];
   // A row without a function is no button.
   if (r.function == nullptr) return;
   const char* f = r.function;
@@ -342,7 +342,7 @@ long general_buttons_event(const char* text, long code, sUser*) {
 long line_column_event(const char*, long code, sUser* event) {
   sFront_Screen* screen = screen_in_front();
   if (screen == nullptr || event == nullptr) return 0;
-  const int column = event->event_panel - screen->first_line_panel;
+  const int column = event->event_panel - screen->area_first_line_panel;
   if (column < 0 || column >= screen->line_count) return 0;
   const int line = screen->lines[column];
   const int robot = get_line_robot(line);
@@ -371,7 +371,7 @@ long robot_column_event(const char* text, long code, sUser* event) {
   if (code != GUI_BUTTON || event == nullptr) return 0;
   sFront_Screen* screen = screen_in_front();
   if (screen == nullptr) return 0;
-  const int column = event->event_panel - screen->first_robot_panel;
+  const int column = event->event_panel - screen->area_first_robot_panel;
   if (column < 0 || column >= screen->robot_count) return 0;
   const int robot = screen->robots[column];
   robot_request_index = robot;

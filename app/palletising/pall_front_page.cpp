@@ -135,7 +135,7 @@ sPanel_Def general_panel = {"General Butttons", 50, 13, 0, 0, general_rows, 1, g
 sPanel_Def speed_panel = {"Speed", 20, 13, 0, 0, speed_rows, 3, general_buttons_event};
 sPanel_Def pages_panel = {"", 100, 100, 0, 0, pages_rows, 2, pall_screen_event};
 sPanel_Def map_panel = {"", 100, 100, 0, 0, map_rows, 1, chart_panel_event};
-sPanel_Def external_panel = {"External_Selection", 100, 0, 0, 0, external_rows, 2, external_selection_event};
+sPanel_Def external_selection_panel = {"External_Selection", 100, 0, 0, 0, external_rows, 2, external_selection_event};
 sPanel_Def robot_panel = {"Robot", 100, 0, 0, 0, robot_rows, 3, robot_column_event};
 sPanel_Def camera_panel = {"Durovazod Camera", 100, 0, 0, 0, camera_rows, 6, camera_column_event};
 sPanel_Def conveyor_panel = {"Conveyor", 100, 0, 0, 0, conveyor_rows, 2, conveyor_column_event};
@@ -312,12 +312,12 @@ void plan_area(int area, int areas_in_table, sArea_Page* a, sFront_Screen* f) {
   line = sPanel_Def{"Durovazod Bottom Process", 100, 87, line_choice_rows.count, 0, line_rows, LINE_ROWS, line_panel_event};
   f->area = area;
   f->graphical = graphical_layout();
-  f->general_buttons_panel = f->speed_panel = f->external_panel = f->external_tab = -1;
+  f->general_buttons_panel = f->speed_panel = f->area_external_panel = f->area_external_tab = -1;
   f->layout_tab = f->debug_tab = -1;
   f->line_count = f->robot_count = f->camera_count = f->conveyor_count = 0;
   if (!f->graphical) {
     line.height_percent = a->line_count > 0 ? 100 / a->line_count : 100;
-    f->first_line_panel = 0;
+    f->area_first_line_panel = 0;
     for (int i = 0; i < a->line_count; i++)
       if (add_panel(a, &line, i == 0 ? CLASSIC_FIRST_LINE_FLAGS : CLASSIC_LINE_FLAGS)) f->lines[f->line_count++] = a->lines[i];
     str_set(general_panel.title, pall_text("PL_Title_Gen_Buttons", "General Butttons"), sizeof general_panel.title);
@@ -326,7 +326,7 @@ void plan_area(int area, int areas_in_table, sArea_Page* a, sFront_Screen* f) {
     if (add_panel(a, &speed_panel, SPEED_PANEL_FLAGS)) f->speed_panel = a->panel_count - 1;
     // The page's robots have no panels; the speed panel serves the first.
     for (int r = 0; r < a->robot_count && r < MAX_SCREEN_COLUMNS; r++) f->robots[f->robot_count++] = a->robots[r];
-    f->first_robot_panel = f->first_camera_panel = f->first_conveyor_panel = a->panel_count;
+    f->area_first_robot_panel = f->first_camera_panel = f->first_conveyor_panel = a->panel_count;
     return;
   }
   line.width_percent = 0;
@@ -336,18 +336,18 @@ void plan_area(int area, int areas_in_table, sArea_Page* a, sFront_Screen* f) {
   f->layout_tab = 0;
   f->debug_tab = 1;
   int tab = 0;
-  f->first_line_panel = a->panel_count;
+  f->area_first_line_panel = a->panel_count;
   f->first_line_tab = tab;
   for (int i = 0; i < a->line_count; i++)
     if (add_panel(a, &line, PROCESS_TAB_FLAGS)) {
       f->lines[f->line_count++] = a->lines[i];
       tab++;
     }
-  if (a->external && add_panel(a, &external_panel, PROCESS_TAB_FLAGS)) {
-    f->external_panel = a->panel_count - 1;
-    f->external_tab = tab++;
+  if (a->external && add_panel(a, &external_selection_panel, PROCESS_TAB_FLAGS)) {
+    f->area_external_panel = a->panel_count - 1;
+    f->area_external_tab = tab++;
   }
-  f->first_robot_panel = a->panel_count;
+  f->area_first_robot_panel = a->panel_count;
   f->first_robot_tab = tab;
   for (int r = 0; r < a->robot_count && f->robot_count < MAX_SCREEN_COLUMNS; r++)
     if (add_panel(a, &robot_panel, PROCESS_TAB_FLAGS)) {
@@ -396,7 +396,7 @@ void line_box_changed(TObject* sender) {
       if (c->boxes[b] == nullptr || c->boxes[b] != sender) continue;
       static sUser event;
       std::memset(static_cast<void*>(&event), 0, sizeof event);
-      event.event_panel = front_screens[c->screen].first_line_panel + c->column;
+      event.event_panel = front_screens[c->screen].area_first_line_panel + c->column;
       event.group_index = -1;
       event.event_index = b;
       line_column_event(c->boxes[b]->Text().utf8().c_str(), GUI_SELECTOR_CHANGED, &event);
@@ -410,7 +410,7 @@ void register_line_panels(int index, sScreen* s) {
   const sLine_Choice_Rows& r = line_choice_rows;
   const int positions[LINE_BOXES] = {r.base, r.program, r.product, r.source, r.barcode, r.camera};
   for (int c = 0; c < f.line_count; c++) {
-    const int p = f.first_line_panel + c;
+    const int p = f.area_first_line_panel + c;
     sScreen_Panel& panel = s->panels[p];
     sLine_Column& col = line_columns[f.lines[c]];
     col.screen = index;
@@ -441,7 +441,7 @@ void register_line_panels(int index, sScreen* s) {
     sRobot_Column& col = robot_columns[f.robots[c]];
     col.screen = index;
     if (f.graphical) {
-      col.speed_meter = control<TMeter>(s, f.first_robot_panel + c, 1, 0);
+      col.speed_meter = control<TMeter>(s, f.area_first_robot_panel + c, 1, 0);
     } else if (c == 0) {
       col.speed_bar = control<TTrackBar>(s, f.speed_panel, 0, 0);
       col.speed_label = control<TLabel>(s, f.speed_panel, 2, 0);
@@ -501,7 +501,7 @@ void place_front_page_controls() {
     sScreen* s = screens[f.page];
     if (s == nullptr || s != &area_screens[index]) continue;
     for (int c = 0; c < f.line_count; c++) {
-      sScreen_Panel& panel = s->panels[f.first_line_panel + c];
+      sScreen_Panel& panel = s->panels[f.area_first_line_panel + c];
       if (panel.row_area == nullptr || panel.content == nullptr) continue;
       const int top = panel.selector_area && panel.selector_area->Visible ? panel.selector_area->Height.get() : 0;
       panel.row_area->SetBounds(0, top, panel.content->Width.get(), std::max(0, panel.content->Height.get() - top));
@@ -555,13 +555,13 @@ void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {
 void fill_graphical(int index, sScreen* s) {
   sFront_Screen& f = front_screens[index];
   reset_stats_now();
-  if (f.external_panel >= 0) {
-    title_panel(s, f.external_panel, item_field_value(&pall_external_selection_item, 0), true);
+  if (f.area_external_panel >= 0) {
+    title_panel(s, f.area_external_panel, item_field_value(&pall_external_selection_item, 0), true);
     hook_call(front_page_hooks.fill_external_selection_panel, "fill_external_selection_panel", f.area,
-              &s->panels[f.external_panel]);
+              &s->panels[f.area_external_panel]);
   }
   for (int c = 0; c < f.robot_count; c++)
-    title_panel(s, f.first_robot_panel + c, get_item_field_value(&robot_items[f.robots[c]], "Robot_Title:", 0), true);
+    title_panel(s, f.area_first_robot_panel + c, get_item_field_value(&robot_items[f.robots[c]], "Robot_Title:", 0), true);
   s1P* conveyors = item_table_slot(&Plint_Setup_Application, "Conveyors:");
   for (int k = 0; k < f.conveyor_count; k++) {
     // A conveyor that is not found leaves its panel without a title.
@@ -670,7 +670,7 @@ void fill_page(int index, sScreen* s) {
   }
   for (int c = 0; c < f.line_count; c++) {
     const int line = f.lines[c];
-    const int p = f.first_line_panel + c;
+    const int p = f.area_first_line_panel + c;
     hook_line_product_list(f.area, c);
     if (s->panels[p].row_area) s->panels[p].row_area->Visible = true;
     sUser* item = get_pall_line(line);

@@ -15,7 +15,7 @@ constexpr int ROBOT_NET_INPUTS = 400;
 constexpr int ROBOT_NET_BYTES = 50;
 
 // Per robot, what the robot watchdog last read and wants to write.
-struct sRobot_Status {
+struct robot_status {
   int32_t b16_alarm;
   int32_t b17;
   int32_t run_mode;
@@ -62,7 +62,7 @@ struct sLine_Work {
 };
 
 struct sPall_Work {
-  sRobot_Status robots[MAX_ROBOTS];
+  robot_status robots[MAX_ROBOTS];
   sLine_Work lines[MAX_PALL_LINES];
 };
 // Allocated and zero-filled once, at the module's first start; null before.

@@ -320,7 +320,7 @@ int read_robot_status_and_speed(int r) {
   find_robot_speed_controls(r, &bar, &label, &meter);
   tracef("%s =%d =%d", "Get Rob Stat", r, 6);
   if (!robot_status_present(r)) return 1024;
-  sRobot_Status& s = pall_work->robots[r];
+  robot_status& s = pall_work->robots[r];
   int mode = s.run_mode;
   int result = robot_read_d(table(), r, 6, &mode);
   if (result != 0) return result;

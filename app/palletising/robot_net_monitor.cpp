@@ -108,7 +108,7 @@ int read_robot_net_outputs(int robot) {
   unsigned short values[ROBOT_NET_INPUTS] = {};
   const int result = robot_read_network_output(&robot_driver_table, robot, 1, ROBOT_NET_INPUTS, values);
   if (result != 0) return result;
-  sRobot_Status& s = pall_work->robots[robot];
+  robot_status& s = pall_work->robots[robot];
   static char text[2 * ROBOT_NET_INPUTS + 1];
   for (int i = 0; i < ROBOT_NET_INPUTS; i++) {
     s.net_outputs[i] = values[i] != 0 ? 1 : 0;

@@ -101,7 +101,7 @@ void note(FILE* job, const char* text) { job_line(job, "%s", text); }
 
 }  // namespace
 
-int find_or_add_pallet_point(S0buffer* buf, const pallet_point& point) {
+int find_or_add_record(S0buffer* buf, const pallet_point& point) {
   const int n = num_in_buffer(buf);
   for (int i = 0; i < n; i++)
     if (same_point(*static_cast<const pallet_point*>(position_in_buffer(buf, i)), point)) return i;
@@ -144,8 +144,8 @@ int collect_step_points(const sJob_Inputs& in, int layer, int place) {
   if (!(p->cycle_type & CYCLE_PLACE)) return 0;
   if (p->cycle_type == CYCLE_PLACE && tool_info) put.tool_mask = static_cast<int>(g.place_mask);
   put.location = g.drop;
-  step.pick_point = find_or_add_pallet_point(&pick_points, pick);
-  step.place_point = find_or_add_pallet_point(&place_points, put);
+  step.pick_point = find_or_add_record(&pick_points, pick);
+  step.place_point = find_or_add_record(&place_points, put);
   step.layer = layer;
   // A pallet cut short at a full list would be palletised incompletely
   // while the robot believes it whole.
@@ -183,11 +183,11 @@ int collect_pallet_points(const sJob_Inputs& in) {
 
 int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Plan* plan, sUser* tool_item,
                                       sUser* source, sMatrix tool, sMatrix put, double rolls, double stop,
-                                      sLine_Geometry* geometry, FILE* job) {
+                                      line_geometry* geometry, FILE* job) {
   trace_text("generate_toshiba_robot_pallet_job");
   if (pattern == nullptr) return 0;
   const int robot = get_line_robot(line);
-  const int base = line_vars_per_line() * (line_robot_slot[line] < 0 ? 0 : line_robot_slot[line]) + LINE_VARS_OFFSET;
+  const int base = vars_per_line() * (line_robot_slot[line] < 0 ? 0 : line_robot_slot[line]) + LINE_VARS_OFFSET;
 
   double general = 0.8, oil = 0.5, empty = 1.0, delicate = 0.4, grip = 0.4, release = 0.4;
   sUser* speeds = field(pattern, "Speeds:")[0] != 0 ? get_item_by_name(GRP_PALL_SPEEDS, field(pattern, "Speeds:")) : nullptr;

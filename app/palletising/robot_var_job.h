@@ -36,7 +36,7 @@ extern S0buffer pallet_steps;
 
 // The number of an equal record (oldest first, from 0), else the record is
 // appended and its number given; -1 when the ring is full.
-int find_or_add_pallet_point(S0buffer* buf, const pallet_point& point);
+int find_or_add_record(S0buffer* buf, const pallet_point& point);
 
 // The points and step of one place: 0, the step geometry's -5 or -1, or -1
 // ("Pallet Lists Full") when a ring of 200 cannot take it.
@@ -52,4 +52,4 @@ int collect_pallet_points(const sJob_Inputs& in);
 // count of errors.
 int generate_toshiba_robot_pallet_job(int line, sUser* line_item, sUser* pattern, sPall_Plan* plan,
                                       sUser* tool_item, sUser* source, sMatrix tool, sMatrix put,
-                                      double rolls, double stop, sLine_Geometry* geometry, FILE* job);
+                                      double rolls, double stop, line_geometry* geometry, FILE* job);

@@ -32,7 +32,7 @@ constexpr int STEP_COLLECTOR = 1;
 
 // What the generator hands every step of the job unchanged.
 struct sJob_Inputs {
-  sLine_Geometry* geometry;  // the line's frames; element 8 is the pallet zero
+  line_geometry* geometry;  // the line's frames; element 8 is the pallet zero
   int line;
   sUser* pattern;
   FILE* job;

@@ -68,7 +68,7 @@ int counts(const Layout& l, int* columns, int* rows) {
 int* accepted_of(const sArrange_Layout&) { return &arrange_positions_accepted; }
 int* accepted_of(const sTray_Layout&) { return &tray_arrange_positions_accepted; }
 S0buffer* positions_of(const sArrange_Layout&) { return &arrange_positions; }
-S0buffer* positions_of(const sTray_Layout&) { return &tray_arrange_positions; }
+S0buffer* positions_of(const sTray_Layout&) { return &tray_split_places; }
 
 // Appends one place as a record that reads as a copy of zero_item with the
 // four texts in its first slots; only the header and those slots are

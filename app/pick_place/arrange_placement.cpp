@@ -8,7 +8,7 @@
 #include "shared/setup_items.h"
 
 S0buffer arrange_positions = heap_buffer("Extras", sizeof(sMatrix), 0);
-S0buffer tray_arrange_positions = heap_buffer("Extras", sizeof(sMatrix), 0);
+S0buffer tray_split_places = heap_buffer("Extras", sizeof(sMatrix), 0);
 int arrange_positions_accepted = 0;
 int tray_arrange_positions_accepted = 0;
 
@@ -148,6 +148,6 @@ int arrange_parts_split(const sArrange_Layout& layout, int block_rows, int block
 }
 int arrange_parts_split(const sTray_Layout& layout, int block_rows, int block_columns,
                         int block_count) {
-  return split(layout, block_rows, block_columns, block_count, &tray_arrange_positions,
+  return split(layout, block_rows, block_columns, block_count, &tray_split_places,
                &tray_arrange_positions_accepted);
 }

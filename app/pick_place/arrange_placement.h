@@ -20,7 +20,7 @@ void ready_item_list(int n);
 // Positions of the last split ("Extras", heap, one sMatrix per record),
 // containers and trays apart. A placement empties its list first.
 extern S0buffer arrange_positions;
-extern S0buffer tray_arrange_positions;
+extern S0buffer tray_split_places;
 // How many candidates the last split accepted, also those the full list
 // could not keep.
 extern int arrange_positions_accepted;

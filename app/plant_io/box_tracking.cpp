@@ -127,12 +127,12 @@ void line_tip(modbus_link& link, int j) {
   bool found = false;
   if (id != 0) {
     int n = 0;
-    box_rec* b = find_box(B.in_transit, id, &n);
+    box_rec* b = find_box(B.boxs_in_transit, id, &n);
     if (b) {
       box_rec box = *b;
       box.line_tip_time = stored_record_time();
       put_to_buffer(&B.waiting[j], &box);
-      remove_nth_from_buffer(&B.in_transit, n);
+      remove_nth_from_buffer(&B.boxs_in_transit, n);
       log_plc_event("LINE_TIP", j + 1, id, box.barcode, "");
       found = true;
     } else {
@@ -146,9 +146,9 @@ void line_tip(modbus_link& link, int j) {
 void quality_control_exit(modbus_link& link) {
   const int id = reg(link, PLC_TO_QC);
   if (id == 0) return;
-  tracef("%s:%d:%d", "Exiit QC", id, num_in_buffer(&B.in_transit));
+  tracef("%s:%d:%d", "Exiit QC", id, num_in_buffer(&B.boxs_in_transit));
   int n = 0;
-  box_rec* b = find_box(B.in_transit, id, &n);
+  box_rec* b = find_box(B.boxs_in_transit, id, &n);
   if (!b) {
     log_plc_event("TO_QC", 1, id, UNKNOWN_BARCODE, "");
     return;
@@ -156,7 +156,7 @@ void quality_control_exit(modbus_link& link) {
   const box_rec box = *b;
   queue("TO_QC", box.entry, 0, box.barcode, 0, 0, "", false);
   log_plc_event("TO_QC", 1, id, box.barcode, "");
-  remove_nth_from_buffer(&B.in_transit, n);
+  remove_nth_from_buffer(&B.boxs_in_transit, n);
 }
 
 void write_file(const char* name, const char* text) {
@@ -245,10 +245,10 @@ void set_pallet_id_text(char* text, int plant_line, int pallet_number) {
 
 void box_scanned_in(const box_rec& box) {
   int n = 0;
-  while (find_box(B.in_transit, box.id, &n)) remove_nth_from_buffer(&B.in_transit, n);
+  while (find_box(B.boxs_in_transit, box.id, &n)) remove_nth_from_buffer(&B.boxs_in_transit, n);
   box_rec b = box;
   if (b.line_tip_time == 0) b.scan_time = b.line_tip_time = stored_record_time();
-  put_to_buffer(&B.in_transit, &b);
+  put_to_buffer(&B.boxs_in_transit, &b);
   queue("SCAN_IN", b.entry, 0, b.barcode, 0, 0, "", false);
 }
 
@@ -421,8 +421,8 @@ int load_line_info() {
 int save_boxs_in_transit() {
   file_text out;
   char line[200];
-  for (int i = 0; i < num_in_buffer(&B.in_transit); i++) {
-    const box_rec* b = box_at(B.in_transit, i);
+  for (int i = 0; i < num_in_buffer(&B.boxs_in_transit); i++) {
+    const box_rec* b = box_at(B.boxs_in_transit, i);
     format_text(line, sizeof line, "Box:%d:%s:%d:%d\n", b->id, b->barcode, b->entry, b->line);
     out.add(line);
   }
@@ -439,7 +439,7 @@ int load_boxs_in_transit() {
     b.entry = std::atoi(f[3]);
     b.line = std::atoi(f[4]);
     b.scan_time = b.line_tip_time = stored_record_time();
-    put_to_buffer(&B.in_transit, &b);
+    put_to_buffer(&B.boxs_in_transit, &b);
   });
 }
 
@@ -485,7 +485,7 @@ void open_box_tracking() {
 }
 
 void open_boxs_in_transit() {
-  make_ring(B.in_transit, "Do Se", BOXS_IN_TRANSIT);
+  make_ring(B.boxs_in_transit, "Do Se", BOXS_IN_TRANSIT);
   load_boxs_in_transit();
   plc_log.open_log("vanto_plc", LOG_CSV | LOG_NO_OPEN);
   const char* row[1] = {"Re Opened Coms"};
@@ -507,7 +507,7 @@ void close_telegram_links_at_exit() { close_box_tracking(); }
 void reset_box_tracking() {
   for (S0buffer& ring : B.waiting) release_buffer(&ring);
   for (S0buffer& ring : B.ref_barcodes) release_buffer(&ring);
-  release_buffer(&B.in_transit);
+  release_buffer(&B.boxs_in_transit);
   B = box_tracking_state{};
   pall_work_hooks = sPall_Work_Hooks{};
   plc_log = sLog{};

@@ -41,7 +41,7 @@ struct box_rec {
 
 
 struct box_tracking_state {
-  S0buffer in_transit;
+  S0buffer boxs_in_transit;
   S0buffer waiting[BOXS_WAITING_RINGS];
   S0buffer ref_barcodes[3];
   int line_pallet_number[TRACKED_LINES];

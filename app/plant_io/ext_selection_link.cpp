@@ -403,7 +403,7 @@ long Cond_Palls_Gui_FN(const char* text, long code, sUser*) {
   return 1;
 }
 
-void close_external_selection_link() {
+void close_external_selection_port() {
   close_port();
   if (X.dog.active) X.dog.active = 0;
   X = ext_selection_link_state{};

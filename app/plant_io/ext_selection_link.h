@@ -74,4 +74,4 @@ int validate_pattern_request(int line, const char* name);
 // callbacks.
 void register_ext_selection_groups();
 // Closes the port and forgets the link (exit, tests).
-void close_external_selection_link();
+void close_external_selection_port();

@@ -20,8 +20,8 @@
 io_image io_inputs;
 io_image io_outputs;
 sUser io_device_item;
-sUser* io_device_items[MAX_IO_DEVICES];
-int io_device_count = 0;
+sUser* io_card_items[MAX_IO_DEVICES];
+int num_io_card_items = 0;
 sUser* io_serial_items[MAX_IO_DEVICES];
 serial_port_rec io_serial_ports[MAX_IO_DEVICES];
 uint16_t current_output_word = 0;
@@ -282,14 +282,14 @@ void io_image_size(io_image* image, int bits) {
 // ---------------------------------------------------------------- device
 
 bool copy_io_device_item() {
-  io_device_count = 0;
+  num_io_card_items = 0;
   std::memset(static_cast<void*>(&io_device_item), 0, sizeof io_device_item);
   const char* name = item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_DEVICE_IO);
   sUser* item = name[0] ? get_item_by_name(GRP_PC_CARDS, name) : nullptr;
   if (!item) return false;
   io_device_item = *item;
   repoint_item(&io_device_item);
-  io_device_items[io_device_count++] = &io_device_item;
+  io_card_items[num_io_card_items++] = &io_device_item;
   return true;
 }
 
@@ -481,9 +481,9 @@ void reset_io_board() {
     serial_port_close(&io_serial_ports[d]);
     io_serial_ports[d] = serial_port_rec{};
     io_serial_items[d] = nullptr;
-    io_device_items[d] = nullptr;
+    io_card_items[d] = nullptr;
   }
-  io_device_count = 0;
+  num_io_card_items = 0;
   std::memset(static_cast<void*>(&io_device_item), 0, sizeof io_device_item);
   io_inputs = io_image{};
   io_outputs = io_image{};

@@ -62,8 +62,8 @@ extern io_image io_outputs;
 // The application's I/O device ("PC Cards" item named by "Device_IO:"), a
 // copy made at start-up; its name is empty when the application has none.
 extern sUser io_device_item;
-extern sUser* io_device_items[MAX_IO_DEVICES];
-extern int io_device_count;
+extern sUser* io_card_items[MAX_IO_DEVICES];
+extern int num_io_card_items;
 // Per device its module's "Serial" item (null: none, or dropped) and port.
 extern sUser* io_serial_items[MAX_IO_DEVICES];
 extern serial_port_rec io_serial_ports[MAX_IO_DEVICES];

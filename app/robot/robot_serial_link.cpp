@@ -256,7 +256,7 @@ bool late_reply(const char* line) {
 }
 
 // The command, sequence and sum followed by the values, as one line.
-void send_values(int command, const int32_t* values, int count) {
+void send_robot_values(int command, const int32_t* values, int count) {
   const int sequence = next_sequence();
   int32_t sum = add32(command, sequence - 1000);
   for (int i = 0; i < count; i++) sum = add32(sum, values[i]);
@@ -335,7 +335,7 @@ void send_robot_command(int command, const int values[ROBOT_COMMAND_VALUES], int
   int32_t list[ROBOT_COMMAND_VALUES + 1] = {};
   for (int i = 0; i < k; i++) list[i] = values ? values[i] : 0;
   list[k] = last;
-  send_values(command, list, k + 1);
+  send_robot_values(command, list, k + 1);
 }
 
 void send_robot_command_plain(int command) { send_robot_command(command, nullptr, 0); }
@@ -359,7 +359,7 @@ void send_robot_position(int command, sMatrix position) {
       list[n++] = hundredths(position.elements[row][MATRIX_EULER_COLUMN]);
   }
   list[n++] = extra;
-  send_values(command, list, n);
+  send_robot_values(command, list, n);
 }
 
 void robot_serial_send_direct(const char* text) {

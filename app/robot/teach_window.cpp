@@ -271,15 +271,23 @@ Tform_tmik::Tform_tmik(TComponent* AOwner) : TForm(AOwner) {
   Button2 = button(this, Panel3, "Button2", "0 RZ", 15, 68, [](TObject*) { align_location(1); });
   Button3 = button(this, Panel3, "Button3", "10 RZ", 15, 108, [](TObject*) { align_location(2); });
   Panel4 = titled_panel(this, "Panel4", "Gripper", active_caption, 560, top, 180, 110, &title4);
-  But_Grip = button(this, Panel4, "But_Grip", "Grip", 15, 28, [](TObject*) { start_tool_sequence(1); });
-  but_Drop = button(this, Panel4, "but_Drop", "Drop", 15, 68, [](TObject*) { start_tool_sequence(0); });
-  but_OK = button(this, this, "but_OK", "OK", 440, 510, [](TObject*) {
-    teach_store_location();
-    form_tmik->Hide();
+  But_Grip = button(this, Panel4, "But_Grip", "Grip", 15, 28, [this](TObject* s) {
+    But_GripClick(s);
   });
+  but_Drop = button(this, Panel4, "but_Drop", "Drop", 15, 68, [this](TObject* s) {
+    but_dropClick(s);
+  });
+  but_OK = button(this, this, "but_OK", "OK", 440, 510, [this](TObject* s) { but_OKClick(s); });
   but_Cancel = button(this, this, "but_Cancel", "Cancel", 595, 510,
                       [](TObject*) { form_tmik->Hide(); });
   Visible = false;
+}
+
+void Tform_tmik::But_GripClick(TObject*) { start_tool_sequence(1); }
+void Tform_tmik::but_dropClick(TObject*) { start_tool_sequence(0); }
+void Tform_tmik::but_OKClick(TObject*) {
+  teach_store_location();
+  form_tmik->Hide();
 }
 
 int open_teach_process() {

@@ -26,6 +26,12 @@ class Tform_tmik : public TForm {
   TRChart* RChart1;
   TAdvStringGrid* gridloc;
   TPanel* Message;
+
+  // The gripper buttons run the tool's grip (1) or release (0) sequence;
+  // OK stores the taught location in the editor and hides the window.
+  void But_GripClick(TObject* Sender);
+  void but_dropClick(TObject* Sender);
+  void but_OKClick(TObject* Sender);
 };
 extern Tform_tmik* form_tmik;
 

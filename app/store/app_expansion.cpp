@@ -122,7 +122,7 @@ void replace_line_offset(std::string& line, int n) {
   line.replace(at, end + 2 - at, number);
 }
 
-enum class Step { conditional, one_pall_app, job_template, pall_job };
+enum class Step { copy_conditional, copy_one_pall_app, copy_job_template, copy_pall_job };
 
 struct Expansion {
   int lines = 1;
@@ -177,7 +177,7 @@ struct Expansion {
         continue;
       }
       if (!copying) continue;
-      if (step == Step::one_pall_app) {
+      if (step == Step::copy_one_pall_app) {
         if (contains(line, "Lines:")) {
           fprintf(out, "Lines: %d\n", lines);
           continue;
@@ -192,9 +192,9 @@ struct Expansion {
           break;
         }
       }
-      if (step == Step::job_template || step == Step::pall_job) {
+      if (step == Step::copy_job_template || step == Step::copy_pall_job) {
         replace_ios(line);
-        if (step == Step::pall_job && contains(line, "CALL JOB")) {
+        if (step == Step::copy_pall_job && contains(line, "CALL JOB")) {
           log_app("  duplicate by lines num: %s", line.c_str());
           for (int n = 1; n <= lines; ++n) {
             std::string copy = line;
@@ -204,7 +204,7 @@ struct Expansion {
           fputs("END", out);
           break;
         }
-        if (step == Step::job_template && strip_line_end(line) == "<PER LINE>" && line.find('\n') != std::string::npos) {
+        if (step == Step::copy_job_template && strip_line_end(line) == "<PER LINE>" && line.find('\n') != std::string::npos) {
           if (collecting) {
             log_app("  duplicate lines\n");
             for (int n = 1; n <= lines; ++n)
@@ -317,7 +317,7 @@ struct Expansion {
     fclose(out);
   }
 
-  int expand(const std::string& src_root, const std::string& dst_root, const std::string& relative) {
+  int expand_app_folder(const std::string& src_root, const std::string& dst_root, const std::string& relative) {
     const std::string src = relative.empty() ? src_root : src_root + "/" + relative;
     const std::string dst = relative.empty() ? dst_root : dst_root + "/" + relative;
     log_app("src [%s] dst [%s] \n", src.c_str(), dst.c_str());
@@ -338,7 +338,7 @@ struct Expansion {
         dll_trace_text("Making Dir", to.c_str());
         mkdir(to.c_str(), 0777);
         show_msg("Directory ", to.c_str(), nullptr, 1);
-        if (expand(src_root, dst_root, relative.empty() ? name : relative + "/" + name) != 0) return 1;
+        if (expand_app_folder(src_root, dst_root, relative.empty() ? name : relative + "/" + name) != 0) return 1;
         continue;
       }
       if (!S_ISREG(st.st_mode)) continue;
@@ -352,20 +352,20 @@ struct Expansion {
           if (name == "PALL_L1.JBI")
             result = copy_per_line(src, dst, name, true);
           else if (name == "PALL.JBI")
-            result = copy_file(from, to, Step::pall_job);
+            result = copy_file(from, to, Step::copy_pall_job);
           else
             result = 0;
         } else if (contains(name, "-LINE-")) {
           result = make_line_jobs(from, dst, name);
         } else {
-          result = copy_file(from, to, Step::job_template);
+          result = copy_file(from, to, Step::copy_job_template);
         }
       } else if (contains(name, "LINE 1") || contains(name, "Line 1")) {
         result = copy_per_line(src, dst, name, false);
       } else if (!relative.empty() && contains(relative, "One_Pall_Apps")) {
-        result = copy_file(from, to, Step::one_pall_app);
+        result = copy_file(from, to, Step::copy_one_pall_app);
       } else {
-        result = copy_file(from, to, Step::conditional);
+        result = copy_file(from, to, Step::copy_conditional);
       }
       if (result != 0) return 1;
     }
@@ -478,7 +478,7 @@ int generate_app(const char* source, const char* destination, const char* grippe
   show_msg("Backing Up ", source, destination, 1);
   dll_trace_text("Making Dir", work.c_str());
   dll_trace_int("MakeDir Succ", mkdir(work.c_str(), 0777) == 0 ? 0 : -1);
-  int result = x.expand(source, work, "");
+  int result = x.expand_app_folder(source, work, "");
   hide_msg();
   if (app_log) fclose(app_log);
   app_log = nullptr;

@@ -17,8 +17,8 @@ namespace {
 std::vector<int> sort_order;
 std::vector<const sFolder_Entry*> sort_entries;
 
-void read_position(long i, void* out) { std::memcpy(out, &sort_order[i], sizeof(int)); }
-void write_position(long i, void* in) { std::memcpy(&sort_order[i], in, sizeof(int)); }
+void read_listing_entry(long i, void* out) { std::memcpy(out, &sort_order[i], sizeof(int)); }
+void write_listing_entry(long i, void* in) { std::memcpy(&sort_order[i], in, sizeof(int)); }
 double compare_positions(void* a, void* b) {
   int pa, pb;
   std::memcpy(&pa, a, sizeof pa);
@@ -26,7 +26,7 @@ double compare_positions(void* a, void* b) {
   return compare_listing_entries(sort_entries[pa], sort_entries[pb]);
 }
 
-S0_quick_sort position_sort = {"SVa", sizeof(int), read_position, write_position,
+S0_quick_sort listing_sort = {"SVa", sizeof(int), read_listing_entry, write_listing_entry,
                                compare_positions, 39, nullptr, 0, 0};
 
 // Letters folded to upper case, so that the backslash of a sub-path sorts
@@ -118,7 +118,7 @@ void sort_file_list() {
     sort_order[i] = i;
     sort_entries[i] = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
   }
-  set_quick_sort(&position_sort);
+  set_quick_sort(&listing_sort);
   quick_sort(0, n - 1);
   // Position k takes the entry that was at sort_order[k], one cycle of the
   // permutation at a time; a position is marked done by making it its own.

@@ -218,7 +218,7 @@ void draw_signature_edges_on_line(const image_context* image, const mez_find* fi
     if (i >= SIGNATURE_BLOCKS || sig->block_flags[block_index(i, j)] != 1) return;
     program->mark_template.mark_colour = program->detail_colour;
     program->mark_template.mark_fill_colour = 0;
-    add_search_mark(program, 1, x, y, 2, 2);
+    add_result_mark(program, 1, x, y, 2, 2);
   });
 }
 

@@ -60,7 +60,7 @@ void mark_area(const sPicture* picture, const mez_find* find, int x0, int y0, bo
       labels[s] = match ? -1 : 0;
       if (details) {
         set_colours(program, match ? BLUE : DARK_GREY);
-        add_search_mark(program, 2, static_cast<double>(x), static_cast<double>(y), 2, 2);
+        add_result_mark(program, 2, static_cast<double>(x), static_cast<double>(y), 2, 2);
       }
     }
   }
@@ -127,7 +127,7 @@ mez_find* cam_calibrate_distortion_tool(const sPicture* picture, mez_find* find,
     for (int r = 0; r < image->rows; r++)
       for (int s = 0; s < image->columns; s++)
         if (image->label_image[static_cast<long>(r) * image->columns + s] == blob_selected)
-          add_search_mark(program, 2, static_cast<double>(x0) + s, static_cast<double>(y0) + r,
+          add_result_mark(program, 2, static_cast<double>(x0) + s, static_cast<double>(y0) + r,
                           2, 2);
   const blob_record& chosen = blob_records[blob_selected];
   int a = trunc_value(x0 + chosen.centre.y);
@@ -140,7 +140,7 @@ mez_find* cam_calibrate_distortion_tool(const sPicture* picture, mez_find* find,
     const double y = static_cast<double>(y0) + blob_records[k].max_row;
     make_variable("Obj_Loc_X", k - 1, x);
     make_variable("Obj_Loc_Y", k - 1, y);
-    add_search_mark(program, 3, std::trunc(x), std::trunc(y), 10, 10);
+    add_result_mark(program, 3, std::trunc(x), std::trunc(y), 10, 10);
   }
 
   // The spacing along x: the neighbours in the same row come nearest.
@@ -158,7 +158,7 @@ mez_find* cam_calibrate_distortion_tool(const sPicture* picture, mez_find* find,
       fit->EnterStatValue(blob_records[k].max_row, distance);
   if (spacing_vertex(&vertex)) b = trunc_value(y0 + vertex);
 
-  add_search_mark(program, 3, a, b, 10, 10);
+  add_result_mark(program, 3, a, b, 10, 10);
   draw_position_label(find, program, a, b, a, b);
   return find;
 }

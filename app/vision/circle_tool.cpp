@@ -58,7 +58,7 @@ mez_find* circle_tool(const sPicture* picture, mez_find* find, int index, mez_pr
   program->mark_template.mark_colour = find_result_colour;
   double radius = 0;
   for (const sPoint& p : {a, b}) {
-    add_search_mark(program, 0, p.x, p.y, centre.x, centre.y);
+    add_result_mark(program, 0, p.x, p.y, centre.x, centre.y);
     radius += world_distance(p.x - centre.x, p.y - centre.y);
   }
   radius /= 2;

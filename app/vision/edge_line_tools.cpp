@@ -142,7 +142,7 @@ void find_edge_line(const sPicture* picture, mez_find* find, int index, int opti
       a.y = k * a.x + d;
       b.y = k * b.x + d;
     }
-    program->mark_template.mark_colour = mez_result_colour(program, index);
+    program->mark_template.mark_colour = result_colour(program, index);
     add_graphic_point(program, 0, static_cast<int>(a.x), static_cast<int>(a.y),
                       static_cast<int>(b.x), static_cast<int>(b.y));
   }

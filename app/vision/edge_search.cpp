@@ -71,8 +71,8 @@ scan_line make_scan_line(const mez_find* find, double p) {
   line.depth = find->prop_values[3];
   double x1, y1;
   line.start = find_point_frame(find, 0, p);
-  line.usable = find_local_point(find, 0, p, &line.x0, &line.y0) &&
-                find_local_point(find, line.depth, p, &x1, &y1);
+  line.usable = find_point_at(find, 0, p, &line.x0, &line.y0) &&
+                find_point_at(find, line.depth, p, &x1, &y1);
   line.dx = x1 - line.x0;
   line.dy = y1 - line.y0;
   return line;
@@ -165,7 +165,7 @@ void store_edge_point(const scan_line& line, double k, bool shown, int32_t colou
   add_to_buffer(&tx_FI_PTS, &point);
   if (!shown) return;
   if (set_colour) program->mark_template.mark_colour = colour;
-  add_search_mark(program, 1, x, y, 3, 3);
+  add_result_mark(program, 1, x, y, 3, 3);
 }
 
 // The range of positions, along the unit direction (ux, uy) from the
@@ -174,7 +174,7 @@ void store_edge_point(const scan_line& line, double k, bool shown, int32_t colou
 bool inner_area_span(const image_context* image, const mez_find* find, double ux, double uy,
                      double* low, double* high) {
   double ox, oy;
-  if (!find_geometry_usable(find) || !find_local_point(find, 0, 0, &ox, &oy)) return false;
+  if (!find_geometry_usable(find) || !find_point_at(find, 0, 0, &ox, &oy)) return false;
   const double xs[2] = {2.0, image->columns - 2.0}, ys[2] = {2.0, image->rows - 2.0};
   *low = INFINITY;
   *high = -INFINITY;
@@ -296,7 +296,7 @@ void count_enclosed_dark_pixels_on_line(const image_context* image, const mez_fi
     grey_histogram[v]++;
     if (ix < SEARCH_LIMIT) x_histogram[ix]++;
     if (iy < SEARCH_LIMIT) y_histogram[iy]++;
-    if (dots) add_search_mark(program, 1, x, y, 2, 2);
+    if (dots) add_result_mark(program, 1, x, y, 2, 2);
   });
 }
 
@@ -406,7 +406,7 @@ double mean_brightness_along_line(const image_context* image, const mez_find* fi
   if (!width_span(image, find, &low, &high)) return 0;
   const double width = find->prop_values[2];
   double x0, y0, x1, y1;
-  if (!find_local_point(find, q, 0, &x0, &y0) || !find_local_point(find, q, width, &x1, &y1))
+  if (!find_point_at(find, q, 0, &x0, &y0) || !find_point_at(find, q, width, &x1, &y1))
     return 0;
   const double dx = x1 - x0, dy = y1 - y0;
   int count = 0;
@@ -454,7 +454,7 @@ struct row_profile {
     if (!depth_span(image, find, &depth_low, &depth_high) ||
         !width_span(image, find, &low, &high))
       return;
-    if (!find_local_point(find, 0, 0, &x0, &y0) || !find_local_point(find, 0, width, &x1, &y1) ||
+    if (!find_point_at(find, 0, 0, &x0, &y0) || !find_point_at(find, 0, width, &x1, &y1) ||
         y1 != y0)
       return;
     // The sample positions of every line, walked as a single line walks them.
@@ -493,7 +493,7 @@ struct row_profile {
     if (!along_rows) return mean_brightness_along_line(image, find, q, step);
     if (q < depth_low || q > depth_high) return 0;
     double lx0, ly0, lx1, ly1;
-    if (!find_local_point(find, q, 0, &lx0, &ly0) || !find_local_point(find, q, width, &lx1, &ly1))
+    if (!find_point_at(find, q, 0, &lx0, &ly0) || !find_point_at(find, q, width, &lx1, &ly1))
       return 0;
     if (lx0 != x0 || lx1 != x1 || ly1 != ly0)
       return mean_brightness_along_line(image, find, q, step);

@@ -47,7 +47,7 @@ void sample_probe(const sPicture* picture, double px, double py, colour_sample* 
 
 void probe_mark(mez_program* program, int32_t colour, double x, double y) {
   program->mark_template.mark_colour = colour;
-  add_search_mark(program, 1, x, y, PROBE_RADIUS, PROBE_RADIUS);
+  add_result_mark(program, 1, x, y, PROBE_RADIUS, PROBE_RADIUS);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ int search_extent(double extent) {
   return static_cast<int>(extent);
 }
 
-bool find_local_point(const mez_find* find, double d, double w, double* x, double* y) {
+bool find_point_at(const mez_find* find, double d, double w, double* x, double* y) {
   const sMatrix point = find_point_frame(find, d, w);
   *x = point.elements[0][3];
   *y = point.elements[1][3];
@@ -145,7 +145,7 @@ bool find_shows_details(const mez_find*, int number, const mez_program* program)
          (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 }
 
-void add_search_mark(mez_program* program, int kind, double x1, double y1, double x2,
+void add_result_mark(mez_program* program, int kind, double x1, double y1, double x2,
                      double y2) {
   if (program == nullptr) return;
   if (!whole_position(x1) || !whole_position(y1) || !whole_position(x2) || !whole_position(y2))
@@ -169,20 +169,20 @@ void draw_find_frame(const image_context*, mez_find* find, int number, mez_progr
                      find_geometry_usable(find);
   if (drawn) {
     double x0, y0, x, y;
-    find_local_point(find, 0, 0, &x0, &y0);
+    find_point_at(find, 0, 0, &x0, &y0);
     program->mark_template.mark_colour = RED;
-    add_search_mark(program, 1, x0, y0, 5, 5);
+    add_result_mark(program, 1, x0, y0, 5, 5);
     program->mark_template.mark_colour = find_mark_colour;
     add_chart_text(program, x0, y0, FRAME_TEXT_SIZE, find_name(find));
-    if (find_local_point(find, find->prop_values[3], 0, &x, &y)) {
-      add_search_mark(program, 0, x0, y0, x, y);
-      add_search_mark(program, 1, x, y, 3, 3);
+    if (find_point_at(find, find->prop_values[3], 0, &x, &y)) {
+      add_result_mark(program, 0, x0, y0, x, y);
+      add_result_mark(program, 1, x, y, 3, 3);
       add_chart_text(program, x, y, FRAME_TEXT_SIZE, "Y");
     }
     const double width = find->prop_values[2];
     auto axis = [&](double w, const char* text) {
-      if (!find_local_point(find, 0, w, &x, &y)) return;
-      add_search_mark(program, 0, x0, y0, x, y);
+      if (!find_point_at(find, 0, w, &x, &y)) return;
+      add_result_mark(program, 0, x0, y0, x, y);
       add_chart_text(program, x, y, FRAME_TEXT_SIZE, text);
     };
     axis(width, "X");
@@ -298,8 +298,8 @@ void count_band_pixels_in_range(const image_context* image, const mez_find* find
   int n = 0;
   for (int l = 0; l < lines; l++) {
     double x1, y1;
-    if (!find_local_point(find, 0, widths[l], &x0[n], &y0[n]) ||
-        !find_local_point(find, depth, widths[l], &x1, &y1))
+    if (!find_point_at(find, 0, widths[l], &x0[n], &y0[n]) ||
+        !find_point_at(find, depth, widths[l], &x1, &y1))
       continue;
     dx[n] = x1 - x0[n];
     dy[n] = y1 - y0[n];
@@ -408,6 +408,6 @@ void count_line_pixels_in_range(const image_context* image, mez_find* find, int 
     grey_histogram[v]++;
     if (ix < SEARCH_LIMIT) x_histogram[ix]++;
     if (iy < SEARCH_LIMIT) y_histogram[iy]++;
-    if (dots) add_search_mark(program, 1, x, y, 2, 2);
+    if (dots) add_result_mark(program, 1, x, y, 2, 2);
   });
 }

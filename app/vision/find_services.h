@@ -80,7 +80,7 @@ int search_extent(double extent);
 
 // The picture position of local (depth d, width w) of the find, false when
 // it is not a usable position.
-bool find_local_point(const mez_find* find, double d, double w, double* x, double* y);
+bool find_point_at(const mez_find* find, double d, double w, double* x, double* y);
 
 // The offsets of the sample positions t = 0, step, ... below end from a
 // scan line's start, dx * t / depth and dy * t / depth, indexed by t. The
@@ -102,7 +102,7 @@ void walk_scan_line(const image_context* image, const mez_find* find, int w, int
   double x0, y0, x1, y1;
   if (step < 1 || !find_geometry_usable(find)) return;
   const double depth = find->prop_values[3];
-  if (!find_local_point(find, 0, w, &x0, &y0) || !find_local_point(find, depth, w, &x1, &y1))
+  if (!find_point_at(find, 0, w, &x0, &y0) || !find_point_at(find, depth, w, &x1, &y1))
     return;
   const double dx = x1 - x0, dy = y1 - y0;
   const double right = image->columns - 2, bottom = image->rows - 2;
@@ -136,7 +136,7 @@ void walk_find_lines(const mez_find* find, int step, Line line) {
 bool find_shows_details(const mez_find* find, int number, const mez_program* program);
 
 // A mark at a picture position, skipped when a coordinate is no whole number.
-void add_search_mark(mez_program* program, int kind, double x1, double y1, double x2,
+void add_result_mark(mez_program* program, int kind, double x1, double y1, double x2,
                      double y2);
 
 // Draws the find's frame: a red circle at the origin with the find's name,

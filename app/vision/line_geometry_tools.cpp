@@ -47,7 +47,7 @@ void write_join_distance(mez_find* find, mez_program* program, int slot, sPoint 
   if (middle_position(p1.x, p1.y, p2.x, p2.y, &x, &y))
     draw_value_label(find, program, x, y, nullptr, find->result, digits, 1);
   program->mark_template.mark_colour = find_result_colour;
-  add_search_mark(program, 0, p1.x, p1.y, p2.x, p2.y);
+  add_result_mark(program, 0, p1.x, p1.y, p2.x, p2.y);
 }
 
 // The joins of two lines with the line across them (results join_slot ..
@@ -123,7 +123,7 @@ mez_find* line_cross_width_tool(const sPicture*, mez_find* find, int, mez_progra
   if (!crossing_point(axis, line_0, &a)) return find;
   sPoint x;
   program->mark_template.mark_colour = find_result_colour;
-  if (crossing_point(line_1, line_2, &x)) add_search_mark(program, 0, a.x, a.y, x.x, x.y);
+  if (crossing_point(line_1, line_2, &x)) add_result_mark(program, 0, a.x, a.y, x.x, x.y);
   const picture_line across = perpendicular_through(axis.line.gradient, a);
   measure_across(find, program, line_1, line_2, across, 6, 3, 0);
   return find;
@@ -144,9 +144,9 @@ mez_find* distance_points_from_line_tool(const sPicture*, mez_find* find, int,
   const double d2 = world_distance(f2.x - p2.x, f2.y - p2.y);
   const double mean = (d1 + d2) * 0.5;
   program->mark_template.mark_colour = find_result_colour;
-  add_search_mark(program, 0, p1.x, p1.y, f1.x, f1.y);
-  add_search_mark(program, 0, p2.x, p2.y, f2.x, f2.y);
-  add_search_mark(program, 0, f1.x, f1.y, f2.x, f2.y);
+  add_result_mark(program, 0, p1.x, p1.y, f1.x, f1.y);
+  add_result_mark(program, 0, p2.x, p2.y, f2.x, f2.y);
+  add_result_mark(program, 0, f1.x, f1.y, f2.x, f2.y);
   set_prop_real(find, 5, mean);
   find->result = mean;
   int x, y;
@@ -160,7 +160,7 @@ mez_find* distance_between_points_tool(const sPicture*, mez_find* find, int,
   if (find == nullptr || program == nullptr) return find;
   const sPoint p1 = point_of(find, 0), p2 = point_of(find, 2);
   program->mark_template.mark_colour = find_result_colour;
-  add_search_mark(program, 0, p1.x, p1.y, p2.x, p2.y);
+  add_result_mark(program, 0, p1.x, p1.y, p2.x, p2.y);
   set_prop_real(find, 4, world_distance(p2.x - p1.x, p2.y - p1.y));
   return find;
 }

@@ -41,10 +41,9 @@ TAdvStringGrid* find_grid(Tform_mez* f, const char* name, TAlign align, int heig
   grid->Editing = true;
   // Every fourth column starts a group of label and values: a fixed cell.
   set_fixed_cell_event(grid, hed_gridIsFixedCell);
-  grid->OnGetCellColor = [grid](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
-    brush->Color = header_grid_cell_query(grid, column, row, 1);
-    font->Color = header_grid_cell_query(grid, column, row, 1);
-    brush->Color = header_grid_cell_query(grid, column, row, 2);
+  grid->OnGetCellColor = [f](TObject* sender, int row, int column, int state, TBrush* brush,
+                             TFont* font) {
+    f->hed_gridGetCellColor(sender, row, column, state, brush, font);
   };
   return grid;
 }
@@ -203,15 +202,17 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   };
   Button1->OnClick = [](TObject*) { rerun_measurement(); };
   but_cancel->OnClick = [this](TObject*) { Hide(); };
-  cgrid->OnClickCell = [](TObject*, int row, int) { colour_grid_row = row; };
-  Single_Button->OnClick = [](TObject*) { toggle_display_switch(0); };
-  Edge_Dots_Button->OnClick = [](TObject*) { toggle_display_switch(1); };
-  DifPic->OnClick = [](TObject*) { toggle_display_switch(2); };
+  cgrid->OnClickCell = [this](TObject* sender, int row, int column) {
+    cgridClickCell(sender, row, column);
+  };
+  Single_Button->OnClick = [this](TObject* sender) { Single_ButtonClick(sender); };
+  Edge_Dots_Button->OnClick = [this](TObject* sender) { Edge_Dots_ButtonClick(sender); };
+  DifPic->OnClick = [this](TObject* sender) { DifPicClick(sender); };
   rchart1->OnMouseMoveInChart = [](TObject*, bool in_chart, int, double x, double y) {
     show_pixel_under_mouse(in_chart, x, y);
   };
-  rchart1->OnCrossHairMove = [](TObject*, TRChart::TCrossHair* cross_hair) {
-    follow_cross_hair(cross_hair);
+  rchart1->OnCrossHairMove = [this](TObject* sender, TRChart::TCrossHair* cross_hair) {
+    rchart1CrossHairMove(sender, cross_hair);
   };
   // The opener of the editor runs the program and fills the tree through
   // the window; opening shows it.
@@ -229,25 +230,64 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   mez_editor_hooks.draw_histograms = draw_picture_histograms;
   rchart1->OnClick = [](TObject*) { apply_picture_click(); };
   but_ok->OnClick = [](TObject*) { store_measurement_program(); };
-  But_Add->OnClick = [](TObject*) { add_find_at_grid_find(); };
-  But_Del->OnClick = [](TObject*) { delete_grid_find(); };
-  TreeList->OnSelectionChanged = [](TObject*) { select_find_from_tree(); };
+  But_Add->OnClick = [this](TObject* sender) { But_AddClick(sender); };
+  But_Del->OnClick = [this](TObject* sender) { But_DelClick(sender); };
+  TreeList->OnSelectionChanged = [this](TObject* sender) { TreeListSelectionChanged(sender); };
   // rez_grid shares the header grid's editor handler, lists and all.
   for (TAdvStringGrid* grid : {hed_grid, rez_grid})
-    grid->OnGetEditorType = [grid](TObject*, int column, int row, TEditorType& editor) {
-      editor = static_cast<TEditorType>(header_grid_cell_query(grid, column, row, 0));
+    grid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
+      hed_gridGetEditorType(sender, column, row, editor);
     };
-  props_grid->OnGetEditorType = [this](TObject*, int column, int row, TEditorType& editor) {
-    editor = static_cast<TEditorType>(property_grid_cell_query(props_grid, column, row, 0));
+  props_grid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
+    props_gridGetEditorType(sender, column, row, editor);
   };
-  cgrid->OnGetCellColor = [this](TObject*, int row, int column, int, TBrush* brush, TFont* font) {
-    brush->Color = colour_grid_cell_query(cgrid, column, row, 1);
-    font->Color = colour_grid_cell_query(cgrid, column, row, 1);
-    brush->Color = colour_grid_cell_query(cgrid, column, row, 2);
+  cgrid->OnGetCellColor = [this](TObject* sender, int row, int column, int state, TBrush* brush,
+                                 TFont* font) {
+    cgridGetCellColor(sender, row, column, state, brush, font);
   };
-  cgrid->OnGetEditorType = [this](TObject*, int column, int row, TEditorType& editor) {
-    editor = static_cast<TEditorType>(colour_grid_cell_query(cgrid, column, row, 0));
+  cgrid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
+    cgridGetEditorType(sender, column, row, editor);
   };
+}
+
+void Tform_mez::Single_ButtonClick(TObject*) { toggle_display_switch(0); }
+void Tform_mez::Edge_Dots_ButtonClick(TObject*) { toggle_display_switch(1); }
+void Tform_mez::DifPicClick(TObject*) { toggle_display_switch(2); }
+void Tform_mez::But_AddClick(TObject*) { add_find_at_grid_find(); }
+void Tform_mez::But_DelClick(TObject*) { delete_grid_find(); }
+void Tform_mez::TreeListSelectionChanged(TObject*) { select_find_from_tree(); }
+void Tform_mez::rchart1CrossHairMove(TObject*, TRChart::TCrossHair* CrossHair) {
+  follow_cross_hair(CrossHair);
+}
+void Tform_mez::cgridClickCell(TObject*, int ARow, int) { colour_grid_row = ARow; }
+
+void Tform_mez::hed_gridGetCellColor(TObject* Sender, int ARow, int ACol, int, TBrush* ABrush,
+                                     TFont* AFont) {
+  auto* grid = dynamic_cast<TAdvStringGrid*>(Sender);
+  if (!grid) return;
+  ABrush->Color = header_grid_cell_query(grid, ACol, ARow, 1);
+  AFont->Color = header_grid_cell_query(grid, ACol, ARow, 1);
+  ABrush->Color = header_grid_cell_query(grid, ACol, ARow, 2);
+}
+
+void Tform_mez::hed_gridGetEditorType(TObject* Sender, int ACol, int ARow, TEditorType& AEditor) {
+  if (auto* grid = dynamic_cast<TAdvStringGrid*>(Sender))
+    AEditor = static_cast<TEditorType>(header_grid_cell_query(grid, ACol, ARow, 0));
+}
+
+void Tform_mez::props_gridGetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
+  AEditor = static_cast<TEditorType>(property_grid_cell_query(props_grid, ACol, ARow, 0));
+}
+
+void Tform_mez::cgridGetCellColor(TObject*, int ARow, int ACol, int, TBrush* ABrush,
+                                  TFont* AFont) {
+  ABrush->Color = colour_grid_cell_query(cgrid, ACol, ARow, 1);
+  AFont->Color = colour_grid_cell_query(cgrid, ACol, ARow, 1);
+  ABrush->Color = colour_grid_cell_query(cgrid, ACol, ARow, 2);
+}
+
+void Tform_mez::cgridGetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
+  AEditor = static_cast<TEditorType>(colour_grid_cell_query(cgrid, ACol, ARow, 0));
 }
 
 TComboBox* measurement_picture_list() { return form_mez ? form_mez->Select_Pic_List : nullptr; }

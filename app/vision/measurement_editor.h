@@ -61,6 +61,27 @@ class Tform_mez : public TForm {
   TPopupMenu* PopupMenu1;
   TCurveFit* CurveFit1;
   TImage* Image1;
+
+  // The published handlers of the controls; each hands the event to the
+  // editor routine it names.
+  void Single_ButtonClick(TObject* Sender);       // toggle_display_switch(0)
+  void Edge_Dots_ButtonClick(TObject* Sender);    // toggle_display_switch(1)
+  void DifPicClick(TObject* Sender);              // toggle_display_switch(2)
+  void But_AddClick(TObject* Sender);             // add_find_at_grid_find
+  void But_DelClick(TObject* Sender);             // delete_grid_find
+  void TreeListSelectionChanged(TObject* Sender);  // select_find_from_tree
+  void rchart1CrossHairMove(TObject* Sender, TRChart::TCrossHair* CrossHair);  // follow_cross_hair
+  void cgridClickCell(TObject* Sender, int ARow, int ACol);  // colour_grid_row
+  // The cell queries of the grids (kind 0 the editor, 1 the font, 2 the
+  // brush): hed_grid's for the three find grids' colours and for the
+  // editors of hed_grid and rez_grid.
+  void hed_gridGetCellColor(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
+                            TFont* AFont);
+  void hed_gridGetEditorType(TObject* Sender, int ACol, int ARow, TEditorType& AEditor);
+  void props_gridGetEditorType(TObject* Sender, int ACol, int ARow, TEditorType& AEditor);
+  void cgridGetCellColor(TObject* Sender, int ARow, int ACol, int AState, TBrush* ABrush,
+                         TFont* AFont);
+  void cgridGetEditorType(TObject* Sender, int ACol, int ARow, TEditorType& AEditor);
 };
 extern Tform_mez* form_mez;
 

@@ -235,11 +235,11 @@ constexpr double DEGREES = 3.141592653589793 / 180.0;
 mez_program make_mez_program() {
   mez_program program{};
   program.finds = heap_buffer("tx_edit", sizeof(mez_find), MEZ_PROGRAM_FINDS);
-  program.graphic_items = heap_buffer("graphic_its", sizeof(graphic_item), 2000);
+  program.graphic_items = heap_buffer("graphic_its", sizeof(graphic_mark), 2000);
   return program;
 }
 
-int32_t mez_result_colour(const mez_program*, int index) {
+int32_t result_colour(const mez_program*, int index) {
   return index == amez_shown_num ? 0xFF00 : 0x8000;
 }
 

@@ -89,7 +89,7 @@ struct mez_find {
 // One mark of the graphic items, and the shape of the drawing style a
 // program copies into every mark; colours 0x00BBGGRR. Kind 0 is a line from
 // (x1, y1) to (x2, y2), 1 an ellipse at (x1, y1) with radii x2 and y2.
-struct graphic_item {
+struct graphic_mark {
   int32_t kind;
   int32_t x1, y1, x2, y2;
   int32_t mark_fill_colour;
@@ -101,7 +101,7 @@ struct mez_program {
   int32_t flags;  // MEZ_EDITOR_PROGRAM, MEZ_EXIT_PROGRAM, MEZ_DRAW_INTO_PICTURE
   sUser item;     // the 'Mezure' item the program was built from
   S0buffer finds;  // "tx_edit", mez_find in row order, 40
-  graphic_item mark_template;  // its two colours go into every added mark
+  graphic_mark mark_template;  // its two colours go into every added mark
   S0buffer graphic_items;      // "graphic_its", 2000, doubles when full
   TRChart* chart;              // null when the program has none
   int32_t display_flags;       // MEZ_DISPLAY_*
@@ -130,7 +130,7 @@ extern double light_level_factor;
 
 // The colour of a Find tool's fitted line: green 0xFF00 for the selected
 // find, else 0x8000.
-int32_t mez_result_colour(const mez_program* program, int index);
+int32_t result_colour(const mez_program* program, int index);
 
 // The result setters: property k as its value and its text. A real is
 // shown "%8.05f", a whole number "%d"; a text keeps at most 899 characters

@@ -170,7 +170,7 @@ void run_measurement_program(int run_flags, sPicture* picture, mez_program* prog
   for (double& r : program->fudge_results) r = 0;
   light_level_factor = 1.0;
   if (program->graphic_items.kind == 0)
-    program->graphic_items = heap_buffer("graphic_its", sizeof(graphic_item), 2000);
+    program->graphic_items = heap_buffer("graphic_its", sizeof(graphic_mark), 2000);
   quick_allocate_buffer(&program->graphic_items);
   build_colour_classes(&program->item);
   if (program->flags & MEZ_EDITOR_PROGRAM) program->display_flags = editor_display_flags();
@@ -219,7 +219,7 @@ void draw_items_into_picture(sPicture* picture, mez_program* program) {
   if (picture == nullptr || program == nullptr) return;
   const int count = num_in_buffer(&program->graphic_items);
   for (int i = 0; i < count; i++) {
-    const auto* m = static_cast<const graphic_item*>(
+    const auto* m = static_cast<const graphic_mark*>(
         position_in_buffer(&program->graphic_items, i));
     const int c = m->mark_colour;
     switch (m->kind) {
@@ -266,7 +266,7 @@ void draw_items_on_chart(const sPicture* picture, mez_program* program) {
   auto y_of = [&](double y) { return chart_y_of_row(chart, picture, y); };
   const int count = num_in_buffer(&program->graphic_items);
   for (int i = 0; i < count; i++) {
-    const auto* m = static_cast<const graphic_item*>(
+    const auto* m = static_cast<const graphic_mark*>(
         position_in_buffer(&program->graphic_items, i));
     chart->SetDataCol(m->mark_colour);
     chart->SetFillCol(m->mark_fill_colour);

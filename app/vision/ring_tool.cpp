@@ -175,9 +175,9 @@ mez_find* ring_tool(const sPicture* picture, mez_find* find, int index, mez_prog
   const int rows = readable ? picture->rows : 0, columns = readable ? picture->columns : 0;
   const float threshold = static_cast<float>(light_sample.value * v[6]);
   program->mark_template.mark_colour = BLUE;
-  add_search_mark(program, 1, std::trunc(v[0]), std::trunc(v[1]), std::trunc(low),
+  add_result_mark(program, 1, std::trunc(v[0]), std::trunc(v[1]), std::trunc(low),
                   std::trunc(low));
-  add_search_mark(program, 1, std::trunc(v[0]), std::trunc(v[1]), std::trunc(v[3]),
+  add_result_mark(program, 1, std::trunc(v[0]), std::trunc(v[1]), std::trunc(v[3]),
                   std::trunc(v[3]));
 
   byte_histograms whole{}, quarter[4]{};

@@ -55,7 +55,7 @@ void show_value(TEdit* edit, int show_values, double value) {
 
 int add_graphic_point(mez_program* program, int kind, int x, int y, int width, int height) {
   if (program == nullptr) return -1;
-  graphic_item mark = program->mark_template;
+  graphic_mark mark = program->mark_template;
   mark.kind = kind;
   mark.x1 = x;
   mark.y1 = y;

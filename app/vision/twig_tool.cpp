@@ -90,7 +90,7 @@ mez_find* twig_tool(const sPicture* picture, mez_find* find, int, mez_program* p
   const int flags = find->class_flags;
   find->point_count = 0;
   if (program != nullptr) program->mark_template.mark_colour = WHITE;
-  add_search_mark(program, 4, x0, y0, trunc_value(width), trunc_value(depth));
+  add_result_mark(program, 4, x0, y0, trunc_value(width), trunc_value(depth));
 
   const int columns = positions_below(width, TWIG_COLUMNS);
   int scored = trunc_value(width);
@@ -115,7 +115,7 @@ mez_find* twig_tool(const sPicture* picture, mez_find* find, int, mez_program* p
       // Every pass marks the steep columns again, as each pass walks them.
       if (D(i + 1, i - 1) > m / 2) {
         if (program != nullptr) program->mark_template.mark_colour = GREEN;
-        add_search_mark(program, 2, x, dot_y, 2, 2);
+        add_result_mark(program, 2, x, dot_y, 2, 2);
       }
       if (!(s > m) || !(s > best)) continue;
       bool too_close = false;
@@ -135,8 +135,8 @@ mez_find* twig_tool(const sPicture* picture, mez_find* find, int, mez_program* p
     while (right > best_i && !(D(best_i + h, right) > m / 3)) right--;
     const double xc = (static_cast<double>(x0) + left + x0 + right) / 2;
     if (program != nullptr) program->mark_template.mark_colour = LIME;
-    add_search_mark(program, 3, static_cast<double>(x0) + left, y0, 16, 16);
-    add_search_mark(program, 3, static_cast<double>(x0) + right, y0, 16, 16);
+    add_result_mark(program, 3, static_cast<double>(x0) + left, y0, 16, 16);
+    add_result_mark(program, 3, static_cast<double>(x0) + right, y0, 16, 16);
     if (find->point_count == 0) {
       set_prop_real(find, BIG_X, xc);
       set_prop_real(find, BIG_Y, y0);
@@ -149,7 +149,7 @@ mez_find* twig_tool(const sPicture* picture, mez_find* find, int, mez_program* p
       p.x = xc;
     }
     if (program != nullptr) program->mark_template.mark_colour = BLUE;
-    add_search_mark(program, 3, std::trunc(xc), y0, 10, 10);
+    add_result_mark(program, 3, std::trunc(xc), y0, 10, 10);
   }
   return find;
 }

@@ -55,7 +55,7 @@ bool mean_main_point(double* x, double* y) {
 void draw_measured_line(const mez_find* find, mez_program* program, double x1, double y1,
                         double x2, double y2, double value, int digits) {
   program->mark_template.mark_colour = find_result_colour;
-  add_search_mark(program, 0, x1, y1, x2, y2);
+  add_result_mark(program, 0, x1, y1, x2, y2);
   int x, y;
   if (middle_position(x1, y1, x2, y2, &x, &y))
     draw_value_label(find, program, x, y, nullptr, value, digits, 1);
@@ -161,8 +161,8 @@ mez_find* hist_width_tool(const sPicture* picture, mez_find* find, int index,
   if (second <= first) return find;
   const double along = 0.5 * find->prop_values[3];
   double x1, y1, x2, y2;
-  if (!find_local_point(find, PROFILE_STEP * first, along, &x1, &y1) ||
-      !find_local_point(find, PROFILE_STEP * second, along, &x2, &y2))
+  if (!find_point_at(find, PROFILE_STEP * first, along, &x1, &y1) ||
+      !find_point_at(find, PROFILE_STEP * second, along, &x2, &y2))
     return find;
   set_prop_real(find, HW_PIXELS, pixel_distance(x2 - x1, y2 - y1));
   set_prop_real(find, HW_MICRON, world_distance(x2 - x1, y2 - y1));
@@ -179,7 +179,7 @@ mez_find* belly_tool(const sPicture* picture, mez_find* find, int index, mez_pro
   // lives on the heap.
   auto scratch = std::make_unique<mez_program>(*program);
   scratch->display_flags = NO_FRAMES;
-  scratch->graphic_items = heap_buffer("graphic_its", sizeof(graphic_item), 2000);
+  scratch->graphic_items = heap_buffer("graphic_its", sizeof(graphic_mark), 2000);
   auto slice = std::make_unique<mez_find>();
   const image_context image = make_image_context(picture, find->output_pane);
   set_find_frames(find);
@@ -189,7 +189,7 @@ mez_find* belly_tool(const sPicture* picture, mez_find* find, int index, mez_pro
   sPoint points[SLICES] = {};
   for (int k = 0; k < SLICES; k++) {
     double sx, sy;
-    if (!find_local_point(find, 0, 0.1 * k * width, &sx, &sy)) continue;
+    if (!find_point_at(find, 0, 0.1 * k * width, &sx, &sy)) continue;
     *slice = *find;
     set_prop_real(slice.get(), 0, sx);
     set_prop_real(slice.get(), 1, sy);

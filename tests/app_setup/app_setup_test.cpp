@@ -137,7 +137,7 @@ TEST_F(AppSetup, RobotsAreNumberedByAreaRowsAndColumnsWithoutGaps) {
   EXPECT_EQ(std::string(LANG_DIRECTORY), std::string(BASE_DIRECTORY) + "/Langs");
   // A card name that names no item leaves the I/O device empty.
   EXPECT_STREQ(io_device_item.Name, "");
-  EXPECT_EQ(io_device_count, 0);
+  EXPECT_EQ(num_io_card_items, 0);
 }
 
 TEST_F(AppSetup, TheTypeDecidesTheModuleExactlyButForTrailingBlanks) {

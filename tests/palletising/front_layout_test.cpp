@@ -157,7 +157,7 @@ TEST_F(FrontLayout, GraphicalTabsFollowTheAreasRobotsCamerasAndConveyors) {
   const sFront_Screen& f = front_screens[0];
   ASSERT_TRUE(f.graphical);
   EXPECT_STREQ(screens[f.page]->name, "North");
-  EXPECT_EQ(f.external_panel, -1);
+  EXPECT_EQ(f.area_external_panel, -1);
   ASSERT_NE(f.process_tabs, nullptr);
   ASSERT_NE(f.layout_tabs, nullptr);
   const QStringList want{"Line 1", "Line 2", "Robot A", "Exit left", "Exit right", "Infeed 1"};
@@ -339,11 +339,11 @@ TEST_F(FrontLayout, ChoicesGiveWayToLabelsWhileTheExternalProgramChooses) {
   cell.items["external_selections"]["ES"] = {};
   start(cell);
   const sFront_Screen& f = front_screens[0];
-  ASSERT_GE(f.external_panel, 0);
-  EXPECT_EQ(f.external_tab, 2) << "after the line tabs";
+  ASSERT_GE(f.area_external_panel, 0);
+  EXPECT_EQ(f.area_external_tab, 2) << "after the line tabs";
   // The line switching fills the panel once the page is built: its on/off
   // button shows the external program off.
-  const sScreen_Panel& external = page()->panels[f.external_panel];
+  const sScreen_Panel& external = page()->panels[f.area_external_panel];
   EXPECT_STREQ(external.definition->title, "External_Selection");
   ASSERT_NE(external.row_controls[0], nullptr);
   EXPECT_EQ(std::string(to_text(external.row_controls[0][0]->Caption)), "מופסק");

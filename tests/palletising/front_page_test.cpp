@@ -175,7 +175,7 @@ class FrontPage : public ::testing::Test {
   static sScreen_Panel& robot_panel() {
     sScreen* s = screens[front_screens[0].page];
     front_screens[0].process_tabs->ActivePageIndex = front_screens[0].first_robot_tab;
-    return s->panels[front_screens[0].first_robot_panel];
+    return s->panels[front_screens[0].area_first_robot_panel];
   }
 
   link_test::Link link{link_test::Transport::udp};

@@ -231,10 +231,10 @@ class ExternalSelectionPanel : public ::testing::Test {
     ASSERT_GE(front_screen_count, 1);
     front->Atabs->ActivePageIndex = front_screens[0].page;
     const sFront_Screen& f = front_screens[0];
-    ASSERT_GE(f.external_panel, 0);
-    f.process_tabs->ActivePageIndex = f.external_tab;
+    ASSERT_GE(f.area_external_panel, 0);
+    f.process_tabs->ActivePageIndex = f.area_external_tab;
     run_for(100);
-    panel = &screens[f.page]->panels[f.external_panel];
+    panel = &screens[f.page]->panels[f.area_external_panel];
     button = panel->row_controls[0][0];
     ASSERT_NE(button, nullptr);
   }

@@ -25,7 +25,7 @@ TEST(LineVariables, BlockSizeIsTheSettingButAtLeastTwenty) {
     cell.line_robots = {"A", "A"};
     cell.pall_app = {std::string("Robot_Vars_Per_Line: ") + c.setting};
     start_cell(cell);
-    EXPECT_EQ(line_vars_per_line(), c.v) << c.setting;
+    EXPECT_EQ(vars_per_line(), c.v) << c.setting;
     EXPECT_EQ(line_var_base(1), c.v) << c.setting;
     EXPECT_EQ(line_var_number(1, LINE_B_END_ALARMS), c.v + 40) << c.setting;
   }

@@ -110,7 +110,7 @@ TEST_F(NetMonitor, OutputsComeInOneReadAndArePacked) {
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(exchanges[0].kind, 'r');
   EXPECT_EQ(exchanges[0].count, 400);
-  const sRobot_Status& s = pall_work->robots[0];
+  const robot_status& s = pall_work->robots[0];
   EXPECT_EQ(s.net_read_count, 1);
   for (int i = 0; i < ROBOT_NET_INPUTS; i++) EXPECT_EQ(s.net_outputs[i], set[i]) << i;
   // Bit k of byte j is output 8j + k + 1.

@@ -62,7 +62,7 @@ using Kinds = ::testing::Types<sArrange_Layout, sTray_Layout>;
 TYPED_TEST_SUITE(ArrangePass, Kinds);
 
 S0buffer& positions_of(const sArrange_Layout&) { return arrange_positions; }
-S0buffer& positions_of(const sTray_Layout&) { return tray_arrange_positions; }
+S0buffer& positions_of(const sTray_Layout&) { return tray_split_places; }
 
 long resident_bytes() {
   long pages = 0, resident = 0;

@@ -352,12 +352,12 @@ TEST_F(Callbacks, EachStoreLeavesTheOthersListsAlone) {
   trays_Gui_FN("Optimise:", GUI_BUTTON, item(GRP_TRAYS, "T"));
   EXPECT_EQ(snapshot(arrange_positions), split);
   EXPECT_EQ(snapshot(generic_offsets[2]), offsets);
-  const std::string tray_split = snapshot(tray_arrange_positions), tray_places = snapshot(tray_place_positions);
+  const std::string tray_split = snapshot(tray_split_places), tray_places = snapshot(tray_place_positions);
   ASSERT_FALSE(tray_places.empty());
   EXPECT_NE(num_in_buffer(&item_list_buffers[0]), container_places);
 
   generics_Gui_FN("Arrange:", GUI_BUTTON, item(GRP_GENERICS, "C"));
-  EXPECT_EQ(snapshot(tray_arrange_positions), tray_split);
+  EXPECT_EQ(snapshot(tray_split_places), tray_split);
   EXPECT_EQ(snapshot(tray_place_positions), tray_places);
   const int arranged = num_in_buffer(&item_list_buffers[0]);
   forget_trace();

@@ -275,10 +275,10 @@ TEST_F(SplitPlacement, TraysPlaceTheSameIntoTheirOwnList) {
     for (int i = 0; i < num_in_buffer(&arrange_positions); i++) other.push_back(*position(arrange_positions, i));
 
     arrange_parts_split(layout_of<sTray_Layout>(c.sizes), c.rows, c.columns, c.blocks);
-    ASSERT_EQ(num_in_buffer(&tray_arrange_positions), count) << c.what;
+    ASSERT_EQ(num_in_buffer(&tray_split_places), count) << c.what;
     EXPECT_EQ(tray_arrange_positions_accepted, count) << c.what;
     for (int i = 0; i < count; i++)
-      EXPECT_TRUE(same_matrix(*position(tray_arrange_positions, i), containers[i])) << c.what << " #" << i;
+      EXPECT_TRUE(same_matrix(*position(tray_split_places, i), containers[i])) << c.what << " #" << i;
     ASSERT_EQ(num_in_buffer(&arrange_positions), static_cast<int>(other.size()));
     for (size_t i = 0; i < other.size(); i++)
       EXPECT_TRUE(same_matrix(*position(arrange_positions, static_cast<int>(i)), other[i]));

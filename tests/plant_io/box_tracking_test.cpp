@@ -151,14 +151,14 @@ TEST_F(BoxTracking, ABoxGoesFromItsScanToAPallet) {
   scan(0, 501, 3, "ABC1234");
   poll();
   EXPECT_EQ(regs()[PLC_SEEN_ID], 501);
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 1);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 1);
   // At the tip of plant line 1 (line 0 in a cell of five robots).
   regs()[PLC_LAST_TO_FEED] = 501;
   regs()[PLC_FEED_COUNT] = 1;
   poll();
   EXPECT_EQ(regs()[PLC_FEED_ECHO], 501);
   EXPECT_EQ(regs()[PLC_FEED_ECHO + 1], 1);
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 0);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 0);
   EXPECT_EQ(num_in_buffer(&box_tracking.waiting[0]), 1);
   robot(17, 2);
   poll();
@@ -195,7 +195,7 @@ TEST_F(BoxTracking, EventsWithoutABoxInTransitSendNothing) {
   scan(1, 7, 0, "NODEST");
   poll();
   EXPECT_EQ(regs()[PLC_SEEN_ID + 1], 7);
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 0);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 0);
   EXPECT_EQ(num_in_buffer(&box_tracking.ref_barcodes[1]), 1);
   // The same barcode again is remarked in the scanner log.
   scan(1, 8, 0, "NODEST");
@@ -223,7 +223,7 @@ TEST_F(BoxTracking, EventsWithoutABoxInTransitSendNothing) {
   poll();
   scan(2, 40, 5, "QC1B");
   poll();
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 2);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 2);
   regs()[PLC_TO_QC] = 40;
   poll();
   const std::vector<Sub> subs = sent();
@@ -231,7 +231,7 @@ TEST_F(BoxTracking, EventsWithoutABoxInTransitSendNothing) {
   EXPECT_EQ(subs[3].type, "TO_QC");
   EXPECT_EQ(subs[3].barcode, "QC1B");
   EXPECT_EQ(subs[3].line_in, 3);
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 1);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 1);
 }
 
 TEST_F(BoxTracking, ACountThatFallsBeginsANewPallet) {
@@ -308,8 +308,8 @@ TEST_F(BoxTracking, BoxesAndLineValuesComeBackAfterARestart) {
   pallet_sent = -1;
   open_box_tracking();
   open_boxs_in_transit();
-  ASSERT_EQ(num_in_buffer(&box_tracking.in_transit), 1);
-  const auto* b = static_cast<const box_rec*>(position_in_buffer(&box_tracking.in_transit, 0));
+  ASSERT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 1);
+  const auto* b = static_cast<const box_rec*>(position_in_buffer(&box_tracking.boxs_in_transit, 0));
   EXPECT_EQ(b->id, 11);
   EXPECT_EQ(b->entry, 1);
   EXPECT_STREQ(b->barcode, "");
@@ -362,7 +362,7 @@ TEST_F(BoxTracking, TooFewRegistersGiveNoEvents) {
   size_modbus_register_names(&link, 150, MODBUS_NAME_WIDTH);
   regs()[PLC_SCAN_ID] = 5;
   read_plc_box_events(0, 0, 150);
-  EXPECT_EQ(num_in_buffer(&box_tracking.in_transit), 0);
+  EXPECT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 0);
 }
 
 }  // namespace

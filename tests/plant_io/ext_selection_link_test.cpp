@@ -105,7 +105,7 @@ class ExternalSelectionLink : public ::testing::Test {
     demo.start();
   }
   void TearDown() override {
-    close_external_selection_link();
+    close_external_selection_port();
     close_telegram_link();
     pall_work_hooks = sPall_Work_Hooks{};
     pall_lines_hooks = sPall_Lines_Hooks{};

@@ -527,7 +527,7 @@ class CellRoadExternal : public CellRoad {
     start();
   }
   void TearDown() override {
-    close_external_selection_link();
+    close_external_selection_port();
     external_program_active = 0;
     com_device_set(SELECTION_PORT, nullptr);
   }
@@ -551,8 +551,8 @@ class CellRoadExternal : public CellRoad {
   static TControl* external_panel_control(int row) {
     for (int i = 0; i < front_screen_count; i++) {
       const sFront_Screen& f = front_screens[i];
-      if (f.area != 0 || f.external_panel < 0 || screens[f.page] == nullptr) continue;
-      TControl** controls = screens[f.page]->panels[f.external_panel].row_controls[row];
+      if (f.area != 0 || f.area_external_panel < 0 || screens[f.page] == nullptr) continue;
+      TControl** controls = screens[f.page]->panels[f.area_external_panel].row_controls[row];
       return controls ? controls[0] : nullptr;
     }
     return nullptr;
@@ -680,8 +680,8 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
   ASSERT_EQ(num_in_buffer(&box_tracking.waiting[PLANT_LINE - 1]), 1);
   EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.waiting[PLANT_LINE - 1], 0))->barcode,
                barcode(3).c_str());
-  ASSERT_EQ(num_in_buffer(&box_tracking.in_transit), 1);
-  EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.in_transit, 0))->barcode,
+  ASSERT_EQ(num_in_buffer(&box_tracking.boxs_in_transit), 1);
+  EXPECT_STREQ(static_cast<const box_rec*>(position_in_buffer(&box_tracking.boxs_in_transit, 0))->barcode,
                barcode(4).c_str());
   EXPECT_EQ(box_tracking.line_pallet_number[0], 1);
   EXPECT_EQ(box_tracking.line_box_count[0], 2);

@@ -196,7 +196,7 @@ class BaseCycleRobot : public robot_test::DriverCell {
 };
 
 TEST_F(BaseCycleRobot, FramesAndPositionsReachTheControllerAndReadBackEqual) {
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
   const std::string folder = cell.folder().string();
   ASSERT_EQ(generate_line_jobs(1, get_pall_line(1), cell.item(GRP_PALLETTE, "Plain"), &geometry,
                                folder.c_str(), "KV1.JBI", 1),

@@ -241,7 +241,7 @@ void Job_Cell::set_robot(const char* key, const char* value) { set(&robot_items[
 sUser* Job_Cell::item(int group, const char* name) { return get_item_by_name(group, name); }
 
 int Job_Cell::generate(const std::string& file, int write_to_robot, const char* pattern) {
-  sLine_Geometry geometry = this->geometry;
+  line_geometry geometry = this->geometry;
   return generate_line_jobs(0, get_pall_line(0), item(GRP_PALLETTE, pattern), &geometry,
                             folder().c_str(), file.c_str(), write_to_robot);
 }

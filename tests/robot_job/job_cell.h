@@ -83,7 +83,7 @@ class Job_Cell {
   Info_Lines info;
   // The line's frames that generate() hands the job; element 8 is the
   // pallet zero location.
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
 };
 
 // The lines between the first line equal to from and the first line equal

@@ -246,7 +246,7 @@ TEST_F(JobTest, TheSecondLineOfARobotHasItsOwnNameAndVariables) {
   char name[TEXT_SIZE];
   make_line_job_name(name, 1);
   EXPECT_STREQ(name, "KV1-C.JBI");
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
   ASSERT_EQ(generate_line_jobs(1, get_pall_line(1), cell.item(GRP_PALLETTE, "Plain"), &geometry,
                                cell.folder().c_str(), name, 0),
             0);

@@ -173,7 +173,7 @@ TEST_F(VariablesJob, TheSecondLineOfItsRobotWritesItsOwnBlockAndWithoutLiftPaths
   serial_test::SimulatedRobot robot(pair.b(), "Adept");
   load();
   make_variable("Product_Side_Z", 1, 200);
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
   ASSERT_EQ(generate_line_jobs(1, get_pall_line(1), cell.item(GRP_PALLETTE, "Stack"), &geometry,
                                cell.folder().c_str(), "KV1.JBI", 1),
             0)

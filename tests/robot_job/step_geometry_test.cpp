@@ -80,7 +80,7 @@ class StepTest : public JobTest {
   }
 
   sUser* pattern = nullptr;
-  sLine_Geometry geometry{};
+  line_geometry geometry{};
   sJob_Inputs in{};
   Memory_File side;
 };

@@ -291,7 +291,7 @@ TEST(AnchorSignature, EdgeDotsForTheShownFindInTheDetailColour) {
     make_anchor_signature(&image, find.get(), c.number, &program, sig.get(), 1.0f);
     long dots = 0;
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
-      const auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      const auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i));
       if (m->kind == 1 && m->x2 == 2 && m->mark_colour == 0x8000 && m->mark_fill_colour == 0)
         dots++;
     }

@@ -296,11 +296,11 @@ TEST_F(AnchorTools, FindNamesTheMovedAnchorWhereItLies) {
   std::snprintf(label, sizeof label, "FA Bars_B=%5.0f", std::trunc(b) == b ? b : std::nearbyint(b));
   EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(label)), texts.end()) << label;
   int red = 0;
-  for (const graphic_item& m : all_marks()) red += m.mark_colour == 0x0000FF && m.kind == 1;
+  for (const graphic_mark& m : all_marks()) red += m.mark_colour == 0x0000FF && m.kind == 1;
   EXPECT_GT(red, 40);
   const bar first = bar_pattern(2)[0];
   bool marked = false;
-  for (const graphic_item& m : all_marks())
+  for (const graphic_mark& m : all_marks())
     marked = marked || (m.mark_colour == 0x0000FF && std::abs(m.x1 - (140 + first.x)) <= 10 &&
                         std::abs(m.y1 - (124 + first.y)) <= 10);
   EXPECT_TRUE(marked);
@@ -539,7 +539,7 @@ TEST_F(AnchorTools, CasesOfTheSearch) {
     EXPECT_EQ(value(f, 19), 0);
     for (const std::string& t : chart_texts(chart)) EXPECT_EQ(t.find("FA "), std::string::npos) << t;
     // The frame's origin is the only red mark; the anchor's are 2 x 2.
-    for (const graphic_item& m : all_marks())
+    for (const graphic_mark& m : all_marks())
       EXPECT_FALSE(m.mark_colour == 0x0000FF && m.x2 == 2) << m.x1 << "," << m.y1;
   }
   {

@@ -77,7 +77,7 @@ struct extreme_mark {
 };
 extreme_mark last_cross(mez_program& program) {
   extreme_mark found;
-  for (const graphic_item& m : marks_of(program))
+  for (const graphic_mark& m : marks_of(program))
     if (m.kind == 3 && m.x2 == 10) found = {m.x1, m.y1};
   return found;
 }
@@ -104,7 +104,7 @@ TEST_F(CamCalibrateDistortion, AGridOfEqualDotsInScanOrder) {
   EXPECT_EQ(cross.x, 100);
   EXPECT_EQ(cross.y, 106);
   int blob_crosses = 0;
-  for (const graphic_item& m : marks_of(program)) blob_crosses += m.kind == 3 && m.mark_colour == GREEN;
+  for (const graphic_mark& m : marks_of(program)) blob_crosses += m.kind == 3 && m.mark_colour == GREEN;
   EXPECT_EQ(blob_crosses, 10);
   shown.grab("cam_calibrate_distortion_marks");
   bool labelled = false;
@@ -235,7 +235,7 @@ TEST_F(CamCalibrateDistortion, TheShownFindsPixelsAreDotted) {
   amez_shown_num = 0;
   run_measurement_program(0, picture.get(), &program);
   int blue = 0, grey = 0, green = 0;
-  for (const graphic_item& m : marks_of(program)) {
+  for (const graphic_mark& m : marks_of(program)) {
     if (m.kind != 2) continue;
     EXPECT_EQ(m.mark_colour, m.mark_fill_colour);
     blue += m.mark_colour == BLUE;

@@ -48,10 +48,10 @@ std::unique_ptr<mez_find> find_window_at(double y, double end_minus, double end_
 struct program_fixture {
   mez_program program = make_mez_program();
   ~program_fixture() { release_buffer(&program.graphic_items); }
-  std::vector<graphic_item> marks(int kind) {
-    std::vector<graphic_item> found;
+  std::vector<graphic_mark> marks(int kind) {
+    std::vector<graphic_mark> found;
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
-      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i));
       if (m->kind == kind) found.push_back(*m);
     }
     return found;
@@ -76,10 +76,10 @@ TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
   EXPECT_GT(find->prop_values[13], 0.99);
   // The outlier on the scan line at x 150 or 152 (an edge of the spot, the
   // strongest step of the line) is marked red, as a dot.
-  std::vector<graphic_item> dots = f.marks(2);
+  std::vector<graphic_mark> dots = f.marks(2);
   ASSERT_FALSE(dots.empty());
   bool outlier_marked = false;
-  for (const graphic_item& m : dots) {
+  for (const graphic_mark& m : dots) {
     EXPECT_EQ(m.mark_colour, 0xFF);
     EXPECT_EQ(m.mark_fill_colour, 0xFF);
     if (m.x1 >= 150 && m.x1 <= 152 && m.y1 >= 78 && m.y1 <= 87) outlier_marked = true;
@@ -88,7 +88,7 @@ TEST(EdgeLineTools, StandardFitsTheSlopedEdgeAndDropsTheOutlier) {
   // The fitted line in the selected find's green, its ends on the line,
   // after the four lines of the shown find's frame (depth and width axes,
   // both extensions).
-  std::vector<graphic_item> lines = f.marks(0);
+  std::vector<graphic_mark> lines = f.marks(0);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[4].mark_colour, 0xFF00);
   EXPECT_EQ(lines[4].x1, 20);
@@ -149,7 +149,7 @@ TEST(EdgeLineTools, ViaEndsLeavesAHorizontalEdgeUnprojected) {
   tool_find(picture->get(), find.get(), 0, &f.program);
   EXPECT_EQ(find->prop_values[11], 0);
   EXPECT_NEAR(find->prop_values[12], 120, 1);
-  std::vector<graphic_item> lines = f.marks(0);
+  std::vector<graphic_mark> lines = f.marks(0);
   ASSERT_EQ(lines.size(), 3u) << "the frame's two axes and the line";
   // The first and last main points as found, at x 20 and 298 (the last
   // scan line, at width position 278).

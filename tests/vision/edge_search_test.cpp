@@ -224,14 +224,14 @@ TEST(EdgePoints, TheShownFindDrawsItsPointsInTheDetailColour) {
   amez_shown_num = 0;
   collect(*picture, find.get(), &program);
   int dots = 0;
-  for (const graphic_item& m : marks_of(program))
+  for (const graphic_mark& m : marks_of(program))
     if (m.kind == 1 && m.x2 == 3 && m.mark_colour == 0x123456) dots++;
   EXPECT_EQ(dots, 100);
   amez_shown_num = 1;
   mez_program other = make_mez_program();
   other.display_flags = MEZ_DISPLAY_EDGE_DOTS;
   collect(*picture, find.get(), &other);
-  for (const graphic_item& m : marks_of(other)) EXPECT_NE(m.mark_colour, 0x123456);
+  for (const graphic_mark& m : marks_of(other)) EXPECT_NE(m.mark_colour, 0x123456);
   release_buffer(&program.graphic_items);
   release_buffer(&other.graphic_items);
 }

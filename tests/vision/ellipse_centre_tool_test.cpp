@@ -61,7 +61,7 @@ TEST_F(EllipseCentre, TheCentreOfARedBandFromAStartInside) {
     EXPECT_NEAR(f->prop_values[4], 207, 1);
     EXPECT_EQ(f->prop_values[4], std::trunc(f->prop_values[4])) << "the row of pass 0's middle";
     // The two middles, blue after pass 0 and green after pass 1.
-    const std::vector<graphic_item> marks = marks_of(program);
+    const std::vector<graphic_mark> marks = marks_of(program);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].mark_colour, BLUE);
     EXPECT_EQ(marks[1].mark_colour, GREEN);
@@ -111,9 +111,9 @@ TEST_F(EllipseCentre, TheStepsOfEachDirection) {
     amez_shown_num = 0;
     run_measurement_program(0, picture.get(), &program);
     EXPECT_STREQ(find_at(0)->error_text, "Not Found");
-    const std::vector<graphic_item> marks = marks_of(program);
+    const std::vector<graphic_mark> marks = marks_of(program);
     EXPECT_EQ(marks.size(), c.probes);
-    for (const graphic_item& m : marks) EXPECT_EQ(m.mark_colour, BLUE);
+    for (const graphic_mark& m : marks) EXPECT_EQ(m.mark_colour, BLUE);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(EllipseCentre, TheShownFindsProbesAndHitsAreCircled) {
   amez_shown_num = 0;
   run_measurement_program(0, picture.get(), &program);
   int hits = 0;
-  for (const graphic_item& m : marks_of(program)) hits += m.mark_colour == GREEN;
+  for (const graphic_mark& m : marks_of(program)) hits += m.mark_colour == GREEN;
   EXPECT_EQ(hits, 4 + 1) << "a hit in each direction of both passes, and the last middle";
 }
 

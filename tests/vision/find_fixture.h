@@ -27,10 +27,10 @@ inline void fill_patch(test_picture& picture, int x0, int y0, int width, int hei
     for (int x = x0; x < x0 + width; x++) picture.set(x, y, grey, grey, grey);
 }
 
-inline std::vector<graphic_item> marks_of(mez_program& program) {
-  std::vector<graphic_item> marks;
+inline std::vector<graphic_mark> marks_of(mez_program& program) {
+  std::vector<graphic_mark> marks;
   for (int i = 0; i < num_in_buffer(&program.graphic_items); i++)
-    marks.push_back(*static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i)));
+    marks.push_back(*static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i)));
   return marks;
 }
 

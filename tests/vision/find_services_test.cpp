@@ -193,7 +193,7 @@ TEST(PixelCount, DotsOnlyForTheShownFindInTheEdgeDotsDisplay) {
     mez_program program = make_mez_program();
     program.display_flags = c.flags;
     count_pixels_in_range(&image, find.get(), c.number, c.marks, &program, 0, 255, 1);
-    const std::vector<graphic_item> marks = marks_of(program);
+    const std::vector<graphic_mark> marks = marks_of(program);
     ASSERT_EQ(static_cast<int>(marks.size()), c.expected);
     if (!marks.empty()) {
       EXPECT_EQ(marks[0].kind, 1);
@@ -249,7 +249,7 @@ TEST(FindFrame, ShownFindDrawsOriginAxesExtensionsAndName) {
   // The chart's size for its other items stays whatever the frame's texts take.
   f.chart.TextSize = 7;
   draw_find_frame(&f.image, find.get(), 1, &f.program);
-  const std::vector<graphic_item> marks = marks_of(f.program);
+  const std::vector<graphic_mark> marks = marks_of(f.program);
   ASSERT_EQ(marks.size(), 6u);
   EXPECT_EQ(marks[0].kind, 1);
   EXPECT_EQ(marks[0].mark_colour, RED);

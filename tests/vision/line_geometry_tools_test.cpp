@@ -302,7 +302,7 @@ TEST_F(LineTools, LineCrossWidthAcrossTheMeanAxis) {
   EXPECT_EQ(f->prop_values[4], UNTOUCHED) << "clcw_distance";
   EXPECT_EQ(f->prop_values[5], UNTOUCHED) << "lcw_FitQual";
   // The first segment runs from A along the axis to the edges' crossing.
-  const std::vector<graphic_item> lines = lines_in(RESULT_GREEN);
+  const std::vector<graphic_mark> lines = lines_in(RESULT_GREEN);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].x1, static_cast<int>(ax));
   EXPECT_EQ(lines[0].y1, static_cast<int>(ay));
@@ -429,7 +429,7 @@ TEST_F(LineTools, DistanceBetweenPoints) {
     EXPECT_NEAR(f->prop_values[4], c.distance, 1e-12);
     EXPECT_EQ(f->prop_values[5], UNTOUCHED) << "cdbp_distance";
     EXPECT_EQ(f->result, UNTOUCHED) << "no main result";
-    const std::vector<graphic_item> lines = lines_in(RESULT_GREEN);
+    const std::vector<graphic_mark> lines = lines_in(RESULT_GREEN);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].x1, static_cast<int>(c.x1));
     EXPECT_EQ(lines[0].y2, static_cast<int>(c.y2));

@@ -268,7 +268,7 @@ TEST_F(LocateTools, DetailMarksOnlyForTheShownFindWithTheEdgeDots) {
     amez_shown_num = c.shown;
     run_measurement_program(0, picture.get(), p);
     int left = 0, right = 0;
-    for (const graphic_item& m : marks_of(*p)) {
+    for (const graphic_mark& m : marks_of(*p)) {
       if (m.kind != 1 || m.x2 != 3 || m.y2 != 3 || m.y1 != 120) continue;
       EXPECT_EQ(m.mark_colour, 0x8000) << "in the found-point colour";
       (m.x1 < 150 ? left : right)++;
@@ -284,7 +284,7 @@ TEST_F(LocateTools, DetailMarksOnlyForTheShownFindWithTheEdgeDots) {
         out.setPixel(x, y, qRgb(g, g, g));
       }
     QPainter painter(&out);
-    for (const graphic_item& m : marks_of(*p)) {
+    for (const graphic_mark& m : marks_of(*p)) {
       painter.setPen(QColor(m.mark_colour & 0xFF, (m.mark_colour >> 8) & 0xFF, (m.mark_colour >> 16) & 0xFF));
       if (m.kind == 0) painter.drawLine(m.x1, m.y1, m.x2, m.y2);
       if (m.kind == 1) painter.drawEllipse(QPoint(m.x1, m.y1), m.x2, m.y2);

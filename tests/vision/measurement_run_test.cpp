@@ -55,7 +55,7 @@ mez_find* recording_tool(const sPicture*, mez_find* find, int index, mez_program
                    find_result_colour});
   find->result = find->prop_values[0];
   if (find->prop_values[1] == 1) std::strcpy(find->error_text, "Not Found");
-  graphic_item mark = program->mark_template;
+  graphic_mark mark = program->mark_template;
   mark.kind = 0;
   mark.x1 = mark.x2 = index;
   mark.y1 = 0;
@@ -380,7 +380,7 @@ TEST_F(MeasurementRun, TheShownFindRunsRedAndLime) {
 TEST_F(MeasurementRun, AProgramWithoutFindsClearsAndShowsTheChart) {
   mez_program* p = build({}, MEZ_EDITOR_PROGRAM);
   chart.Line(1, 2, 3, 4);
-  graphic_item old{};
+  graphic_mark old{};
   add_to_buffer(&p->graphic_items, &old);
   add_to_buffer(&tx_FIND, nullptr);
   forget_trace_lines();
@@ -529,8 +529,8 @@ TEST_F(MeasurementRun, AProgramThatAsksForItDrawsItsMarksIntoThePicture) {
 
 // ---------------------------------------------------------------- marks into pictures
 
-std::vector<graphic_item> one_mark(int kind, int x1, int y1, int x2, int y2, int colour) {
-  graphic_item m{};
+std::vector<graphic_mark> one_mark(int kind, int x1, int y1, int x2, int y2, int colour) {
+  graphic_mark m{};
   m.kind = kind;
   m.x1 = x1;
   m.y1 = y1;
@@ -550,10 +550,10 @@ std::set<std::pair<int, int>> painted(test_picture& pic, int b, int g, int r) {
   return points;
 }
 
-void draw_marks(test_picture& pic, const std::vector<graphic_item>& marks) {
+void draw_marks(test_picture& pic, const std::vector<graphic_mark>& marks) {
   mez_program p = make_mez_program();
   quick_allocate_buffer(&p.graphic_items);
-  for (const graphic_item& m : marks) add_to_buffer(&p.graphic_items, &m);
+  for (const graphic_mark& m : marks) add_to_buffer(&p.graphic_items, &m);
   draw_items_into_picture(pic.get(), &p);
   release_buffer(&p.graphic_items);
 }
@@ -623,13 +623,13 @@ TEST(MarksIntoPictures, AGreyPictureGetsOneByteAPixel) {
 TEST_F(MeasurementRun, MarksOnTheChartByKind) {
   mez_program* p = build({}, MEZ_EXIT_PROGRAM);
   chart.Scale1Y.RangeHigh = 100;
-  const std::vector<graphic_item> marks = {
+  const std::vector<graphic_mark> marks = {
       one_mark(0, 1, 2, 3, 4, 0xFF)[0], one_mark(1, 10, 20, 3, 4, 0xFF00)[0],
       one_mark(2, 5, 6, 0, 0, 0xFF0000)[0], one_mark(3, 10, 10, 2, 3, 0x8000)[0],
       one_mark(4, 10, 10, 5, 6, 0x8000)[0], one_mark(9, 1, 1, 1, 1, 0x8000)[0]};
   run_measurement_program(0, picture.get(), p);
-  for (const graphic_item& m : marks) add_to_buffer(&p->graphic_items, &m);
-  graphic_item* filled = static_cast<graphic_item*>(position_in_buffer(&p->graphic_items, 1));
+  for (const graphic_mark& m : marks) add_to_buffer(&p->graphic_items, &m);
+  graphic_mark* filled = static_cast<graphic_mark*>(position_in_buffer(&p->graphic_items, 1));
   filled->mark_fill_colour = 0x00FFFF;
   draw_items_on_chart(picture.get(), p);
   struct drawn {

@@ -60,10 +60,10 @@ struct program_fixture {
   mez_program program = make_mez_program();
   program_fixture() { allocate_buffer(&program.graphic_items); }
   ~program_fixture() { release_buffer(&program.graphic_items); }
-  std::vector<graphic_item> marks(int kind, int colour = -1) {
-    std::vector<graphic_item> found;
+  std::vector<graphic_mark> marks(int kind, int colour = -1) {
+    std::vector<graphic_mark> found;
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
-      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i));
       if (m->kind == kind && (colour < 0 || m->mark_colour == colour)) found.push_back(*m);
     }
     return found;
@@ -73,7 +73,7 @@ struct program_fixture {
     QImage out = picture.image.copy();
     QPainter p(&out);
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
-      auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i));
       const QColor c(m->mark_colour & 0xFF, (m->mark_colour >> 8) & 0xFF, (m->mark_colour >> 16) & 0xFF);
       p.setPen(c);
       if (m->kind == 2) p.fillRect(m->x1, m->y1, m->x2, m->y2, c);
@@ -358,7 +358,7 @@ TEST(CracksLoc, ADarkLineIsFoundAcrossTheChosenDirectionsOnly) {
     mezure_tools[10]->handler(c.picture->get(), find.get(), 0, &f.program);
     if (c.found) {
       EXPECT_GT(find->result, 20);
-      for (const graphic_item& m : f.marks(2, 0xFF)) EXPECT_NEAR(m.y1, 100, 3);
+      for (const graphic_mark& m : f.marks(2, 0xFF)) EXPECT_NEAR(m.y1, 100, 3);
     } else {
       EXPECT_EQ(find->result, 0);
     }
@@ -407,8 +407,8 @@ TEST(EdgeDisplay, FeaturePaintsTwoEdgesAsARedAndABlueArea) {
   const auto red = f.marks(2, 0xFF), blue = f.marks(2, 0xFF0000);
   ASSERT_FALSE(red.empty());
   ASSERT_FALSE(blue.empty());
-  for (const graphic_item& m : red) EXPECT_NEAR(m.x1, 70, 4);
-  for (const graphic_item& m : blue) EXPECT_NEAR(m.x1, 130, 4);
+  for (const graphic_mark& m : red) EXPECT_NEAR(m.x1, 70, 4);
+  for (const graphic_mark& m : blue) EXPECT_NEAR(m.x1, 130, 4);
   EXPECT_EQ(red.size() + blue.size(), static_cast<size_t>(num_in_buffer(&f.program.graphic_items)));
   EXPECT_EQ(find->result_extra, 7) << "the second result follows the first";
   f.save(band, "feature_band");

@@ -158,7 +158,7 @@ TEST_F(ObjectLocate, TheShownFindsKeptSamplesAreDottedOnThePicture) {
   amez_shown_num = 0;
   run_measurement_program(0, picture.get(), &program);
   int dots = 0;
-  for (const graphic_item& m : marks_of(program)) {
+  for (const graphic_mark& m : marks_of(program)) {
     if (m.kind != 1 || m.x2 != 2) continue;
     dots++;
     EXPECT_EQ(m.mark_colour, GREEN);

@@ -63,9 +63,9 @@ ring_results results_of(const mez_find* f) {
           f->prop_values[13]};
 }
 
-std::vector<graphic_item> marks_in(mez_program& program, int32_t colour, int radius) {
-  std::vector<graphic_item> found;
-  for (const graphic_item& m : marks_of(program))
+std::vector<graphic_mark> marks_in(mez_program& program, int32_t colour, int radius) {
+  std::vector<graphic_mark> found;
+  for (const graphic_mark& m : marks_of(program))
     if (m.kind == 1 && m.mark_colour == colour && m.x2 == radius && m.y2 == radius)
       found.push_back(m);
   return found;
@@ -160,19 +160,19 @@ TEST_F(RingTool, GlareAndItsZoneAreLeftOutAndMarked) {
   // Pass 1 circles every glare pixel of the widened annulus; of the ring's
   // marks (offsets both even) the glare pixel is aqua, the zone pale green.
   EXPECT_EQ(marks_in(program, YELLOW, 5).size(), 4u);
-  const std::vector<graphic_item> aqua = marks_in(program, AQUA, 4);
+  const std::vector<graphic_mark> aqua = marks_in(program, AQUA, 4);
   ASSERT_EQ(aqua.size(), 1u);
   EXPECT_EQ(aqua[0].x1, 130);
   EXPECT_EQ(aqua[0].y1, 80);
-  const std::vector<graphic_item> zone = marks_in(program, PALE_GREEN, 4);
+  const std::vector<graphic_mark> zone = marks_in(program, PALE_GREEN, 4);
   EXPECT_FALSE(zone.empty());
-  for (const graphic_item& m : zone) {
+  for (const graphic_mark& m : zone) {
     EXPECT_LE(std::hypot(m.x1 - 130.5, m.y1 - 80.5), 3 + 0.71) << m.x1 << "," << m.y1;
     EXPECT_EQ((m.x1 - 100) % 2, 0);
     EXPECT_EQ((m.y1 - 100) % 2, 0);
   }
   for (int32_t colour : {BLUE, GREEN, LIME}) EXPECT_TRUE(marks_in(program, colour, 4).empty());
-  const std::vector<graphic_item> circles = marks_in(program, BLUE, 20);
+  const std::vector<graphic_mark> circles = marks_in(program, BLUE, 20);
   EXPECT_EQ(circles.size(), 1u);
   EXPECT_EQ(marks_in(program, BLUE, 70).size(), 1u);
   std::cout << "Ring marks: " << save_marks_png(picture, program, "ring_glare_marks") << "\n";
@@ -227,11 +227,11 @@ TEST_F(RingTool, EdgeCasesOfTheScan) {
 TEST_F(RingTool, TheOuterCircleKeepsTheGivenRadius) {
   test_picture picture(120, 120, 3, 100);
   run(picture, {ring({60, 60, 3.7, 1.9})});
-  const std::vector<graphic_item> marks = marks_of(program);
+  const std::vector<graphic_mark> marks = marks_of(program);
   ASSERT_EQ(marks.size(), 2u) << "the two circles only";
   EXPECT_EQ(marks[0].x2, 3);
   EXPECT_EQ(marks[1].x2, 1);
-  for (const graphic_item& m : marks) {
+  for (const graphic_mark& m : marks) {
     EXPECT_EQ(m.mark_colour, BLUE);
     EXPECT_EQ(m.x1, 60);
     EXPECT_EQ(m.y1, 60);
@@ -253,9 +253,9 @@ TEST_F(RingTool, MarksFollowTheDisplayFlags) {
     SCOPED_TRACE(c.flags * 10 + c.shown);
     amez_shown_num = c.shown;
     run(picture, {lamp(picture), ring({60, 60, 5, 30, 0, 3, 1, 10, 10})}, c.flags);
-    const std::vector<graphic_item> marks = marks_in(program, BLUE, 4);
+    const std::vector<graphic_mark> marks = marks_in(program, BLUE, 4);
     ASSERT_EQ(marks.size(), c.marks);
-    for (const graphic_item& m : marks) {
+    for (const graphic_mark& m : marks) {
       EXPECT_EQ(m.x1, 70) << "of the four pixels only the one at even offsets";
       EXPECT_EQ(m.y1, 50);
     }

@@ -133,14 +133,14 @@ TEST(GraphicMarks, MarksKeepTheColoursOfTheirTimeAndTheListGrows) {
   // Beyond the list's 2000 slots.
   for (int i = 0; i < 2100; i++) add_graphic_point(&program, 1, i, i, 3, 3);
   ASSERT_EQ(num_in_buffer(&program.graphic_items), 2101);
-  auto* first = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, 0));
+  auto* first = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, 0));
   EXPECT_EQ(first->kind, 2);
   EXPECT_EQ(first->x1, 5);
   EXPECT_EQ(first->y1, 6);
   EXPECT_EQ(first->mark_colour, 0xFF);
   EXPECT_EQ(first->mark_fill_colour, 0x10);
   EXPECT_EQ(first->spare, 9);
-  auto* last = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, 2100));
+  auto* last = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, 2100));
   EXPECT_EQ(last->mark_colour, 0xFF00);
   EXPECT_EQ(last->x1, 2099);
   release_buffer(&program.graphic_items);

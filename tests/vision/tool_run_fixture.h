@@ -132,18 +132,18 @@ class ToolRun : public ::testing::Test {
   }
   void run(test_picture& picture) { run_measurement_program(0, picture.get(), &program); }
   // The line marks of the run in the colour given.
-  std::vector<graphic_item> lines_in(int32_t colour) {
-    std::vector<graphic_item> found;
+  std::vector<graphic_mark> lines_in(int32_t colour) {
+    std::vector<graphic_mark> found;
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++) {
-      const auto* m = static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i));
+      const auto* m = static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i));
       if (m->kind == 0 && m->mark_colour == colour) found.push_back(*m);
     }
     return found;
   }
-  std::vector<graphic_item> all_marks() {
-    std::vector<graphic_item> found;
+  std::vector<graphic_mark> all_marks() {
+    std::vector<graphic_mark> found;
     for (int i = 0; i < num_in_buffer(&program.graphic_items); i++)
-      found.push_back(*static_cast<graphic_item*>(position_in_buffer(&program.graphic_items, i)));
+      found.push_back(*static_cast<graphic_mark*>(position_in_buffer(&program.graphic_items, i)));
     return found;
   }
   // The chart's texts, in order.

@@ -68,7 +68,7 @@ class Twig : public tool_run::ToolRun {
   }
   int marks_of_kind(int kind, int32_t colour) {
     int n = 0;
-    for (const graphic_item& m : marks_of(program)) n += m.kind == kind && m.mark_colour == colour;
+    for (const graphic_mark& m : marks_of(program)) n += m.kind == kind && m.mark_colour == colour;
     return n;
   }
 };
@@ -88,7 +88,7 @@ TEST_F(Twig, BlackStripsOnAWhiteBandStrongestAndLeftmostFirst) {
   EXPECT_EQ(f->points[1].x, 262.5);
   EXPECT_EQ(f->result, 0) << "no main result";
   // The band's sides, the edges of each twig and its centre.
-  const std::vector<graphic_item> marks = marks_of(program);
+  const std::vector<graphic_mark> marks = marks_of(program);
   ASSERT_FALSE(marks.empty());
   EXPECT_EQ(marks[0].kind, 4);
   EXPECT_EQ(marks[0].mark_colour, WHITE);
@@ -97,7 +97,7 @@ TEST_F(Twig, BlackStripsOnAWhiteBandStrongestAndLeftmostFirst) {
   EXPECT_EQ(marks[0].x2, 200);
   EXPECT_EQ(marks[0].y2, 40);
   std::vector<int> edges, centres;
-  for (const graphic_item& m : marks) {
+  for (const graphic_mark& m : marks) {
     if (m.kind == 3 && m.mark_colour == LIME && m.x2 == 16) edges.push_back(m.x1);
     if (m.kind == 3 && m.mark_colour == BLUE && m.x2 == 10) centres.push_back(m.x1);
   }
@@ -161,7 +161,7 @@ TEST_F(Twig, AUniformBandKeepsItsResults) {
     EXPECT_EQ(f->prop_values[6], 11);
     EXPECT_STREQ(f->prop_texts[6], "11");
     EXPECT_EQ(f->prop_values[8], 33);
-    const std::vector<graphic_item> marks = marks_of(program);
+    const std::vector<graphic_mark> marks = marks_of(program);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].kind, 4);
   }

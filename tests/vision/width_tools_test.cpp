@@ -333,11 +333,11 @@ TEST_F(WidthTools, BellysSlicesLeaveOnlyTheirValueLabels) {
   auto copy = std::make_unique<mez_find>(*find_at(0));
   const image_context image = make_image_context(picture->get(), 0);
   draw_find_frame(&image, copy.get(), 0, &frame_only);
-  std::vector<graphic_item> marks = all_marks();
+  std::vector<graphic_mark> marks = all_marks();
   ASSERT_EQ(marks.size(), static_cast<size_t>(num_in_buffer(&frame_only.graphic_items)));
   for (size_t i = 0; i < marks.size(); i++) {
-    const auto* f = static_cast<graphic_item*>(position_in_buffer(&frame_only.graphic_items, i));
-    EXPECT_EQ(std::memcmp(&marks[i], f, sizeof(graphic_item)), 0) << i;
+    const auto* f = static_cast<graphic_mark*>(position_in_buffer(&frame_only.graphic_items, i));
+    EXPECT_EQ(std::memcmp(&marks[i], f, sizeof(graphic_mark)), 0) << i;
   }
   release_buffer(&frame_only.graphic_items);
   // Ten slice labels: the title and the slice's width, whole numbers.
@@ -419,9 +419,9 @@ TEST_F(CircleTool, CentreAndRadiusOfTheCirclesTop) {
   EXPECT_NEAR(c->prop_values[12], 200, 0.02 * 200) << "ci_cradius";
   EXPECT_NE(c->prop_values[11], 0) << "fit quality written";
   // Both lines run from their point to the centre.
-  const std::vector<graphic_item> lines = lines_in(RESULT_GREEN);
+  const std::vector<graphic_mark> lines = lines_in(RESULT_GREEN);
   ASSERT_EQ(lines.size(), 2u);
-  for (const graphic_item& l : lines) {
+  for (const graphic_mark& l : lines) {
     EXPECT_NEAR(l.x2, 100, 3);
     EXPECT_NEAR(l.y2, 300, 3);
   }
@@ -452,7 +452,7 @@ TEST_F(CircleTool, TheNormalsStandAtAFifthAndFourFifthsOfThePoints) {
              {"50", "60", std::to_string(c.points), "60", "0", "0", "0", "Light_To_Dark"});
     run(*picture);
     ASSERT_EQ(edge_pass_ends[0], c.points);
-    const std::vector<graphic_item> lines = lines_in(RESULT_GREEN);
+    const std::vector<graphic_mark> lines = lines_in(RESULT_GREEN);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].x1, 50 + c.a);
     EXPECT_EQ(lines[1].x1, 50 + c.b);
