@@ -668,6 +668,7 @@ int trusk_recover(int robot) {
 
 // The state machine shared by commands and variable reads; the good reply
 // block is copied into *reply.
+// Its waits are `trusk_await_ack` (states 1 and 3), `trusk_await_enq` (state 5) and `trusk_await_eot` (state 7).
 int run_transaction(int robot, const char* block, int block_length, const char* send_failure,
                     trusk_channel_record* reply) {
   trusk_transaction& tx = trusk_link.tx;

@@ -99,6 +99,7 @@ ONDARA_API void test_onof(char* line);
 ONDARA_API void settype(const char* line);
 ONDARA_API void do_shoot(const char* line);
 ONDARA_API void do_hed(const char* line);
+// Also known as `add_twig`.
 ONDARA_API void do_info(const char* line);
 ONDARA_API void add_shoot(const char* key, const char* value);
 ONDARA_API void add_ifs();

@@ -17,6 +17,7 @@ ONDARA_API int Pink();
 ONDARA_API double stopwatch(int command);
 
 // Real milliseconds since the first call of sys_time_ms or sys_delay_ms.
+// Also known as `ms_clock`.
 ONDARA_API double sys_time_ms();
 
 // Busy-waits until ms milliseconds of sys_time_ms have passed.

@@ -32,6 +32,7 @@ constexpr int PATH_FIELD_PATH = 1;
 constexpr int PATH_FIELD_IFS = 2;
 
 // One evaluated step.
+// Also known as `path_step`.
 struct sPath_Step {
   char label[PATH_STEP_TEXT_SIZE];
   char relative_to[PATH_STEP_TEXT_SIZE];

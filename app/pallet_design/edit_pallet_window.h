@@ -70,6 +70,7 @@ extern int edit_pal_draw_flags;
 
 // Fills and shows the window for layout a (0-based) of the item: 0, or -1
 // when the item has no layouts (the window stays closed).
+// Also known as `reload_edit_pal_grid`.
 int fill_edit_pal_grid(sUser* item, int a);
 // Reads the grid back into the shown layout's table and marks it changed:
 // 0, or -1 when a "Connection Point" cell does not parse (a message names

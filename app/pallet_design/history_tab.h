@@ -7,6 +7,7 @@
 #include "shared/store_item.h"
 
 void build_history_tab();
+// Also known as `trace_panel_press`.
 long history_tab_event(const char* text, long code, sUser* item);
 long history_chart_event(const char* text, long code, sUser* item);
 // The tab's controls; null until the tab is built.

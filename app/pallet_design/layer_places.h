@@ -64,6 +64,7 @@ struct sPall_Place {
   int pick_x, pick_y;
   int next_pick_x, next_pick_y;
   int pick_start;
+  // Also known as `grip_footprint`.
   double box_dx, box_dy;
 };
 

@@ -30,9 +30,11 @@ struct sCamera_Chart_Hooks {
   const int32_t* last_grabbed = nullptr;
   const int* camera_chart_ready = nullptr;
 };
+// Also known as `measurement_planned`.
 extern sCamera_Chart_Hooks camera_chart_hooks;
 
 extern TBitmap* camera_chart_bitmap;
 
 // The chart paint callback; always 0.
+// Also known as `paint_camera_chart`.
 int draw_camera_chart(sGraph_Event* event);

@@ -45,6 +45,7 @@ int draw_conveyor_chart(sUser* conveyor, TRChart* chart, TEdit* x, TEdit* y, TEd
 // item saved and the window hidden: 0. An edit that is not a whole number
 // or a save that fails gives a message, leaves the item as it was and the
 // window open: -1.
+// Also known as `save_incoming_conveyor_offset`.
 int save_conveyor_offset();
 // Makes show_incoming_conveyor the window the conveyors' "Edit:" button opens.
 void register_incoming_conveyor();

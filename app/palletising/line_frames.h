@@ -23,4 +23,5 @@ int write_line_robot_frames(int line, int write_to_robot, sUser* pattern, const 
 // the three steps above its anchor, nearest first, then first + 3 for the
 // one below. The path is checked whole first: 0 with all four lines
 // written, -1 with none.
+// Also known as `write_location_z_path`.
 int write_path_z_variables(int line, int robot, sUser* location, int first, FILE* job);

@@ -20,9 +20,11 @@ void hook_line_product_list(int area, int index);
 int fill_line_product_lists();
 // Shows the state (0..4) on the line's status button and keeps it; with
 // save, writes the line's Selected.txt with the state. 0.
+// Also known as `show_line_mode`.
 int show_line_status_button(int line, int state, int save);
 // Shows the function-button definitions first.. on the line's buttons;
 // on the first page the status button comes back. 0.
+// Also known as `show_line_buttons`.
 int show_line_function_buttons(int line, int first);
 // Writes the text into the line's first choice box and its label.
 void show_line_info_text(int line, const char* text);

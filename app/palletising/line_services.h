@@ -123,6 +123,7 @@ int ask_warnings(const char* name);
 const char* camera_title(int camera);
 // Writes Misc_Vars.txt ("Wood_Extra_Z", "External_Program_Active") into
 // the Misc_Vars folder, making the folder when it is missing.
+// Also known as `save_misc_vars`.
 int write_misc_vars();
 extern int external_program_active;
 

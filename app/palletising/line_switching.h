@@ -23,9 +23,11 @@ constexpr int SWITCH_THING_PRODUCT = 2;
 // conveyor gives its line; the source itself without a switching item.
 int recognised_source_line(int source, int thing);
 // The line item of that line, or null.
+// Also known as `get_diverted_pall_line`.
 sUser* recognised_source_line_item(int source, int thing);
 // True with the slave of the first "Shadows:" row whose master is the line
 // (the thing is not looked at); false without one or without switching.
+// Also known as `get_slave_line`.
 bool find_shadow_slave(int line, int* slave);
 // True when some "Shadows:" row has the line as its slave.
 bool is_shadow_slave(int line);

@@ -87,10 +87,12 @@ int report_line_write(int result, const char* path);
 // "<working>/Misc_Vars", the folder of the cell's small state files.
 void make_misc_vars_dir(char* buffer);
 // "<working>/Line <n> - Run Time Info", with the 0-based line index.
+// Also known as `line_run_time_folder`.
 void make_run_time_info_dir(char* buffer, int line);
 // "KV<slot>.JBI"; with "Download_Programs_Per_Line:" non-zero,
 // "KV<slot>-<letter>.JBI", the letter 'A' + the program number, the second
 // ':' part of the line's program box text ("[a:2:c]" gives 'C').
+// Also known as `line_job_file_name`.
 void make_line_job_name(char* buffer, int line);
 // The line's program letter: 'A' plus that program number ('A' when it
 // is outside A..Z).

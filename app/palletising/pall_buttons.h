@@ -14,12 +14,14 @@
 long general_buttons_event(const char* text, long code, sUser* event);
 long line_column_event(const char* text, long code, sUser* event);
 long robot_column_event(const char* text, long code, sUser* event);
+// Also known as `camera_panel_button`.
 long camera_column_event(const char* text, long code, sUser* event);
 long conveyor_column_event(const char* text, long code, sUser* event);
 long chart_panel_event(const char* text, long code, sUser* event);
 
 // Requests the robot's run mode step with the value (75 on, 0 off, 91
 // home 1, 92 home 2) for the robot. 0.
+// Also known as `request_robot_run_mode`.
 int set_robot_request(int robot, int value);
 
 long One_Pall_Graphics_Gui_FN(const char* text, long code, sUser* item);

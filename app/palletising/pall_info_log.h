@@ -60,6 +60,7 @@ const char* pall_msg_text(int n);
 // exists); the line initialisation also empties the list.
 void attach_pall_info(bool clear);
 
+// Also known as `pall_info_line`.
 int pall_info_add(int category, const char* text);
 int pall_info(const char* text);
 // "label:text".
@@ -72,6 +73,7 @@ int pall_info_num(int category, const char* text, int number);
 // variable base (number + 40 + base).
 int pall_info_var_write(int line, char kind, int number, const char* name, int value);
 // The tag of message entry n.
+// Also known as `pall_info_code`.
 int pall_info_msg(int category, int n);
 // The tag in purple.
 int pall_info_msg_stage(int n);
@@ -81,4 +83,5 @@ int pall_info_msg_text(int n);
 int pall_info_text_msg(const char* text, int n);
 // The location line of a transform ("name x,y,z, rx,ry,rz, config OK");
 // attaches the info window's list first.
+// Also known as `pall_info_location`.
 int pall_info_loc(const char* name, sMatrix location);

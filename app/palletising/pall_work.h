@@ -26,12 +26,14 @@ struct robot_status {
   // 8j + k + 1), the inputs 1..400 to write, the successful reads.
   uint8_t net_outputs[ROBOT_NET_INPUTS];
   uint8_t net_output_bytes[ROBOT_NET_BYTES];
+  // Also known as `net_inputs`.
   int16_t robot_net_image[ROBOT_NET_INPUTS];
   int32_t net_read_count;
   // Bytes 1 and 2 of the network outputs as box tracking last counted them.
   int32_t net_status[2];
 };
 // Per robot: its robot_net_image changed and wait for the monitor's write.
+// Also known as `robot_net_write_pending`.
 extern uint8_t robot_net_changed[MAX_ROBOTS];
 // The robot whose outputs the monitor read last.
 extern int robot_net_read_index;

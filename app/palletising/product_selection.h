@@ -41,9 +41,11 @@ int select_line_product(int line, const char* name);
 int select_line_product_and_slave(const char* name, int line);
 // Writes Selected.txt of the line for the item's name; 1, or 0 when the
 // file could not be written (traced and shown on the message line).
+// Also known as `save_line_selection`.
 int write_selected_file(sUser* item, int line, int mode);
 int write_selected_names(const char* name, int line, int mode);
 // Restores the line's selection at start-up. 0.
+// Also known as `restore_line_selection`.
 int read_selected_file(int screen, int line);
 // The line's product variables from the named pattern, or the line's
 // current pattern when null.

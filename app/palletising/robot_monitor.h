@@ -54,6 +54,7 @@ long robot_monitor_step(sDog* dog);
 
 // B16 and B17 into the robot's status and "Robot_Gen_Alarm"[robot]: the
 // robot result code (0 offline or simulated, after "OFFLINE").
+// Also known as `read_robot_alarm_vars`.
 int read_robot_alarm_bits(int robot);
 // The counters of every line of the robot into its line_work records. 0.
 int read_robot_line_counters(int robot);

@@ -9,6 +9,7 @@
 
 // Reads the robot variables of the line's "Checks:" rows into its check
 // boxes and program variables (only while the line has a column).
+// Also known as `read_line_check_variables`.
 void read_line_check_boxes(int line);
 // Registers the task with the period "Scan_Net_Secs:" x 1000 / robots ms;
 // nothing without robots, with a period below 1 s, off line or when the

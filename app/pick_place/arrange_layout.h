@@ -25,8 +25,11 @@ struct sArrange_Layout {
   double Space_XX;
   double Space_YY;
   double Avoid_Corners;
+  // Also known as `part_points`.
   sMatrix c_frames[ARRANGE_GRID][ARRANGE_GRID];
+  // Also known as `Part_Eff_XX` and `eff_part_xx`.
   double part_xx_used;
+  // Also known as `container_corners`.
   sMatrix co_frames[ARRANGE_GRID][ARRANGE_GRID];
 };
 

@@ -19,6 +19,7 @@ void ready_item_list(int n);
 
 // Positions of the last split ("Extras", heap, one sMatrix per record),
 // containers and trays apart. A placement empties its list first.
+// Also known as `split_places`.
 extern S0buffer arrange_positions;
 extern S0buffer tray_split_places;
 // How many candidates the last split accepted, also those the full list
@@ -33,6 +34,7 @@ constexpr double ARRANGE_WALL_TOLERANCE = 0.2;
 // lie inside the container less its rim (0.2 of tolerance at each wall) and,
 // when Avoid_Corners is not 0, no nearer than Avoid_Corners to a container
 // corner; else 0. Reads only its arguments.
+// Also known as `check_part_place`.
 int check_part_in_container(const sArrange_Layout& layout, const sMatrix& candidate);
 int check_part_in_container(const sTray_Layout& layout, const sMatrix& candidate);
 

@@ -23,10 +23,12 @@ static_assert(sizeof(sPP_Cycle_Record) == 216, "a cycle record is 216 bytes");
 
 // The cycle ring "PEVE" of both applications (heap kind, no storage until
 // its first record).
+// Also known as `peve_buffer`.
 extern S0buffer pp_cycle_ring;
 
 // Appends a record of that code stamped with the program clock; the first
 // append gives the ring its storage, sized once by "Extras:" (at least 300).
+// Also known as `add_pp_event`.
 void add_pp_cycle_record(int event_code);
 
 // Sets the ring's capacity from the application set-up's "Extras:" (at

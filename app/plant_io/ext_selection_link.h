@@ -52,6 +52,7 @@ struct ext_selection_link_state {
   bool grid_built = false;
   bool started = false;
 };
+// Its `port` is the `ext_selection_port`.
 extern ext_selection_link_state ext_selection_link;
 
 // Alarm values of the variable "Alarm_External_Selection".

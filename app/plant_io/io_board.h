@@ -69,6 +69,7 @@ extern sUser* io_serial_items[MAX_IO_DEVICES];
 extern serial_port_rec io_serial_ports[MAX_IO_DEVICES];
 
 // Outputs 0 to 15 as last written to the device and as the next write sends.
+// Also known as `io_output_word`.
 extern uint16_t current_output_word;
 extern uint16_t pending_output_word;
 extern int output_shadow_failures;

@@ -72,6 +72,7 @@ void ring_clear() {
   L.ring_count = 0;
 }
 
+// The link's `telegram_send_ring` of queued telegrams.
 void add_to_send_ring(const queued_telegram& q) {
   if (L.ring_count >= TELEGRAM_RING_SIZE) return;
   queued_telegram& slot = L.ring[(L.ring_first + L.ring_count) % TELEGRAM_RING_SIZE];
@@ -287,6 +288,7 @@ bool telegram_chat_has(const char* text, int lines) {
   return false;
 }
 
+// As server it is `open_telegram_server`, as client the connecting half.
 int open_telegram_link(const telegram_settings& settings) {
   L.settings = settings;
   ring_clear();

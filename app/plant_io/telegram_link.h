@@ -107,6 +107,7 @@ bool queue_sub_message(const telegram_sub_values& v);
 // Closes the open telegram when it holds a sub-message.
 void flush_outgoing_telegram();
 // One step of the server (the task "telegram").
+// Also known as `reset_send_count`.
 int serve_telegram_link();
 // The task period: poll seconds as whole milliseconds, at least 100.
 int telegram_poll_period(double poll_seconds);

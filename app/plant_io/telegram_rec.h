@@ -18,9 +18,12 @@ constexpr const char* TELEGRAM_PLANT_ID = "QDAR";
 constexpr const char* TELEGRAM_TYPE = "WT";
 
 // Header offsets.
+// The `sender_id` field.
 constexpr int TLG_SENDER = 0;
+// The `receiver_id` field.
 constexpr int TLG_RECEIVER = 4;
 constexpr int TLG_COUNTER = 8;
+// The `telegram_kind` field.
 constexpr int TLG_KIND = 12;
 constexpr int TLG_TYPE = 14;
 constexpr int TLG_SUB_COUNT = 16;
@@ -50,6 +53,7 @@ struct telegram_sub_values {
 };
 
 // Slot i (0..9) of a telegram.
+// Sub-message i (`telegram_sub_msg`).
 char* telegram_slot(telegram_rec& t, int i);
 const char* telegram_slot(const telegram_rec& t, int i);
 

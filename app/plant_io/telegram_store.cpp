@@ -53,6 +53,7 @@ double stored_record_time() {
   return seconds / 86400.0 + 25569.0;
 }
 
+// One `stored_sub_msg` record.
 void make_stored_record(unsigned char out[STORED_SUB_MSG_SIZE], double when, const char* slot) {
   std::memset(out, 0, STORED_SUB_MSG_SIZE);
   // The IEEE 754 double is stored little-endian, as on the cell PC.

@@ -56,6 +56,7 @@ extern sSend_Vars_Machine send_vars_machine;
 void stop_robot_and_wait();
 // Each start gives 1 when its machine runs, 0 when the watchdog table is
 // full (the machine then does not run).
+// Registers the watchdog `robot_com_reset_dog`.
 int start_robot_com_reset();
 // For a machine that started "RESET COM", with what the start gave: 0 while
 // the reset runs, 1 once it opened the communication, -1 when it failed or

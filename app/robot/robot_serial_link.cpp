@@ -256,6 +256,7 @@ bool late_reply(const char* line) {
 }
 
 // The command, sequence and sum followed by the values, as one line.
+// Builds and sends one `robot_serial_msg` line.
 void send_robot_values(int command, const int32_t* values, int count) {
   const int sequence = next_sequence();
   int32_t sum = add32(command, sequence - 1000);
@@ -342,6 +343,7 @@ void send_robot_command_plain(int command) { send_robot_command(command, nullptr
 
 void send_robot_command_with(int command, int last) { send_robot_command(command, nullptr, last); }
 
+// Its value list is `add_position_values`: the position's numbers in order.
 void send_robot_position(int command, sMatrix position) {
   const int safe = atol_text(robot0_field("Safe_Hite:", ROBOT_FIELD_SAFE_HITE));
   const int extra = safe > 0 ? safe : ROBOT_DEFAULT_SAFE_HEIGHT;

@@ -12,6 +12,7 @@ constexpr int ROBOT_TALK_WAKE_MS = 4000;
 constexpr int ROBOT_TALK_WRITE = 2;
 constexpr int ROBOT_TALK_READ = 1;
 
+// Also known as `rob_talk_request`.
 struct robot_talk_rec {
   char label[ROBOT_TALK_LABEL];
   int flags;  // 2 write, 1 read (write wins); the bits from 4 up: the kind
@@ -36,4 +37,5 @@ enum rob_talk_state {
 
 // 0 when the robot confirmed the request, -1 when it refused it or the
 // 3000 ms ran out.
+// Also known as `robot_talk_step`.
 int robot_talk(robot_talk_rec* request);

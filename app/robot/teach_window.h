@@ -48,6 +48,7 @@ int open_teach_process();
 // The cell set-up's load-position drawing of the location, when it is
 // there; the window's own small drawing otherwise.
 extern void (*load_positions_drawing)(TRChart* chart, sMatrix location);
+// Also known as `arrange_panels` and `show_location_with_frame_tool`.
 void show_location_frame_tool(sMatrix location);
 // Reads the robot's position; a serial robot answers through "Read Loc".
 int teach_read_location(int robot, sMatrix frame, sMatrix tool);

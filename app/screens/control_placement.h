@@ -20,6 +20,7 @@ constexpr int PLACE_PIXEL_WIDTH = 0x40;
 constexpr int PLACE_FILL_EXTRA = 0x1;
 constexpr int PLACE_TRACE_PANELS = 0x2;
 
+// Also known as `sPlace_Item`.
 struct sControl_Place {
   int32_t row;
   int32_t index;

@@ -315,6 +315,7 @@ void adjust_or_save_screens(int mode) {
 
 // ---------------------------------------------------------------- main window handlers
 
+// The panels' `panel_button_pressed` event (code 0x80).
 void Tfront::but_x_Click(TObject* Sender) {
   if (auto* b = dynamic_cast<TAdvGlowButton*>(Sender))
     route_control_event(b->GroupIndex, static_cast<int>(b->Tag));
@@ -345,6 +346,7 @@ void Tfront::FlowItemSelected(TObject* Sender, TdxFcObject*) {
   route_flow_selection(dynamic_cast<TdxFlowChart*>(Sender));
 }
 
+// The panels' `panel_combo_selected` event (code 0x100, `GUI_LIST_CHOICE`).
 void Tfront::LUC_combo_PartChange(TObject* Sender) {
   if (auto* c = dynamic_cast<TLUCombo*>(Sender))
     route_selector_change(static_cast<int>(c->Tag), to_text(c->Text()));

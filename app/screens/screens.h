@@ -40,6 +40,7 @@ constexpr int BUILD_PANELS_ONLY = 0x2;
 constexpr int BUILD_LOOK = 0x4;
 constexpr int BUILD_PLACE = 0x8;
 
+// Also known as `sScreen_Row_Def`.
 struct sRow_Def {
   const char* name;
   int kind;
@@ -52,6 +53,7 @@ struct sRow_Def {
   int group_height;     // written by the builder
 };
 
+// Also known as `sScreen_Panel_Def`.
 struct sPanel_Def {
   char title[100];
   int height_percent;

@@ -74,7 +74,9 @@ extern Tdlog_number* dlog_number;
 
 extern const sText_Table* options_table;
 extern int32_t options_line;
+// Also known as `option_chosen`.
 extern int32_t options_choice;  // -1 after Cancel, else the line of OK
+// Also known as `option_done`.
 extern bool options_done;
 
 extern const char* const keypad_letters[4];

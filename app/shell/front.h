@@ -21,6 +21,7 @@ inline char (&build_stamp)[17] = version_stamp.build_stamp;
 
 constexpr const char* PRODUCT_LINE = "Durovazod Cell Control";
 
+// Also known as `setup_item_name`.
 extern char startup_setup_name[900];
 extern char startup_operator_name[900];
 extern int start_up_done;

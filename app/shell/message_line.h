@@ -8,6 +8,7 @@
 #include "shared/ring_buffer.h"
 
 extern int msg_line_active;    // 'Y' while a message is shown and timed
+// Also known as `message_ticks_left`.
 extern int msg_line_ticks;     // seconds left
 extern int msg_line_flashing;  // 1 flashing, 0 steady
 extern TColor flash_colour_a, flash_colour_b;
@@ -41,6 +42,7 @@ char* apply_substitutions(char* text, const sSubstitution* subs);
 // the replacement from character 30 on.
 char* apply_substitution_buffer(char* text, S0buffer* pairs);
 int save_lines_to_file(TStrings* list, const char* path);
+// Also known as `make_working_path`.
 int working_path(char* out, const char* name);
 char* working_path_text(const char* name);
 int hex_to_int(const char* text, int n);

@@ -23,6 +23,7 @@ void trace_text(const char* text);
 
 // 1 when the ongoing-details window stays open after start-up (the set-up's
 // "Ongo:").
+// Also known as `ongo_show_at_start`.
 extern int trace_window_at_start;
 
 // "<name> not available", traced once per name in a run: a menu entry,

@@ -40,13 +40,17 @@ extern std::vector<sApp_Io> app_outputs;
 // always start with "Yes/No" (No, Yes) and "On/Off" (Off, On). Entries past
 // a list's capacity are left out with a trace. Per-line inputs and outputs
 // get one entry per palletising line, named "name[index]" from index 0.
+// Also known as `load_generator_choices`.
 void read_app_choices(const char* example_file, const char* gripper_file);
+// Also known as `load_generator_options`.
 void read_app_options(const char* example_file, const char* gripper_file);
+// Also known as `load_generator_ios`.
 void read_app_ios(const char* example_file, const char* gripper_file, int lines);
 
 // The choice of that name, or null.
 const sApp_Choice* find_app_choice(const std::string& name);
 // Whether the option named like this has a type that names a choice.
+// Also known as `option_cell_has_choices`.
 bool option_has_choice(const std::string& option_name);
 // The values of every choice named by the type of every option of that name.
 std::vector<std::string> option_choice_values(const std::string& option_name);

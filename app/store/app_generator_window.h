@@ -44,4 +44,5 @@ int show_app_generator();
 // success or a failed expansion the program ends through this (exit code 0
 // or 1). A refused run keeps the program running.
 extern void (*app_generator_exit)(int code);
+// Also known as `create_application`.
 void create_app();

@@ -9,6 +9,7 @@
 constexpr int LISTING_TEXT_SIZE = 900;
 constexpr int LISTING_START_CAPACITY = 1000;
 
+// Also known as `group_file_entry`.
 struct sFolder_Entry {
   int is_folder;                   // 1 a sub-folder, 0 an item file
   char folder[LISTING_TEXT_SIZE];  // relative to the group's folder; empty for the folder itself
@@ -18,6 +19,7 @@ struct sFolder_Entry {
 // "Names": heap ring of sFolder_Entry, emptied and refilled for every group
 // load. It starts with room for 1000 entries and grows when a folder holds
 // more, so no file of a large group is left out.
+// Also known as `group_file_listing`.
 extern S0buffer folder_listing;
 
 // Entry i (0 = oldest) out of or into the listing; nothing outside 0..count-1.

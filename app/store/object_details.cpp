@@ -238,6 +238,7 @@ int fill_object_details(sAny_Group* group, sUser* item) {
   return 0;
 }
 
+// The details grid's `Obj_Dets_Get_Edit`.
 int object_field_get_edit(TAdvStringGrid* grid, int column, int row, int query) {
   sAny_Group* group = current_object_group();
   sUser* item = current_object_item();
@@ -313,6 +314,7 @@ int object_field_get_edit(TAdvStringGrid* grid, int column, int row, int query) 
   return kind;
 }
 
+// The details grid's `lgridGetEditorType`.
 int object_field_editor_type(TAdvStringGrid* grid, int column, int row, int) {
   if (!grid || row < 1 || column < 0) return EDIT_PLAIN;
   sObject_Grid* r = nullptr;
@@ -357,6 +359,7 @@ int object_field_editor_type(TAdvStringGrid* grid, int column, int row, int) {
   return kind;
 }
 
+// The details grid's `GenGridButtonClick`.
 void object_grid_button(int column, int row) {
   trace_number("Pressed", row - 1);
   object_field_get_edit(object_details_grid(), column, row, 4);

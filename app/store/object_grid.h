@@ -9,6 +9,7 @@
 #include "platform/vcl/screen_controls.h"
 #include "shared/store_item.h"
 
+// Also known as `table_page`.
 struct sObject_Grid {
   TTabSheet* page;
   TAdvStringGrid* grid;
@@ -23,11 +24,13 @@ struct sObject_Grid {
 
 // "tx_OB_Tab", oldest first. It starts with room for 30 pages and grows
 // when an item has more table fields.
+// Also known as `table_pages`.
 extern S0buffer object_grids;
 
 // Shows one table field on registration n (made when there are only n):
 // tab caption, the rows in the grid or memo. 0, or -1 ("Not Tab Left")
 // when no page can be made.
+// Also known as `add_table_page`.
 int register_object_grid(sAny_Group* group, int field_index, sTitles* field, int slot_number,
                          s1P* slot, S0buffer* rows, int n);
 void fill_table_grid(sAny_Group* group, sTitles* field, TAdvStringGrid* grid, s1P* slot);

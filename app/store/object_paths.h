@@ -31,6 +31,7 @@ extern char attribute_failure_text[TEXT_SIZE];
 extern sUser* last_attribute_item;
 extern s1P last_attribute_slot;
 // The two list-section rings ("Extras"); capacity 0 until a caller sizes them.
+// Also known as `item_lists`, `item_list_buffer` and `pp_list_buffers`.
 extern S0buffer item_list_buffers[2];
 
 void reset_attribute_trail();

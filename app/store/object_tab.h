@@ -23,6 +23,7 @@ struct sObject_Entry {
 // "tx_Menu_Obj", oldest first; a full history drops its oldest entry.
 extern S0buffer object_history;
 // The newest entry of the history, or null while it is empty.
+// Also known as `current_object`.
 extern sObject_Entry* current_object_entry;
 
 // The current group, its number (-1 without one) and the current item. The
@@ -47,6 +48,7 @@ void object_history_back();
 
 // Shows the current entry's group: caption, tree, cleared details, hidden
 // table pages and group buttons; then its item when it has one.
+// Also known as `show_object_group`.
 void refresh_object_tab();
 // The chart on the object tab's first panel, on which group callbacks draw
 // the item shown (they make it visible first); null before the tab is built.
@@ -56,6 +58,7 @@ void refresh_object_tree(sAny_Group* group);
 inline void rebuild_object_tree(sAny_Group* group) { refresh_object_tree(group); }
 // The tree's selection: an item node shows the item; the root or a folder
 // node shows only the group's buttons and hides the details pages.
+// Also known as `object_tree_selected`.
 int object_tree_selection_changed(sUser* item);
 // Makes the item the current object and shows it (buttons, picture,
 // GUI_SELECTED to the group, details, green save button).
@@ -65,6 +68,7 @@ inline int show_object(sUser* item) { return select_object(item); }
 void show_object_picture(sUser* item);
 // "mt_Obj_Save" red (unsaved changes) when flag is set, green otherwise.
 // Marks the save button red (1: edits not saved) or green (0).
+// Also known as `Highlight_Save_Button`.
 void highlight_save_button(int flag);
 // 1 while the shown object has edits that are not saved.
 extern int object_edits_unsaved;

@@ -29,6 +29,7 @@ void show_info_tab(int show);
 // cuts the items grid back to its header row.
 void layout_info_tab();
 // Places the group list, the items grid and the purge button in the panel.
+// Also known as `place_info_controls`.
 void layout_browser_panel();
 // Row r (1 to 58) names group r - 1 by its title; row 0 is the header.
 void fill_group_list(TAdvStringGrid* grid);

@@ -18,6 +18,7 @@
 constexpr int SIGNATURE_BLOCKS = 300;
 constexpr int SIGNATURE_ROW_POINTS = 50;
 
+// Also known as `anchor_picture`.
 struct anchor_signature {
   char anchor_name[80];         // empty when built; the teaching tool names it
   int32_t grid_columns;         // min(trunc(width) >> 2, 300), negative for a negative width
@@ -63,6 +64,7 @@ static_assert(offsetof(anchor_signature, contrast_step) == 826096);
 // The grey level below which percent of the rectangle's pixels lie,
 // sampled 10 pixels apart (0 when nothing was sampled, at most 254);
 // draws the find's frame and traces "Brightness".
+// Also known as `brightness_level`.
 int measure_brightness(const image_context* image, mez_find* find, int number,
                        mez_program* program, int percent);
 
@@ -71,6 +73,7 @@ int measure_brightness(const image_context* image, mez_find* find, int number,
 // row and where 5 % of them are reached. Value 9 is the contrast percent.
 // Below 0.5 degrees the grid is axis-parallel and spread by the
 // magnification; otherwise it follows the angle.
+// Also known as `capture_anchor_picture`.
 void make_anchor_signature(const image_context* image, mez_find* find, int number,
                            mez_program* program, anchor_signature* sig, float magnification);
 // The block samplers: axis-parallel, four pixels per block, and along the
@@ -82,6 +85,7 @@ void sample_blocks_angled(const image_context* image, const mez_find* find,
 void sample_blocks_on_line(const image_context* image, const mez_find* find, int w, int step,
                            anchor_signature* sig);
 // Dots in the program's detail colour at the signature's edge blocks.
+// Also known as `draw_anchor_edges`.
 void draw_signature_edges(const image_context* image, const mez_find* find,
                           mez_program* program, int offset_step, const anchor_signature* sig);
 void draw_signature_edges_on_line(const image_context* image, const mez_find* find, int w,
@@ -97,5 +101,6 @@ int32_t tile_level(int i, int j);
 // The median grey level of each tile of the find's rectangle, sampled
 // step pixels apart; false (with a trace) when the buffer cannot be had,
 // and the caller then skips its search.
+// Also known as `build_local_levels`.
 bool make_tile_levels(const image_context* image, mez_find* find, int step);
 void sample_tiles_on_line(const image_context* image, const mez_find* find, int w, int step);

@@ -55,8 +55,10 @@ extern int blob_selected;
 
 // Re-sizes both images when rows x columns x 2 differs from image_bytes and
 // zeroes the label image then.
+// Also known as `prepare_blob_image`.
 void blob_image_size(blob_image* image);
 // Labels the image and fills the results. morphology: blob_morphology bits.
+// Also known as `find_blobs`.
 void blob_find(blob_image* image, int morphology);
 // Bit 1 a dilation, 2 an erosion, 8 an erosion then a dilation, 4 a
 // dilation then an erosion; several bits run in the order 1, 2, 8, 4.

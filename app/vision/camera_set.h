@@ -25,6 +25,8 @@ enum Camera_Type { CAMERA_MATROX_METEOR, CAMERA_WINDOWS_INTRINSIC, CAMERA_VB_HEX
 
 extern sUser vision_item;
 extern sUser* camera_items[MAX_CAMERA_ITEMS];
+// Also known as `camera_image_width`.
+// Also known as `camera_image_height`.
 extern int32_t camera_frame_width, camera_frame_height, camera_frame_bytes;
 extern sPicture camera_pictures[CAMERA_PICTURES];
 extern int32_t camera_live_on[CAMERA_SLOTS];
@@ -57,6 +59,7 @@ int camera_live_video(int camera, int on);
 int grab_camera_frame(int camera, const int32_t* region);
 // 0 when the camera's frame was copied; -1 when vision is off, the camera is
 // no uEye camera, or there is no destination or no frame memory.
+// Also known as `copy_camera_picture`.
 int copy_camera_frame(int camera, unsigned char* destination);
 int camera_paint_frame(TBitmap* bitmap, int camera, int grab_first);
 // 0 when a picture was saved at path (900 characters), -1 when the camera
@@ -65,6 +68,7 @@ int camera_paint_frame(TBitmap* bitmap, int camera, int grab_first);
 int save_camera_image(char* path);
 void close_cameras();
 void set_camera_failure(int value);
+// Also known as `setup_image_context` and `allocate_image_buffer`.
 int init_picture(sPicture* picture, int32_t flags, int32_t columns, int32_t rows, int32_t bytes);
 sPicture* set_picture_rows(sPicture* picture, unsigned char* memory, int32_t stride);
 

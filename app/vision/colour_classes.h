@@ -61,6 +61,7 @@ void prepare_colour_classes(colour_class_table* table, const colour_class* class
 // intensity above the class's only, 16 the intensity a second time, 32
 // the closeness to red, 64 the closeness to red above the class's only.
 // No classes give 0.
+// Also known as `classify_colour` and `match_colour_class`.
 int nearest_colour_class(int flags, const colour_sample& sample, const colour_class* classes,
                          int count);
 // The same over a prepared table.

@@ -30,8 +30,10 @@ int picture_rgb_histogram(const sPicture* picture);
 // Counts the picture's pixels by whole hue degree and hundredth of
 // saturation into its hue/saturation table (allocated on first use);
 // a grey picture leaves the table all zero, full saturation is not counted.
+// Also known as `count_colour_histogram` and `count_hue_saturation`.
 void picture_hue_saturation_histogram(sPicture* picture);
 void draw_intensity_histogram(TRChart* chart, double top);
+// Also known as `draw_hue_saturation_map`.
 void draw_hue_saturation_chart(const sPicture* picture, TRChart* chart);
 // A square ring 20 pixels wide with a 14-pixel hole round (x, y), cut by
 // the picture's edge: bytes blue 255, green 255, red 0, or the grey byte

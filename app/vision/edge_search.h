@@ -33,6 +33,7 @@ constexpr int EDGE_POINT_CAPACITY = 900;
 extern S0buffer tx_FI_PTS;
 // The number of points after pass 0 (the width), pass 1 (the end-minus
 // extension) and pass 2 (the end-plus extension) of collect_edge_points.
+// Also known as `find_pass_ends`.
 extern int edge_pass_ends[3];
 // The picture position of edge point i (0 the oldest); an empty point
 // outside the buffer.
@@ -61,6 +62,7 @@ void make_tile_noise();
 // by the tile's noise where that is more, with a pixel at least that light
 // within 44 pixels in each of the four picture directions, goes into the
 // three histograms. Needs the tile levels and their noise.
+// Also known as `scan_dark_feature_line`.
 void count_enclosed_dark_pixels_on_line(const image_context* image, const mez_find* find,
                                         int number, int p, int marks, mez_program* program,
                                         int step);
@@ -74,14 +76,18 @@ void find_preferred_edge_on_line(const image_context* image, const mez_find* fin
 // width and one a pixel along each extension of 2 pixels or more. With
 // refine_turned, the point of a turned scan line lies where its step
 // crosses the middle of the levels beside it, between the samples.
+// Also known as `collect_find_edges` and `scan_find_edges`.
+// Its found points are `find_edge_points`, the ring "tx_FI_PTS".
 void collect_edge_points(const image_context* image, mez_find* find, int number,
                          mez_program* program, bool refine_turned = false);
 // One scan line of collect_edge_points at width position p.
+// Also known as `scan_edge_line`.
 void find_edge_on_line(const image_context* image, const mez_find* find, int number, int p,
                        mez_program* program);
 // Hist_Width's profile: entry i the mean brightness of the line along the
 // width at depth offset i x step, for trunc(depth / step) entries (a step
 // of 0 or less counts as 1; 2 entries or fewer compute nothing).
+// Also known as `build_depth_profile`.
 void build_cross_profile(const image_context* image, mez_find* find, int number, double step,
                          mez_program* program);
 // The mean bilinear brightness along the line from local (q, 0) to local

@@ -57,13 +57,16 @@ extern int32_t y_histogram[SEARCH_LIMIT];
 // A distance in pixels along the picture's x or y as a calibrated length:
 // times the number of the current calibration's "X_Pixel_Size:" or
 // "Y_Pixel_Size:" (0.0 when the field holds none), read at every call.
+// Also known as `scale_x_to_world`.
 double scale_by_x_pixel_size(double pixels);
+// Also known as `scale_y_to_world`.
 double scale_by_y_pixel_size(double pixels);
 // The picture point (x times the x pixel size, y times the y pixel size,
 // z 0) placed in the world through the calibration's "Frame:" location, as
 // the transform "Rez_F" whose translation is the world point. An empty
 // frame is the identity at the origin; a frame that is no location gives
 // the invalid all-zero matrix (traced "Matrix Error").
+// Also known as `pixel_to_world_point`.
 sMatrix picture_point_to_world(double x, double y);
 // The current calibration's "Frame:" as a transform: an empty text the
 // identity at the origin, a text that is no location the invalid matrix.
@@ -136,6 +139,7 @@ void walk_find_lines(const mez_find* find, int step, Line line) {
 bool find_shows_details(const mez_find* find, int number, const mez_program* program);
 
 // A mark at a picture position, skipped when a coordinate is no whole number.
+// Also known as `add_overlay_shape`.
 void add_result_mark(mez_program* program, int kind, double x1, double y1, double x2,
                      double y2);
 
@@ -160,6 +164,7 @@ void start_pixel_count(mez_find* find);
 // grey_histogram by value, x_histogram by column and y_histogram by row.
 // Values 18 and 19 of the find become 0.0. With marks, the shown find in
 // the edge-dots display gets a dot at each counted pixel.
+// Also known as `scan_brightness_band`.
 void count_pixels_in_range(const image_context* image, mez_find* find, int number, int marks,
                            mez_program* program, int low, int high, int step);
 // One scan line of it at width position w; leaves the mark colour green.

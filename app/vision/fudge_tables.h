@@ -42,9 +42,11 @@ void add_fudge_entry(const fudge_entry* entry);
 // The entry nearest to the query's keys (the oldest of equals), or null.
 fudge_entry* nearest_fudge_entry(const fudge_entry* query);
 // Empties the things and adds "TIP" and "BTNK"; the last append's result.
+// Also known as `build_fudge_things`.
 int make_fudge_things();
 int init_fudge_things();
 // The name of thing n, or null.
+// Also known as `nth_fudge_thing`.
 const char* fudge_thing_name(int n);
 // The index of the thing of that name ignoring case, or -1.
 int find_fudge_thing(const char* name);

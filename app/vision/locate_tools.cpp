@@ -103,6 +103,7 @@ mez_find* locate_tool(const sPicture* picture, mez_find* find, int index, mez_pr
   return find;
 }
 
+// Each line of it is a `scan_gross_edge_line`.
 void scan_gross_edges(const image_context* image, mez_find* find, int index,
                       mez_program* program) {
   if (find == nullptr) return;

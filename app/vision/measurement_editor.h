@@ -108,6 +108,7 @@ double picture_to_chart_y(const TRChart* chart, double y);
 // The colour of the pixel shown last under the mouse (all zero at start),
 // the row of cgrid clicked last (0 at start).
 extern colour_sample mouse_colour;
+// Also known as `selected_colour_row`.
 extern int colour_grid_row;
 
 // Over the chart's plotting area and on the picture (x and y picture
@@ -120,10 +121,12 @@ void show_pixel_under_mouse(bool in_chart, double x, double y);
 // runs) unless it is already; on the colour page mouse_colour's hue to
 // red, hue to yellow, saturation and value go into row colour_grid_row of
 // cgrid ("%3.3f"), when the grid has that row.
+// Also known as `measurement_chart_click`.
 void apply_picture_click();
 // The cross-hair's whole position into the shown find's x and y (rows 0
 // and 1 of props_grid's column 1) when it differs from what they read;
 // stamps edit_change_time, so the program runs once the cross-hair rests.
+// Also known as `move_find_to_crosshair`.
 void follow_cross_hair(const TRChart::TCrossHair* cross_hair);
 // Writes the number into coordinate cell 0 (x) or 1 (y): a cell without
 // '{' or '(' becomes the number; an expression keeps its text up to a
@@ -147,6 +150,7 @@ int editor_find_count();
 // The find number of the tree node selected last (-1 the root) and the
 // number of the find whose texts the three find grids hold (-1 none, after
 // every refill of the tree).
+// Also known as `shown_find`.
 extern int selected_find_num;
 extern int grid_find_num;
 
@@ -159,6 +163,7 @@ void fill_find_tree();
 // Keeps the edits of the find the grids hold, then takes the selected
 // node's find number; a find's node runs the program and shows that find.
 // Nothing while the editor is not ready or no node is selected.
+// Also known as `select_find_in_tree`.
 void select_find_from_tree();
 // Find n in the three grids: its fixed cells, its tool's properties (a
 // value beside each expression) and its results; empty grids for a number
@@ -173,7 +178,9 @@ void rerun_measurement();
 // An empty find at the number the grids hold, and the deletion of that
 // find; both keep the edits first and refill the tree; nothing without a
 // find shown. Add refuses, with a message, a program that is full.
+// Also known as `add_find`.
 void add_find_at_grid_find();
+// Also known as `delete_selected_find`.
 void delete_grid_find();
 // 4 columns, 30 rows, the widths of the find grids, every cell empty.
 void clear_editor_grid(TAdvStringGrid* grid);
@@ -182,8 +189,12 @@ void hed_gridIsFixedCell(TObject* Sender, int ARow, int ACol, bool& IsFixed);
 // The cell queries: kind 0 the editor (edNormal, or edComboEdit with the
 // grid's combo list filled with the cell's list), 1 the text colour, 2 the
 // background colour, 3 always 0. The header query also answers rez_grid.
+// Also known as `mez_grid_style`.
 int header_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
+// Also known as `props_grid_editor`.
+// The tools' cell editors live here: `blob_tool_cell_editor`, `find_tool_cell_editor`, `cracks_tool_cell_editor` and `filter_tool_cell_editor` are its rows of those tools.
 int property_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
+// Also known as `colour_grid_style`.
 int colour_grid_cell_query(TAdvStringGrid* grid, int column, int row, int kind);
 // cgrid from the "Colors:" rows of the editor's item: the caption row, one
 // class a row and one empty row for a new class.
@@ -195,6 +206,7 @@ void fill_colour_grid();
 // the item saved and the window hidden. A missing item, or a find whose
 // cells do not fit its row, is refused with a message: nothing is written
 // and the window stays.
+// Also known as `apply_measurement_edits`.
 void store_measurement_program();
 // Property k of the find as its cell: "variable=text", or the text without
 // a variable; false when that does not fit 899 characters (cut).

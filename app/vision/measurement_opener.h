@@ -14,7 +14,9 @@ class TRChart;
 // point into the scan lines of editor_bitmap, row 0 the bottom line, until
 // the next picture is loaded.
 extern sUser mezure_item;
+// Also known as `editor_picture`.
 extern sPicture edit_picture;
+// Also known as `editor_ready`.
 extern int mez_editor_ready;
 // The bitmap the editor's picture was loaded into; it stays loaded until
 // another file loads.

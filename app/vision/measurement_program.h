@@ -38,6 +38,7 @@ bool is_window_tool(const char* type_name);
 // The find of row `row` (0 the first) of the item's "Mez_Table:"; a row
 // that does not exist reads as empty cells. Property texts are read as
 // plain numbers; expressions are evaluated when the find runs.
+// Also known as `find_from_row` and `parse_find_text`.
 mez_find build_find_from_row(sUser* item, int row);
 // The same, written into *find (the program builds in place).
 void fill_find_from_row(sUser* item, int row, mez_find* find);

@@ -81,6 +81,7 @@ struct mez_find {
   // not write still holds the row's (an earlier picture's) value.
   uint8_t results_set[MEZ_FIND_PROPERTIES];
   int32_t point_count;
+  // Also known as `point_list`.
   sPoint points[MEZ_FIND_POINTS];
   // Work area of the window computation, rebuilt by set_find_frames.
   find_window window;
@@ -126,6 +127,7 @@ extern int32_t find_mark_colour;
 extern int32_t find_result_colour;
 // 1.0 at the start of every run, then the level a Light_Meter find
 // measured; the colour classes and Circle_Loc scale by it.
+// Also known as `light_level`.
 extern double light_level_factor;
 
 // The colour of a Find tool's fitted line: green 0xFF00 for the selected
@@ -137,14 +139,18 @@ int32_t result_colour(const mez_program* program, int index);
 // and its value is its leading whole number (0 without one). A k outside
 // the find's properties stores nothing.
 // The setters mark the property as written in this run.
+// Also known as `set_find_real`.
 void set_prop_real(mez_find* find, int k, double value);
+// Also known as `set_find_int`.
 void set_prop_int(mez_find* find, int k, int value);
+// Also known as `set_find_text`.
 void set_prop_text(mez_find* find, int k, const char* text);
 // Marks property k as written in this run (a tool that writes the value
 // alone).
 void mark_prop_set(mez_find* find, int k);
 // The find's frames (and its window) from its origin (values 0, 1), depth
 // (3) and angle (4); every tool and search calls it first.
+// Also known as `make_find_origin`.
 void set_find_frames(mez_find* find);
 // The picture position of depth position a and width position b of the
 // find, in the translation of the transform "Rez_F": origin + a along the

@@ -41,6 +41,7 @@ void select_measurement_calibration(const sUser* item, const char* name);
 
 // The clock reading (measurement_clock) of the last change made on the
 // editor's picture; 0 when no change waits for a re-run.
+// Also known as `editor_change_stamp`.
 extern double edit_change_time;
 // The task "Mmezure": once a change has rested for more than 1000 ms, the
 // editor's program runs again and the stamp is cleared. 0.

@@ -56,6 +56,7 @@ long pics_Gui_FN(const char* text, long code, sUser* item);
 // Copies the item into pics_item, reads its folder, shows the window (not
 // modal) with picture 0.
 void open_picture_list(const sUser* item);
+// Also known as `load_listed_picture`.
 void load_picture_list();
 // "<pics folder>/<item name>" into folder (900 characters); empty when the
 // current item's name could lead out of the pics folder.

@@ -8,6 +8,7 @@
 
 constexpr int32_t PICTURE_OWNS_PIXELS = 0x1;
 constexpr int32_t PICTURE_BOTTOM_UP = 0x2;
+// Also known as `image_buffer`.
 struct sPicture {
   int32_t flags;            // PICTURE_OWNS_PIXELS, PICTURE_BOTTOM_UP
   int32_t rows;             // height in pixels

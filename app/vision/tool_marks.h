@@ -14,6 +14,7 @@ int add_graphic_point(mez_program* program, int kind, int x, int y, int width, i
 // Asks in the dialog dlog_3n for count (1..3) numbers, showing the values when show_values is
 // non-zero. On OK (1) the shown values are read back (text that is no
 // number gives 0); any other result is returned with the values untouched.
+// Also known as `ask_three_numbers`.
 int ask_three_values(const char* caption, int count, int show_values, const char* label_1,
                      const char* label_2, const char* label_3, double& value_1, double& value_2,
                      double& value_3);

@@ -32,25 +32,35 @@ extern int ueye_colour_mode;
 extern int ueye_pitch;
 extern HWND ueye_window;
 extern int roi_inc_x, roi_inc_y;
+// Also known as `read_capture_status`.
 extern UEYE_CAPTURE_STATUS_INFO ueye_capture_status;
 
 // 1 when the camera is open and reports its errors, else 0.
+// Also known as `init_ueye_camera`.
 int ueye_open_camera(int slot);
 void ueye_close_camera(int slot);
 int ueye_open_and_show(HWND window, int slot);
+// Also known as `take_picture`.
 int ueye_grab_frame(int slot);
+// Also known as `set_camera_live`.
 void ueye_live_video(int slot, int on);
 void ueye_save_image(const char* path, int slot);
 // As ueye_save_image, with the camera's answer: 0 when the file was written.
 int ueye_save_image_checked(const char* path, int slot);
 int ueye_apply_camera_parameters(int slot, const char* name);
+// Also known as `set_camera_exposure`.
 int ueye_set_exposure(int slot, double exposure);
+// Also known as `set_camera_aoi`.
 int ueye_set_roi(int slot, int top, int left, int height, int width);
+// Also known as `reset_camera_aoi`.
 int ueye_reset_roi(int slot);
 int ueye_frame_count(int slot);
 void ueye_reset_capture_status(int slot);
+// Also known as `active_sequence_buffer`.
 int ueye_last_buffer(int slot);
+// Also known as `lock_sequence_buffer`.
 int ueye_lock_buffer(int slot, int buffer);
+// Also known as `unlock_sequence_buffer`.
 int ueye_unlock_buffer(int slot, int buffer);
 
 // Closes every slot and forgets the driver's state (tests).

@@ -15,17 +15,21 @@ constexpr int32_t VALUE_LABEL_COLOUR = 0x2A2AA5;
 // colour to VALUE_LABEL_COLOUR whenever the program has a chart; draws
 // nothing for an empty title without an extra text. The unit flag has no
 // effect.
+// Also known as `chart_value_label`.
 void draw_value_label(const mez_find* find, mez_program* program, int x, int y,
                       const char* extra, double value, int digits, int unit_flag);
 // The same label, the mark colour left as it was.
+// Also known as `chart_plain_value_label`.
 void draw_value_label_keep_colour(const mez_find* find, mez_program* program, int x, int y,
                                   const char* extra, double value, int digits);
 // "<title>=<x>,<y>" of the point cut toward zero, traced with "Posit"
 // (also without a chart); nothing for an empty title.
+// Also known as `show_find_position` and `chart_position_label`.
 void draw_position_label(const mez_find* find, mez_program* program, int x, int y,
                          double point_x, double point_y);
 // "X=[x reading]" at the picture's horizontal middle on the line of the
 // find's y offset and "Y=[y reading]" at its vertical middle in the
 // column of its x offset; the title is not looked at.
+// Also known as `chart_xy_labels`.
 void draw_xy_value_labels(const mez_find* find, mez_program* program,
                           const image_context* picture, double x_reading, double y_reading);

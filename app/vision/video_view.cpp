@@ -210,6 +210,7 @@ video_point map_to_bitmap(const TBitmap* bitmap, int top, int left, int height, 
   return p;
 }
 
+// The view's `draw_canvas_line`.
 void draw_view_line(double x, double y, double dx, double dy, int colour) {
   const sVideo_View* view = current_video_view;
   if (view == nullptr) return;

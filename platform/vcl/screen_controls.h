@@ -230,6 +230,7 @@ class TRChart : public TWinControl {
 class TNumLab : public TControl {
  public:
   explicit TNumLab(TComponent* AOwner);
+  // Also known as `LabWidth`.
   int LabelWidth = 60, LeftSpace = 40;
   TAlignment LeftTextAlignment = taLeftJustify, RightTextAlignment = taLeftJustify;
   TColor ColorLabBakG = clNone, ColorOutBakG = clBlack, ColorOutText = clLime;
