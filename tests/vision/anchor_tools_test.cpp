@@ -318,6 +318,27 @@ TEST_F(AnchorTools, TheQuartersOfAStretchedAnchorGiveItsScale) {
   EXPECT_NEAR(value(f, 22), 124, 4);
 }
 
+// An unscaled, unturned copy of the taught pattern, moved by whole and
+// part pixels across the whole window (56 places): the results put it
+// within 2 pixels of where it lies and read its scales within 0.02 of 1.
+TEST_F(AnchorTools, AnUnscaledCopyIsFoundWithinTwoPixelsAtEveryShift) {
+  teach(pattern(2), "Bars_B");
+  write_list("One", {"Bars_B"});
+  int shifts = 0;
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 7; j++) {
+      const double x0 = 44 + 31.37 * i, y0 = 44 + 23.71 * j + 0.25 * (i % 4);
+      SCOPED_TRACE(fixed(x0) + ", " + fixed(y0));
+      const auto picture = picture_of(pattern(2, x0, y0), 100 + shifts++);
+      const mez_find* f = find_in(*picture, find_inputs("One"));
+      EXPECT_GT(value(f, 15), 60);
+      EXPECT_LE(std::fabs(value(f, 21) - x0), 2);
+      EXPECT_LE(std::fabs(value(f, 22) - y0), 2);
+      EXPECT_LE(std::fabs(value(f, 19) - 1), 0.02);
+      EXPECT_LE(std::fabs(value(f, 20) - 1), 0.02);
+    }
+}
+
 // The result of a search that matched nothing: score 0, the first anchor
 // and its entry, the rectangle's origin, no scale.
 void expect_no_match(const mez_find* f, const char* first_entry) {
