@@ -286,7 +286,7 @@ class placement_search {
       double gained = top;
       for (int u = -1; u <= 1; u++)
         for (int v = -1; v <= 1; v++) {
-          if (u == 0 && v == 0) continue;
+          if ((u == 0) == (v == 0)) continue;
           placement p = best;
           p.d += u, p.w += v;
           const double f = worth(p, fine_);
