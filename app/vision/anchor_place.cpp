@@ -117,9 +117,12 @@ struct correlation_sums {
 
 class level_comparison {
  public:
-  level_comparison(const image_context* image, const window_frame& frame,
-                   const anchor_layout& layout)
-      : image_(image), frame_(frame), layout_(layout) {}
+  // The picture, the window's frame and the anchor the next fits compare.
+  void use(const image_context* image, const window_frame& frame, const anchor_layout* layout) {
+    image_ = image;
+    frame_ = frame;
+    layout_ = layout;
+  }
 
   // The correlation of the anchor's levels with the picture's under the
   // placement, over the blocks the thinning takes, times the share of
@@ -136,11 +139,11 @@ class level_comparison {
   // Along the picture's axes the sample rows and columns are straight:
   // each row's pixel rows and each column's byte offset are found once.
   correlation_sums upright_sums(const placement& p, const thinning& t, long* visited) {
-    const size_t rows = layout_.row_at.size(), columns = layout_.column_at.size();
+    const size_t rows = layout_->row_at.size(), columns = layout_->column_at.size();
     top_.resize(rows), bottom_.resize(rows), row_part_.resize(rows);
     at_.resize(columns), column_part_.resize(columns);
     for (size_t k = 0; k < rows; k++) {
-      const double y = frame_.oy + p.d + p.scale_d * layout_.row_at[k];
+      const double y = frame_.oy + p.d + p.scale_d * layout_->row_at[k];
       const double fy = std::floor(y);
       top_[k] = bottom_[k] = nullptr;
       if (!(fy >= 0 && fy + 1 < image_->rows)) continue;
@@ -152,7 +155,7 @@ class level_comparison {
     }
     const long step = image_->bytes_per_pixel;
     for (size_t k = 0; k < columns; k++) {
-      const double x = frame_.ox + p.w + p.scale_w * layout_.column_at[k];
+      const double x = frame_.ox + p.w + p.scale_w * layout_->column_at[k];
       const double fx = std::floor(x);
       at_[k] = fx >= 0 && fx + 1 < image_->columns ? static_cast<long>(fx) * step + image_->channel
                                                     : -1;
@@ -160,10 +163,10 @@ class level_comparison {
     }
     const int stride = t.stride, taken = t.taken;
     correlation_sums sums;
-    for (int i = 0; i < layout_.rows; i += stride) {
-      const double* levels = &layout_.levels[static_cast<size_t>(i) * layout_.columns];
+    for (int i = 0; i < layout_->rows; i += stride) {
+      const double* levels = &layout_->levels[static_cast<size_t>(i) * layout_->columns];
       const bool rows_inside = top_[2 * i] != nullptr && top_[2 * i + 1] != nullptr;
-      for (int j = 0; j < layout_.columns; j += stride) {
+      for (int j = 0; j < layout_->columns; j += stride) {
         if (levels[j] < 0) continue;
         ++*visited;
         if (!rows_inside || at_[2 * j] < 0 || at_[2 * j + 1] < 0) continue;
@@ -183,21 +186,21 @@ class level_comparison {
   }
 
   correlation_sums turned_sums(const placement& p, const thinning& t, long* visited) {
-    const size_t rows = layout_.row_at.size(), columns = layout_.column_at.size();
+    const size_t rows = layout_->row_at.size(), columns = layout_->column_at.size();
     row_x_.resize(rows), row_y_.resize(rows), column_x_.resize(columns), column_y_.resize(columns);
     for (size_t k = 0; k < rows; k++) {
-      const double d = p.d + p.scale_d * layout_.row_at[k];
+      const double d = p.d + p.scale_d * layout_->row_at[k];
       row_x_[k] = d * frame_.vx, row_y_[k] = d * frame_.vy;
     }
     for (size_t k = 0; k < columns; k++) {
-      const double w = p.w + p.scale_w * layout_.column_at[k];
+      const double w = p.w + p.scale_w * layout_->column_at[k];
       column_x_[k] = frame_.ox + w * frame_.ux, column_y_[k] = frame_.oy + w * frame_.uy;
     }
     const int stride = t.stride, taken = t.taken;
     correlation_sums sums;
-    for (int i = 0; i < layout_.rows; i += stride) {
-      const double* levels = &layout_.levels[static_cast<size_t>(i) * layout_.columns];
-      for (int j = 0; j < layout_.columns; j += stride) {
+    for (int i = 0; i < layout_->rows; i += stride) {
+      const double* levels = &layout_->levels[static_cast<size_t>(i) * layout_->columns];
+      for (int j = 0; j < layout_->columns; j += stride) {
         if (levels[j] < 0) continue;
         ++*visited;
         double sum = 0;
@@ -234,9 +237,9 @@ class level_comparison {
     return upper + ay * (lower - upper);
   }
 
-  const image_context* image_;
-  const window_frame& frame_;
-  const anchor_layout& layout_;
+  const image_context* image_ = nullptr;
+  window_frame frame_{};
+  const anchor_layout* layout_ = nullptr;
   std::vector<const unsigned char*> top_, bottom_;
   std::vector<long> at_;
   std::vector<double> row_part_, column_part_;
@@ -374,8 +377,9 @@ bool refine_anchor_place(const image_context* image, const mez_find* find,
   if (!frame_of(find, magnification, &frame)) return false;
   // Kept between calls: the search allocates nothing once they have grown.
   static anchor_layout layout;
+  static level_comparison compare;
   if (!layout.make(anchor, frame.spacing)) return false;
-  level_comparison compare(image, frame, layout);
+  compare.use(image, frame, &layout);
 
   // The block placement's origin, as the search's own blocks lie.
   const double d0 = block_start(row_offset, frame.spacing);
