@@ -319,8 +319,10 @@ TEST_F(AnchorTools, TheQuartersOfAStretchedAnchorGiveItsScale) {
 }
 
 // An unscaled, unturned copy of the taught pattern, moved by whole and
-// part pixels across the whole window (56 places): the results put it
-// within 2 pixels of where it lies and read its scales within 0.02 of 1.
+// part pixels across the whole window (56 places) and seen as a camera
+// sees edges inside a pixel: the results put it within 2 pixels of where
+// it lies and read its scales within 0.02 of 1 (the blocks alone put it up
+// to 7 pixels off, with scales up to 1.1).
 TEST_F(AnchorTools, AnUnscaledCopyIsFoundWithinTwoPixelsAtEveryShift) {
   teach(pattern(2), "Bars_B");
   write_list("One", {"Bars_B"});
@@ -329,7 +331,8 @@ TEST_F(AnchorTools, AnUnscaledCopyIsFoundWithinTwoPixelsAtEveryShift) {
     for (int j = 0; j < 7; j++) {
       const double x0 = 44 + 31.37 * i, y0 = 44 + 23.71 * j + 0.25 * (i % 4);
       SCOPED_TRACE(fixed(x0) + ", " + fixed(y0));
-      const auto picture = picture_of(pattern(2, x0, y0), 100 + shifts++);
+      const auto picture =
+          grey_picture(640, 480, pattern(2, x0, y0).covered_level(), 8, 100 + shifts++);
       const mez_find* f = find_in(*picture, find_inputs("One"));
       EXPECT_GT(value(f, 15), 60);
       EXPECT_LE(std::fabs(value(f, 21) - x0), 2);
