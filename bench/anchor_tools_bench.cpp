@@ -220,7 +220,9 @@ struct scene_bar {
 
 std::vector<scene_bar> scene_bars() {
   std::mt19937 random(2);
-  auto within = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto within = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   std::vector<scene_bar> bars;
   for (int quarter = 0; quarter < 4; quarter++) {
     const int left = (quarter % 2) * PATTERN_WIDTH / 2, top = (quarter / 2) * PATTERN_DEPTH / 2;
@@ -344,7 +346,9 @@ void BM_OpenCvMatchTemplatePlacesOfAnUnscaledCopy(benchmark::State& state) {
   }
   table.report(state);
 }
-BENCHMARK(BM_OpenCvMatchTemplatePlacesOfAnUnscaledCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvMatchTemplatePlacesOfAnUnscaledCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The 20 anchors as files in a folder of their own, and one file of the
 // same bytes.

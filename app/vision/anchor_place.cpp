@@ -185,6 +185,10 @@ class level_comparison {
     return sums;
   }
 
+  // Along a turned window the signature takes the pixel a sample point
+  // falls in, which lies half a pixel up and left of the point on
+  // average: the picture is read there too, so that the place found is not
+  // half a pixel off.
   correlation_sums turned_sums(const placement& p, const thinning& t, long* visited) {
     const size_t rows = layout_->row_at.size(), columns = layout_->column_at.size();
     row_x_.resize(rows), row_y_.resize(rows), column_x_.resize(columns), column_y_.resize(columns);
@@ -194,7 +198,8 @@ class level_comparison {
     }
     for (size_t k = 0; k < columns; k++) {
       const double w = p.w + p.scale_w * layout_->column_at[k];
-      column_x_[k] = frame_.ox + w * frame_.ux, column_y_[k] = frame_.oy + w * frame_.uy;
+      column_x_[k] = frame_.ox - 0.5 + w * frame_.ux;
+      column_y_[k] = frame_.oy - 0.5 + w * frame_.uy;
     }
     const int stride = t.stride, taken = t.taken;
     correlation_sums sums;
