@@ -1,9 +1,11 @@
 // The edge searches, the anchor match score and the colour classifier,
 // each beside OpenCV doing comparable work in one run:
-// - score_anchor_match over every placement at step 4 of a 100 x 100-block
-//   anchor in a 300 x 300-block signature, by its look-ups and with the
-//   aids a search makes, against cv::matchTemplate (TM_CCORR) of the two
-//   block-flag images (every placement); goal within 4 x;
+// - score_anchor_match over the placements of a 100 x 100-block anchor in a
+//   300 x 300-block signature, at step 4 by its look-ups and with the aids
+//   a search makes, and at step 1 (every one of the 40,401 placements,
+//   every point weighed) with the aids, against cv::matchTemplate
+//   (TM_CCORR) of the two block-flag images made from the same records in
+//   each round (every placement); wall time; goal within 4 x;
 // - collect_edge_points on a 1000 x 1000 window of a 1280 x 1024 picture,
 //   against sampling the same 100 scan lines with cv::LineIterator and
 //   taking each line's strongest step; goal within 3 x;
@@ -99,16 +101,17 @@ struct bench_signatures {
         const int c = picture->row_points[r + 100][e][0] - 100;
         if (c >= 0 && c < ANCHOR_BLOCKS) add_edge_point(anchor.get(), r, c);
       }
-    picture_flags = cv::Mat(SIGNATURE_BLOCKS, SIGNATURE_BLOCKS, CV_32F);
-    anchor_flags = cv::Mat(ANCHOR_BLOCKS, ANCHOR_BLOCKS, CV_32F);
-    for (int r = 0; r < SIGNATURE_BLOCKS; r++)
-      for (int c = 0; c < SIGNATURE_BLOCKS; c++) {
-        const bool edge = picture->block_flags[r * SIGNATURE_BLOCKS + c] == 1;
-        picture_flags.at<float>(r, c) = edge ? 1.0f : 0.0f;
-        if (r < ANCHOR_BLOCKS && c < ANCHOR_BLOCKS)
-          anchor_flags.at<float>(r, c) =
-              anchor->block_flags[r * SIGNATURE_BLOCKS + c] == 1 ? 1.0f : 0.0f;
-      }
+  }
+  // The block-flag images of the two records, edge blocks 1, others 0.
+  void make_flag_images() {
+    const cv::Mat picture_bytes(SIGNATURE_BLOCKS, SIGNATURE_BLOCKS, CV_8U, picture->block_flags);
+    const cv::Mat anchor_bytes(ANCHOR_BLOCKS, ANCHOR_BLOCKS, CV_8U, anchor->block_flags,
+                               SIGNATURE_BLOCKS);
+    cv::Mat edges;
+    cv::compare(picture_bytes, 1, edges, cv::CMP_EQ);
+    edges.convertTo(picture_flags, CV_32F, 1.0 / 255);
+    cv::compare(anchor_bytes, 1, edges, cv::CMP_EQ);
+    edges.convertTo(anchor_flags, CV_32F, 1.0 / 255);
   }
 };
 
@@ -117,9 +120,9 @@ bench_signatures& signatures() {
   return s;
 }
 
-// Every coarse placement scored, with the aids given (or none), made
+// Every placement at the step scored, with the aids given (or none), made
 // anew by prepare in each round.
-void score_placements(benchmark::State& state, const anchor_score_aids* aids,
+void score_placements(benchmark::State& state, int step, const anchor_score_aids* aids,
                       const std::function<void()>& prepare) {
   bench_signatures& s = signatures();
   double best = 0;
@@ -128,10 +131,10 @@ void score_placements(benchmark::State& state, const anchor_score_aids* aids,
     prepare();
     best = 0;
     placements = 0;
-    for (int dy = 0; dy < SIGNATURE_BLOCKS - ANCHOR_BLOCKS; dy += COARSE_STEP)
-      for (int dx = 0; dx < SIGNATURE_BLOCKS - ANCHOR_BLOCKS; dx += COARSE_STEP) {
+    for (int dy = 0; dy <= SIGNATURE_BLOCKS - ANCHOR_BLOCKS; dy += step)
+      for (int dx = 0; dx <= SIGNATURE_BLOCKS - ANCHOR_BLOCKS; dx += step) {
         anchor_candidate c{};
-        c.step = COARSE_STEP;
+        c.step = step;
         c.column_offset = dx;
         c.row_offset = dy;
         c.scale_x = c.scale_y = 1.0;
@@ -146,36 +149,47 @@ void score_placements(benchmark::State& state, const anchor_score_aids* aids,
 }
 
 void BM_ScoreAnchorPlacements(benchmark::State& state) {
-  score_placements(state, nullptr, [] {});
+  score_placements(state, COARSE_STEP, nullptr, [] {});
 }
-BENCHMARK(BM_ScoreAnchorPlacements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreAnchorPlacements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the weight maps and the point walk that a search makes once
 // (their making timed too).
-void BM_ScoreAnchorPlacementsAided(benchmark::State& state) {
+void score_placements_aided(benchmark::State& state, int step) {
   bench_signatures& s = signatures();
   auto anchor_weights = std::make_unique<anchor_weight_map>();
   auto picture_weights = std::make_unique<anchor_weight_map>();
   auto walk = std::make_unique<anchor_point_walk>();
   const anchor_score_aids aids{anchor_weights.get(), picture_weights.get(), walk.get()};
-  score_placements(state, &aids, [&] {
+  score_placements(state, step, &aids, [&] {
     make_anchor_weight_map(s.anchor.get(), anchor_weights.get());
     make_anchor_weight_map(s.picture.get(), picture_weights.get());
-    make_anchor_point_walk(s.picture.get(), COARSE_STEP, walk.get());
+    make_anchor_point_walk(s.picture.get(), step, walk.get());
   });
 }
-BENCHMARK(BM_ScoreAnchorPlacementsAided)->Unit(benchmark::kMillisecond);
 
+void BM_ScoreAnchorPlacementsAided(benchmark::State& state) {
+  score_placements_aided(state, COARSE_STEP);
+}
+BENCHMARK(BM_ScoreAnchorPlacementsAided)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScoreEveryAnchorPlacementAided(benchmark::State& state) {
+  score_placements_aided(state, 1);
+}
+BENCHMARK(BM_ScoreEveryAnchorPlacementAided)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The flag images made from the records and matched, every placement.
 void BM_OpenCvMatchTemplate(benchmark::State& state) {
   bench_signatures& s = signatures();
   cv::Mat result;
   for (auto _ : state) {
+    s.make_flag_images();
     cv::matchTemplate(s.picture_flags, s.anchor_flags, result, cv::TM_CCORR);
     benchmark::DoNotOptimize(result.data);
   }
   state.counters["placements"] = result.rows * result.cols;
 }
-BENCHMARK(BM_OpenCvMatchTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvMatchTemplate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------- edge points
 

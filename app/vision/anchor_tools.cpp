@@ -16,6 +16,7 @@
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "app/vision/anchor_place.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/value_labels.h"
 #include "shared/text_utils.h"
@@ -332,7 +333,7 @@ mez_find* find_anchor_tool(const sPicture* picture, mez_find* find, int index,
   return find;
 }
 
-void search_anchors(const image_context*, mez_find* find, int, mez_program* program,
+void search_anchors(const image_context* image, mez_find* find, int, mez_program* program,
                     anchor_match* best, anchor_signature* const* anchors, int n,
                     const anchor_signature* search, int step, float magnification) {
   if (find == nullptr || best == nullptr || search == nullptr) return;
@@ -369,8 +370,19 @@ void search_anchors(const image_context*, mez_find* find, int, mez_program* prog
   refining = nullptr;
 
   *best = *best_of(anchor_ranking, n);
-  const anchor_candidate& c = best->candidate;
+  anchor_candidate& c = best->candidate;
   best->picture_point = find_point_frame(find, 4.0 * c.row_offset, 4.0 * c.column_offset);
+  // The blocks leave the place coarse: it is refined on the pixels.
+  anchor_place place;
+  if (c.score > 0 && c.anchor_number >= 0 && c.anchor_number < n &&
+      refine_anchor_place(image, find, anchors[c.anchor_number], magnification, c.row_offset,
+                          c.column_offset, c.scale_y, c.scale_x, &place)) {
+    best->picture_point = find_point_frame(find, place.d, place.w);
+    best->picture_point.elements[0][3] = place.x;
+    best->picture_point.elements[1][3] = place.y;
+    c.scale_x = place.scale_w;
+    c.scale_y = place.scale_d;
+  }
   if (!ongo_trace_on) return;
   sMatrix angles = best->picture_point;
   matrix_calculate_and_fill_Rotations(&angles);

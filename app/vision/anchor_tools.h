@@ -73,7 +73,8 @@ mez_find* find_anchor_tool(const sPicture* picture, mez_find* find, int index,
                            mez_program* program);
 
 // The best refined placement of the n anchors over the search record, with
-// its picture point.
+// its picture point; given the picture, the point and the scales are those
+// of the anchor's place on the pixels (anchor_place.h).
 void search_anchors(const image_context* image, mez_find* find, int index, mez_program* program,
                     anchor_match* best, anchor_signature* const* anchors, int n,
                     const anchor_signature* search, int step, float magnification);

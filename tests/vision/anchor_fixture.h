@@ -3,6 +3,7 @@
 // and stretched), and the broken anchor files a cell PC may meet.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,20 @@ struct placed_pattern {
   }
   std::function<double(int, int)> level() const {
     return [this](int x, int y) { return dark_at(x + 0.5, y + 0.5) ? DARK : LIGHT; };
+  }
+  // Each pixel as dark as the share of it the bars cover, as a camera sees
+  // edges that fall inside a pixel (the pattern unstretched).
+  std::function<double(int, int)> covered_level() const {
+    return [this](int x, int y) {
+      auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+      };
+      double dark = 0;
+      for (const bar& b : bars)
+        dark += overlap(x, x + 1, x0 + b.x, x0 + b.x + b.width) *
+                overlap(y, y + 1, y0 + b.y, y0 + b.y + b.height);
+      return LIGHT - (LIGHT - DARK) * std::min(dark, 1.0);
+    };
   }
 };
 

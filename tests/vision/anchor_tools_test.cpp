@@ -318,6 +318,67 @@ TEST_F(AnchorTools, TheQuartersOfAStretchedAnchorGiveItsScale) {
   EXPECT_NEAR(value(f, 22), 124, 4);
 }
 
+// An unscaled, unturned copy of the taught pattern, moved by whole and
+// part pixels across the whole window (56 places) and seen as a camera
+// sees edges inside a pixel: the results put it within 2 pixels of where
+// it lies and read its scales within 0.02 of 1 (the blocks alone put it up
+// to 7 pixels off, with scales up to 1.1).
+TEST_F(AnchorTools, AnUnscaledCopyIsFoundWithinTwoPixelsAtEveryShift) {
+  teach(pattern(2), "Bars_B");
+  write_list("One", {"Bars_B"});
+  int shifts = 0;
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 7; j++) {
+      const double x0 = 44 + 31.37 * i, y0 = 44 + 23.71 * j + 0.25 * (i % 4);
+      SCOPED_TRACE(fixed(x0) + ", " + fixed(y0));
+      const auto picture =
+          grey_picture(640, 480, pattern(2, x0, y0).covered_level(), 8, 100 + shifts++);
+      const mez_find* f = find_in(*picture, find_inputs("One"));
+      EXPECT_GT(value(f, 15), 60);
+      EXPECT_LE(std::fabs(value(f, 21) - x0), 2);
+      EXPECT_LE(std::fabs(value(f, 22) - y0), 2);
+      EXPECT_LE(std::fabs(value(f, 19) - 1), 0.02);
+      EXPECT_LE(std::fabs(value(f, 20) - 1), 0.02);
+    }
+}
+
+// A copy turned with its window: taught in a window turned by 12 degrees
+// and searched in a window turned alike, the refined place lies within
+// 2 pixels of the pattern's origin.
+TEST_F(AnchorTools, ACopyTurnedWithItsWindowIsPlacedWithinTwoPixels) {
+  constexpr double TURN = 12 * 3.141592653589793 / 180;
+  const double c = std::cos(TURN), s = std::sin(TURN);
+  const std::vector<bar> bars = bar_pattern(2);
+  auto turned = [&](double x0, double y0) {
+    return [=](int x, int y) {
+      const double dx = x + 0.5 - x0, dy = y + 0.5 - y0;
+      const double u = dx * c + dy * s, v = -dx * s + dy * c;
+      for (const bar& b : bars)
+        if (u >= b.x && u < b.x + b.width && v >= b.y && v < b.y + b.height) return 1.0 * DARK;
+      return 1.0 * LIGHT;
+    };
+  };
+  {
+    const auto taught = grey_picture(640, 480, turned(200, 60), 8, 11);
+    clear_finds();
+    add_find("Teach_Anchor", "Teach",
+             {"200", "60", fixed(AREA_WIDTH), fixed(AREA_DEPTH), "12", "0", "0", "", "", "30",
+              "Turned", "0", "1"});
+    run(*taught);
+  }
+  write_list("Turned", {"Turned"});
+  for (const auto& [x0, y0] :
+       std::vector<std::pair<double, double>>{{230.4, 90.7}, {251, 122.3}, {212.6, 140}}) {
+    SCOPED_TRACE(fixed(x0) + ", " + fixed(y0));
+    const auto picture = grey_picture(640, 480, turned(x0, y0), 8, 12);
+    const mez_find* f = find_in(*picture, {"180", "20", "440", "300", "12", "0", "0", "", "", "30",
+                                           "4", "Turned", "2", "0", "1"});
+    EXPECT_GT(value(f, 15), 60);
+    EXPECT_LE(std::fabs(value(f, 21) - x0), 2) << value(f, 21);
+    EXPECT_LE(std::fabs(value(f, 22) - y0), 2) << value(f, 22);
+  }
+}
+
 // The result of a search that matched nothing: score 0, the first anchor
 // and its entry, the rectangle's origin, no scale.
 void expect_no_match(const mez_find* f, const char* first_entry) {
