@@ -34,10 +34,10 @@ bool frame_of(const mez_find* find, float magnification, window_frame* f) {
     return std::isfinite(f->spacing) && f->spacing >= 1 && f->spacing <= 3;
   }
   double x, y;
-  if (!find_local_point(find, 0, 0, &f->ox, &f->oy) || !find_local_point(find, 0, 1, &x, &y))
+  if (!find_point_at(find, 0, 0, &f->ox, &f->oy) || !find_point_at(find, 0, 1, &x, &y))
     return false;
   f->ux = x - f->ox, f->uy = y - f->oy;
-  if (!find_local_point(find, 1, 0, &x, &y)) return false;
+  if (!find_point_at(find, 1, 0, &x, &y)) return false;
   f->vx = x - f->ox, f->vy = y - f->oy;
   f->spacing = 1;  // the turned sampler takes no magnification
   return true;
