@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/history_tab.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
@@ -61,6 +62,11 @@ class CellRun : public ::testing::Test {
     for (const char* product : {"Cartons_Brown", "Cartons_White"})
       set_line(cell.demo.app() / "Products" / (std::string(product) + ".txt"), "Layers:", "Layers: 1");
     prepare_copy();
+    if (started_in_set_up()) start_and_connect();
+  }
+  virtual bool started_in_set_up() const { return true; }
+  // The program's start-up on the copy, then its three links up.
+  void start_and_connect() {
     cell.start_program();
     pall_test::attach_info_list();
     ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; }));
@@ -332,6 +338,34 @@ class CellProduction : public CellRun {
   bool placed_all() {
     return cell.tick_paced_until([&] { return robot_count().first == BOXES; }, 30000);
   }
+  // Boxes and pallets of every record of the day files, and the records.
+  std::pair<int, int> day_files_count(int* records = nullptr) {
+    int units = 0, pallets = 0, n = 0;
+    for (const auto& e : fs::directory_iterator(cell.demo.root / "production")) {
+      const std::string day = file_text(e.path());
+      const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
+      for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
+        units += std::stoi((*m)[1]);
+        pallets += std::stoi((*m)[2]);
+        n++;
+      }
+    }
+    if (records) *records = n;
+    return {units, pallets};
+  }
+  // The History tab's table of today, as the operator asks for it: boxes
+  // and pallets summed over its product rows.
+  static std::pair<int, int> history_count() {
+    history_tab_event("Day", 0x80, nullptr);
+    TcxTreeList* tree = history_tree();
+    int units = 0, pallets = 0;
+    for (int node = 0; tree && node < tree->NodeCount(); node++) {
+      if (tree->NodeParent(node) < 0) continue;
+      units += std::stoi(tree->NodeText(node, 1).utf8());
+      pallets += std::stoi(tree->NodeText(node, 2).utf8());
+    }
+    return {units, pallets};
+  }
   static constexpr int BOXES = 20;
 };
 
@@ -356,19 +390,58 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   // The close box: the exit writes what waits.
   front->Close();
   Application->DestroyForms();
-  int units = 0, pallets = 0, records = 0;
-  for (const auto& e : fs::directory_iterator(production)) {
-    const std::string day = file_text(e.path());
-    const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
-    for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
-      units += std::stoi((*m)[1]);
-      pallets += std::stoi((*m)[2]);
-      records++;
-    }
-  }
+  int records = 0;
+  const std::pair<int, int> booked = day_files_count(&records);
   EXPECT_GE(records, 1);
-  EXPECT_EQ(units, first.first + second.first) << "each box once";
-  EXPECT_EQ(pallets, first.second + second.second);
+  EXPECT_EQ(booked.first, first.first + second.first) << "each box once";
+  EXPECT_EQ(booked.second, first.second + second.second);
+}
+
+// The program closed and started again on the same installation while the
+// robot goes on placing, then the controller restarted (keeping its memory,
+// as a controller does): the day files and the History table give the
+// controller's own count, each box once.
+class CellProductionRestart : public CellProduction {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(TOTAL)}; }
+  bool placed(int n) {
+    return cell.tick_paced_until([&] { return robot_count().first >= n; }, 30000);
+  }
+  static constexpr int TOTAL = 45;
+};
+
+TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCountEachBoxOnce) {
+  fs::remove_all(cell.demo.root / "production");
+  ASSERT_TRUE(run_as_a_process([this] {
+    start_and_connect();
+    run_line();
+    EXPECT_TRUE(placed(TOTAL / 3)) << cell.robot_state();
+    cell.tick(60000);  // "Poll_Robot"
+    front->Close();
+    Application->DestroyForms();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  })) << "the first run";
+  const int while_away = robot_count().first;
+
+  start_and_connect();
+  ASSERT_TRUE(placed(2 * TOTAL / 3)) << cell.robot_state();
+  cell.tick(60000);
+  cell.controller.kill_now();
+  const int before_restart = robot_count().first;
+  ASSERT_TRUE(cell.start_controller());
+  ASSERT_TRUE(placed(TOTAL)) << cell.robot_state();
+  ASSERT_GT(robot_count().first, before_restart) << "the controller placed on after its restart";
+  ASSERT_GT(before_restart, while_away);
+  cell.tick(60000);
+  const std::pair<int, int> robot = robot_count();
+  ASSERT_EQ(robot.first, TOTAL);
+  ASSERT_GE(robot.second, 1) << "a pallet finished";
+  cell.tick(300000);  // "Record" writes what waits into the day file
+  EXPECT_EQ(history_count(), robot) << "boxes and pallets of the History table";
+  front->Close();
+  Application->DestroyForms();
+  EXPECT_EQ(day_files_count(), robot) << "boxes and pallets of the day files";
 }
 
 // A pattern made from scratch in the program's own Edit Pallet window: its
