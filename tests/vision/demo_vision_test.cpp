@@ -157,6 +157,15 @@ int logged(const std::string& text) {
   return n;
 }
 
+// The demo with vision on, its board's inputs set through the commands file
+// (empty at the start), and the measurement's sequence running.
+void start_demo_with_board_commands(const fs::path& commands) {
+  fs::remove(commands);
+  setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
+  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+}
+
 // The demo's exit camera on the running program: its trigger (input 10) set
 // through the simulated board's commands file, its pictures the files of
 // its folder. The demo's good lot standing two seconds is decided once and
@@ -166,10 +175,8 @@ int logged(const std::string& text) {
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   const fs::path commands = fs::path(testing::TempDir()) / "demo_exit_board_commands";
-  fs::remove(commands);
-  setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
-  ASSERT_EQ(start_demo_with_vision(), 0);
-  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
   auto trigger = [&](int on) { std::ofstream(commands, std::ios::app) << "input 0 10 " << on << "\n"; };
   constexpr uint32_t LINE_OUTPUTS = 1 << 4 | 1 << 5;
   auto line_outputs = [] { return static_cast<uint32_t>(daq_sim_output(0, 0)) & LINE_OUTPUTS; };
@@ -329,6 +336,37 @@ TEST(DemoVision, EveryFileTheRunWritesLiesInTheInstallation) {
     if (value.empty()) unsetenv(name.c_str());
     else setenv(name.c_str(), value.c_str(), 1);
   }
+}
+
+// The road of a lot as the README gives it on the running demo: the
+// trigger on, then in one go the verify-exit input on, the trigger off and
+// the verify-exit input off, each a line added to the board's commands
+// file, read by the measurement and by whoever else reads the board. The
+// lot is decided once and booked into the queue of its line's conveyor.
+TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
+  const fs::path commands = fs::path(testing::TempDir()) / "demo_readme_board_commands";
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  std::ofstream(commands, std::ios::app) << "input 0 10 1\n";
+  ASSERT_TRUE(run_until([] { return logged("OK Input Line Conveyor 1 Output Line Line 1") == 1; })) << "decided";
+  std::ofstream(commands, std::ios::app) << "input 0 11 1\ninput 0 10 0\ninput 0 11 0\n";
+  // Other parts of a running cell read the board too, between the
+  // measurement's reads: every line is still seen by the measurement.
+  InstantDiCtrl other_reader;
+  DeviceInformation board;
+  board.DeviceNumber = 0;
+  ASSERT_EQ(other_reader.setSelectedDevice(board), Success);
+  for (int i = 0; i < 5; i++) {
+    uint8_t bytes[2] = {};
+    EXPECT_EQ(other_reader.Read(0, 2, bytes), Success);
+  }
+  EXPECT_TRUE(run_until([] { return logged("Exit Buffer Name") == 1; })) << "booked";
+  run_for(1000);
+  EXPECT_EQ(logged("Exit Buffer Name"), 1) << "once";
+  EXPECT_EQ(logged("|6,Output Set|"), 1);
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
 }
 
 }  // namespace
