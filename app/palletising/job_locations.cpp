@@ -146,7 +146,7 @@ int tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* conveyor,
     side_note(side, "%s", "");
     if (calc_tool == nullptr) {
       side_note_loc(side, "mat_offset", offset);
-      pall_info_text("No Such Picking Tool", calc);
+      pall_info_fault("No Such Picking Tool", calc);
       return -1;
     }
     offset = job_box_offset_matrix(calc_tool, boxes);
@@ -194,7 +194,7 @@ int flexible_tool_and_pick_loc(const sBox_Values& boxes, sUser* pattern, sUser* 
   bool found = false;
   const sMatrix offset = conveyor_connection_shift(conveyor, calc_tool, held_boxes(boxes), side, &found);
   if (!found) {
-    pall_info_text("FAIL Connection Point", field(calc_tool, "World_Connection:"));
+    pall_info_fault("FAIL Connection Point", field(calc_tool, "World_Connection:"));
     return -1;
   }
   side_note_loc(side, "mat_offset", offset);

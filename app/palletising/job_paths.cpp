@@ -54,7 +54,7 @@ bool path_fits(sUser* path) {
   int before = 0, after = 0;
   if (!path_side_counts(path, &before, &after)) return true;
   if (before <= JOB_MAX_PATH_STEPS && after <= JOB_MAX_PATH_STEPS) return true;
-  pall_info_text("PATH STEPS ?", path->Name);
+  pall_info_fault("PATH STEPS ?", path->Name);
   tracef("%s %s =%d,%d", "Too many steps", path->Name, before, after);
   return false;
 }
@@ -272,7 +272,7 @@ int write_job_path_conditions(int line, FILE* job, sUser* path) {
         job_line(job, "DEC D000");
         job_line(job, "JUMP *PATH%02d IF D[I007] %s D000", j, condition);
       } else {
-        pall_info_text("STEP ?", value);
+        pall_info_fault("STEP ?", value);
         return -1;
       }
     } else if (!strcasecmp(var, "line")) {
@@ -287,7 +287,7 @@ int write_job_path_conditions(int line, FILE* job, sUser* path) {
 int write_job_path_positions(int line, FILE* job, sUser* path) {
   sPath_Steps steps = make_path_steps(path, line);
   if (steps.fail_count != 0) {
-    pall_info_text("PATH ?", path->Name);
+    pall_info_fault("PATH ?", path->Name);
     return steps.fail_count;
   }
   if (!path_fits(path)) return -1;
@@ -337,12 +337,12 @@ int write_job_put_paths(int line, FILE* job) {
     sUser* path = get_item_by_name(GRP_PATHS, name);
     pall_info_text("PUT PATH", name);
     if (path == nullptr) {
-      pall_info_text("BAD PATH", name);
+      pall_info_fault("BAD PATH", name);
       return 1;
     }
     const sPath_Steps steps = make_path_steps(path, line);
     if (steps.fail_count != 0) {
-      pall_info_text("FAIL PATH ??", path->Name);
+      pall_info_fault("FAIL PATH ??", path->Name);
       return steps.fail_count;
     }
     job_line(job, "*PATH%02d", i);
@@ -384,20 +384,20 @@ int write_lift_paths(line_geometry*, int line, FILE* job, FILE* side) {
     const char* name = lift_path_names.names[k];
     sUser* path = get_item_by_name(GRP_PATHS, name);
     if (path == nullptr) {
-      pall_info_text("NO PATH ?", name);
+      pall_info_fault("NO PATH ?", name);
       return -5;
     }
     tracef("%s %s", "YYYYY OK  PATH", name);
     sPath_Steps steps = make_path_steps(path, line);
     if (steps.fail_count != 0) {
-      pall_info_text("PATH ?", name);
+      pall_info_fault("PATH ?", name);
       return steps.fail_count;
     }
     if (!path_fits(path)) return -1;
     const int a = steps.before_count, d = steps.after_count;
     if (d >= JOB_MAX_PATH_STEPS && put_approaches_written) {
       // Its fifth depart and the put paths' first approach are both P030.
-      pall_info_text("P030 ?", name);
+      pall_info_fault("P030 ?", name);
       return -1;
     }
     job_line(job, "*LPATH%02d", k);

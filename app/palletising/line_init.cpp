@@ -1,5 +1,7 @@
 #include "app/palletising/line_init.h"
 
+#include <string>
+
 #include <cstdlib>
 
 #include "app/pallet_design/pallet_pattern.h"
@@ -200,11 +202,30 @@ int init_line_robot(int line) {
   return 0;
 }
 
+namespace {
+
+// The red message of a failed initialisation, with the step's reason when
+// one was given: the progress window's lines go on with the robot
+// watchdog's reads, and the reason would scroll out of sight.
+void flash_failure() {
+  static char text[1000];
+  std::string failure = pall_msg_text(PALL_MSG_FAILURE);
+  failure.erase(failure.find_last_not_of(' ') + 1);
+  if (pall_info_reason()[0])
+    format_text(text, sizeof text, "%s - %s", failure.c_str(), pall_info_reason());
+  else
+    format_text(text, sizeof text, "%s", failure.c_str());
+  flash_message_colours(text, 0xff, 0x80);
+}
+
+}  // namespace
+
 int init_pall_line(int line) {
   init_log.open_log("Pallet_Init.log", LOG_KEEP_OPEN);
   Tdlog_info* window = open_progress_window();
   attach_pall_info(true);
   pall_info_file = &init_log;
+  clear_pall_info_reason();
   window->Hide();
   window->Show();
   pall_info_num(PALL_INFO_TRANSLATED, pall_msg_text(PALL_MSG_INIT_LINE), line);
@@ -221,7 +242,7 @@ int init_pall_line(int line) {
     call_camera_outputs(pall_owner_hooks.continue_all_cameras, "continue_all_cameras");
   }
   if (r == 0) flash_message_colours(pall_msg_text(PALL_MSG_SUCCESFUL_COMPLETION), 0x8000, 0xff00);
-  else flash_message_colours(pall_msg_text(PALL_MSG_FAILURE), 0xff, 0x80);
+  else flash_failure();
   if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
   pall_info_file = nullptr;
   init_log.close_log();

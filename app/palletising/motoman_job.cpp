@@ -250,7 +250,7 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry
   // Any other make would get no job at all.
   const bool variables_job = robot_make_is("Toshiba") || robot_make_is("Adept") || robot_make_is("Staubli_V2");
   if (!robot_make_is("Motoman") && !variables_job) {
-    pall_info_text("FAIL Robot Type ", field(&robot_items[0], "rob_Type:"));
+    pall_info_fault("FAIL Robot Type ", field(&robot_items[0], "rob_Type:"));
     return -1;
   }
   const int robot = get_line_robot(line);

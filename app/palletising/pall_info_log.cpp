@@ -3,6 +3,7 @@
 #include "app/palletising/line_variables.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/trace_format.h"
+#include "shared/text_utils.h"
 
 sChat pall_info_chat{};
 sLog* pall_info_file = nullptr;
@@ -67,6 +68,7 @@ sLangText pall_msgs[PALL_MSG_COUNT] = {
 namespace {
 // Lines are built here, never in the shared scratch text that the trace uses.
 char info_line[900];
+char reason_line[900];
 }  // namespace
 
 void attach_pall_info(bool clear) {
@@ -88,6 +90,16 @@ int pall_info_text(const char* label, const char* text) {
   format_text(info_line, sizeof info_line, "%s:%s", label ? label : "", text ? text : "");
   return pall_info_add(PALL_INFO_TEXT, info_line);
 }
+
+int pall_info_fault(const char* label, const char* text) {
+  pall_info_text(label, text);
+  str_set(reason_line, info_line, sizeof reason_line);
+  return 0;
+}
+
+const char* pall_info_reason() { return reason_line; }
+
+void clear_pall_info_reason() { reason_line[0] = 0; }
 
 int pall_info_int(const char* label, int number) {
   format_text(info_line, sizeof info_line, "%s:%d", label ? label : "", number);

@@ -65,6 +65,13 @@ int pall_info_add(int category, const char* text);
 int pall_info(const char* text);
 // "label:text".
 int pall_info_text(const char* label, const char* text);
+// "label:text" for a step that fails on an item it cannot use (a missing
+// path, tool, connection point ...): the line is also kept as the reason
+// the initialisation reports when it fails.
+int pall_info_fault(const char* label, const char* text);
+// The last fault line since the reason was cleared ("" none).
+const char* pall_info_reason();
+void clear_pall_info_reason();
 // "label:number".
 int pall_info_int(const char* label, int number);
 // "text [number]" in the category.

@@ -301,12 +301,12 @@ int generate_toshiba_robot_pallet_job(int line, sUser*, sUser* pattern, sPall_Pl
     const char* name = lift_path_names.names[k];
     sUser* path = get_item_by_name(GRP_PATHS, name);
     if (path == nullptr) {
-      pall_info_text("NO PATH ?", name);
+      pall_info_fault("NO PATH ?", name);
       return -5;
     }
     const sPath_Steps steps = make_path_steps(path, line);
     if (steps.fail_count != 0) {
-      pall_info_text("PATH ?", name);
+      pall_info_fault("PATH ?", name);
       return steps.fail_count;
     }
     const int values[4] = {steps.tool_count, 0, 0, 0};

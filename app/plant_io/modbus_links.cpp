@@ -468,6 +468,7 @@ void refresh_show_mod() {
     dll_trace_int("Not Allocated Regs", n);
     return;
   }
+  const bool live = link->port.open;
   char text[32];
   for (int i = 0; i < n; i++) {
     std::snprintf(text, sizeof text, "%d", i);
@@ -478,6 +479,13 @@ void refresh_show_mod() {
     }
     const char* name = modbus_register_name(link, i);
     if (name && name[0]) mod_grid->Cells[2][i + 1] = name;
+    // While the device is away its last values are no reading: the cells
+    // stay empty until a poll fills the image again.
+    if (!live) {
+      mod_grid->Cells[3][i + 1] = "";
+      mod_grid->Cells[4][i + 1] = "";
+      continue;
+    }
     uint16_t w = link->port.regs.words[i];
     char chars[3] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8), 0};
     mod_grid->Cells[3][i + 1] = chars;

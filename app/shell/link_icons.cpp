@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell/alarms.h"
 #include "app/shell/basics.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/message_line.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
@@ -129,6 +131,9 @@ void set_robot_communication(int robot, int state) {
   if (known && value == state) return;
   set_variable("Communication_Robot", robot, state);
   show_robot_icon(robot, state);
+  // The alarm follows the link at once, not a message-line task later: a
+  // lost controller is seen when its exchange times out.
+  if (set_robot_link_alarm(robot)) scan_alarm_list();
   // One record when a working link is lost and one when it is back.
   static bool lost[MAX_ROBOTS] = {};
   if (robot < 0 || robot >= MAX_ROBOTS || state < 0 || state > 2) return;

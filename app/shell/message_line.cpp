@@ -88,14 +88,19 @@ int dog_msg_task() {
       show_message_panel(0);
     }
   }
-  const bool online = std::strcmp(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On") == 0;
   const int robots = service_hooks.robot_count ? service_hooks.robot_count() : 0;
-  for (int r = 0; r < robots; r++) {
-    double link = 0;
-    if (get_variable("Communication_Robot", r, &link) != 0) continue;
-    set_variable("Robot_Com_Alarm", r, online && static_cast<long>(link) == 0 ? 1.0 : 0.0);
-  }
+  for (int r = 0; r < robots; r++) set_robot_link_alarm(r);
   return 0;
+}
+
+bool set_robot_link_alarm(int robot) {
+  double link = 0, alarm = 0;
+  if (get_variable("Communication_Robot", robot, &link) != 0) return false;
+  const bool online = std::strcmp(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On") == 0;
+  const double value = online && static_cast<long>(link) == 0 ? 1.0 : 0.0;
+  if (get_variable("Robot_Com_Alarm", robot, &alarm) != 0) return false;
+  set_variable("Robot_Com_Alarm", robot, value);
+  return alarm != value;
 }
 
 void show_vision_icon(int state) {

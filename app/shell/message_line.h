@@ -25,6 +25,9 @@ void start_flashing();
 // With a text: a steady green line for 10 seconds; with null: hides the line.
 void show_info_line(const char* text);
 int dog_msg_task();
+// "Robot_Com_Alarm" of the robot from its "Communication_Robot" (1 while the
+// set-up is online and the link is lost, else 0); true when it changed.
+bool set_robot_link_alarm(int robot);
 void show_vision_icon(int state);
 
 // One text substitution of load_lines_from_file; a list ends at the first

@@ -92,7 +92,12 @@ struct Commands_File {
   ino_t inode = 0;
   long taken = 0;  // bytes of whole lines already applied
   std::chrono::steady_clock::time_point checked{};  // the path last asked
+  std::chrono::steady_clock::time_point applied{};  // the last line applied
 };
+// How long the inputs a line set hold before the next line is applied, as a
+// real input stays at its level for a while: every part of the program that
+// reads the board sees it, however many reads the others make meanwhile.
+constexpr std::chrono::milliseconds COMMAND_HOLD{200};
 Commands_File commands_file;
 
 void forget_commands_file() {
@@ -158,15 +163,18 @@ void apply_board_commands() {
     f.inode = st.st_ino;
     f.checked = std::chrono::steady_clock::now();
   }
+  // One whole line at a time, as a board's inputs change one after the
+  // other: a trigger put on and off again by two lines is seen on for the
+  // hold time. A line cut short is read again with the rest of it.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - f.applied < COMMAND_HOLD) return;
   if (got <= 0) got = pread(f.fd, buffer, sizeof buffer, f.taken);
-  // One whole line a read, as a board's inputs change one after the other:
-  // a trigger put on and off again by two lines is seen on for one read.
-  // A line cut short is read again with the rest of it.
   if (got <= 0) return;
   const std::string added(buffer, static_cast<size_t>(got));
   const size_t nl = added.find('\n');
   if (nl == std::string::npos) return;
   f.taken += static_cast<long>(nl + 1);
+  f.applied = now;
   apply_command_line(added.substr(0, nl).c_str());
 }
 

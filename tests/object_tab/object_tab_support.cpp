@@ -7,8 +7,11 @@
 #include <QEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTableWidget>
 
+#include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/pallet_pattern.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
@@ -248,6 +251,21 @@ sObject_Grid* table_page(const char* key) {
     if (r->page->TabVisible && r->field && strings_compare(r->field->key, key)) return r;
   }
   return nullptr;
+}
+
+void open_layout_editor(const char* pattern, int layout) {
+  open_group_in_tab(GRP_PALLETTE);
+  select_tree_item(pattern);
+  run_for(50);
+  sObject_Grid* page = find_object_grid(PAT_FIELD_LAYOUT, layout - 1);
+  ASSERT_NE(page, nullptr);
+  QTabBar* tabs = page->page->PageControl.get()->widget()->findChild<QTabBar*>();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page->page->PageIndex()).center());
+  run_for(50);
+  QTest::mouseClick(object_tab_button("mt_Obj_But1")->widget(), Qt::LeftButton);
+  run_for(50);
+  ASSERT_NE(form_dpal, nullptr);
+  ASSERT_TRUE(form_dpal->Visible);
 }
 
 void save_in_tab() {

@@ -70,6 +70,9 @@ void choose_in_cell(TAdvStringGrid* grid, int row, int column, const char* entry
 std::vector<std::string> cell_choices(TAdvStringGrid* grid, int row, int column);
 // The shown table page of the current item's field with that key.
 sObject_Grid* table_page(const char* key);
+// Shows the pattern in the object tab, turns to its layout page (1 the
+// first) and presses "Edit": the Edit Pallet window opens on it.
+void open_layout_editor(const char* pattern, int layout = 1);
 // Saves the item shown in the tab with a click on its save button.
 void save_in_tab();
 // The picture of the main window with the tab, as a PNG under the build

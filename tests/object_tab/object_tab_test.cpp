@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
+#include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,6 +195,42 @@ TEST_F(ObjectTabOnDemo, EachObjectOpensAtItsFirstField) {
   run_for(20);
   EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
   EXPECT_EQ(grid->rowAt(0), 0) << "the headings' row is the first one shown";
+}
+
+// A product's pallet kind is a numbered choice: the details editor offers
+// the numbered list, and the choice is stored as "<number>, <text>" as the
+// demo's products hold it (the product's pallet is read by its number). A
+// dialog that opens on the way is closed and named, so the case ends.
+TEST_F(ObjectTabOnDemo, ANumberedChoiceIsStoredWithItsNumber) {
+  std::vector<std::string> dialogs;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      dialogs.push_back(modal->windowTitle().toStdString());
+      modal->close();
+    }
+  });
+  closer.start(50);
+  const fs::path file = root / "APP_DATA" / "Applications" / "Demo_Pall" / "Products" / "Cartons_White.txt";
+  open_group_in_tab(GRP_PRODUCT);
+  select_tree_item("Cartons_White");
+  TAdvStringGrid* details = object_details_grid();
+  const int list = details_row(details, "List:");
+  const int title = details_row(details, "Title:");
+  ASSERT_GT(list, 0);
+  ASSERT_GT(title, 0);
+  EXPECT_EQ(details->Cells[2][list].operator String().utf8(), "0, Pallet");
+  EXPECT_EQ(cell_choices(details, list, 2), (std::vector<std::string>{"0, Pallet", "1, Conditional_Pallet"}));
+  choose_in_cell(details, list, 2, "0, Pallet");
+  type_into_cell(details, title, 2, "White cartons, edited");
+  save_in_tab();
+  EXPECT_EQ(dialogs, std::vector<std::string>{}) << "no dialog on the way";
+  const std::vector<std::string> saved = content_lines(file);
+  EXPECT_NE(std::find(saved.begin(), saved.end(), "List: 0, Pallet"), saved.end());
+  EXPECT_NE(std::find(saved.begin(), saved.end(), "Title: White cartons, edited"), saved.end());
+  sUser* reloaded = get_item_by_name(GRP_PRODUCT, "Cartons_White");
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_STREQ(get_item_field_value(reloaded, "List:", 0), "0, Pallet");
 }
 
 }  // namespace

@@ -59,20 +59,7 @@ class EditPallet : public ::testing::Test {
   }
   // Shows the pattern in the object tab, turns to its layout page and
   // presses "Edit".
-  void edit(const char* name, int layout = 1) {
-    open_group_in_tab(GRP_PALLETTE);
-    select_tree_item(name);
-    run_for(50);
-    sObject_Grid* page = find_object_grid(PAT_FIELD_LAYOUT, layout - 1);
-    ASSERT_NE(page, nullptr);
-    QTabBar* tabs = page->page->PageControl.get()->widget()->findChild<QTabBar*>();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page->page->PageIndex()).center());
-    run_for(50);
-    QTest::mouseClick(object_tab_button("mt_Obj_But1")->widget(), Qt::LeftButton);
-    run_for(50);
-    ASSERT_NE(form_dpal, nullptr);
-    ASSERT_TRUE(form_dpal->Visible);
-  }
+  void edit(const char* name, int layout = 1) { open_layout_editor(name, layout); }
   fs::path pattern_file(const char* name) {
     return demo / "APP_DATA/Applications/Demo_Pall/Pallettes" / (std::string(name) + ".txt");
   }

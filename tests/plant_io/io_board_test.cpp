@@ -142,8 +142,9 @@ ErrorCode select_fresh_board(DaqCtrlBase* control) {
 }  // namespace
 
 // The simulated board takes the lines added to its commands file: each sets
-// or clears one input bit at the next read, one line a read; a line cut short waits until it
-// is whole; a line not understood changes nothing.
+// or clears one input bit at the next read, one line a read and each held
+// for a while (the next waits for a read after the hold); a line cut short
+// waits until it is whole; a line not understood changes nothing.
 TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
   const std::string path = testing::TempDir() + "board_commands.txt";
   std::remove(path.c_str());
@@ -178,8 +179,16 @@ TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
   };
   for (const auto& step : steps) {
     add(step.text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(read_word(), step.word) << step.text;
   }
+  // Two lines read at once: the second waits for the hold of the first.
+  add("input 0 4 1\ninput 0 4 0\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(read_word(), 0x0018);
+  EXPECT_EQ(read_word(), 0x0018) << "the first line holds";
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(read_word(), 0x0008);
   // The file removed and made again (the board keeps the old one open
   // between reads): the new file's lines are taken from its start, within
   // the half second after which the path is asked again.

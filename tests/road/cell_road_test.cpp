@@ -161,15 +161,6 @@ class CellRoad : public ::testing::Test {
     for (int i = first; i <= last; i++) out.push_back(barcode(i));
     return out;
   }
-  // Runs the program as a process of its own, one that ends as the program
-  // does; true when that run ended without a failure.
-  static bool run_as_a_process(const std::function<int()>& run) {
-    std::fflush(stdout);
-    const pid_t program = fork();
-    if (program == 0) _exit(run());
-    int status = -1;
-    return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
   // Every telegram counter the plant recorded, each once.
   void each_telegram_once() {
     std::set<std::string> counters;

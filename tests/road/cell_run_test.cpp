@@ -13,10 +13,14 @@
 #include <chrono>
 #include <regex>
 
+#include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/history_tab.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/robot_monitor.h"
 #include "app/plant_io/box_tracking.h"
+#include "app/plant_io/modbus_links.h"
 #include "app/shell/event_log.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
@@ -26,6 +30,7 @@
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
 #include "tests/palletising/line_product_choice.h"
+#include "tests/object_tab/object_tab_support.h"
 #include "tests/road/road_cell.h"
 
 namespace {
@@ -56,6 +61,12 @@ class CellRun : public ::testing::Test {
     cell.start_peers();
     for (const char* product : {"Cartons_Brown", "Cartons_White"})
       set_line(cell.demo.app() / "Products" / (std::string(product) + ".txt"), "Layers:", "Layers: 1");
+    prepare_copy();
+    if (started_in_set_up()) start_and_connect();
+  }
+  virtual bool started_in_set_up() const { return true; }
+  // The program's start-up on the copy, then its three links up.
+  void start_and_connect() {
     cell.start_program();
     pall_test::attach_info_list();
     ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; }));
@@ -66,6 +77,8 @@ class CellRun : public ::testing::Test {
              hint(front->icon_telegram_connect) == "~ Plant Link Connected ~";
     }));
   }
+  // A case's own changes to the copy before the program starts.
+  virtual void prepare_copy() {}
   // The controller counts the pallets of the job it was given.
   virtual std::vector<std::string> play() const { return {"--play", "0:0:0:0:500"}; }
   // The plant link opens once a run; the next test's program opens its own.
@@ -104,11 +117,46 @@ class CellRun : public ::testing::Test {
     while (!(ok = done()) && t.elapsed() < limit_ms) {
       const auto begin = std::chrono::steady_clock::now();
       cell.tick();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-      poll(nullptr, 0, 2);
+      const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      longest = std::max(longest, took);
+      // The window's timer comes every interval: the loop's clock and the
+      // real one go at one pace.
+      if (took < LOOP_INTERVAL_MS) poll(nullptr, 0, static_cast<int>(LOOP_INTERVAL_MS - took));
     }
     if (held) *held = ok;
     return longest;
+  }
+
+  // The robot's icon says disconnected, its alarm stands and is shown, and
+  // the event log has one record of the loss.
+  static bool robot_loss_shown() {
+    return variable("Robot_Com_Alarm", 0) == 1 && front->pan_alarms->Visible &&
+           hint(front->icon_robot_connect) == "Robot Disconnected !" &&
+           log_records("Robot 1", "Robot Disconnected !") == 1;
+  }
+  // Kills the controller right after the watchdog read the line counters,
+  // the worst moment (the next read is a whole period away), and ticks at
+  // the loop's pace until the loss shows: the milliseconds that took (-1
+  // not within 14 s) and the longest tick.
+  qint64 kill_controller_after_a_read(double* longest = nullptr) {
+    const int32_t reads = robot_data_counter;
+    if (!cell.tick_paced_until([&] { return robot_data_counter != reads; }, 10000)) return -1;
+    cell.controller.kill_now();
+    QElapsedTimer since;
+    since.start();
+    bool lost = false;
+    const double tick = ticks_until(robot_loss_shown, 14000, &lost);
+    if (longest) *longest = tick;
+    return lost ? since.elapsed() : -1;
+  }
+  // Ticks of the main loop until the condition holds, on the loop's own
+  // clock: its nominal milliseconds, or -1 when it did not within the limit.
+  int loop_ms_until(const std::function<bool()>& done, int limit_ms = 12000) {
+    for (int ms = 0; ms <= limit_ms; ms += LOOP_INTERVAL_MS) {
+      if (done()) return ms;
+      cell.tick();
+    }
+    return -1;
   }
 
   RoadCell cell;
@@ -124,14 +172,14 @@ TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   ASSERT_NE(icon->Hint.get().utf8().find("Connected ~"), std::string::npos) << hint(icon);
   EXPECT_EQ(variable("Robot_Com_Alarm", 0), 0);
 
-  cell.controller.kill_now();
-  bool lost = false;
-  const double first = ticks_until([] { return variable("Robot_Com_Alarm", 0) == 1; }, 12000, &lost);
-  ASSERT_TRUE(lost) << "the alarm stands";
+  double first = 0;
+  const qint64 shown = kill_controller_after_a_read(&first);
+  ASSERT_GE(shown, 0) << "icon, alarm and event record";
+  EXPECT_LT(shown, 10000) << "the loss is shown within 10 s";
   EXPECT_LE(first, 5500) << "one exchange's time-out at most";
-  EXPECT_EQ(hint(icon), "Robot Disconnected !");
   EXPECT_EQ(variable("Communication_Robot", 0), 0);
-  EXPECT_EQ(log_records("Robot 1", "Robot Disconnected !"), 1);
+  EXPECT_NE(front->flash_alarm->Caption.get().utf8().find("Robot 1 Communication"), std::string::npos)
+      << front->flash_alarm->Caption.get().utf8();
 
   // Away for two retry intervals and more: the window answers at once.
   QElapsedTimer away;
@@ -149,6 +197,15 @@ TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   EXPECT_NE(hint(icon).find("Connected ~"), std::string::npos) << hint(icon);
   EXPECT_NE(hint(icon).find("Robot"), std::string::npos);
   EXPECT_EQ(log_records("Robot 1", "~ Robot Connected ~"), 1);
+}
+
+// The same with no line running: the watchdog's read of the counters is the
+// only regular exchange, so the loss waits for the next one and its
+// time-out.
+TEST_F(CellRun, RobotControllerKilledWhileTheCellIsIdle) {
+  const qint64 shown = kill_controller_after_a_read();
+  ASSERT_GE(shown, 0) << "icon, alarm and event record";
+  EXPECT_LT(shown, 10000) << "the loss is shown within 10 s";
 }
 
 // A log-on while the line runs builds the pages again: the line's status
@@ -193,6 +250,22 @@ TEST_F(CellRun, PlantLinkDroppedAndBack) {
   ASSERT_TRUE(cell.tick_until([] { return telegram_link.link_connected; }, 400));
   EXPECT_EQ(hint(icon), "~ Plant Link Connected ~");
   EXPECT_EQ(log_records("Plant Link", "~ Plant Link Connected ~"), 1);
+
+  // The plant's system killed: its connection goes with it.
+  cell.plant.kill_now();
+  QElapsedTimer since;
+  since.start();
+  const int lost = loop_ms_until([&] {
+    return hint(icon) == "Plant Link Disconnected !" && log_records("Plant Link", "Plant Link Disconnected !") == 2;
+  });
+  ASSERT_GE(lost, 0) << hint(icon);
+  EXPECT_LT(lost, 10000);
+  EXPECT_LT(since.elapsed(), 10000);
+  ASSERT_TRUE(cell.start_plant());
+  ASSERT_FALSE(cell.plant.wait_line("CONNECTED").empty());
+  ASSERT_TRUE(cell.tick_until([] { return telegram_link.link_connected; }, 400));
+  EXPECT_EQ(hint(icon), "~ Plant Link Connected ~");
+  EXPECT_EQ(log_records("Plant Link", "~ Plant Link Connected ~"), 2);
 }
 
 // The PLC killed and started again: its icon and the event log follow the
@@ -202,18 +275,42 @@ TEST_F(CellRun, PlcKilledAndRestarted) {
   EXPECT_EQ(hint(icon), "~ PLC Connected ~");
   cell.scan_box(0, 601, "BOX_601", 1);
   ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == 601; }, 400));
+  // The Modbus tab shows the PLC's registers while it is there.
+  TAdvStringGrid* registers = show_mod_grid();
+  ASSERT_NE(registers, nullptr);
+  for (int i = 0; i < front->Atabs->PageCount(); i++)
+    if (front->Atabs->Pages(i)->widget()->isAncestorOf(registers->widget())) front->Atabs->ActivePageIndex = i;
+  auto shown = [&](int column, int r) { return registers->Cells[column][r + 1].operator String().utf8(); };
+  ASSERT_GE(loop_ms_until([&] { return shown(4, 20) == "601"; }, 3000), 0)
+      << shown(4, 20) << " rows " << registers->RowCount << " page " << front->Atabs->ActivePageIndex;
+  const std::string name = shown(2, 20);
   sys_time_ms();
   stopwatch(2);  // the library's clock moves only as told from here
   cell.plc.kill_now();
-  ASSERT_TRUE(cell.tick_until([&] { return hint(icon) == "PLC Disconnected !"; }, 400));
+  QElapsedTimer since;
+  since.start();
+  const int lost = loop_ms_until([&] {
+    return hint(icon) == "PLC Disconnected !" &&
+           log_records("Plant_PLC", "PLC Disconnected !") + log_records("PLC_Link", "PLC Disconnected !") == 1;
+  });
+  ASSERT_GE(lost, 0) << hint(icon);
+  EXPECT_LT(lost, 10000);
+  EXPECT_LT(since.elapsed(), 10000);
   EXPECT_EQ(icon->Tag, 9);
-  EXPECT_EQ(log_records("Plant_PLC", "PLC Disconnected !") + log_records("PLC_Link", "PLC Disconnected !"), 1);
+  // Its last values are not shown as if it were still there.
+  ASSERT_GE(loop_ms_until([&] { return shown(4, 20).empty(); }, 3000), 0) << shown(4, 20);
+  for (int r = 0; r < registers->RowCount - 1; r++) {
+    EXPECT_EQ(shown(3, r), "") << r;
+    EXPECT_EQ(shown(4, r), "") << r;
+  }
+  EXPECT_EQ(shown(2, 20), name) << "the register's name stays";
   ASSERT_TRUE(cell.start_plc());
   for (int i = 0; i < 310; i++) stopwatch(3);
   ASSERT_TRUE(cell.tick_until([&] { return icon->Tag == 8; }, 400));
   stopwatch(1);
   EXPECT_EQ(hint(icon), "~ PLC Connected ~");
   EXPECT_EQ(log_records("Plant_PLC", "~ PLC Connected ~") + log_records("PLC_Link", "~ PLC Connected ~"), 1);
+  EXPECT_GE(loop_ms_until([&] { return !shown(4, 20).empty(); }, 3000), 0) << "values again once it is back";
   for (int i = 0; i < 100; i++) cell.tick();
   S0buffer& seen = box_tracking.ref_barcodes[0];
   ASSERT_GE(num_in_buffer(&seen), 1);
@@ -241,6 +338,34 @@ class CellProduction : public CellRun {
   bool placed_all() {
     return cell.tick_paced_until([&] { return robot_count().first == BOXES; }, 30000);
   }
+  // Boxes and pallets of every record of the day files, and the records.
+  std::pair<int, int> day_files_count(int* records = nullptr) {
+    int units = 0, pallets = 0, n = 0;
+    for (const auto& e : fs::directory_iterator(cell.demo.root / "production")) {
+      const std::string day = file_text(e.path());
+      const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
+      for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
+        units += std::stoi((*m)[1]);
+        pallets += std::stoi((*m)[2]);
+        n++;
+      }
+    }
+    if (records) *records = n;
+    return {units, pallets};
+  }
+  // The History tab's table of today, as the operator asks for it: boxes
+  // and pallets summed over its product rows.
+  static std::pair<int, int> history_count() {
+    history_tab_event("Day", 0x80, nullptr);
+    TcxTreeList* tree = history_tree();
+    int units = 0, pallets = 0;
+    for (int node = 0; tree && node < tree->NodeCount(); node++) {
+      if (tree->NodeParent(node) < 0) continue;
+      units += std::stoi(tree->NodeText(node, 1).utf8());
+      pallets += std::stoi(tree->NodeText(node, 2).utf8());
+    }
+    return {units, pallets};
+  }
   static constexpr int BOXES = 20;
 };
 
@@ -265,19 +390,115 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   // The close box: the exit writes what waits.
   front->Close();
   Application->DestroyForms();
-  int units = 0, pallets = 0, records = 0;
-  for (const auto& e : fs::directory_iterator(production)) {
-    const std::string day = file_text(e.path());
-    const std::regex record(R"(\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\]\[)");
-    for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
-      units += std::stoi((*m)[1]);
-      pallets += std::stoi((*m)[2]);
-      records++;
-    }
-  }
+  int records = 0;
+  const std::pair<int, int> booked = day_files_count(&records);
   EXPECT_GE(records, 1);
-  EXPECT_EQ(units, first.first + second.first) << "each box once";
-  EXPECT_EQ(pallets, first.second + second.second);
+  EXPECT_EQ(booked.first, first.first + second.first) << "each box once";
+  EXPECT_EQ(booked.second, first.second + second.second);
+}
+
+// The program closed and started again on the same installation while the
+// robot goes on placing, then the controller restarted (keeping its memory,
+// as a controller does): the day files and the History table give the
+// controller's own count, each box once.
+class CellProductionRestart : public CellProduction {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(TOTAL)}; }
+  bool placed(int n) {
+    return cell.tick_paced_until([&] { return robot_count().first >= n; }, 30000);
+  }
+  static constexpr int TOTAL = 45;
+};
+
+TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCountEachBoxOnce) {
+  fs::remove_all(cell.demo.root / "production");
+  ASSERT_TRUE(run_as_a_process([this] {
+    start_and_connect();
+    run_line();
+    EXPECT_TRUE(placed(TOTAL / 3)) << cell.robot_state();
+    cell.tick(60000);  // "Poll_Robot"
+    front->Close();
+    Application->DestroyForms();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  })) << "the first run";
+  const int while_away = robot_count().first;
+
+  start_and_connect();
+  ASSERT_TRUE(placed(2 * TOTAL / 3)) << cell.robot_state();
+  cell.tick(60000);
+  cell.controller.kill_now();
+  const int before_restart = robot_count().first;
+  ASSERT_TRUE(cell.start_controller());
+  ASSERT_TRUE(placed(TOTAL)) << cell.robot_state();
+  ASSERT_GT(robot_count().first, before_restart) << "the controller placed on after its restart";
+  ASSERT_GT(before_restart, while_away);
+  cell.tick(60000);
+  const std::pair<int, int> robot = robot_count();
+  ASSERT_EQ(robot.first, TOTAL);
+  ASSERT_GE(robot.second, 1) << "a pallet finished";
+  cell.tick(300000);  // "Record" writes what waits into the day file
+  EXPECT_EQ(history_count(), robot) << "boxes and pallets of the History table";
+  front->Close();
+  Application->DestroyForms();
+  EXPECT_EQ(day_files_count(), robot) << "boxes and pallets of the day files";
+}
+
+// A pattern made from scratch in the program's own Edit Pallet window: its
+// generated rows name the generator's path, which the installation holds,
+// so the line initialises with it; without that path the initialisation
+// fails and says which item is missing where the operator looks.
+class CellPattern : public CellRun {
+ protected:
+  // The engineer opens the pattern's first layout in the Edit Pallet
+  // window, has the generator make the layer and keeps it with OK.
+  void generate_layout(const char* pattern) {
+    object_tab_test::open_layout_editor(pattern);
+    ASSERT_FALSE(HasFatalFailure());
+    for (TControl* c : {static_cast<TControl*>(form_dpal->Butt_Suggest), static_cast<TControl*>(form_dpal->but_p_make),
+                        static_cast<TControl*>(form_dpal->BitBtn1)}) {
+      QTest::mouseClick(c->widget(), Qt::LeftButton);
+      run_for(20);
+    }
+    ASSERT_FALSE(form_dpal->Visible);
+    const std::string saved = file_text(cell.demo.app() / "Pallettes" / (std::string(pattern) + ".txt"));
+    ASSERT_NE(saved.find("| BOXS VERTICAL |"), std::string::npos) << saved;
+    ASSERT_EQ(saved.find("Place_Approach"), std::string::npos) << "every row is the generator's";
+  }
+  static bool info_has(const std::string& line) {
+    const std::vector<std::string> info = pall_test::info_texts();
+    return std::find(info.begin(), info.end(), line) != info.end();
+  }
+};
+
+TEST_F(CellPattern, AGeneratedLayoutInitialisesTheLine) {
+  generate_layout("Cartons_Plain");
+  run_line("Cartons_White");  // its pattern is Cartons_Plain
+  EXPECT_TRUE(info_has("PUT PATH:BOXS VERTICAL")) << last_info();
+  EXPECT_FALSE(info_has("BAD PATH:BOXS VERTICAL"));
+  EXPECT_NE(cell.robot_job("KV0").find("*PATH00"), std::string::npos);
+}
+
+class CellPatternWithoutItsPath : public CellPattern {
+ protected:
+  void prepare_copy() override { fs::remove(cell.demo.app() / "paths" / "BOXS VERTICAL.txt"); }
+};
+
+TEST_F(CellPatternWithoutItsPath, TheFailedInitialisationNamesTheMissingPath) {
+  generate_layout("Cartons_Plain");
+  pall_test::choose_line_product(0, "Cartons_White");
+  ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
+  press_status_button();
+  ASSERT_TRUE(cell.tick_until([] { return info_has("BAD PATH:BOXS VERTICAL"); }, 2000))
+      << front->msg1->Caption.get().utf8();
+  for (int i = 0; i < 20; i++) cell.tick();
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line is not running";
+  // The red message line says what failed and why; the progress window
+  // stays shown with the line naming the path.
+  ASSERT_NE(dlog_info, nullptr);
+  EXPECT_TRUE(dlog_info->Visible);
+  EXPECT_TRUE(front->msg1->Visible);
+  EXPECT_EQ(front->msg1->Caption.get().utf8(), "Failure - BAD PATH:BOXS VERTICAL");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -65,6 +67,16 @@ inline int free_tcp_port() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
   close(fd);
   return ntohs(a.sin_port);
+}
+
+// Runs the program as a process of its own, one that ends as the program
+// does; true when that run ended without a failure.
+inline bool run_as_a_process(const std::function<int()>& run) {
+  std::fflush(stdout);
+  const pid_t program = fork();
+  if (program == 0) _exit(run());
+  int status = -1;
+  return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One telegram as the plant peer recorded it, and its sub-messages.

@@ -20,7 +20,9 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
+#include "shared/store_item.h"
 #include "shared/text_utils.h"
+#include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -312,3 +314,60 @@ TEST_F(StoreBrowser, LogOffHidesAndLogOnShowsTheGridEmptied) {
   EXPECT_EQ(info_items_grid()->ColCount, 8);
   set_operator(nullptr);
 }
+
+namespace {
+
+// The store browser on the demo installation: every item that a line, a
+// product, a pattern or the set-up names through one of its reference
+// fields or reference columns reads "y" in its group's "In Use?" column.
+TEST(StoreBrowserOnDemo, EveryItemALineProductPatternOrSetUpNamesIsInUse) {
+  object_tab_test::start_demo_cell();
+  show_info_tab(1);
+  front->Atabs->ActivePageIndex = info_screen_slot;
+  run_for(50);
+  // The mark the browser shows for the item of the group, "" when it lists
+  // no such item.
+  auto mark = [](int group, const std::string& name) {
+    TAdvStringGrid* grid = info_items_grid();
+    fill_group_browser(grid, group);
+    for (int r = 1; r < grid->RowCount; ++r)
+      if (grid->Cell(0, r).utf8() == name) return grid->Cell(usage_column_of(group), r).utf8();
+    return std::string();
+  };
+  auto named = [](const sTitles& f) {
+    return (f.type_flags & TYPE_LINK) && !(f.type_flags & TYPE_REF_GROUP) && f.count >= 0 &&
+           f.count < NUM_STORE_GROUPS && usage_column_of(f.count) >= 0;
+  };
+  int checked = 0;
+  for (int naming : {GRP_ONE_PALL_LINE, GRP_PRODUCT, GRP_PALLETTE, GRP_COND_PALLS, GRP_SETUPS}) {
+    const sAny_Group* g = Any_Groups[naming];
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < num_items_in_group(naming); ++i) {
+      sUser* item = get_item_by_index(naming, i);
+      if (!item || item->is_folder) continue;
+      for (int k = 0; k < g->field_count && k < num_in_buffer(&item->params); ++k) {
+        const sTitles& f = g->fields[k];
+        s1P* slot = item_slot(item, k);
+        std::vector<std::pair<int, std::string>> names;
+        if (named(f) && slot->value[0]) names.emplace_back(f.count, slot->value);
+        if ((f.type_flags & TYPE_TABLE) && slot->blines.data) {
+          const auto* columns = static_cast<const sTitles*>(f.options);
+          for (int r = 0; r < num_in_buffer(&slot->blines); ++r)
+            for (int c = 0; columns && c < f.count; ++c) {
+              const char* cell = bline_cell(static_cast<const sBLine*>(position_in_buffer(&slot->blines, r)), c);
+              if (named(columns[c]) && cell[0]) names.emplace_back(columns[c].count, cell);
+            }
+        }
+        for (const auto& [group, name] : names) {
+          const std::string shown = mark(group, name);
+          if (shown.empty()) continue;  // names nothing the group holds
+          EXPECT_EQ(shown, "y") << item->Name << " " << f.key << " names " << name;
+          checked++;
+        }
+      }
+    }
+  }
+  EXPECT_GE(checked, 5) << "the demo's items name items of groups that show the mark";
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -93,23 +94,15 @@ TEST(DemoVision, WithVisionOnSavePictureWritesTheExitCamerasFrame) {
   camera_test::forget_cameras();
 }
 
-// The tuning tab in the running demo (its own main-loop timer and the
-// camera's live thread): entering shows the exit camera live, a drag of the
-// region's corner and leaving the tab write "v_roi Variables.txt".
-TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) {
-  ASSERT_EQ(start_demo_with_vision(), 0);
-  ASSERT_EQ(tuning_tab_built, 1);
-  const int slot = tuning_tab_state.screen_slot;
-  front->Atabs->ActivePageIndex = slot;
-  ASSERT_TRUE(run_until([] { return current_video_view == &tuning_tab_state.tuning_view && ueye_live[0]; }));
-  ASSERT_TRUE(run_until([] { return last_frame_display_ms > 0; })) << "a frame was shown";
+// On the tuning tab showing the camera: marker 1, the region's bottom-right
+// corner, dragged 40 pixels right with the mouse.
+void drag_region_corner() {
   TImage* picture = tuning_picture();
   QWidget* w = picture->widget();
   auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
   };
-  // Marker 1, the region's bottom-right corner, dragged 40 pixels right.
   const sVideo_View& view = tuning_tab_state.tuning_view;
   const QPoint corner(static_cast<int>(view.markers[1].column * video_frame_bitmap->Width() / view.aoi_width),
                       static_cast<int>(view.markers[1].row * video_frame_bitmap->Height() / view.aoi_height));
@@ -120,6 +113,20 @@ TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) 
   send(QEvent::MouseMove, corner + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
   EXPECT_GT(view.roi_width, width);
   EXPECT_EQ(tuning_tab_state.roi_changed, 1);
+}
+
+// The tuning tab in the running demo (its own main-loop timer and the
+// camera's live thread): entering shows the exit camera live, a drag of the
+// region's corner and leaving the tab write "v_roi Variables.txt".
+TEST(DemoVision, TheTuningTabShowsTheCameraLiveAndLeavingItSavesADraggedRegion) {
+  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_EQ(tuning_tab_built, 1);
+  const int slot = tuning_tab_state.screen_slot;
+  front->Atabs->ActivePageIndex = slot;
+  ASSERT_TRUE(run_until([] { return current_video_view == &tuning_tab_state.tuning_view && ueye_live[0]; }));
+  ASSERT_TRUE(run_until([] { return last_frame_display_ms > 0; })) << "a frame was shown";
+  const sVideo_View& view = tuning_tab_state.tuning_view;
+  drag_region_corner();
   front->Atabs->ActivePageIndex = 0;
   char folder[TEXT_SIZE];
   make_mez_vars_run_dir(folder);
@@ -150,6 +157,15 @@ int logged(const std::string& text) {
   return n;
 }
 
+// The demo with vision on, its board's inputs set through the commands file
+// (empty at the start), and the measurement's sequence running.
+void start_demo_with_board_commands(const fs::path& commands) {
+  fs::remove(commands);
+  setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
+  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+}
+
 // The demo's exit camera on the running program: its trigger (input 10) set
 // through the simulated board's commands file, its pictures the files of
 // its folder. The demo's good lot standing two seconds is decided once and
@@ -159,10 +175,8 @@ int logged(const std::string& text) {
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   const fs::path commands = fs::path(testing::TempDir()) / "demo_exit_board_commands";
-  fs::remove(commands);
-  setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
-  ASSERT_EQ(start_demo_with_vision(), 0);
-  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
   auto trigger = [&](int on) { std::ofstream(commands, std::ios::app) << "input 0 10 " << on << "\n"; };
   constexpr uint32_t LINE_OUTPUTS = 1 << 4 | 1 << 5;
   auto line_outputs = [] { return static_cast<uint32_t>(daq_sim_output(0, 0)) & LINE_OUTPUTS; };
@@ -235,6 +249,121 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
     trigger(0);
     run_for(300);
   }
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+// The names in a folder ("" for a folder that is not there).
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(folder, e)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Where a program might write beside its installation: the home folder, the
+// system's temporary folder, the file system's root (as "/Run Time Info"
+// once was) and the folders above the working one. The run gets a home that
+// is a plain file, so nothing can be made under it (the test runs as root,
+// for whom no folder's modes stop a write), temporary and runtime folders of
+// its own to look into afterwards, and an installation folder with nothing
+// else in it; the root is listed before and after. The demo's exit camera
+// decides a lot and the tuning tab saves a dragged region; every file they
+// wrote lies in the installation.
+TEST(DemoVision, EveryFileTheRunWritesLiesInTheInstallation) {
+  const std::set<std::string> root_before = names_in("/");
+  const bool root_folder_there = fs::exists("/Run Time Info");
+  const fs::file_time_type root_folder_time =
+      root_folder_there ? fs::last_write_time("/Run Time Info") : fs::file_time_type{};
+  // The demo is copied into the test's own folder; the run's home,
+  // temporary and runtime folders and the board's commands go beside it.
+  fs::path own, home, tmp, runtime, commands;
+  std::vector<std::pair<std::string, std::string>> before_env;
+  camera_test::forget_cameras();
+  ueye_set_camera_root("");
+  ensure_application();
+  const fs::path demo = object_tab_test::start_demo_cell(false, [&](const fs::path& copy) {
+    camera_test::set_demo_vision(copy, true);
+    own = copy.parent_path();
+    home = own / "home_is_a_file", tmp = own / "tmp", runtime = own / "runtime", commands = own / "board_commands";
+    std::ofstream(home) << "not a folder\n";
+    fs::create_directories(tmp);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(commands).close();
+    for (const auto& [name, value] : {std::pair<const char*, fs::path>{"HOME", home},
+                                      {"TMPDIR", tmp},
+                                      {"XDG_RUNTIME_DIR", runtime},
+                                      {"DUROVAZOD_BOARD_COMMANDS", commands}}) {
+      const char* was = std::getenv(name);
+      before_env.emplace_back(name, was ? was : "");
+      setenv(name, value.c_str(), 1);
+    }
+  });
+  ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
+  // The lot: the trigger up, decided, the trigger down.
+  std::ofstream(commands, std::ios::app) << "input 0 10 1\n";
+  ASSERT_TRUE(run_until([] { return (daq_sim_output(0, 0) & (1 << 4 | 1 << 5)) != 0; })) << "the lot is decided";
+  std::ofstream(commands, std::ios::app) << "input 0 10 0\n";
+  ASSERT_TRUE(run_until([] { return (daq_sim_output(0, 0) & (1 << 4 | 1 << 5)) == 0; }));
+  // The tuning tab: a region dragged and saved on leaving.
+  front->Atabs->ActivePageIndex = tuning_tab_state.screen_slot;
+  ASSERT_TRUE(run_until([] { return current_video_view == &tuning_tab_state.tuning_view && ueye_live[0]; }));
+  ASSERT_TRUE(run_until([] { return last_frame_display_ms > 0; }));
+  drag_region_corner();
+  front->Atabs->ActivePageIndex = 0;
+  ASSERT_TRUE(run_until([] { return tuning_tab_state.roi_changed == 0; }));
+  close_cameras();
+  camera_test::forget_cameras();
+  run_for(100);
+
+  // What the run wrote is in the installation.
+  EXPECT_TRUE(fs::exists(demo / "bin" / "Run Time Info" / "v_roi Variables.txt"));
+  EXPECT_TRUE(fs::exists(demo / "logs" / "log.txt"));
+  // Nothing beside it.
+  EXPECT_EQ(names_in(own), (std::set<std::string>{"demo", "home_is_a_file", "tmp", "runtime", "board_commands"}));
+  EXPECT_TRUE(fs::is_regular_file(home));
+  EXPECT_EQ(names_in(tmp), std::set<std::string>{}) << "nothing in the temporary folder";
+  for (const auto& e : fs::recursive_directory_iterator(runtime))
+    EXPECT_TRUE(e.is_directory() || e.is_socket()) << "only the vision link's socket at run time: " << e.path();
+  EXPECT_EQ(names_in("/"), root_before) << "nothing at the file system's root";
+  EXPECT_EQ(fs::exists("/Run Time Info"), root_folder_there);
+  if (root_folder_there) {
+    EXPECT_EQ(fs::last_write_time("/Run Time Info"), root_folder_time);
+  }
+  for (const auto& [name, value] : before_env) {
+    if (value.empty()) unsetenv(name.c_str());
+    else setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+// The road of a lot as the README gives it on the running demo: the
+// trigger on, then in one go the verify-exit input on, the trigger off and
+// the verify-exit input off, each a line added to the board's commands
+// file, read by the measurement and by whoever else reads the board. The
+// lot is decided once and booked into the queue of its line's conveyor.
+TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
+  const fs::path commands = fs::path(testing::TempDir()) / "demo_readme_board_commands";
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  std::ofstream(commands, std::ios::app) << "input 0 10 1\n";
+  ASSERT_TRUE(run_until([] { return logged("OK Input Line Conveyor 1 Output Line Line 1") == 1; })) << "decided";
+  std::ofstream(commands, std::ios::app) << "input 0 11 1\ninput 0 10 0\ninput 0 11 0\n";
+  // Other parts of a running cell read the board too, between the
+  // measurement's reads: every line is still seen by the measurement.
+  InstantDiCtrl other_reader;
+  DeviceInformation board;
+  board.DeviceNumber = 0;
+  ASSERT_EQ(other_reader.setSelectedDevice(board), Success);
+  for (int i = 0; i < 5; i++) {
+    uint8_t bytes[2] = {};
+    EXPECT_EQ(other_reader.Read(0, 2, bytes), Success);
+  }
+  EXPECT_TRUE(run_until([] { return logged("Exit Buffer Name") == 1; })) << "booked";
+  run_for(1000);
+  EXPECT_EQ(logged("Exit Buffer Name"), 1) << "once";
+  EXPECT_EQ(logged("|6,Output Set|"), 1);
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();

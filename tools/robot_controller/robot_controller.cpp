@@ -818,6 +818,20 @@ int play_step() {
   return static_cast<int>(next_place_ms - now) + 1;
 }
 
+// A controller started again keeps the job its master job runs: the newest
+// stored job with layers, as the last one downloaded.
+void remember_pallet_job() {
+  time_t newest = 0;
+  for (const auto& [name, text] : mem.jobs) {
+    struct stat st {};
+    if (job_layer_places(text).empty() || stat((opt.folder + "/JOBS/" + name + ".JBI").c_str(), &st) != 0) continue;
+    if (last_pallet_job.empty() || st.st_mtime >= newest) {
+      newest = st.st_mtime;
+      last_pallet_job = name;
+    }
+  }
+}
+
 bool parse_play(const std::string& s) {
   auto& p = opt.play;
   const int n = std::sscanf(s.c_str(), "%d:%d:%d:%d:%d:%d", &p.base, &p.slot, &p.places, &p.layers,
@@ -853,6 +867,7 @@ int main(int argc, char** argv) {
   }
   if (opt.block < 1 || opt.block > 900) opt.block = 255;
   load_memory();
+  remember_pallet_job();
   if (!opt.serial.empty()) {
     if (!open_serial()) { perror("robot_controller: serial"); return 1; }
     printf("READY\n");
