@@ -17,6 +17,7 @@
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/pallet_design/pallet_plan.h"
 #include "app/palletising/cell_map.h"
+#include "app/palletising/pall_hooks.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_work.h"
 #include "app/robot/robot_cell_items.h"
@@ -148,7 +149,10 @@ sUser* make_cell() {
   sUser* pattern = get_line_pallette(0);
   if (pattern == nullptr) return nullptr;
   compute_pall_plan(pattern, &plan, 0);
+  // Every line's pallet is the one plan; the other slots are the program's
+  // (the line's box cycle finds its pallet station).
   cell_map_hooks.bottom_layer = [](int) { return &plan.layers[0]; };
+  hook_cell_map_to_lines();
   if (!copy(&work_area_items[0], get_item_by_name(GRP_WORK_AREAS, "Main"))) return nullptr;
   return &work_area_items[0];
 }

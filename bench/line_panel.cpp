@@ -3,7 +3,7 @@
 // productivity meters), with the repaint it causes, on the front page of a
 // three-line cell with two info rows and three meters on Qt's offscreen
 // platform; beside the event pass alone (nothing changed). The share of the
-// 30 ms main-loop tick is the counter "tick_share_pct"; the goal is under 3 %.
+// 30 ms main-loop tick is the counter "tick_share_pct"; the goal is under 1 %.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

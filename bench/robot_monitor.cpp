@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/palletising/cell_map.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/store/watched_variables.h"
@@ -48,8 +49,8 @@ void BM_IdleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTick);
 
-// Monitoring with every watched variable unchanged: the whole list is
-// compared on each call; the input scan and the data reads are rate-limited
+// Monitoring with every watched variable unchanged and the cell map's
+// redraw armed, as after a drawing: the whole list is compared on each call; the input scan and the data reads are rate-limited
 // and do not fall due between two calls here.
 void BM_RobotMonitorState2(benchmark::State& state) {
   watch_700_variables();
@@ -59,9 +60,11 @@ void BM_RobotMonitorState2(benchmark::State& state) {
   // The last scan was just now, so the second's scan never falls due.
   last_scan_ms = 1e300;
   last_var_check_ms = 1e300;
+  cell_map_redraw_armed = 1;
   for (auto _ : state) benchmark::DoNotOptimize(robot_monitor_step(&dog));
   report_share(state);
   if (dog.step != ROBOT_DOG_MONITOR) state.SkipWithError("left the monitoring state");
+  if (num_watched_variables() != MAX_VARIABLES) state.SkipWithError("the watched list was redrawn");
 }
 BENCHMARK(BM_RobotMonitorState2);
 

@@ -16,7 +16,16 @@
 // changes from minute to minute. Their load finds its records cold (the
 // reading passed between), where the plain cases reload what the load
 // before left in the caches. A load is a reload, as when a group is saved;
-// BM_LoadOneGroupFresh is the same load into fresh storage, as at start-up.
+// BM_LoadOneGroupFresh is the same load into fresh storage.
+//
+// BM_StartupLoad is the start-up itself: each iteration starts a fresh
+// process (this program again) that enters the spread store and assembles
+// its groups once, and a fresh process that reads the same files in the
+// same order; both are timed in the same iterations, from the start of the
+// process to its end. vs_read is the one against the other, start_ms what a
+// process that ends at once costs, and vs_read_past_start the ratio with
+// that taken off both. This is the figure of a program's start; the plain
+// loads above are reloads.
 // All figures are wall time per load; per_item is the time per item, so the
 // figures for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
@@ -28,7 +37,9 @@
 // memory of one store: the stores of earlier cases stay in the process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -289,6 +300,79 @@ void BM_ReadOneGroup(benchmark::State& state) {
   state.counters["per_item"] = per_item(static_cast<double>(files.size()));
 }
 
+// The process runs of BM_StartupLoad: this program started with one of
+// these as its first argument does that and ends.
+constexpr const char* RUN_STARTUP_LOAD = "--startup-load-of";
+constexpr const char* RUN_READ_FILES = "--read-files-of";
+constexpr const char* RUN_NOTHING = "--end-at-once";
+
+std::string own_program;
+
+// Starts this program with the given arguments, its output dropped, and
+// waits for its end: the wall time in ms; the child's CPU time is added to
+// *cpu_ms.
+double run_process(const std::vector<std::string>& arguments, double* cpu_ms) {
+  std::vector<char*> argv;
+  std::string program = own_program;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  const int failed = posix_spawn(&child, own_program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status = 0;
+  rusage usage {};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StartupLoad(benchmark::State& state) {
+  const fs::path root = build_spread_store(static_cast<int>(state.range(0)));
+  enter_store(root);
+  assemble_groups();
+  const std::vector<std::string> files = spread_files();
+  const fs::path list = bench_root() / ("files_" + std::to_string(state.range(0)) + ".txt");
+  {
+    std::ofstream out(list);
+    for (const std::string& f : files) out << f << '\n';
+  }
+  double load = 0, read = 0, start = 0, load_cpu = 0, read_cpu = 0, start_cpu = 0;
+  for (auto _ : state) {
+    const double loaded = run_process({RUN_STARTUP_LOAD, root.string()}, &load_cpu);
+    state.PauseTiming();
+    const double was_read = run_process({RUN_READ_FILES, list.string()}, &read_cpu);
+    const double started = run_process({RUN_NOTHING}, &start_cpu);
+    state.ResumeTiming();
+    if (loaded < 0 || was_read < 0 || started < 0) {
+      state.SkipWithError("a process run failed");
+      return;
+    }
+    load += loaded;
+    read += was_read;
+    start += started;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["per_item"] = per_item(static_cast<double>(files.size()));
+  state.counters["read_ms"] = read / runs;
+  state.counters["start_ms"] = start / runs;
+  state.counters["load_cpu_ms"] = load_cpu / runs;
+  state.counters["read_cpu_ms"] = read_cpu / runs;
+  state.counters["vs_read"] = read > 0 ? load / read : 0;
+  state.counters["vs_read_past_start"] = read > start ? (load - start) / (read - start) : 0;
+}
+
+BENCHMARK(BM_StartupLoad)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroupFresh)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -299,4 +383,24 @@ BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], RUN_STARTUP_LOAD) == 0) {
+    enter_store(argv[2]);
+    assemble_groups();
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], RUN_READ_FILES) == 0) {
+    std::ifstream in(argv[2]);
+    std::vector<std::string> files;
+    for (std::string line; std::getline(in, line);) files.push_back(line);
+    benchmark::DoNotOptimize(read_files(files));
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], RUN_NOTHING) == 0) return 0;
+  own_program = fs::read_symlink("/proc/self/exe").string();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
