@@ -23,6 +23,7 @@
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -103,6 +104,8 @@ void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
 void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
+  // The trace a start leaves is its own.
+  forget_traces();
   forget_program_windows();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);

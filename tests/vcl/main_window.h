@@ -6,19 +6,25 @@
 #include <iterator>
 
 #include "app/pallet_design/products.h"
+#include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
+#include "app/store/store_browser.h"
+#include "app/store/users.h"
 #include "tests/vcl/offscreen_app.h"
 
 // Forgets the screens of the main window made before: the screens' table,
-// the tabs shown, the object tab and the chart tabs belong to the window that made them, and
+// the tabs shown, the object tab, the Logs, Users and store browser pages and the chart tabs belong to the window that made them, and
 // a new main window's pages begin again at 0.
 inline void forget_program_windows() {
   std::fill(std::begin(screens), std::end(screens), nullptr);
   now_tabs = sNow_Tabs{};
   forget_object_tab();
+  forget_logs_tab();
+  forget_store_browser();
+  forget_users_tab();
   org_tab_index = 0;
   products_tab_index = 0;
 }
