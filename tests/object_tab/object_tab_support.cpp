@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include "app/shell/start_up.h"
 #include "app/store/group_loader.h"
 #include "shared/item_file.h"
+#include "shared/setup_items.h"
 #include "app/store/item_lookup.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
@@ -104,8 +107,11 @@ void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
 void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
-  // The trace a start leaves is its own.
+  // The trace a start leaves is its own, and so are the set-up items it
+  // reads (an installation without them finds none) and the user logged on.
   forget_traces();
+  for (sUser* item : {&Plint_Setup, &Plint_Setup_Application, &operator_item})
+    std::memset(static_cast<void*>(item), 0, sizeof(sUser));
   forget_program_windows();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
