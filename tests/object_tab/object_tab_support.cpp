@@ -107,12 +107,7 @@ void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
 void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
-  // The trace a start leaves is its own, and so are the set-up items it
-  // reads (an installation without them finds none) and the user logged on.
-  forget_traces();
-  for (sUser* item : {&Plint_Setup, &Plint_Setup_Application, &operator_item})
-    std::memset(static_cast<void*>(item), 0, sizeof(sUser));
-  forget_program_windows();
+  forget_start_before();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
   str_set(startup_setup_name, setup, sizeof startup_setup_name);
