@@ -115,7 +115,7 @@ class PlantDemo {
     reset_modbus_links();
     reset_plc_exchange();
     close_telegram_link();
-    reset_box_tracking();
+    forget_box_tracking();
     create_program_windows();
     start_up_done = 1;
     if (shown) {
