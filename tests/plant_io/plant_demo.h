@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/plant_io/box_tracking.h"
+#include "app/plant_io/io_board.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
 #include "app/plant_io/telegram_link.h"
@@ -110,12 +111,14 @@ class PlantDemo {
     ASSERT_EQ(chdir((root / "bin").c_str()), 0);
     ensure_application();
     forget_start_before();
-    // The links of a start before are closed (their ports go with it) and
-    // its box tracking is forgotten: this start reads its own files.
+    // The links and I/O ports of a start before are closed (their ports go
+    // with them), and its box tracking and I/O image are forgotten: this
+    // start reads its own files and boards.
     reset_modbus_links();
     reset_plc_exchange();
     close_telegram_link();
     forget_box_tracking();
+    reset_io_board();
     create_program_windows();
     start_up_done = 1;
     if (shown) {

@@ -35,7 +35,7 @@ inline void end_program_run() {
   shutting_down = 0;
   splash_ticks = 0;
   start_up_done = 0;
-  ongo_trace_on = 0;
+  ongo_trace_on = -1;
   trace_window_at_start = 0;
   empty_development_menus();
 }

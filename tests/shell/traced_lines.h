@@ -20,11 +20,11 @@ inline std::vector<std::string> traced_with(const char* text) {
 }
 
 // Forgets every trace line and the trace window (with its switches); the
-// trace is off.
+// trace switch is as the program starts (on until the set-up says).
 inline void forget_traces() {
   delete Win_Ongo;
   Win_Ongo = nullptr;
-  ongo_trace_on = 0;
+  ongo_trace_on = -1;
   while (num_in_buffer(&ongo_lines) > 0) get_from_buffer(&ongo_lines);
   ongo_clear_list();
 }
