@@ -461,14 +461,15 @@ int write_pending_production_at_exit() {
   return n > 0 ? write_production_day_file() : 0;
 }
 
+namespace {
+void write_pending_production_at_exit_fn() { write_pending_production_at_exit(); }
+}  // namespace
+
 void register_production_tasks() {
   if (std::strcmp(item_field_value(&Plint_Setup, SETUP_FIELD_ONLINE), "On") != 0) return;
-  // What waits for the next "Record" is written when the program ends.
-  static bool exit_registered = false;
-  if (!exit_registered) {
-    exit_registered = true;
-    add_exit_fn([] { write_pending_production_at_exit(); });
-  }
+  // What waits for the next "Record" is written when the program ends (the
+  // table of exit functions keeps one entry of it).
+  add_exit_fn(write_pending_production_at_exit_fn);
   prs task{};
   str_set(task.name, "Record", sizeof task.name);
   task.flags = 0;

@@ -201,6 +201,12 @@ TControl* show_map_control(int row, int index) {
   return controls ? controls[index] : nullptr;
 }
 
+void forget_show_map_tab() {
+  show_map_screen.tab_sheet = nullptr;
+  map_panels[0] = sScreen_Panel{};
+  show_map_runs = 0;
+}
+
 void build_show_map_tab() {
   // Built once: the tab and its task stay for the run.
   if (show_map_screen.tab_sheet) return;

@@ -47,6 +47,9 @@ struct sShow_Map_Hooks {
 };
 extern sShow_Map_Hooks show_map_hooks;
 
+// Forgets the tab: it belongs to the main window that built it, and a new
+// main window builds its own.
+void forget_show_map_tab();
 void build_show_map_tab();
 int refresh_show_map();
 void fill_show_map();

@@ -504,11 +504,15 @@ void close_box_tracking() {
 
 void close_telegram_links_at_exit() { close_box_tracking(); }
 
-void reset_box_tracking() {
+void forget_box_tracking() {
   for (S0buffer& ring : B.waiting) release_buffer(&ring);
   for (S0buffer& ring : B.ref_barcodes) release_buffer(&ring);
   release_buffer(&B.boxs_in_transit);
   B = box_tracking_state{};
+}
+
+void reset_box_tracking() {
+  forget_box_tracking();
   pall_work_hooks = sPall_Work_Hooks{};
   plc_log = sLog{};
 }

@@ -91,3 +91,5 @@ int load_boxs_on_line_tip();
 void box_tracking_file(const char* name, char* out, int size);
 // Empties every ring and value (tests).
 void reset_box_tracking();
+// Releases the rings and forgets the counts (the palletising hooks stay).
+void forget_box_tracking();

@@ -128,6 +128,14 @@ TTabSheet* show_io_tab() { return show_io_screen.tab_sheet; }
 
 TAdvStringGrid* show_io_grid(int n) { return n == 0 || n == 1 ? grids[n] : nullptr; }
 
+void forget_show_io_tab() {
+  tab_built = false;
+  show_io_screen.tab_sheet = nullptr;
+  show_io_panels[0] = sScreen_Panel{};
+  show_io_slot = -1;
+  grids[0] = grids[1] = nullptr;
+}
+
 void open_show_io_tab() {
   if (!tab_built) {
     tab_built = true;

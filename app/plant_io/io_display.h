@@ -38,6 +38,9 @@ long io_tab_panel_event(const char* text, long code, sUser* item);
 long io_tab_screen_event(const char* text, long code, sUser* item);
 
 void open_show_io_tab();
+// Forgets the tab: it belongs to the main window that built it, and a new
+// main window builds its own.
+void forget_show_io_tab();
 int show_io_task();
 // The two grids of the tab (0 inputs, 1 outputs); null before the tab exists.
 TAdvStringGrid* show_io_grid(int n);

@@ -434,6 +434,13 @@ void prepare_mod_grid(TAdvStringGrid* grid) {
 
 TAdvStringGrid* show_mod_grid() { return mod_grid; }
 
+void forget_show_mod_tab() {
+  mod_tab_built = false;
+  show_mod_screen.tab_sheet = nullptr;
+  show_mod_panels[0] = sScreen_Panel{};
+  mod_grid = nullptr;
+}
+
 void open_show_mod_tab() {
   if (!mod_tab_built) {
     mod_tab_built = true;

@@ -86,6 +86,9 @@ int modbus_register_list_path(modbus_link* link, char* out, int size);
 int modbus_poll_period();
 
 void open_show_mod_tab();
+// Forgets the tab: it belongs to the main window that built it, and a new
+// main window builds its own.
+void forget_show_mod_tab();
 int show_mod_task();
 TAdvStringGrid* show_mod_grid();
 void refresh_show_mod();

@@ -49,6 +49,14 @@ int show_telegrams_task() {
 
 }  // namespace
 
+void forget_telegram_tab() {
+  tab_built = false;
+  telegram_screen.tab_sheet = nullptr;
+  telegram_panels[0] = sScreen_Panel{};
+  chat_list = nullptr;
+  telegram_chat.viewer = nullptr;
+}
+
 void open_telegram_tab() {
   if (!tab_built) {
     tab_built = true;

@@ -375,6 +375,12 @@ void Tfront::Can_Edit_Just_1(TObject*, int, int ACol, bool& CanEdit) { CanEdit =
 
 // ---------------------------------------------------------------- splash
 
+// A splash made on its own (not by the application) gives the program's
+// splash variable back when it goes.
+Tform_about::~Tform_about() {
+  if (form_about == this) form_about = nullptr;
+}
+
 Tform_about::Tform_about(TComponent* AOwner) : TForm(AOwner) {
   form_about = this;
   Name = "form_about";

@@ -42,6 +42,12 @@ void open_logs_tab() {
 
 TStringGrid* logs_tab_grid() { return log_grid; }
 
+void forget_logs_tab() {
+  logs_tab_built = false;
+  log_grid = nullptr;
+  log_panels[0] = sScreen_Panel{};
+}
+
 long log_grid_event(const char* text, long code, sUser*) {
   if (code == GUI_COLOUR_QUERY) return clWhite;
   if (code != GUI_BUTTON || !text) return 0;

@@ -138,6 +138,7 @@ class Tfront : public TForm {
 class Tform_about : public TForm {
  public:
   explicit Tform_about(TComponent* AOwner);
+  ~Tform_about() override;
   TShape* ProgramIcon;
   TLabel *ProductName, *Version;
   TButton* OKButton;

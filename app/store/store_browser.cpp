@@ -209,6 +209,16 @@ void show_info_tab(int show) {
   layout_info_tab();
 }
 
+void forget_store_browser() {
+  if (info_panels) {
+    info_panels[0] = sScreen_Panel{};
+    info_panels[0].definition = &info_panel_def;
+    info_panels[0].flags = PANEL_FLAGS;
+  }
+  info_screen.tab_sheet = nullptr;
+  info_screen_slot = 0;
+}
+
 void layout_browser_panel() {
   if (!info_panels) return;
   place_panel_controls(0, nullptr, &info_panels[0], info_places, 3);

@@ -25,6 +25,9 @@ constexpr int INFO_PURGE_BUTTON = 0;  // index in INFO_ROW_BUTTON
 // Shows (non-zero) or hides (0) the browser's tab; the first showing builds
 // the browser. Every showing lays it out again and empties the items grid.
 void show_info_tab(int show);
+// Forgets the browser's page and its controls: they belong to the main
+// window that built them, and a new main window builds its own.
+void forget_store_browser();
 // Places the controls, sets fonts and row heights, fills the group list and
 // cuts the items grid back to its header row.
 void layout_info_tab();

@@ -299,6 +299,13 @@ void start_user_monitor() {
   add_any_prance(&SYS_prance, task);
 }
 
+void forget_users_tab() {
+  if (users_screen.panels) users_screen.panels[0] = sScreen_Panel{};
+  users_screen.panels = nullptr;
+  users_screen.panel_count = 0;
+  users_screen.tab_sheet = nullptr;
+}
+
 void show_users_tab() {
   if (users_screen.panels) return;  // built once, at start-up
   void* panels = nullptr;

@@ -73,6 +73,9 @@ void start_user_monitor();
 
 // The Users tab "UserTab": the list of users (a row logs its user on) and
 // the log-off button.
+// Forgets the Users page: it belongs to the main window that built it, and
+// a new main window builds its own.
+void forget_users_tab();
 void show_users_tab();
 int fill_users_grid();
 long users_grid_event(const char* text, long code, sUser* item);

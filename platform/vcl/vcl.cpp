@@ -1972,6 +1972,11 @@ void TApplication::add_form(TForm* form) {
 void TApplication::forget_form(TForm* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
   if (MainForm == form) MainForm = nullptr;
+  for (auto& [created, forget] : form_refs_)
+    if (created == form) forget();
+  form_refs_.erase(std::remove_if(form_refs_.begin(), form_refs_.end(),
+                                  [form](const auto& r) { return r.first == form; }),
+                   form_refs_.end());
 }
 
 void TApplication::Run() {

@@ -861,13 +861,20 @@ class TApplication : public TComponent {
   // a window shown for the first time at its designed place opens inside it
   // (never over the main window's header).
   std::function<TRect()> WorkArea;
+  // The variable a form is created into is emptied when that form is
+  // destroyed, so no window's variable names a deleted form.
   template <class T>
   void CreateForm(T*& ref) {
-    ref = new T(this);
-    add_form(ref);
+    T* form = new T(this);
+    ref = form;
+    form_refs_.push_back({form, [&ref, form] {
+                            if (ref == form) ref = nullptr;
+                          }});
+    add_form(form);
   }
   void add_form(TForm* form);
-  // A form that is deleted leaves the list, and is no longer the main form.
+  // A form that is deleted leaves the list, is no longer the main form and
+  // no longer held by the variable it was created into.
   void forget_form(TForm* form);
   // Runs the message loop until the main form closes, then destroys the
   // forms (OnDestroy of each, the main form last).
@@ -885,6 +892,7 @@ class TApplication : public TComponent {
 
  private:
   std::vector<TForm*> forms_;
+  std::vector<std::pair<TForm*, std::function<void()>>> form_refs_;
   bool terminated_ = false;
   QObject* filter_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 #include "tests/store/store_test_support.h"
@@ -160,7 +161,12 @@ void ObjectStore::SetUp() {
   events.clear();
 }
 
-void ObjectStore::TearDown() { Any_Groups[TEST_GROUP] = saved_slot_; }
+// The edits a test left on the object tab go with its group: the next test's
+// tab asks nothing about them.
+void ObjectStore::TearDown() {
+  object_edits_unsaved = 0;
+  Any_Groups[TEST_GROUP] = saved_slot_;
+}
 
 std::vector<std::string> ObjectStore::item_names() const {
   std::vector<std::string> names;

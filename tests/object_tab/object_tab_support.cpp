@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QComboBox>
@@ -21,11 +23,13 @@
 #include "app/program/start_up.h"
 #include "app/store/group_loader.h"
 #include "shared/item_file.h"
+#include "shared/setup_items.h"
 #include "app/store/item_lookup.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -106,7 +110,7 @@ void start_cell_in(const fs::path& root) { start_cell_in(root, "Default"); }
 void start_cell_in(const fs::path& root, const char* setup) {
   EXPECT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
-  forget_program_windows();
+  forget_start_before();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);
   str_set(startup_setup_name, setup, sizeof startup_setup_name);

@@ -39,17 +39,20 @@ inline void when_entry_shown(std::function<void()> act) {
   QTimer::singleShot(20, [poll] { (*poll)(); });
 }
 
-// The tests of a suite share one demo cell, started in the suite's first
-// test (the folder is named after it).
+// The tests of a suite share one demo cell, started before the suite's
+// first test (the folder is named after it): every suite its own.
 class DemoCellTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { started_ = false; }
   void SetUp() override {
-    static bool started = false;
-    if (!started) {
-      started = true;
+    if (!started_) {
+      started_ = true;
       object_tab_test::start_demo_cell();
     }
   }
+
+ private:
+  static inline bool started_ = false;
 };
 
 }  // namespace operator_screens_test

@@ -86,7 +86,7 @@ TEST(FreshInstallation, TheGlobalOptionsWindowOpensWithTheExamplesAndGrippers) {
 
 TEST(FreshInstallation, TheCreatedApplicationRunsAtTheNextStartWithItsEngineerLoggedOn) {
   const fs::path root = copy_demo(true);
-  const pid_t child = fork();
+  const pid_t child = fork_with_windows();
   ASSERT_GE(child, 0);
   if (child == 0) create_the_application(root);
   int status = 0;

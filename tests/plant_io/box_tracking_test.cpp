@@ -20,6 +20,7 @@
 #include "app/plant_io/plc_exchange.h"
 #include "app/plant_io/telegram_link.h"
 #include "app/plant_io/telegram_logs.h"
+#include "app/robot/robot_cell_items.h"
 #include "shared/folders.h"
 #include "shared/text_utils.h"
 #include "tests/plant_io/plc_device.h"
@@ -72,7 +73,7 @@ class BoxTracking : public ::testing::Test {
   void TearDown() override {
     reset_box_tracking();
     pall_lines_hooks = sPall_Lines_Hooks{};
-    set_application_robots(nullptr, nullptr);
+    set_application_robots(robot_items, &num_robot_items);  // the program's own again
     reset_modbus_links();
     fs::remove_all(root);
   }

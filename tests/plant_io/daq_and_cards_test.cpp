@@ -19,7 +19,17 @@
 
 using namespace plant_test;
 
-TEST(AnalogTestWindow, StartSelectsTheDefaultBoardAndListsEachBlock) {
+namespace {
+// Each test of the window begins with no board chosen and gives the choice
+// it made back.
+class AnalogTestWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { daq_state.device_selected = false; }
+  void TearDown() override { daq_state.device_selected = false; }
+};
+}  // namespace
+
+TEST_F(AnalogTestWindow, StartSelectsTheDefaultBoardAndListsEachBlock) {
   daq_sim_reset();
   ensure_application();
   TFormAn* form = make_daq_holder();
@@ -57,7 +67,7 @@ TEST(AnalogTestWindow, StartSelectsTheDefaultBoardAndListsEachBlock) {
   EXPECT_FALSE(form->Timer1->Enabled);
 }
 
-TEST(AnalogTestWindow, AMissingBoardIsShownAsTheFailingControl) {
+TEST_F(AnalogTestWindow, AMissingBoardIsShownAsTheFailingControl) {
   daq_sim_reset();
   daq_sim_add_board(5, "PCIE-1730,BID#5", 4);
   ensure_application();

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/plant_io/box_tracking.h"
+#include "app/plant_io/io_board.h"
+#include "app/plant_io/modbus_links.h"
+#include "app/plant_io/plc_exchange.h"
+#include "app/plant_io/telegram_link.h"
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
 #include "app/program/program.h"
@@ -22,6 +27,7 @@
 #include "shared/ring_buffer.h"
 #include "shared/text_utils.h"
 #include "tests/shell/traced_lines.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace plant_test {
@@ -104,6 +110,15 @@ class PlantDemo {
   void start(bool shown = false) const {
     ASSERT_EQ(chdir((root / "bin").c_str()), 0);
     ensure_application();
+    forget_start_before();
+    // The links and I/O ports of a start before are closed (their ports go
+    // with them), and its box tracking and I/O image are forgotten: this
+    // start reads its own files and boards.
+    reset_modbus_links();
+    reset_plc_exchange();
+    close_telegram_link();
+    forget_box_tracking();
+    reset_io_board();
     create_program_windows();
     start_up_done = 1;
     if (shown) {

@@ -9,6 +9,7 @@
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
+#include "app/robot/robot_cell_items.h"
 #include "shared/variables.h"
 #include "tests/plant_io/plc_device.h"
 
@@ -57,7 +58,7 @@ TEST(PlcExchange, StatusWritesFollowTheRobotCount) {
     set_plc_ok_to_run(0);
     EXPECT_EQ(link.port.regs.words[PLC_OK_TO_RUN], 0);
     pall_lines_hooks = sPall_Lines_Hooks{};
-    set_application_robots(nullptr, nullptr);
+    set_application_robots(robot_items, &num_robot_items);  // the program's own again
     reset_modbus_links();
   }
 }
@@ -136,7 +137,7 @@ TEST(PlcExchange, ProductTextsPalletTypesAndNamesLandOnThePlantLine) {
     EXPECT_STREQ(modbus_register_name(&link, 63), "Barcode Entry 1 [Previous]");
     pall_work_hooks = sPall_Work_Hooks{};
     pall_lines_hooks = sPall_Lines_Hooks{};
-    set_application_robots(nullptr, nullptr);
+    set_application_robots(robot_items, &num_robot_items);  // the program's own again
     reset_modbus_links();
   }
 }

@@ -72,8 +72,7 @@ inline int free_tcp_port() {
 // Runs the program as a process of its own, one that ends as the program
 // does; true when that run ended without a failure.
 inline bool run_as_a_process(const std::function<int()>& run) {
-  std::fflush(stdout);
-  const pid_t program = fork();
+  const pid_t program = fork_with_windows();
   if (program == 0) _exit(run());
   int status = -1;
   return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;

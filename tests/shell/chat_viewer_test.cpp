@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shared/chat_viewer.h"
+#include "tests/shell/program_run.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -149,7 +150,7 @@ sMenu_Function_Item menu_item(const char* caption, const char* category) {
 }
 }  // namespace
 
-TEST(DevelopmentMenus, CategoriesAndAFullList) {
+TEST_F(DevelopmentMenus, CategoriesAndAFullList) {
   static const char own[] = "MGRP_lang";
   set_development_menu_cat("MGRP_Names");
   sMenu_Function_Item a = menu_item("Names", nullptr);

@@ -21,6 +21,7 @@
 #include "shared/periodic_tasks.h"
 #include "shared/stopwatch.h"
 #include "shared/user_activity.h"
+#include "tests/shell/program_run.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -45,9 +46,22 @@ void exit_a() { exit_order.push_back(1); }
 void exit_b() { exit_order.push_back(2); }
 void exit_c() { exit_order.push_back(3); }
 
+// Each test counts the exit functions' calls of its own run.
+class ProgramTest : public ProgramRun {
+ protected:
+  void SetUp() override {
+    ProgramRun::SetUp();
+    exit_order.clear();
+  }
+};
+class ProgramWindows : public ProgramTest {};
+class MainLoop : public ProgramTest {};
+class ExitFunctions : public ProgramTest {};
+class MainWindow : public ProgramTest {};
+
 }  // namespace
 
-TEST(ProgramWindows, TwentySevenInOrderAndTheSplashShowsTheMainWindowAtTick10) {
+TEST_F(ProgramWindows, TwentySevenInOrderAndTheSplashShowsTheMainWindowAtTick10) {
   ensure_application();
   create_program_windows();
   TForm* expected[] = {front, form_about, form_texts, form_show_dde, form_tmik, form_alarms,
@@ -80,7 +94,7 @@ TEST(ProgramWindows, TwentySevenInOrderAndTheSplashShowsTheMainWindowAtTick10) {
   save_grab(front->widget(), "main_window");
 }
 
-TEST(ProgramWindows, ClosingTheMainWindowEndsTheRunAndCallsTheExitFunctions) {
+TEST_F(ProgramWindows, ClosingTheMainWindowEndsTheRunAndCallsTheExitFunctions) {
   ensure_application();
   create_program_windows();
   add_exit_fn(exit_b);
@@ -98,7 +112,7 @@ TEST(ProgramWindows, ClosingTheMainWindowEndsTheRunAndCallsTheExitFunctions) {
   EXPECT_EQ(Application->FormCount(), 0);
 }
 
-TEST(ProgramWindows, CloseBoxOfTheSplashIsRefused) {
+TEST_F(ProgramWindows, CloseBoxOfTheSplashIsRefused) {
   ensure_application();
   Tform_about splash(nullptr);
   ASSERT_TRUE(splash.Visible);
@@ -108,7 +122,7 @@ TEST(ProgramWindows, CloseBoxOfTheSplashIsRefused) {
   EXPECT_FALSE(splash.Visible);
 }
 
-TEST(MainLoop, FirstTickWaitsSecondSetsTheIntervalThirdRunsTheScheduler) {
+TEST_F(MainLoop, FirstTickWaitsSecondSetsTheIntervalThirdRunsTheScheduler) {
   ensure_application();
   Tfront window(nullptr);
   prance_init();
@@ -154,7 +168,7 @@ int tick_inside_a_tick() {
 }
 }  // namespace
 
-TEST(MainLoop, AModalBoxInsideATaskDropsTicksAndTheLoopRecovers) {
+TEST_F(MainLoop, AModalBoxInsideATaskDropsTicksAndTheLoopRecovers) {
   ensure_application();
   Tfront window(nullptr);
   prance_init();
@@ -170,7 +184,7 @@ TEST(MainLoop, AModalBoxInsideATaskDropsTicksAndTheLoopRecovers) {
   EXPECT_EQ(loop_busy, 0);
 }
 
-TEST(MainLoop, ATickArrivingInsideATickIsDropped) {
+TEST_F(MainLoop, ATickArrivingInsideATickIsDropped) {
   ensure_application();
   Tfront window(nullptr);
   tick_timer = window.Timer1;
@@ -182,7 +196,7 @@ TEST(MainLoop, ATickArrivingInsideATickIsDropped) {
   EXPECT_EQ(loop_ticks, 2);
 }
 
-TEST(ExitFunctions, RegisteredOnceInOrderAndAtMostThirty) {
+TEST_F(ExitFunctions, RegisteredOnceInOrderAndAtMostThirty) {
   exit_order.clear();
   add_exit_fn(exit_c);
   add_exit_fn(exit_a);
@@ -207,7 +221,7 @@ TEST(ExitFunctions, RegisteredOnceInOrderAndAtMostThirty) {
   EXPECT_EQ(filler_runs.back(), 27);
 }
 
-TEST(ExitFunctions, ShutdownStopsTheTimerAndCallsThemEvenInsideATick) {
+TEST_F(ExitFunctions, ShutdownStopsTheTimerAndCallsThemEvenInsideATick) {
   ensure_application();
   exit_order.clear();
   TTimer timer(nullptr);
@@ -220,7 +234,7 @@ TEST(ExitFunctions, ShutdownStopsTheTimerAndCallsThemEvenInsideATick) {
   EXPECT_EQ(exit_order, (std::vector<int>{1}));
 }
 
-TEST(MainWindow, ToolButtonsToggleTheTraceWindowTheKeyboardAndTheTimesWindow) {
+TEST_F(MainWindow, ToolButtonsToggleTheTraceWindowTheKeyboardAndTheTimesWindow) {
   ensure_application();
   Application->CreateForm(front);
   Application->CreateForm(Win_Ongo);
@@ -246,7 +260,7 @@ TEST(MainWindow, ToolButtonsToggleTheTraceWindowTheKeyboardAndTheTimesWindow) {
   EXPECT_EQ(front->Rob0_Comm->DeviceName.utf8(), "COM%d");
 }
 
-TEST(MainWindow, KeysAndMouseMovesAnywhereStampTheOperatorActivity) {
+TEST_F(MainWindow, KeysAndMouseMovesAnywhereStampTheOperatorActivity) {
   ensure_application();
   Application->CreateForm(front);
   Application->CreateForm(times_form);

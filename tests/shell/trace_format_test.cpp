@@ -10,6 +10,7 @@
 #include "app/shell/trace_format.h"
 #include "shared/chat_viewer.h"
 #include "shared/ring_buffer.h"
+#include "tests/shell/program_run.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(TraceFormat, NotAvailableIsTracedOncePerName) {
                                                "Robots_Gui_FN not available"}));
 }
 
-TEST(DevelopmentMenus, EntriesWithoutAnActionAreNotRegistered) {
+TEST_F(DevelopmentMenus, EntriesWithoutAnActionAreNotRegistered) {
   while (num_in_buffer(&buf_Integration_Functions) > 0)
     remove_last_from_buffer(&buf_Integration_Functions);
   const int before = 0;

@@ -14,17 +14,15 @@
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/watchdog.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
 
 class TraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ensure_application();
-    Application->CreateForm(Win_Ongo);
-    ongo_trace_on = 1;
-  }
+  void SetUp() override { fresh_trace_window(); }
+  void TearDown() override { forget_traces(); }
   std::string cell(int c, int r) { return String(Win_Ongo->List->Cells[c][r]).utf8(); }
 };
 

@@ -3,24 +3,61 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "app/pallet_design/products.h"
+#include "app/plant_io/io_display.h"
+#include "app/plant_io/modbus_links.h"
+#include "app/plant_io/telegram_tab.h"
+#include "app/palletising/front_registry.h"
+#include "app/palletising/show_map_tab.h"
+#include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/main_loop.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
+#include "app/store/store_browser.h"
+#include "app/store/users.h"
+#include "app/store/operator_change.h"
+#include "shared/setup_items.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 // Forgets the screens of the main window made before: the screens' table,
-// the tabs shown, the object tab and the chart tabs belong to the window that made them, and
+// the tabs shown, the object tab, the pages of the Logs, the users, the I/O, Modbus and telegram displays, Show_Map and the store browser, the front page's controls and the chart tabs belong to the window that made them, and
 // a new main window's pages begin again at 0.
 inline void forget_program_windows() {
   std::fill(std::begin(screens), std::end(screens), nullptr);
   now_tabs = sNow_Tabs{};
   forget_object_tab();
+  forget_logs_tab();
+  forget_store_browser();
+  forget_users_tab();
+  forget_show_map_tab();
+  clear_front_registry();
+  forget_show_io_tab();
+  forget_show_mod_tab();
+  forget_telegram_tab();
   org_tab_index = 0;
   products_tab_index = 0;
+}
+
+// Forgets what a start of the program before left for the next start in
+// the same process: its windows' pages (above), its trace, the set-up items
+// it read (an installation without them finds none), the user it logged on,
+// and its main loop's state and exit functions (the next start's loop
+// begins before its first tick and registers its own, as the program's does).
+inline void forget_start_before() {
+  std::fill(std::begin(exit_fns), std::end(exit_fns), nullptr);
+  loop_ticks = 0;
+  loop_busy = 0;
+  shutting_down = 0;
+  forget_traces();
+  for (sUser* item : {&Plint_Setup, &Plint_Setup_Application, &operator_item})
+    std::memset(static_cast<void*>(item), 0, sizeof(sUser));
+  forget_program_windows();
 }
 
 // Makes the main window when there is none yet, gives it that size and

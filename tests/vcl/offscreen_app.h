@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <unistd.h>
 
@@ -82,6 +83,17 @@ inline void ensure_application() {
   static char name[] = "tests";
   char* argv[] = {name, nullptr};
   Application->Initialize(1, argv);
+}
+
+// Forks a child that goes on with the program's windows. Qt paints large
+// areas on its global thread pool; a child has none of the parent's
+// threads, so a pool that kept idle threads would take its work and never
+// run it. The pool lets its threads go first, and the child starts its own.
+inline pid_t fork_with_windows() {
+  QThreadPool::globalInstance()->waitForDone();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return fork();
 }
 
 // Runs the message loop until the condition holds or the time is up.
