@@ -21,6 +21,14 @@
 // figures for N = 1,000 and N = 5,000 show whether a load stays linear. The copies
 // share their identifiers, so every load also renumbers them.
 //
+// The start-up load itself is BM_StartUpLoadSpread: each iteration starts
+// a fresh process of this program that loads the spread store as the
+// program does when it starts, and times that load alone (nothing of it in
+// the caches of the process, every record written into fresh pages).
+// BM_StartUpReadSpread is its reference: a fresh process that reads the
+// same files in the same order, timed the same way. The files are in the
+// page cache for both.
+//
 // rss_MB is the resident memory after the last load, rss_growth_MB what the
 // loads after the first added to it (reloads reuse the storage of the items
 // they replace, so it stays near 0) and address_space_MB the process's
@@ -32,6 +40,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -289,6 +298,57 @@ void BM_ReadOneGroup(benchmark::State& state) {
   state.counters["per_item"] = per_item(static_cast<double>(files.size()));
 }
 
+// A child of this program run with the arguments, and the time it printed
+// (ms); negative when it failed.
+double child_ms(const std::string& arguments) {
+  const std::string command = fs::read_symlink("/proc/self/exe").string() + " " + arguments;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return -1;
+  double ms = -1;
+  char line[512];
+  while (std::fgets(line, sizeof line, out))
+    if (std::sscanf(line, "START_UP_MS %lf", &ms) == 1) break;
+  while (std::fgets(line, sizeof line, out)) {
+  }
+  return pclose(out) == 0 ? ms : -1;
+}
+
+std::string file_list_path(int total) { return (bench_root() / ("files_" + std::to_string(total) + ".txt")).string(); }
+
+// Runs one child per iteration and takes its own time of the work.
+void time_children(benchmark::State& state, const std::string& arguments) {
+  for (auto _ : state) {
+    const double ms = child_ms(arguments);
+    if (ms < 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    state.SetIterationTime(ms / 1000.0);
+  }
+}
+
+void BM_StartUpLoadSpread(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  const fs::path root = build_spread_store(total);
+  time_children(state, "--start-up-load " + root.string() + " " + file_list_path(total));
+  state.counters["per_item"] = per_item(total);
+}
+
+void BM_StartUpReadSpread(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  const fs::path root = build_spread_store(total);
+  const std::string list = file_list_path(total);
+  // The list of the files the start-up load reads, written by one such load.
+  if (!fs::exists(list) && child_ms("--start-up-load " + root.string() + " " + list) < 0) {
+    state.SkipWithError("no file list");
+    return;
+  }
+  time_children(state, "--start-up-read " + list);
+  state.counters["per_item"] = per_item(total);
+}
+
+BENCHMARK(BM_StartUpLoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StartUpReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroupFresh)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -297,6 +357,44 @@ BENCHMARK(BM_LoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_LoadSpreadBesideReading)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The children: the start-up load of a store (and the list of the files it
+// read, written after the time is taken), or the reading of the listed files.
+int start_up_child(int argc, char** argv) {
+  const std::string what = argv[1];
+  if (what == "--start-up-load" && argc == 4) {
+    enter_store(argv[2]);
+    const auto start = std::chrono::steady_clock::now();
+    assemble_groups();
+    const double ms = ms_since(start);
+    std::ofstream list(argv[3]);
+    for (const std::string& file : spread_files()) list << file << '\n';
+    std::printf("START_UP_MS %.6f\n", ms);
+    return list ? 0 : 1;
+  }
+  if (what == "--start-up-read" && argc == 3) {
+    std::vector<std::string> files;
+    std::ifstream list(argv[2]);
+    for (std::string line; std::getline(list, line);) files.push_back(line);
+    const auto start = std::chrono::steady_clock::now();
+    const long bytes = read_files(files);
+    const double ms = ms_since(start);
+    std::printf("START_UP_MS %.6f\n", ms);
+    return bytes > 0 ? 0 : 1;
+  }
+  return 2;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[1], "--start-up-", 11) == 0) return start_up_child(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

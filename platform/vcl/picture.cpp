@@ -1,6 +1,7 @@
 // Pictures of the window layer: JPEG files through libjpeg, BMP and PNG files
 // through Qt's readers.
 #include <QImage>
+#include <QPixmap>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +57,28 @@ bool decode_jpeg(FILE* f, int* width, int* height, unsigned char** pixels) {
 
 }  // namespace
 
+struct TPicture::Shown {
+  QPixmap pixmap;
+  bool made = false;
+};
+
+const QPixmap& TPicture::pixmap() const {
+  if (!shown_) shown_ = std::make_shared<Shown>();
+  if (!shown_->made) {
+    const QImage img(rgb_.data(), width_, height_, width_ * 3, QImage::Format_RGB888);
+    shown_->pixmap = QPixmap::fromImage(img.copy());
+    shown_->made = true;
+  }
+  return shown_->pixmap;
+}
+
 void TPicture::Assign(const TPicture& other) {
   if (&other == this) return;
   width_ = other.width_;
   height_ = other.height_;
   rgb_ = other.rgb_;
+  if (!other.shown_) other.shown_ = std::make_shared<Shown>();
+  shown_ = other.shown_;
   if (changed) changed();
 }
 
@@ -100,6 +118,7 @@ bool TPicture::LoadFromFile(const String& path) {
       ok = true;
     }
   }
+  if (ok) shown_ = std::make_shared<Shown>();
   if (ok && changed) changed();
   return ok;
 }
