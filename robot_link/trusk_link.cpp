@@ -173,7 +173,11 @@ void append_log_file(const char* line) {
     link_log.full = false;
   }
   if (!link_log.file) {
-    link_log.file = std::fopen("../logs/Log.csv", log_file_started ? "at" : "wt");
+    // The program's first line starts the log afresh; every line is added
+    // at the file's end, as others may append to it too.
+    if (!log_file_started)
+      if (FILE* start = std::fopen("../logs/Log.csv", "wt")) std::fclose(start);
+    link_log.file = std::fopen("../logs/Log.csv", "at");
     log_file_started = true;
     if (!link_log.file) return;
     link_log.device = here.st_dev;
@@ -181,7 +185,6 @@ void append_log_file(const char* line) {
   }
   std::fprintf(link_log.file, "%s\n", line);
   std::fflush(link_log.file);
-  // The file's end, as others may append to it too.
   link_log.full = std::ftell(link_log.file) >= LOG_FILE_MAX_BYTES;
 }
 

@@ -2,6 +2,7 @@
 // through Qt's readers.
 #include <QImage>
 #include <QPixmap>
+#include <memory>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -57,19 +58,19 @@ bool decode_jpeg(FILE* f, int* width, int* height, unsigned char** pixels) {
 
 }  // namespace
 
+// Made only when first shown: a picture is also loaded where no window
+// system runs (no pixmap may exist there).
 struct TPicture::Shown {
-  QPixmap pixmap;
-  bool made = false;
+  std::unique_ptr<QPixmap> pixmap;
 };
 
 const QPixmap& TPicture::pixmap() const {
   if (!shown_) shown_ = std::make_shared<Shown>();
-  if (!shown_->made) {
+  if (!shown_->pixmap) {
     const QImage img(rgb_.data(), width_, height_, width_ * 3, QImage::Format_RGB888);
-    shown_->pixmap = QPixmap::fromImage(img.copy());
-    shown_->made = true;
+    shown_->pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(img.copy()));
   }
-  return shown_->pixmap;
+  return *shown_->pixmap;
 }
 
 void TPicture::Assign(const TPicture& other) {
