@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,18 +142,50 @@ void drain_channel(int channel) {
 // is kept as "Log.csv.1" (the one before goes) and a new one is started.
 constexpr long LOG_FILE_MAX_BYTES = 4L * 1024 * 1024;
 
-void append_log_file(const char* line) {
-  static bool full = false;
-  if (full) {
-    std::rename("../logs/Log.csv", "../logs/Log.csv.1");
-    full = false;
+// The log stays open between lines (opening and closing it for every frame
+// was a quarter of a robot read's CPU); each line is flushed at once, so the
+// file is readable by others and whole should the program end. The log
+// belongs to the working folder: when that is another folder, or the open
+// log was removed (with its folder), the log is opened anew.
+struct Link_Log {
+  FILE* file = nullptr;
+  dev_t device = 0;
+  ino_t node = 0;
+  bool full = false;
+  void close() {
+    if (file) std::fclose(file);
+    file = nullptr;
   }
-  FILE* f = std::fopen("../logs/Log.csv", log_file_started ? "at" : "wt");
-  log_file_started = true;
-  if (!f) return;
-  std::fprintf(f, "%s\n", line);
-  full = std::ftell(f) >= LOG_FILE_MAX_BYTES;
-  std::fclose(f);
+  bool still_ours(const struct stat& here) const {
+    struct stat open {};
+    return here.st_dev == device && here.st_ino == node && fstat(fileno(file), &open) == 0 && open.st_nlink > 0;
+  }
+};
+Link_Log link_log;
+
+void append_log_file(const char* line) {
+  struct stat here {};
+  if (stat(".", &here) != 0) here = {};
+  if (link_log.file && !link_log.still_ours(here)) link_log.close();
+  if (link_log.full) {
+    link_log.close();
+    std::rename("../logs/Log.csv", "../logs/Log.csv.1");
+    link_log.full = false;
+  }
+  if (!link_log.file) {
+    // The program's first line starts the log afresh; every line is added
+    // at the file's end, as others may append to it too.
+    if (!log_file_started)
+      if (FILE* start = std::fopen("../logs/Log.csv", "wt")) std::fclose(start);
+    link_log.file = std::fopen("../logs/Log.csv", "at");
+    log_file_started = true;
+    if (!link_log.file) return;
+    link_log.device = here.st_dev;
+    link_log.node = here.st_ino;
+  }
+  std::fprintf(link_log.file, "%s\n", line);
+  std::fflush(link_log.file);
+  link_log.full = std::ftell(link_log.file) >= LOG_FILE_MAX_BYTES;
 }
 
 // Bounds of a received payload: its start and its length.

@@ -310,14 +310,13 @@ int show_robot_test_window() {
 void show_robot_test_result(int, int kind, int code, const char* text) {
   if (kind != 2 || !frm_test_moto) return;
   TLabel* l = frm_test_moto->Com_Result;
-  if (code == 0) {
-    l->Caption = "Completed OK";
-    l->Font.Color = clGreen;
-  } else {
-    l->Caption = String(std::string("Not Succesful ") + (text ? text : ""));
-    l->Font.Color = clRed;
-  }
-  l->Visible = true;
+  // Every robot exchange reports here: a label that already shows the
+  // result is left as it is.
+  const String caption = code == 0 ? String("Completed OK") : String(std::string("Not Succesful ") + (text ? text : ""));
+  const TColor colour = code == 0 ? clGreen : clRed;
+  if (!(l->Caption.get() == caption)) l->Caption = caption;
+  if (l->Font.Color.get() != colour) l->Font.Color = colour;
+  if (!l->Visible.get()) l->Visible = true;
 }
 
 double robot_test_send_delay_ms() {

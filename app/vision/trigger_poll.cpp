@@ -214,7 +214,10 @@ void poll_triggers_and_exits() {
   }
   io_previous_inputs = word;
   TStringGrid* grid = shown_io_grid();
-  if (grid && io_grid_stale(grid, word)) fill_io_grid(grid);
+  // A grid that is not filled again shows what the last poll wrote, the
+  // trigger cells too (they change only with the inputs).
+  if (grid && !io_grid_stale(grid, word)) grid = nullptr;
+  if (grid) fill_io_grid(grid);
   for (int n = 0; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++) {
     sUser* item = camera_items[n];
     if (item == nullptr) continue;

@@ -1,6 +1,8 @@
 // Pictures of the window layer: JPEG files through libjpeg, BMP and PNG files
 // through Qt's readers.
 #include <QImage>
+#include <QPixmap>
+#include <memory>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +58,28 @@ bool decode_jpeg(FILE* f, int* width, int* height, unsigned char** pixels) {
 
 }  // namespace
 
+// Made only when first shown: a picture is also loaded where no window
+// system runs (no pixmap may exist there).
+struct TPicture::Shown {
+  std::unique_ptr<QPixmap> pixmap;
+};
+
+const QPixmap& TPicture::pixmap() const {
+  if (!shown_) shown_ = std::make_shared<Shown>();
+  if (!shown_->pixmap) {
+    const QImage img(rgb_.data(), width_, height_, width_ * 3, QImage::Format_RGB888);
+    shown_->pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(img.copy()));
+  }
+  return *shown_->pixmap;
+}
+
 void TPicture::Assign(const TPicture& other) {
   if (&other == this) return;
   width_ = other.width_;
   height_ = other.height_;
   rgb_ = other.rgb_;
+  if (!other.shown_) other.shown_ = std::make_shared<Shown>();
+  shown_ = other.shown_;
   if (changed) changed();
 }
 
@@ -100,6 +119,7 @@ bool TPicture::LoadFromFile(const String& path) {
       ok = true;
     }
   }
+  if (ok) shown_ = std::make_shared<Shown>();
   if (ok && changed) changed();
   return ok;
 }

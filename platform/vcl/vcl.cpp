@@ -325,6 +325,7 @@ class Paint_Pacer final : public QObject {
  public:
   Paint_Pacer(QWidget* widget, int ms) : QObject(widget), widget_(widget) {
     setObjectName(NAME);
+    pacers()[widget] = this;
     timer_.setSingleShot(true);
     timer_.setInterval(ms);
     connect(&timer_, &QTimer::timeout, this, [this] { resume(); });
@@ -344,9 +345,11 @@ class Paint_Pacer final : public QObject {
     if (timer_.isActive()) missed_ = true;
   }
   void set_interval(int ms) { timer_.setInterval(ms); }
-  // The widget's pacer, if it has one.
+  ~Paint_Pacer() override { pacers().erase(widget_); }
+  // The widget's pacer, if it has one (looked up at every invalidation).
   static Paint_Pacer* of(QWidget* w) {
-    return static_cast<Paint_Pacer*>(w->findChild<QObject*>(NAME, Qt::FindDirectChildrenOnly));
+    const auto found = pacers().find(w);
+    return found == pacers().end() ? nullptr : found->second;
   }
   static constexpr const char* NAME = "durovazod_paint_pacer";
 
@@ -363,6 +366,10 @@ class Paint_Pacer final : public QObject {
   }
 
  private:
+  static std::unordered_map<const QWidget*, Paint_Pacer*>& pacers() {
+    static std::unordered_map<const QWidget*, Paint_Pacer*> all;
+    return all;
+  }
   void watch(QWidget* w) { w->installEventFilter(this); }
   void hold(bool on) {
     widget_->setAttribute(Qt::WA_UpdatesDisabled, on);
@@ -1581,12 +1588,23 @@ class Html_Lines final : public QAbstractListModel {
     const int kept = static_cast<int>(rows_.size());
     if (n <= kept) return;
     beginInsertRows({}, kept, n - 1);
-    for (int i = kept; i < n; ++i)
-      rows_.push_back(QString::fromStdString(html_list_markup_to_rich_text(items.Strings(i).utf8())));
+    for (int i = kept; i < n; ++i) rows_.push_back(rich_text(items.Strings(i).utf8()));
     endInsertRows();
   }
 
  private:
+  // A log's lines repeat ("OK", the same request again): the rich text of
+  // the last lines is kept, so a repeated line is not converted again.
+  QString rich_text(const std::string& markup) {
+    auto kept = made_.find(markup);
+    if (kept != made_.end()) return kept->second;
+    if (made_.size() >= MADE_KEPT) made_.clear();
+    QString text = QString::fromStdString(html_list_markup_to_rich_text(markup));
+    made_.emplace(markup, text);
+    return text;
+  }
+  static constexpr size_t MADE_KEPT = 512;
+  std::unordered_map<std::string, QString> made_;
   std::deque<QString> rows_;
 };
 
@@ -1687,9 +1705,7 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
       l->clear();
       return;
     }
-    QImage img(Picture.rgb().data(), Picture.Width(), Picture.Height(), Picture.Width() * 3,
-               QImage::Format_RGB888);
-    l->setPixmap(QPixmap::fromImage(img.copy()));
+    l->setPixmap(Picture.pixmap());
     l->setScaledContents(Stretch);
   };
   Picture.changed = show;

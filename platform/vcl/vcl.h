@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 class QWidget;
 class QTimer;
 class QPainter;
+class QPixmap;
 class QObject;
 
 // ---------------------------------------------------------------- texts
@@ -658,10 +660,16 @@ class TPicture {
   std::function<void()> changed;
   // RGB pixels, 3 bytes each, row after row.
   const std::vector<unsigned char>& rgb() const { return rgb_; }
+  // The pixels as the window system shows them, made at the first call and
+  // shared by every copy of the same pixels (an image shown again and again
+  // from an image list is converted once).
+  const QPixmap& pixmap() const;
 
  private:
+  struct Shown;
   int width_ = 0, height_ = 0;
   std::vector<unsigned char> rgb_;
+  mutable std::shared_ptr<Shown> shown_;
 };
 
 class TImage : public TControl {

@@ -853,6 +853,9 @@ TEST_F(CellTicks, DISABLED_EveryTickOfTheRunningDemoCellPerMinute) {
   for (int n = 0; n < pall_line_count(); n++)
     if (get_line_robot(n) == 0 && line_var_base(n) >= 0) lines_of_robot++;
   const double waits_ms = 50.0 * lines_of_robot;
+  // Every tick is this loop's own, and timed: the main window's timer,
+  // left running, would tick inside the event passes between them.
+  front->Timer1->Enabled = false;
   std::printf("minute  ticks  median_ms  p99_ms  max_ms  reads  read_median_ms  read_max_ms  beyond_waits_ms  read_cpu_ms\n");
   std::vector<double> beyond_all;
   QElapsedTimer run;
