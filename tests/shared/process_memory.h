@@ -11,21 +11,16 @@
 #include <cstddef>
 #include <fstream>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PROCESS_MEMORY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PROCESS_MEMORY_ASAN 1
-#endif
-#endif
-#ifdef PROCESS_MEMORY_ASAN
+#include "tests/shared/sanitizer_build.h"
+
+#ifdef TEST_BUILT_WITH_ASAN
 // The sanitizer runtime's own count (sanitizer/allocator_interface.h, which
 // GCC does not install).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline long held_bytes() {
-#ifdef PROCESS_MEMORY_ASAN
+#ifdef TEST_BUILT_WITH_ASAN
   return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 #else
   long pages = 0, resident = 0;
