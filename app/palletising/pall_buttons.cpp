@@ -243,6 +243,8 @@ void function_button(int line, int robot, int b) {
     // The line's own robot: the button of one line's column never releases
     // another line's robot.
     trace_label("Hold Off");
+    // The operator asks the robot now: a lost link is tried again at once.
+    robot_link_retry_now(robot);
     robot_hold(table(), robot, 0);
   }
   if (is("Set_Robot_Var")) set_robot_var(line, robot, row);

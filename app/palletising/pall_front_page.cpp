@@ -640,6 +640,15 @@ void fill_choices(const sFront_Screen& f) {
   }
 }
 
+// A graphical page's two layout tabs in the language now chosen.
+void caption_layout_tabs(const sFront_Screen& f) {
+  TPageControl* tabs = f.graphical ? f.layout_tabs : nullptr;
+  if (!tabs) return;
+  if (tabs->PageCount() > 0) tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
+  if (tabs->PageCount() > 1)
+    tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
+}
+
 // The pages' texts in the language now chosen: the number labels (their
 // caption and units change sides with the reading direction), the layout
 // tabs and the cell map, which names its cameras in it.
@@ -651,18 +660,16 @@ void refresh_front_page_texts() {
       // The status button says the line's state in the new language.
       show_line_status_button(f.lines[c], line_button_state[f.lines[c]], 0);
     }
-    TPageControl* tabs = f.graphical ? f.layout_tabs : nullptr;
-    if (!tabs) continue;
-    if (tabs->PageCount() > 0) tabs->Pages(0)->Caption = String(pall_text("PL_Layout", "PL_Layout"));
-    if (tabs->PageCount() > 1)
-      tabs->Pages(1)->Caption = String(pall_text("PL_Debug_Robot_etc_Info", "PL_Debug_Robot_etc_Info"));
+    if (!f.graphical || !f.layout_tabs) continue;
+    caption_layout_tabs(f);
     if (f.area < LAYOUT_AREAS) show_line_cell_map(f.area, 1);
   }
 }
 
 void fill_page(int index, sScreen* s) {
   sFront_Screen& f = front_screens[index];
-  // Captioned now and again after every change of language.
+  // Captioned again after every change of language (the callback runs at
+  // once only when it is registered, for the first page of the first start).
   add_fresh_text_fn("pall front page texts", refresh_front_page_texts);
   if (f.graphical) {
     take_pall_debug_panel(&s->panels[2]);
@@ -692,6 +699,7 @@ void fill_page(int index, sScreen* s) {
   fill_choices(f);
   fill_line_product_lists();
   for (int c = 0; c < f.line_count; c++) hide_line_choices(f.area, f.lines[c]);
+  caption_layout_tabs(f);
   if (f.graphical && f.area < LAYOUT_AREAS) show_line_cell_map(f.area, 1);
 }
 

@@ -57,12 +57,13 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
                     (program->display_flags & MEZ_DISPLAY_EDGE_DOTS) != 0;
 
   blob_image* image = &blob_context;
-  const int area = step * step;
-  image->class_limits[1].min_pixels = trunc_value(find->prop_values[5]) / area;
+  // A step as wide as an absurd window makes an area past an int's range.
+  const long long area = static_cast<long long>(step) * step;
+  image->class_limits[1].min_pixels = static_cast<int>(trunc_value(find->prop_values[5]) / area);
   // A maxsize of 0 sets no upper limit; the smallest size still holds (the
   // finder itself takes a zero upper limit as no window at all).
   const int maxsize = trunc_value(find->prop_values[6]);
-  image->class_limits[1].max_pixels = maxsize > 0 ? maxsize / area : INT_MAX;
+  image->class_limits[1].max_pixels = maxsize > 0 ? static_cast<int>(maxsize / area) : INT_MAX;
   // More dilations than the window is wide or deep change nothing more.
   image->extra_dilations = std::clamp(trunc_value(find->prop_values[7]), 0, std::max(rows, columns));
   image->flags = 9 | (selection == 1 ? BLOB_SELECT_MAX_ROW : 0) | (selection == 2 ? BLOB_SELECT_MIN_ROW : 0);

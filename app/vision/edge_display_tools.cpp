@@ -2,6 +2,7 @@
 // whose gradient is strong and draw them over the picture; Feature also
 // paints every connected area of marked cells in a colour of its own.
 // Neither computes a result.
+#include "app/vision/edge_search.h"
 #include "app/vision/measurement_editor.h"
 #include "app/vision/measurement_tools.h"
 #include "app/vision/tool_marks.h"
@@ -25,16 +26,20 @@ struct display_window {
 // Feature), its gradients and its strong edges marked.
 display_window start(const sPicture* picture, mez_find* find, bool clear) {
   display_window w{};
-  w.x0 = static_cast<int>(find->prop_values[0]);
-  w.y0 = static_cast<int>(find->prop_values[1]);
-  w.step = static_cast<int>(find->prop_values[4]);
+  w.x0 = trunc_value(find->prop_values[0]);
+  w.y0 = trunc_value(find->prop_values[1]);
+  w.step = trunc_value(find->prop_values[4]);
   w.step = w.step < 1 ? 1 : w.step > 25 ? 25 : w.step;
-  w.width = static_cast<int>(find->prop_values[2]);
-  w.depth = static_cast<int>(find->prop_values[3]);
+  w.width = trunc_value(find->prop_values[2]);
+  w.depth = trunc_value(find->prop_values[3]);
   set_find_frames(find);
-  w.rows = w.depth / w.step;
-  w.columns = w.width / w.step;
   image_grid& grid = measurement_grid;
+  // A window larger than the picture marks nothing: its grid would take
+  // more storage than the machine has.
+  if (!bounded_window_cells(picture, find, w.step, &w.rows, &w.columns)) {
+    grid.resize(0, 0);
+    return w;
+  }
   if (clear)
     grid.resize_and_clear(w.rows, w.columns);
   else

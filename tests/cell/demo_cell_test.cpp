@@ -17,6 +17,7 @@
 #include "app/store/store_browser.h"
 #include "tests/palletising/pall_info_lines.h"
 #include "tests/plant_io/plant_demo.h"
+#include "tests/vcl/main_window.h"
 
 using namespace plant_test;
 
@@ -24,6 +25,7 @@ namespace {
 
 TEST(DemoCell, TheCellsItemsLoadWithTheirFieldsAndWithoutAWarning) {
   PlantDemo demo;
+  put_message_window_aside();
   demo.start();
   EXPECT_EQ(form_msg, nullptr);
   for (const char* fault : {"RESAVED", "make no frame", "Not Found", "Not Valid", "Broken"})

@@ -3,8 +3,8 @@
 // application's table, with the group callbacks deciding which boxes
 // stand; sized to the chart; with icons from the icons folder beside the
 // working folder; shown and hidden afterwards. Also the text buttons of the
-// button editors. The tab is built once a run, so each case needs a process
-// of its own, as each CTest test has.
+// button editors. The tab is built once a main window, so each case makes a
+// main window of its own.
 #include "app/store/nav_chart.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,6 @@ sLayered_Menu app_table[] = {
 class NavChart : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (org_tab_index != 0) GTEST_SKIP() << "the navigation tab of this run is built already";
     ensure_application();
     start_folder = fs::current_path();
     root = fs::path(TEST_BUILD_DIR) / "charts" /
@@ -69,12 +69,10 @@ class NavChart : public ::testing::Test {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "icons");
     fs::current_path(root / "bin");
-    const bool first = !front;
-    show_main_window();
-    if (first) {
-      add_screen(&front_page);
-      add_screen(&other_page);
-    }
+    // The tab is built once a main window: each case has a window of its own.
+    new_main_window();
+    add_screen(&front_page);
+    add_screen(&other_page);
     for (int g = 0; g < NUM_STORE_GROUPS; ++g)
       if (Any_Groups[g]) {
         saved[g] = Any_Groups[g]->callback;
@@ -125,7 +123,9 @@ TEST_F(NavChart, BuiltOnceOnFirstShowingWhileThePageInFrontStaysInFront) {
   EXPECT_EQ(tab->Caption.get().utf8(), std::string(toto("Tab", "OrgTab").text));
   TdxOrgChart* chart = nav_chart();
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(chart->Name.utf8(), "dxOrgChart_000");
+  // Named as the control factory names every control: its kind and the
+  // number of charts the process made before it.
+  EXPECT_TRUE(std::regex_match(chart->Name.utf8(), std::regex("dxOrgChart_[0-9]{3}"))) << chart->Name.utf8();
   EXPECT_EQ(chart->Tag, reinterpret_cast<intptr_t>(nav_chart_selected));
   EXPECT_EQ(chart->Images, front->Grp_Images);
   size_t asked = queries.size();

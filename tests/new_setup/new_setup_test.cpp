@@ -57,6 +57,8 @@ class NewSetup : public ::testing::Test {
     std::memset(static_cast<void*>(&Plint_Setup), 0, sizeof Plint_Setup);
     store_test::record_host();
     dog_init(0);
+    // A case before may have left the new set-up's watchdog waiting.
+    std::memset(static_cast<void*>(&ask_all_dog), 0, sizeof ask_all_dog);
     start_trace();
   }
   void TearDown() override {

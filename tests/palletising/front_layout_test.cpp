@@ -187,6 +187,10 @@ TEST_F(FrontLayout, GraphicalTabsFollowTheAreasRobotsCamerasAndConveyors) {
   ASSERT_EQ(south.robot_count, 1);
   EXPECT_EQ(south.robots[0], 1);
   EXPECT_EQ(tab_caption(south.process_tabs, 0), "Robot B");
+  ASSERT_NE(south.layout_tabs, nullptr);
+  ASSERT_EQ(south.layout_tabs->PageCount(), 2);
+  EXPECT_EQ(tab_caption(south.layout_tabs, 0), "PL_Layout") << "every page's layout tabs are captioned";
+  EXPECT_EQ(tab_caption(south.layout_tabs, 1), "PL_Debug_Robot_etc_Info");
   save("front_graphical.png");
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 #include "app/robot/robot_cell_items.h"
+#include "app/robot/robot_driver_table.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "tests/app_setup/app_setup_support.h"
@@ -152,6 +155,9 @@ inline void load_cell_stores(const path& root, void (*before_assemble)() = nullp
   // show their tags.
   init_langs();
   call_fresh_text_fns();
+  // The robots' links as a program finds them: none was lost a moment ago
+  // (a case before may have timed one out, which holds its exchanges back).
+  std::fill(std::begin(robot_link_lost_ms), std::end(robot_link_lost_ms), 0.0);
   register_plant_io_groups();
   register_app_setup_groups();
   register_pallet_design_groups();

@@ -14,6 +14,7 @@
 #include "app/pick_place/arrange_pass.h"
 #include "app/store/object_paths.h"
 #include "tests/pick_place/arrange_support.h"
+#include "tests/shared/process_memory.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ TYPED_TEST_SUITE(ArrangePass, Kinds);
 
 S0buffer& positions_of(const sArrange_Layout&) { return arrange_positions; }
 S0buffer& positions_of(const sTray_Layout&) { return tray_split_places; }
-
-long resident_bytes() {
-  long pages = 0, resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 }  // namespace
 
@@ -262,9 +256,9 @@ TEST(ArrangePassMemory, ThreeHundredPlacesWithExtras5000StayUnder20MB) {
   set_extras("5000");
   ongo_trace_on = 0;
   arrange_parts_pass(layout_of<sArrange_Layout>(counted(30, 30, 0, 10, 10, 0, 0)), 1);  // warm
-  const long before = resident_bytes();
+  const long before = held_bytes();
   arrange_parts_pass(layout_of<sArrange_Layout>(counted(200, 150, 0, 10, 10, 0, 0)), 1);
-  const long grown = resident_bytes() - before;
+  const long grown = held_bytes() - before;
   EXPECT_EQ(num_in_buffer(&item_list_buffers[0]), 300);
   EXPECT_LT(grown, 20L << 20);
   set_extras("0");

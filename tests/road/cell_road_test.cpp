@@ -47,6 +47,7 @@
 #include "app/shell/event_log.h"
 #include "platform/win/com_devices.h"
 #include "tests/plant_io/pty_peer.h"
+#include "tests/shared/process_memory.h"
 #include "tests/road/road_cell.h"
 
 namespace {
@@ -710,7 +711,7 @@ double thread_cpu_ms() {
 // watchdog's 10 ms waits move it too, without waiting), and a box is
 // counted on the controller every 2 s of that clock, as the running job
 // counts it, through the robot link between ticks. Eight hours take
-// seconds. The resident size stays where it was after the first hour, and
+// seconds. The memory it holds stays where it was after the first hour, and
 // the robot watchdog's read ticks cost at the end what they cost at the
 // start (the info window gets lines at every read).
 class CellSoak : public CellRoad {
@@ -725,12 +726,7 @@ class CellSoak : public CellRoad {
   }
   std::vector<std::string> controller_play() const override { return {}; }
   void TearDown() override { sys_clock_stepped(false); }
-  static double resident_mb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-  }
+  static double held_mb() { return static_cast<double>(held_bytes()) / (1024.0 * 1024.0); }
   // Boxes placed, as the controller's play counts them for line 1.
   void count_boxes(int n) {
     const int pallets_before = boxes / CAPACITY;
@@ -790,7 +786,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
     const double spent = thread_cpu_ms() - cpu;
     if (last_data_ms != read_before) read_ticks[static_cast<size_t>(now / HOUR_MS)].push_back(spent);
     if (now >= HOUR_MS) {
-      const double rss = resident_mb();
+      const double rss = held_mb();
       if (rss_after_first_hour < 0) rss_after_first_hour = rss;
       rss_most_since = std::max(rss_most_since, rss);
     }
@@ -798,7 +794,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   const size_t last_hour = std::max<size_t>(static_cast<size_t>(std::ceil(hours)), 1) - 1;
   const double first = low(read_ticks.front()), last = low(read_ticks[last_hour]);
   std::printf("%.1f h of the loop's clock in %.1f s: %d boxes, %zu reads in the first hour (tenth percentile %.3f ms CPU), "
-              "%zu in the last (%.3f ms); resident %.1f MB after the first hour, at most %.1f MB since, "
+              "%zu in the last (%.3f ms); held %.1f MB after the first hour, at most %.1f MB since, "
               "%zu info lines shown\n",
               hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), first,
               read_ticks[last_hour].size(), last, rss_after_first_hour, rss_most_since,

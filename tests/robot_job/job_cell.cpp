@@ -21,6 +21,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
+#include "shared/variables.h"
 
 namespace job_test {
 
@@ -148,6 +149,9 @@ void Job_Cell::prepare() {
     sAny_Group* group = store_group(g);
     str_set(group->folder, (root / std::to_string(g)).c_str(), sizeof group->folder);
   }
+  // The variables a case before made (a product's height, a line's state)
+  // are gone, as in a program that starts.
+  quick_allocate_buffer(&buf_Vars);
   info.lines.clear();
   pall_info_chat.viewer = &info;
   // A cell without robot communication: robot writes pass as done.

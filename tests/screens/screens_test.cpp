@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,24 +67,24 @@ sLangText keys[4] = {{"Start", "Start", "", "", 0, {}},
 
 struct KindCase {
   int kind;
-  const char* name;  // of the first control made in the screen
+  const char* prefix;  // of its controls' names ("": not named by its maker)
 };
 
-// Every kind with a maker, in row order; names are those of a fresh process.
+// Every kind with a maker, in row order.
 const KindCase kinds[] = {
-    {CTL_LABEL, "label_001"},         {CTL_DATE_PICKER, "PlannerDatePicker_000"},
-    {CTL_BIT_BUTTON, "BitBtn_000"},   {CTL_HTML_TEXT, "HTMLStaticText_000"},
-    {CTL_HTML_LIST, "HTMLListBox_000"}, {CTL_EDIT, "Edit_000"},
-    {CTL_COMBO, "combo_000"},         {CTL_GLOW_BUTTON, "but_000"},
-    {CTL_CHART, "graph_000"},         {CTL_ADV_GRID, "AdvStringGrid_000"},
-    {CTL_GRID, "StringGrid_000"},     {CTL_PANEL, ""},
-    {CTL_SPLITTER, "Splitter_000"},   {CTL_METER, "meter_000"},
-    {CTL_PICTURE, "AdvPicture_000"},  {CTL_NUM_LABEL, "NumLab_000"},
-    {CTL_CHECK_BOX, "CheckBox_000"},  {CTL_TRACK_BAR, "TrackBar_000"},
-    {CTL_PAINT_BOX, "PaintBox_000"},  {CTL_PAGE_CONTROL, "PageControl_000"},
-    {CTL_SHAPE, ""},                  {CTL_TREE_LIST, "cxTreeList_000"},
-    {CTL_ORG_CHART, "dxOrgChart_000"}, {CTL_FLOW_CHART, "dxFlowChart_000"},
-    {CTL_MEMO, "Memo_000"},           {CTL_IMAGE, "Image_000"},
+    {CTL_LABEL, "label"},         {CTL_DATE_PICKER, "PlannerDatePicker"},
+    {CTL_BIT_BUTTON, "BitBtn"},   {CTL_HTML_TEXT, "HTMLStaticText"},
+    {CTL_HTML_LIST, "HTMLListBox"}, {CTL_EDIT, "Edit"},
+    {CTL_COMBO, "combo"},         {CTL_GLOW_BUTTON, "but"},
+    {CTL_CHART, "graph"},         {CTL_ADV_GRID, "AdvStringGrid"},
+    {CTL_GRID, "StringGrid"},     {CTL_PANEL, ""},
+    {CTL_SPLITTER, "Splitter"},   {CTL_METER, "meter"},
+    {CTL_PICTURE, "AdvPicture"},  {CTL_NUM_LABEL, "NumLab"},
+    {CTL_CHECK_BOX, "CheckBox"},  {CTL_TRACK_BAR, "TrackBar"},
+    {CTL_PAINT_BOX, "PaintBox"},  {CTL_PAGE_CONTROL, "PageControl"},
+    {CTL_SHAPE, ""},              {CTL_TREE_LIST, "cxTreeList"},
+    {CTL_ORG_CHART, "dxOrgChart"}, {CTL_FLOW_CHART, "dxFlowChart"},
+    {CTL_MEMO, "Memo"},           {CTL_IMAGE, "Image"},
 };
 constexpr int KIND_COUNT = sizeof kinds / sizeof kinds[0];
 
@@ -96,7 +98,6 @@ int slot = -1;
 class ScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    show_main_window();
     for (int i = 0; i < KIND_COUNT; ++i) {
       sRow_Def& r = i < 13 ? rows0[i] : rows1[i - 13];
       int flags = LAY_PCT_AREA | LAY_NEW_ROW;
@@ -118,17 +119,11 @@ class ScreenTest : public ::testing::Test {
     defs[1].rows = rows1;
     defs[1].row_count = KIND_COUNT - 13;
     defs[1].callback = panel_callback;
-    panel_slots[0].definition = &defs[0];
-    panel_slots[0].flags = LAY_PCT_AREA;
-    panel_slots[1].definition = &defs[1];
-    panel_slots[1].flags = LAY_PCT_AREA;
     screen.name = "TestTab";
     screen.panels = panel_slots;
     screen.panel_count = 2;
     screen.height_percent = 1;
     screen.callback = first_screen_saves;
-    slot = open_screen(&screen);
-    run_for(100);
   }
 
   static TControl* control(int panel, int row, int index) {
@@ -139,7 +134,18 @@ class ScreenTest : public ::testing::Test {
       if (kinds[i].kind == kind) return i < 13 ? std::pair{0, i} : std::pair{1, i - 13};
     return {-1, -1};
   }
-  void SetUp() override { events.clear(); }
+  // Each case's screen is the first of a main window of its own.
+  void SetUp() override {
+    new_main_window();
+    for (int k = 0; k < 2; ++k) {
+      panel_slots[k] = sScreen_Panel{};
+      panel_slots[k].definition = &defs[k];
+      panel_slots[k].flags = LAY_PCT_AREA;
+    }
+    slot = open_screen(&screen);
+    run_for(100);
+    events.clear();
+  }
 };
 
 TEST_F(ScreenTest, FirstScreenTakesSlotZeroAndIsShown) {
@@ -158,8 +164,15 @@ TEST_F(ScreenTest, EveryKindMadeWithItsNameClassAndParent) {
     TControl* c = control(panel, row, 0);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(control(panel, row, 1), nullptr);
-    if (kinds[i].name[0]) {
-      EXPECT_EQ(c->Name.utf8(), kinds[i].name);
+    if (kinds[i].prefix[0]) {
+      // "<prefix>_<nnn>" from its maker's counter, one up for each control
+      // made: the row's second control has the next number.
+      const std::string first = c->Name.utf8();
+      const std::string stem = std::string(kinds[i].prefix) + "_";
+      ASSERT_TRUE(std::regex_match(first, std::regex(stem + "[0-9]{3}"))) << first;
+      char next[80];
+      std::snprintf(next, sizeof next, "%s%03d", stem.c_str(), std::stoi(first.substr(stem.size())) + 1);
+      EXPECT_EQ(control(panel, row, 1)->Name.utf8(), next);
     }
     EXPECT_EQ(c->Parent.get(), panel_slots[panel].row_area);
     EXPECT_TRUE(c->Visible);

@@ -34,17 +34,17 @@ void set_mode(int mode) {
   ASSERT_EQ(lang_mode(), mode);
 }
 
-class LangTexts : public ::testing::Test {
+class LangTexts : public RuntimeRecords {
  protected:
   void SetUp() override {
-    store_zero_functions(tracing_host());
+    RuntimeRecords::SetUp();
     set_mode(LANG_LOAD_FROM_FILE);
     init_langs();
     folder = case_folder("lang_test");
     str_set(Lang_File, (folder / "texts.txt").c_str(), sizeof Lang_File);
   }
   void TearDown() override {
-    store_zero_functions(cKey_Base{});
+    RuntimeRecords::TearDown();
     fs::remove_all(folder);
   }
   int used_entries() const {

@@ -55,15 +55,8 @@ class NamesItem {
   bool entered_ = false;
 };
 
-class Names : public ::testing::Test {
+class Names : public RuntimeRecords {
  protected:
-  void SetUp() override {
-    store_zero_functions(tracing_host());
-    quick_allocate_buffer(&buf_Vars);
-    quick_allocate_buffer(&vNames_B.items);
-    Dynamic_Combo_Num = 0;
-  }
-  void TearDown() override { store_zero_functions(cKey_Base{}); }
   double value(const char* name, int index) {
     double v = -99;
     EXPECT_EQ(get_variable(name, index, &v), 0) << name << "[" << index << "]";

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/lang_text.h"
+#include "shared/names.h"
+#include "shared/ring_buffer.h"
+#include "shared/variables.h"
 
 namespace runtime_test {
 
@@ -55,5 +59,29 @@ inline std::filesystem::path case_folder(const char* prefix) {
   std::filesystem::create_directories(folder);
   return folder;
 }
+
+// The run-time records the variable, name and language cases read, as a
+// program finds them at start: an empty variable list and Names group, the
+// combo listing at its first entry and only the language part's own
+// fresh-text callback. The host traces into traces.
+class RuntimeRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_records();
+    store_zero_functions(tracing_host());
+  }
+  void TearDown() override {
+    store_zero_functions(cKey_Base{});
+    fresh_records();
+  }
+
+ private:
+  static void fresh_records() {
+    quick_allocate_buffer(&buf_Vars);
+    quick_allocate_buffer(&vNames_B.items);
+    Dynamic_Combo_Num = 0;
+    wake_fresh_texts();
+  }
+};
 
 }  // namespace runtime_test

@@ -16,15 +16,7 @@ namespace {
 
 using namespace runtime_test;
 
-class Variables : public ::testing::Test {
- protected:
-  void SetUp() override {
-    store_zero_functions(tracing_host());
-    quick_allocate_buffer(&buf_Vars);  // empty list
-    Dynamic_Combo_Num = 0;
-  }
-  void TearDown() override { store_zero_functions(cKey_Base{}); }
-};
+class Variables : public RuntimeRecords {};
 
 TEST_F(Variables, MakeSetGetByNameWithoutRegardToCase) {
   EXPECT_EQ(make_variable("Alarm_On", 0, 1), 0);

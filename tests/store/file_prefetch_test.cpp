@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/shared/sanitizer_build.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -198,7 +200,9 @@ TEST_F(FilePrefetch, TheReadersUseNoCpuWhileTheyWait) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const double spent = other_threads_cpu_ms() - before;
-  // The readers' own work here is 40 x 12 small files, well under 20 ms;
-  // the look-out alone was at least 40 x 1 ms for each reader.
-  EXPECT_LT(spent, 30.0) << "ms of CPU of the reading threads";
+  // The readers' own work here is 40 x 12 small files, well under 20 ms
+  // (under AddressSanitizer, whose checks and threads cost about as much
+  // again, under 40 ms); the look-out alone was at least 40 x 1 ms for each
+  // of three readers.
+  EXPECT_LT(spent, built_with_asan ? 60.0 : 30.0) << "ms of CPU of the reading threads";
 }

@@ -14,6 +14,7 @@
 #include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
+#include "tests/shared/process_memory.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -256,14 +257,8 @@ TEST_F(StoreStartup, TheEngineeringMenuEntryShowsTheHomeLocation) {
 }  // namespace
 
 namespace {
-// Resident memory of this process in KiB.
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+// The memory this process holds, in KiB.
+long held_kib() { return held_bytes() / 1024; }
 
 // The cells of the alarm item's table, row by row.
 std::vector<std::string> alarm_rows() {
@@ -292,13 +287,13 @@ TEST_F(StoreStartup, ReloadingTheGroupsDoesNotGrowTheProcess) {
   const std::vector<std::string> rows = alarm_rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], "Safety Door|Door_Alarm");
-  const long after_first = resident_kib();
+  const long after_first = held_kib();
   ASSERT_GT(after_first, 0);
   for (int i = 0; i < 50; i++) {
     set_group_folders_and_load();
     traces.clear();  // the recording host keeps every line; this process does not
     warnings.clear();
   }
-  EXPECT_LT(resident_kib() - after_first, 1024) << "KiB after 50 reloads";
+  EXPECT_LT(held_kib() - after_first, 1024) << "KiB after 50 reloads";
   EXPECT_EQ(alarm_rows(), rows);
 }

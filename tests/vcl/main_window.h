@@ -16,6 +16,7 @@
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/message_boxes.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_browser.h"
@@ -60,6 +61,14 @@ inline void forget_start_before() {
   forget_program_windows();
 }
 
+// Puts the message window of a case before aside (hidden, and kept as the
+// application's), so that the next message makes the window anew: a test
+// that checks no message was shown sees its own.
+inline void put_message_window_aside() {
+  if (form_msg) form_msg->Visible = false;
+  form_msg = nullptr;
+}
+
 // Makes the main window when there is none yet, gives it that size and
 // waits until it is shown.
 inline void show_main_window(int width = 1280, int height = 900) {
@@ -70,15 +79,20 @@ inline void show_main_window(int width = 1280, int height = 900) {
   run_until([] { return front->widget()->isVisible(); });
 }
 
-// A start on a main window that holds the pages of a start before gets a
-// new main window of the same size (the old one is hidden and kept, as the
-// controls of its pages may still be looked at), so every start's pages
-// begin at 0 and the screens' table never fills up.
-inline void renew_main_window() {
-  if (!front || front->Atabs->PageCount() == 0) return;
-  const int width = front->Width, height = front->Height;
-  front->Visible = false;
+// A new main window of that size in place of the one shown (which is hidden
+// and kept, as the controls of its pages may still be looked at): its pages
+// begin at 0 and the screens' table is empty.
+inline void new_main_window(int width = 1280, int height = 900) {
+  if (front) front->Visible = false;
   forget_program_windows();
   front = nullptr;
   show_main_window(width, height);
+}
+
+// A start on a main window that holds the pages of a start before gets a
+// new main window of the same size, so every start's pages begin at 0 and
+// the screens' table never fills up.
+inline void renew_main_window() {
+  if (!front || front->Atabs->PageCount() == 0) return;
+  new_main_window(front->Width, front->Height);
 }

@@ -17,6 +17,7 @@
 #include "picture_fixture.h"
 #include "shared/variables.h"
 #include "tests/vision/camera_test_support.h"
+#include "tests/vision/marked_image.h"
 
 namespace {
 
@@ -179,10 +180,8 @@ TEST(CircleLoc, WithoutVotesTheCornerIsTheResultAndOnlyAPassAboveZeroFails) {
 }
 
 TEST(CircleLoc, VotesGrowChainsAndAFullPoolDropsThem) {
-  blob_image image{};
-  image.rows = 10;
-  image.columns = 10;
-  blob_image_size(&image);
+  marked_image marked(10, 10);
+  blob_image& image = marked.image;
   auto find = make_find({0, 0, 10, 10, 0, 0, 1e9, 1, 3, 1, 1, 0});
   find_circle_centre(find.get(), 0, nullptr, &image, 1e9, 1, 0, 0, 1);  // zeroes the votes, no edge
   ASSERT_EQ(circle_vote_next, 0);

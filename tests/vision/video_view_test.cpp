@@ -47,7 +47,11 @@ struct Frame {
   char* at(int column, int row) { return &memory[(static_cast<size_t>(row) * width + column) * bytes]; }
 };
 
+// The view's two bitmaps for a scope; an inner scope's pair gives the
+// outer pair back at its end.
 struct Bitmaps {
+  TBitmap* const outer_frame = video_frame_bitmap;
+  TBitmap* const outer_roi = video_roi_bitmap;
   Bitmaps(int w, int h, int roi_w = 0, int roi_h = 0) {
     video_frame_bitmap = new TBitmap;
     video_frame_bitmap->SetSize(w, h);
@@ -57,7 +61,8 @@ struct Bitmaps {
   ~Bitmaps() {
     delete video_frame_bitmap;
     delete video_roi_bitmap;
-    video_frame_bitmap = video_roi_bitmap = nullptr;
+    video_frame_bitmap = outer_frame;
+    video_roi_bitmap = outer_roi;
   }
 };
 
