@@ -1694,6 +1694,10 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   };
   Picture.changed = show;
   Stretch.bind([l](const bool& v) { l->setScaledContents(v); });
+  // A picture smaller than its image starts at the image's top left corner
+  // in either reading direction, so the mouse's positions are the picture's
+  // own pixels.
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
   // Moves without a button held reach OnMouseMove too.
   l->setMouseTracking(true);
 }
