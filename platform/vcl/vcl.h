@@ -462,6 +462,13 @@ class TPageControl : public TWinControl {
   void remove_page(TTabSheet* page);
   void update_page_caption(TTabSheet* page);
   void update_tab_visible(TTabSheet* page);
+  // Every sheet has the page area's size, as the window library keeps it:
+  // Qt sizes only the sheet in front, so a sheet behind kept the size of
+  // its last showing and its contents were placed for that.
+  void size_pages_as(const TTabSheet* shown);
+  // The sheets sized to the page area of the page control while it is not
+  // shown.
+  void size_hidden_pages();
 
  private:
   std::vector<TTabSheet*> pages_;

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +28,7 @@
 #include "app/shell/message_line.h"
 #include "app/shell/operator_change.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
@@ -199,10 +204,37 @@ TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
 // Texts cut by their control: a label or button whose text, in its font, is
 // wider than the room its control gives it (or taller, for a wrapping
 // label), on every page at the two screen sizes of a cell PC.
+// The part of the widget that its ancestors up to top let be seen, in
+// top's coordinates.
+// A control in the rows of a list or grid scrolls with them and may stand
+// outside the view for the moment: it counts as whole.
+QRect seen_part(const QWidget* w, const QWidget* top) {
+  QRect seen(w->mapTo(top, QPoint(0, 0)), w->size());
+  for (const QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) {
+    if (qobject_cast<const QAbstractScrollArea*>(a)) return QRect(QPoint(0, 0), w->size());
+    seen &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
+  }
+  return seen;
+}
+
 std::vector<std::string> cut_texts(QWidget* top) {
   std::vector<std::string> cut;
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(top) || w->width() <= 0) continue;
+    // A label or a button that reaches past the page or panel it stands in
+    // is cut there, whatever room its own rectangle gives its text.
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+      const QRect seen = seen_part(w, top);
+      const QString shown = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                      : qobject_cast<QAbstractButton*>(w)->text();
+      if (!shown.trimmed().isEmpty() && !shown.startsWith('<') &&
+          (seen.width() < w->width() - 2 || seen.height() < w->height() - 2)) {
+        cut.push_back(shown.toStdString() + " (" + w->objectName().toStdString() + " seen " +
+                      std::to_string(seen.width()) + "x" + std::to_string(seen.height()) + " of " +
+                      std::to_string(w->width()) + "x" + std::to_string(w->height()) + ")");
+        continue;
+      }
+    }
     QString text;
     int room = 0, height_room = 0;
     bool wraps = false;
@@ -245,24 +277,67 @@ std::vector<std::string> cut_texts(QWidget* top) {
   return cut;
 }
 
-TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*));
+
+// The developer's demo in each language at each of the two screen sizes of
+// a cell PC, the window resized from one to the other; look runs at each.
+void in_both_languages_at_both_sizes(const std::function<void()>& look) {
   start_demo_cell();
   set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
   run_for(50);
-  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
-    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    front->SetBounds(0, 0, size.width(), size.height());
-    run_for(100);
-    flash_message("You are Not Authorized to select this Option");
-    std::set<std::string> cut;
-    for (int i = 0; i < front->Atabs->PageCount(); i++) {
-      if (!front->Atabs->Pages(i)->TabVisible) continue;
-      front->Atabs->ActivePageIndex = i;
-      run_for(30);
-      for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
+  for (const char* language : {"English", "Hebrew"}) {
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " +
+                   std::to_string(size.height()));
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
+      look();
     }
-    EXPECT_EQ(cut, std::set<std::string>{});
   }
+}
+
+TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+  in_both_languages_at_both_sizes([] {
+    flash_message("You are Not Authorized to select this Option");
+    EXPECT_EQ(on_every_page(cut_texts), std::set<std::string>{});
+  });
+}
+
+// The navigation chart's boxes, drawn: a text too long for its box reaches
+// the columns just inside the border (or is cut there); a whole text leaves
+// them the box's own colour.
+std::vector<std::string> cut_chart_texts(TdxOrgChart* chart) {
+  std::vector<std::string> cut;
+  const QImage drawn = chart->widget()->grab().toImage();
+  for (TdxOcNode* n : chart->all_nodes()) {
+    const TRect r = chart->node_rect(n);
+    if (r.Right - r.Left < 10 || r.Bottom - r.Top < 10) continue;
+    const QColor box = drawn.pixelColor(r.Left + 2, r.Bottom - 4);
+    for (int x : {r.Left + 2, r.Right - 3})
+      for (int y = r.Top + 3; y < r.Bottom - 3; y++)
+        if (drawn.valid(x, y) && drawn.pixelColor(x, y) != box) {
+          cut.push_back(to_text(n->Text));
+          x = r.Right;
+          break;
+        }
+  }
+  std::sort(cut.begin(), cut.end());
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+  return cut;
+}
+
+TEST(DemoTexts, TheNavigationChartShowsEveryBoxsTextWhole) {
+  in_both_languages_at_both_sizes([] {
+    TdxOrgChart* chart = nav_chart();
+    ASSERT_NE(chart, nullptr);
+    for (int i = 0; i < front->Atabs->PageCount(); i++)
+      if (front->Atabs->Pages(i)->widget()->isAncestorOf(chart->widget())) front->Atabs->ActivePageIndex = i;
+    run_for(50);
+    ASSERT_TRUE(chart->widget()->isVisible());
+    EXPECT_GT(chart->all_nodes().size(), 20u);
+    EXPECT_EQ(cut_chart_texts(chart), std::vector<std::string>{});
+  });
 }
 
 // Controls of a panel's rows that cover one another: two shown controls of
