@@ -105,6 +105,18 @@ void captions_in(QWidget* top, std::set<std::string>* out) {
       for (int i = 0; i < tree->topLevelItemCount(); i++) add(tree->topLevelItem(i)->text(0));
     }
   }
+  // The number labels draw their two texts themselves.
+  for (sScreen* screen : screens) {
+    for (int k = 0; screen && screen->panels && k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      for (int q = 0; panel.definition && q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++)
+        for (int i = 0; panel.row_controls[q] && i < panel.definition->rows[q].count; i++)
+          if (auto* n = dynamic_cast<TNumLab*>(panel.row_controls[q][i]); n && n->widget()->isVisibleTo(top)) {
+            add(QString::fromStdString(n->LeftText.utf8()));
+            add(QString::fromStdString(n->RightText.utf8()));
+          }
+    }
+  }
 }
 
 // Walks every page of the main window and every page of the page controls
