@@ -825,11 +825,16 @@ void TPanel::apply_caption(const String& c) {
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   auto* l = static_cast<QLabel*>(w_);
   l->setTextFormat(Qt::PlainText);
-  Alignment.bind([l](const TAlignment& a) {
-    l->setAlignment(a == taCenter ? Qt::AlignCenter
-                    : a == taRightJustify ? (Qt::AlignRight | Qt::AlignVCenter)
-                                          : (Qt::AlignLeft | Qt::AlignVCenter));
-  });
+  Layout.store(tlCenter);
+  auto align = [this, l](const auto&) {
+    const Qt::Alignment across = Alignment == taCenter        ? Qt::AlignHCenter
+                                 : Alignment == taRightJustify ? Qt::AlignRight
+                                                               : Qt::AlignLeft;
+    const Qt::Alignment down = Layout == tlTop ? Qt::AlignTop : Layout == tlBottom ? Qt::AlignBottom : Qt::AlignVCenter;
+    l->setAlignment(across | down);
+  };
+  Alignment.bind(align);
+  Layout.bind(align);
   WordWrap.bind([l](const bool& v) { l->setWordWrap(v); });
   Transparent.bind([l](const bool& v) { l->setAutoFillBackground(!v); });
 }

@@ -84,6 +84,8 @@ constexpr TColor clDefault = 0x20000000;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Where a label's text stands between its top and bottom edges.
+enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -343,6 +345,9 @@ class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   TProperty<TAlignment> Alignment;
+  // The stand-in centres a label's text between its edges unless told
+  // otherwise.
+  TProperty<TTextLayout> Layout;
   TProperty<bool> WordWrap;
   TProperty<bool> Transparent;
   bool AutoSize = true;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/palletising/pall_work.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
@@ -350,6 +351,48 @@ TEST(DemoTexts, TheNavigationChartShowsEveryBoxsTextWhole) {
     EXPECT_GT(chart->all_nodes().size(), 20u);
     EXPECT_EQ(cut_chart_texts(chart), std::vector<std::string>{});
   });
+}
+
+// The communication map lays its controls out and colours them itself once
+// it is first shown: a language change and a new window size, which place
+// every screen again, leave it so, with the robot's name above the state
+// label that covers the lower half of the name's place.
+TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
+  start_demo_cell();
+  sScreen* map = nullptr;
+  for (sScreen* s : screens)
+    if (s && std::string(s->name) == "Show_Map") map = s;
+  ASSERT_NE(map, nullptr);
+  front->Atabs->ActivePageIndex = map->tab_sheet->PageIndex();
+  refresh_show_map();
+  run_for(50);
+  for (const char* language : {"Hebrew", "English"}) {
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
+      refresh_show_map();
+      run_for(50);
+      std::set<std::string> shown;
+      captions_in(map->tab_sheet->widget(), &shown);
+      EXPECT_EQ(shown.count("VVVVVVV"), 0u);
+      TControl* name = show_map_control(MAP_ROW_ROBOT_NAMES, 0);
+      TControl* state = show_map_control(MAP_ROW_COMMS, 0);
+      ASSERT_TRUE(name && state);
+      ASSERT_TRUE(name->widget()->isVisible());
+      // The part of the name's place that the state label leaves seen holds
+      // the name's letters: ink other than the label's own colour.
+      const int seen = state->widget()->geometry().top() - name->widget()->geometry().top();
+      ASSERT_GT(seen, 4);
+      const QImage drawn = name->widget()->grab(QRect(0, 0, name->widget()->width(), seen)).toImage();
+      const QColor ground = drawn.pixelColor(1, 1);
+      int ink = 0;
+      for (int y = 0; y < drawn.height(); y++)
+        for (int x = 0; x < drawn.width(); x++) ink += drawn.pixelColor(x, y) != ground;
+      EXPECT_GT(ink, 30) << "the robot's name is seen";
+    }
+  }
 }
 
 // Controls of a panel's rows that cover one another: two shown controls of
