@@ -392,6 +392,8 @@ int refresh_show_map() {
   const TColor blink = show_map_runs % 2 ? RED : YELLOW;
   show_map_runs++;
   if (show_map_runs == 1) {
+    // The window may have been placed again since the tab was built.
+    fill_line_heads();
     fill_show_map();
     return 0;
   }

@@ -31,6 +31,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
+#include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "app/shell/trace.h"
@@ -106,6 +107,12 @@ void captions_in(QWidget* top, std::set<std::string>* out) {
       for (int i = 0; i < tree->topLevelItemCount(); i++) add(tree->topLevelItem(i)->text(0));
     }
   }
+  // The navigation chart draws its boxes' texts; the store browser lists
+  // the groups' titles.
+  if (TdxOrgChart* chart = nav_chart(); chart && chart->widget()->isVisibleTo(top))
+    for (TdxOcNode* n : chart->all_nodes()) add(QString::fromStdString(to_text(n->Text)));
+  if (TAdvStringGrid* list = info_group_list(); list && list->widget()->isVisibleTo(top))
+    for (int r = 0; r < list->RowCount; r++) add(QString::fromStdString(to_text(list->Cells[0][r])));
   // The number labels draw their two texts themselves.
   for (sScreen* screen : screens) {
     for (int k = 0; screen && screen->panels && k < screen->panel_count; k++) {
@@ -363,15 +370,15 @@ TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
   for (sScreen* s : screens)
     if (s && std::string(s->name) == "Show_Map") map = s;
   ASSERT_NE(map, nullptr);
+  // The window placed again after the tab was built, as a window manager
+  // does when it maximises the window at start.
+  front->SetBounds(0, 0, 1300, 900);
+  run_for(100);
   front->Atabs->ActivePageIndex = map->tab_sheet->PageIndex();
-  refresh_show_map();
-  run_for(50);
-  for (const char* language : {"Hebrew", "English"}) {
+  for (const char* language : {"English", "Hebrew", "English"}) {
     while (std::string(Plint_Lang.Name) != language) next_language();
     for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
       SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
-      front->SetBounds(0, 0, size.width(), size.height());
-      run_for(100);
       refresh_show_map();
       run_for(50);
       std::set<std::string> shown;
@@ -391,6 +398,8 @@ TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
       for (int y = 0; y < drawn.height(); y++)
         for (int x = 0; x < drawn.width(); x++) ink += drawn.pixelColor(x, y) != ground;
       EXPECT_GT(ink, 30) << "the robot's name is seen";
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
     }
   }
 }
