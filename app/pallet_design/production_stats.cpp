@@ -203,6 +203,11 @@ void draw_stats_graph(TRChart* chart, double start, double end) {
   chart->Visible = true;
 }
 
+// The bar of a record whose product has no colour of its own: light colours
+// that stand out on the chart's grey, one for each record of the window.
+constexpr TColor UNCOLOURED_BARS[] = {static_cast<TColor>(0x00FFFF), static_cast<TColor>(0xFFFF00),
+                                      static_cast<TColor>(0x90EE90), static_cast<TColor>(0xFFDCDC)};
+
 void draw_stats_window_bars(double t, double step, intptr_t user) {
   auto* chart = reinterpret_cast<TRChart*>(user);
   tracef("%s =[%8.2f ,%8.2f]", "graph sp", t, step);
@@ -216,11 +221,13 @@ void draw_stats_window_bars(double t, double step, intptr_t user) {
     trace_number("Color", colour);
     if (r->units != 0) {
       if (chart->Scale1Y.RangeHigh < r->units) chart->Scale1Y.RangeHigh = r->units;
-      chart->FillCol = static_cast<TColor>(colour);
+      chart->FillCol = colour != 0 ? static_cast<TColor>(colour)
+                                   : UNCOLOURED_BARS[i % (sizeof UNCOLOURED_BARS / sizeof UNCOLOURED_BARS[0])];
       chart->Rectangle(x, 0, x + w, r->units);
       tracef("%s =[%8.5f ,%8.5f]", "One Bar", x, w);
     }
-    chart->DataCol = clWhite;
+    // The names are black: they stand on the grey or on a bar.
+    chart->DataCol = clBlack;
     chart->TextSize = 11;
     chart->Text(x + w / 2, chart->Scale1Y.RangeHigh / 2, r->name);
   }

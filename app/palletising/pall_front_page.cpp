@@ -179,6 +179,16 @@ const char* pall_text(const char* tag, const char* fallback) {
   return t.status == 0 && t.text && t.text[0] && strcmp(t.text, tag) != 0 ? t.text : fallback;
 }
 
+// A caption the graphics item gives (a number label's name or units) in the
+// current language: the "BUTTON" text of that name, as the row buttons and
+// check boxes of the line panels are captioned; the name itself where the
+// language has none.
+String graphics_caption(const char* name) {
+  if (!name || !name[0]) return String("");
+  const sLangText t = toto("BUTTON", name);
+  return String(t.status == 0 && t.text && t.text[0] ? t.text : name);
+}
+
 // The first value of a comma list of the graphics item (and the second,
 // when there is one), or false when the field is empty.
 bool area_values(const char* key, double* first, double* second) {
@@ -463,7 +473,7 @@ void fill_info_labels(int line) {
     TNumLab* label = c->infos[r];
     if (label == nullptr) continue;
     const sBLine* row = graphics_row(GRAPHICS_FIELD_INFOS, r);
-    const String caption(bline_cell(row, 0)), units(bline_cell(row, 2));
+    const String caption = graphics_caption(bline_cell(row, 0)), units = graphics_caption(bline_cell(row, 2));
     const int width = label->Width;
     label->LabelWidth = width * 3 / 10;
     label->LeftSpace = width * (rtl ? 2 : 5) / 10;

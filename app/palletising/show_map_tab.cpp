@@ -13,6 +13,7 @@
 #include "app/screens/charts.h"
 #include "app/screens/control_placement.h"
 #include "app/screens/panel_arrangement.h"
+#include "app/screens/screens.h"
 #include "app/shell/basics.h"
 #include "app/shell/front.h"
 #include "app/shell/trace_format.h"
@@ -231,7 +232,22 @@ void build_show_map_tab() {
       caption_screen_tab(&show_map_screen, "תקשורת");
     }
   }
-  for (int line = 0; line < lines; line++) {
+  fill_line_heads();
+  translate_map_texts();
+  // The screen engine's every arrangement (a new window size, a language
+  // change, "Adjust") gives its panels their plain look again and knows
+  // nothing of the map's own placement: a map once filled is filled again.
+  add_placement_fn([] {
+    if (show_map_runs == 0) return;
+    fill_line_heads();
+    translate_map_texts();
+    fill_show_map();
+  });
+  register_plant_task("pr_Show_Map", 1000, refresh_show_map);
+}
+
+void fill_line_heads() {
+  for (int line = 0; line < pall_line_count(); line++) {
     sUser* item = get_pall_line(line);
     const struct {
       int row;
@@ -249,12 +265,15 @@ void build_show_map_tab() {
       panel->BevelOuter = bvRaised;
     }
   }
+}
+
+// The texts point into the language table: translated again after a change.
+void translate_map_texts() {
   toto_list("MAP_INFO", warning_texts, 2);
   toto_list("MAP_INFO", alarm_texts, 2);
   toto_list("MAP_INFO", comm_texts, 7);
   toto_list("MAP_INFO", counter_texts, 4);
   toto_list("MAP_INFO", button_texts, 1);
-  register_plant_task("pr_Show_Map", 1000, refresh_show_map);
 }
 
 void place_robot_columns() {
@@ -328,6 +347,9 @@ void fill_show_map() {
                   {MAP_ROW_ALARMS, 12, BLUE, "?"}};
     for (const auto& l : labels)
       if (TLabel* label = control<TLabel>(l.row, r)) {
+        // The name stands at the top of its place, whose lower half the
+        // state label below covers.
+        if (l.row == MAP_ROW_ROBOT_NAMES) label->Layout = tlTop;
         label->Font.Size = l.size;
         label->Visible = true;
         label->Transparent = false;
@@ -376,6 +398,8 @@ int refresh_show_map() {
   const TColor blink = show_map_runs % 2 ? RED : YELLOW;
   show_map_runs++;
   if (show_map_runs == 1) {
+    // The window may have been placed again since the tab was built.
+    fill_line_heads();
     fill_show_map();
     return 0;
   }

@@ -53,6 +53,9 @@ void forget_show_map_tab();
 void build_show_map_tab();
 int refresh_show_map();
 void fill_show_map();
+// The line panels' colours and titles, and the map's language texts.
+void fill_line_heads();
+void translate_map_texts();
 void place_robot_columns();
 void place_robot_lines(int robot);
 void place_line_controls(int line);

@@ -77,7 +77,7 @@ void write_ring_headers(TAdvStringGrid* grid) {
 void prepare_grid(TAdvStringGrid* grid, const io_image* image, int ring) {
   if (!grid) return;
   grid->Font.Size = 12;
-  grid->Font.Color = clGreen;
+  grid->Font.Color = IO_TEXT_COLOUR;
   grid->FixedCols = 0;
   grid->RowCount = image->bit_count + 1;
   grid->FixedRows = 1;

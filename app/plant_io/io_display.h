@@ -31,6 +31,9 @@ extern Tform_show_ios* form_show_ios;
 
 constexpr unsigned IO_BIT_ON_COLOUR = 0xFF0000;   // blue, as a window colour
 constexpr unsigned IO_BIT_OFF_COLOUR = 0xF0FBFF;  // cream
+// The cells' text: a dark green that reads on the tab's yellow (the plain
+// window green did not).
+constexpr TColor IO_TEXT_COLOUR = static_cast<TColor>(0x004000);
 
 // The events of the I/O tabs' panels (the colour query and a trace of button
 // presses) and of their screens.

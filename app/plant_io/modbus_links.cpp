@@ -416,7 +416,7 @@ void write_mod_headers(TAdvStringGrid* grid) {
 void prepare_mod_grid(TAdvStringGrid* grid) {
   if (!grid) return;
   grid->Font.Size = 12;
-  grid->Font.Color = clGreen;
+  grid->Font.Color = IO_TEXT_COLOUR;
   grid->FixedCols = 0;
   grid->RowCount = 5;
   grid->FixedRows = 1;

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "app/screens/control_factory.h"
 #include "app/screens/panel_arrangement.h"
 #include "app/screens/screens.h"
 #include "app/shell/event_log.h"
 #include "app/shell/trace_format.h"
+#include "shared/lang_text.h"
 
 namespace {
 
@@ -38,6 +40,14 @@ void open_logs_tab() {
   TControl** grid_row = log_panels[0].row_controls[0];
   log_grid = grid_row ? dynamic_cast<TStringGrid*>(grid_row[0]) : nullptr;
   if (log_grid) log_grid->Visible = false;
+  // A language change turns the grid's reading direction and shows its
+  // headings and type names in the new language at once.
+  add_fresh_text_fn("logs page texts", [] {
+    translate_event_log_texts();
+    if (!log_grid) return;
+    log_grid->BiDiMode = language_bidi_mode();
+    if (log_grid->Visible) fill_log_grid(0, log_grid);
+  });
 }
 
 TStringGrid* logs_tab_grid() { return log_grid; }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
@@ -158,11 +159,16 @@ void caption_screen_buttons(sScreen* screen) {
 
 void sfront_fresh_texts() {
   if (!front || !front->Atabs) return;
-  // The header's button of the ongoing-details window, which the set-up's
-  // "Ongo:" names.
-  if (front->ToolButton3) {
-    const sLangText ongo = toto("Setups", "Ongo");
-    front->ToolButton3->Caption = String(ongo.status == 0 && ongo.text && ongo.text[0] ? ongo.text : "Ongo");
+  // The header's tool buttons: the ongoing-details window's, which the
+  // set-up's "Ongo:" names, the touch keyboard's and the developer's two.
+  const std::pair<TToolButton*, const char*> tools[] = {{front->ToolButton3, "Ongo"},
+                                                        {front->ToolButton7, "Guide"},
+                                                        {front->TB_Pulse, "Pulse"},
+                                                        {front->But_VidTime, "Times"}};
+  for (const auto& [button, tag] : tools) {
+    if (!button) continue;
+    const sLangText t = toto("Setups", tag);
+    button->Caption = String(t.status == 0 && t.text && t.text[0] ? t.text : tag);
   }
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
     if (!screens[i] || i >= front->Atabs->PageCount()) continue;

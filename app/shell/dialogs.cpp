@@ -119,8 +119,15 @@ Tdlog_sel_any::Tdlog_sel_any(TComponent* AOwner) : TForm(AOwner) {
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
 }
 
+// The entry the caller preselected is the answer OK gives at once: its text
+// stands in the edit and OK is shown, so a highlighted entry is confirmed
+// with one press. Without one, OK waits for a click on the list or on the
+// empty button.
 void Tdlog_sel_any::FormActivate(TObject*) {
-  but_ok->Visible = false;
+  const int i = any_list->ItemIndex;
+  const bool chosen = i >= 0 && i < any_list->Items->Count();
+  Selection->Text = chosen ? any_list->Items->Strings(i) : String("");
+  but_ok->Visible = chosen;
   Selection->Visible = true;
 }
 
@@ -143,9 +150,9 @@ int32_t select_from_list(const char* caption, const char*, const char* const* te
   d->Caption = String(caption ? caption : "");
   d->any_list->Items->Clear();
   for (int i = 0; i < count; i++) d->any_list->Items->Add(String(texts[i] ? texts[i] : ""));
-  if (index && *index >= 0 && *index < count) d->any_list->ItemIndex = *index;
-  // Each choice starts empty: the window is kept, and OK must not answer
-  // with the entry chosen the time before.
+  // Each choice starts from its own entries: the window is kept, and OK
+  // must not answer with the entry chosen the time before.
+  d->any_list->ItemIndex = index && *index >= 0 && *index < count ? *index : -1;
   d->Selection->Text = String("");
   if (d->ShowModal() != mrOk) return 0;
   const char* chosen = to_text(d->Selection->Text);

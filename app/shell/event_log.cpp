@@ -309,11 +309,13 @@ void wake_up_log() {
   add_any_prance(&SYS_prance, task);
   // The texts point into the language table, which a language change
   // reloads: they are translated again on every change.
-  add_fresh_text_fn("event log texts", [] {
-    toto_list("LOG", Log_Types, NUM_LOG_TYPES);
-    toto_list("LOG", Log_Columns, 7);
-    toto_list("LOG", Log_Files, 2);
-  });
+  add_fresh_text_fn("event log texts", translate_event_log_texts);
+}
+
+void translate_event_log_texts() {
+  toto_list("LOG", Log_Types, NUM_LOG_TYPES);
+  toto_list("LOG", Log_Columns, 7);
+  toto_list("LOG", Log_Files, 2);
 }
 
 int find_last_production_event(sLog_Event* event, const char* subject) {

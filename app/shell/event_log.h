@@ -77,6 +77,9 @@ bool log_line_passes(const char* line, int mask);
 int fill_log_grid(int n, TStringGrid* grid);
 
 void wake_up_log();
+// The type names, column headings and file names in the current language;
+// they point into the language table, so a language change calls it first.
+void translate_event_log_texts();
 
 // The last production event (type 14) of that subject in the production
 // log: 0, or -1 with an empty event when there is none.

@@ -2,6 +2,10 @@
 // buttons of button editors.
 #include "app/store/nav_chart.h"
 
+#include <vector>
+
+#include <utility>
+
 #include <cstring>
 
 #include "app/screens/charts.h"
@@ -102,6 +106,31 @@ void setup_nav_chart(TdxOrgChart* chart) {
   setup_org_chart(chart, nav_chart_selected, front ? front->Grp_Images : nullptr);
 }
 
+namespace {
+
+// The category boxes of the chart with the menu caption each shows the text
+// of, so that a language change can caption them again.
+std::vector<std::pair<TdxOcNode*, const char*>> category_boxes;
+
+// Every box in the current language: a group's title (translated with the
+// groups), a category's "Menu" text.
+void caption_nav_chart() {
+  TdxOrgChart* chart = nav_chart();
+  if (!chart) return;
+  for (TdxOcNode* n : chart->all_nodes()) {
+    if (n->Data <= 0) continue;
+    if (sAny_Group* group = store_group(static_cast<int>(n->Data - 1)))
+      n->Text = group->title.text ? group->title.text : group->name;
+  }
+  for (const auto& [node, caption] : category_boxes) {
+    const char* shown = toto("Menu", caption).text;
+    node->Text = shown ? shown : caption;
+  }
+  chart->Invalidate();
+}
+
+}  // namespace
+
 int build_nav_chart() {
   make_org_tab(&org_tab_index, &org_screen);
   if (org_tab_index < 0) return 0;
@@ -120,6 +149,8 @@ int build_nav_chart() {
       int b = chart->Height / depth * 95 / 100;
       chart->DefaultNodeHeight = a <= b ? a : b;
       chart->Clear();
+      category_boxes.clear();
+      add_fresh_text_fn("navigation chart texts", caption_nav_chart);
     }
     fill_nav_chart(chart, operator_menu_table, OPERATOR_MENU_ENTRIES, count_only, &categories,
                    &depth);
@@ -130,6 +161,7 @@ int build_nav_chart() {
   chart->FullExpand();
   return 0;
 }
+
 
 int fill_nav_chart(TdxOrgChart* chart, sLayered_Menu* table, int count, bool count_only,
                    int* categories, int* depth) {
@@ -154,6 +186,7 @@ int fill_nav_chart(TdxOrgChart* chart, sLayered_Menu* table, int count, bool cou
         continue;
       }
       last = chart->AddChild(nullptr, 0);
+      category_boxes.emplace_back(last, entry.caption);
       last->Text = shown ? shown : entry.caption;
       last->Color = clLime;
       give_icon(last, entry.caption);

@@ -204,6 +204,10 @@ void show_info_tab(int show) {
     info_screen_slot = slot;
     // The two grids side by side come back after every re-arrangement.
     add_placement_fn(layout_browser_panel);
+    // The groups' titles in the language chosen.
+    add_fresh_text_fn("store browser groups", [] {
+      if (TAdvStringGrid* list = info_group_list()) fill_group_list(list);
+    });
   }
   if (info_screen.tab_sheet) info_screen.tab_sheet->TabVisible = true;
   layout_info_tab();

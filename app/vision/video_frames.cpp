@@ -21,10 +21,19 @@ namespace {
 
 bool camera_number_ok(int camera) { return camera >= 0 && camera < UEYE_SLOTS; }
 
-void give_bitmap_size(TBitmap* bitmap, const TControl* control) {
+// The bitmap a view is drawn into: the largest of the shown area's
+// proportions inside the control (a 4:3 sensor stays 4:3 in a wide
+// control); the control's own size when the area is not known.
+void give_bitmap_size(TBitmap* bitmap, const TControl* control, int area_width, int area_height) {
   if (bitmap == nullptr || control == nullptr) return;
-  if (bitmap->Width() != control->Width || bitmap->Height() != control->Height)
-    bitmap->SetSize(control->Width, control->Height);
+  int w = control->Width, h = control->Height;
+  if (area_width > 0 && area_height > 0 && w > 0 && h > 0) {
+    if (static_cast<long long>(w) * area_height > static_cast<long long>(h) * area_width)
+      w = std::max(1, static_cast<int>(static_cast<long long>(h) * area_width / area_height));
+    else
+      h = std::max(1, static_cast<int>(static_cast<long long>(w) * area_height / area_width));
+  }
+  if (bitmap->Width() != w || bitmap->Height() != h) bitmap->SetSize(w, h);
 }
 
 // The private frame copy of the record, sized to its area of interest; a
@@ -125,9 +134,7 @@ void setup_video_frames(sVideo_View* view, int camera, int on) {
   view->timing_on = times_form != nullptr && times_form->Visible ? 1 : 0;
   clear_statistics(view);
   if (video_frame_bitmap == nullptr) video_frame_bitmap = new TBitmap;
-  give_bitmap_size(video_frame_bitmap, view->image);
   if (video_roi_bitmap == nullptr) video_roi_bitmap = new TBitmap;
-  if (view->roi_image != nullptr) give_bitmap_size(video_roi_bitmap, view->roi_image);
   if (ueye_handle[camera] == 0) ueye_open_camera(camera);
   // The frame memory's layout is the camera's own.
   view->sensor_width = ueye_slot_width[camera];
@@ -155,6 +162,9 @@ void setup_video_frames(sVideo_View* view, int camera, int on) {
   view->view_top = view->view_left = 0;
   view->view_height = view->aoi_height;
   view->view_width = view->aoi_width;
+  give_bitmap_size(video_frame_bitmap, view->image, view->view_width, view->view_height);
+  if (view->roi_image != nullptr)
+    give_bitmap_size(video_roi_bitmap, view->roi_image, view->roi_width, view->roi_height);
   view->bytes_per_pixel = ueye_slot_bits[camera] / 8;
   view->line_pitch = view->copy_pitch = view->sensor_width * view->bytes_per_pixel;
   if (view->flags & VIDEO_PRIVATE_COPY) size_frame_copy(view);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -433,7 +434,20 @@ void TdxOrgChart::paint(QPainter* p) {
       text_area.setTop(at.bottom() + 1);
     }
     p->setPen(Qt::black);
-    p->drawText(text_area, Qt::AlignCenter | Qt::TextWordWrap, qs(n->Text));
+    // A text too long for its box at the chart's font is drawn smaller,
+    // whole, a little inside the box's edges.
+    // Names joined by underscores may break after one.
+    const QRect room = text_area.adjusted(4, 1, -4, -1);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QString text = qs(n->Text);
+    text.replace(QChar('_'), QStringLiteral("_\u200B"));
+    QFont fitted = f;
+    const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+    if (need.width() > room.width() || need.height() > room.height())
+      fitted.setPointSize(fitting_point_size(f, room, flags, text, std::max(7, f.pointSize())));
+    p->setFont(fitted);
+    p->drawText(room, flags | Qt::TextDontClip, text);
+    p->setFont(f);
   }
 }
 

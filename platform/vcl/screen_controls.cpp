@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/vcl/vcl_qt.h"
 
@@ -356,9 +357,52 @@ void TRChart::paint(QPainter* p) {
   paint_text_labels(p);
 }
 
-// Five labels along each axis that asks for them, in the rims.
+namespace {
+
+constexpr int MOST_SCALE_STEPS = 5;
+
+// The step between a scale's labels: 1, 2 or 5 times a power of ten that
+// divides the span into at most MOST_SCALE_STEPS parts, never finer than the
+// labels' decimals show (a count of 0 to 37 is labelled 0, 10, 20, 30, not
+// 0, 9, 19, 28, 37).
+double number_step(double span, int decimals) {
+  const double finest = std::pow(10.0, -std::clamp(decimals, 0, 9));
+  if (!(span > 0)) return finest;
+  const double raw = span / MOST_SCALE_STEPS;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10 * power;
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * power >= raw * (1 - 1e-9)) {
+      step = m * power;
+      break;
+    }
+  return std::max(step, finest);
+}
+
+// The step between date-time labels, in days: whole minutes, hours or days
+// of the clock, at most MOST_SCALE_STEPS parts of the span.
+double date_step(double span) {
+  constexpr double minute = 1.0 / 1440, hour = 1.0 / 24;
+  for (double step : {minute, 2 * minute, 5 * minute, 10 * minute, 15 * minute, 30 * minute, hour,
+                      2 * hour, 3 * hour, 6 * hour, 12 * hour, 1.0, 2.0, 7.0, 14.0})
+    if (span / step <= MOST_SCALE_STEPS * (1 + 1e-9)) return step;
+  return std::ceil(span / MOST_SCALE_STEPS / 7) * 7;
+}
+
+// The labelled values of a scale: the multiples of step from low to high.
+std::vector<double> scale_values(double low, double high, double step) {
+  std::vector<double> values;
+  if (!(step > 0) || !(high >= low)) return values;
+  const double eps = step * 1e-6;
+  for (double k = std::ceil((low - eps) / step); k * step <= high + eps && values.size() < 100; k++)
+    values.push_back(k * step);
+  return values;
+}
+
+}  // namespace
+
+// Labels along each axis that asks for them, in the rims, at round values.
 void TRChart::paint_scales(QPainter* p) {
-  constexpr int ticks = 4;
   p->setPen(qcolor(Scale1Y.ColorScale));
   QFont font = w_->font();
   font.setPointSize(8);
@@ -366,10 +410,11 @@ void TRChart::paint_scales(QPainter* p) {
   const QFontMetrics metrics(font);
   if (Scale1X.DateTimeLabels) {
     const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    for (int i = 0; i <= ticks; i++) {
-      const double x = Scale1X.RangeLow + (Scale1X.RangeHigh - Scale1X.RangeLow) * i / ticks;
+    const double step = date_step(Scale1X.RangeHigh - Scale1X.RangeLow);
+    const char* format = step >= 1 ? "dd/MM" : "dd/MM hh:mm";
+    for (const double x : scale_values(Scale1X.RangeLow, Scale1X.RangeHigh, step)) {
       const qint64 ms = std::llround(x * 86400000.0);
-      const QString text = zero.addMSecs(ms).toString("dd/MM hh:mm");
+      const QString text = zero.addMSecs(ms).toString(format);
       int px, py;
       to_pixels(x, Scale1Y.RangeLow, &px, &py);
       const int w = metrics.horizontalAdvance(text);
@@ -379,8 +424,8 @@ void TRChart::paint_scales(QPainter* p) {
     }
   }
   if (Scale1Y.DecPlaces >= 0 && Scale1Y.LabelType == 0) {
-    for (int i = 0; i <= ticks; i++) {
-      const double y = Scale1Y.RangeLow + (Scale1Y.RangeHigh - Scale1Y.RangeLow) * i / ticks;
+    const double step = number_step(Scale1Y.RangeHigh - Scale1Y.RangeLow, Scale1Y.DecPlaces);
+    for (const double y : scale_values(Scale1Y.RangeLow, Scale1Y.RangeHigh, step)) {
       const QString text = QString::number(y, 'f', Scale1Y.DecPlaces);
       int px, py;
       to_pixels(Scale1X.RangeLow, y, &px, &py);

@@ -30,6 +30,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTabWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTableWidget>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -173,6 +175,8 @@ class LayerFilter : public QObject {
       case QEvent::Resize:
         c->sync_from_widget();
         if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
+        if (auto* sheet = dynamic_cast<TTabSheet*>(c); sheet && ev->type() == QEvent::Resize)
+          if (TPageControl* pages = sheet->PageControl.get()) pages->size_pages_as(sheet);
         if (form && ev->type() == QEvent::Resize) form->handle_resize();
         break;
       case QEvent::LayoutDirectionChange:
@@ -237,6 +241,37 @@ void TComponent::destroy_components() {
 
 // ---------------------------------------------------------------- controls
 
+namespace {
+
+// Qt tells a widget that is not shown of its new size only when it is
+// shown, so the aligned children of a control on a page behind (or not yet
+// shown) would keep the old size, and whatever is placed in them then was
+// placed for that: the window library aligns them at once, and so do we.
+// The page control's widget: the size of its sheets, which Qt works out only
+// while it is shown, from the tab row and the frame of its style.
+class PageWidget : public QTabWidget {
+ public:
+  QSize page_size() const {
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).size();
+  }
+};
+
+void realign_if_hidden(TControl* c, QSize before) {
+  if (c->widget()->isVisible()) return;  // its resize event does it
+  // A page control not shown lays its sheets out only when shown: they
+  // change by as much as it did (the tab row keeps its height).
+  // Its sheets are the page control's to place, not aligned children.
+  if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+    if (c->widget()->size() != before) pages->size_hidden_pages();
+    return;
+  }
+  if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
+}
+
+}  // namespace
+
 TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_(widget) {
   control_of()[w_] = this;
   Visible.store(true);
@@ -258,7 +293,9 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), w_
     if (p) p->realign();
   });
   auto geometry = [this](const int&) {
+    const QSize before = w_->size();
     w_->setGeometry(Left, Top, Width, Height);
+    realign_if_hidden(this, before);
     if (Parent.get()) Parent.get()->realign();
   };
   Left.bind(geometry);
@@ -470,7 +507,9 @@ void TWinControl::realign() {
     c->Top.store(y);
     c->Width.store(std::max(0, w));
     c->Height.store(std::max(0, h));
+    const QSize before = c->widget()->size();
     c->widget()->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    realign_if_hidden(c, before);
   };
   int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
   // Right to left, as in the window library, a left-aligned child stands at
@@ -793,11 +832,16 @@ void TPanel::apply_caption(const String& c) {
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   auto* l = static_cast<QLabel*>(w_);
   l->setTextFormat(Qt::PlainText);
-  Alignment.bind([l](const TAlignment& a) {
-    l->setAlignment(a == taCenter ? Qt::AlignCenter
-                    : a == taRightJustify ? (Qt::AlignRight | Qt::AlignVCenter)
-                                          : (Qt::AlignLeft | Qt::AlignVCenter));
-  });
+  Layout.store(tlCenter);
+  auto align = [this, l](const auto&) {
+    const Qt::Alignment across = Alignment == taCenter        ? Qt::AlignHCenter
+                                 : Alignment == taRightJustify ? Qt::AlignRight
+                                                               : Qt::AlignLeft;
+    const Qt::Alignment down = Layout == tlTop ? Qt::AlignTop : Layout == tlBottom ? Qt::AlignBottom : Qt::AlignVCenter;
+    l->setAlignment(across | down);
+  };
+  Alignment.bind(align);
+  Layout.bind(align);
   WordWrap.bind([l](const bool& v) { l->setWordWrap(v); });
   Transparent.bind([l](const bool& v) { l->setAutoFillBackground(!v); });
 }
@@ -1032,7 +1076,7 @@ void TTabSheet::apply_caption(const String&) {
   if (PageControl.get()) PageControl.get()->update_page_caption(this);
 }
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWidget) {
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new PageWidget) {
   SetBounds(0, 0, 289, 193);
   auto* tw = static_cast<QTabWidget*>(w_);
   ActivePageIndex.store(-1);
@@ -1054,6 +1098,30 @@ TPageControl::~TPageControl() {
   destroy_components();
   for (TTabSheet* page : pages_) page->PageControl.store(nullptr);
   pages_.clear();
+}
+
+void TPageControl::size_pages_as(const TTabSheet* shown) {
+  auto* tw = static_cast<QTabWidget*>(w_);
+  if (!shown || tw->currentWidget() != shown->widget()) return;
+  const QRect area = shown->widget()->geometry();
+  for (TTabSheet* page : pages_) {
+    if (page == shown || page->widget()->geometry() == area) continue;
+    const QSize before = page->widget()->size();
+    page->widget()->setGeometry(area);
+    page->sync_from_widget();
+    realign_if_hidden(page, before);
+  }
+}
+
+void TPageControl::size_hidden_pages() {
+  const QRect area(QPoint(0, 0), static_cast<PageWidget*>(w_)->page_size());
+  for (TTabSheet* page : pages_) {
+    const QSize before = page->widget()->size();
+    if (page->widget()->geometry() == area) continue;
+    page->widget()->setGeometry(area);
+    page->sync_from_widget();
+    realign_if_hidden(page, before);
+  }
 }
 
 void TPageControl::insert_page(TTabSheet* page) {
@@ -1710,6 +1778,10 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
   };
   Picture.changed = show;
   Stretch.bind([l](const bool& v) { l->setScaledContents(v); });
+  // A picture smaller than its image starts at the image's top left corner
+  // in either reading direction, so the mouse's positions are the picture's
+  // own pixels.
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
   // Moves without a button held reach OnMouseMove too.
   l->setMouseTracking(true);
 }

@@ -86,6 +86,8 @@ constexpr TColor clDefault = 0x20000000;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Where a label's text stands between its top and bottom edges.
+enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -345,6 +347,9 @@ class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   TProperty<TAlignment> Alignment;
+  // The stand-in centres a label's text between its edges unless told
+  // otherwise.
+  TProperty<TTextLayout> Layout;
   TProperty<bool> WordWrap;
   TProperty<bool> Transparent;
   bool AutoSize = true;
@@ -464,6 +469,13 @@ class TPageControl : public TWinControl {
   void remove_page(TTabSheet* page);
   void update_page_caption(TTabSheet* page);
   void update_tab_visible(TTabSheet* page);
+  // Every sheet has the page area's size, as the window library keeps it:
+  // Qt sizes only the sheet in front, so a sheet behind kept the size of
+  // its last showing and its contents were placed for that.
+  void size_pages_as(const TTabSheet* shown);
+  // The sheets sized to the page area of the page control while it is not
+  // shown.
+  void size_hidden_pages();
 
  private:
   std::vector<TTabSheet*> pages_;

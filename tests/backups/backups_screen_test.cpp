@@ -126,6 +126,18 @@ TEST_F(BackupScreen, BackUpChangeAndRestoreWholeAndInPart) {
   EXPECT_NE(std::find(offered.begin(), offered.end(), "Users"), offered.end());
   EXPECT_EQ(tree_listing(store), original);
 
+  // OK at once on each choice: the first backup, then "every thing" of it;
+  // the second choice shows its own first entry, not the backup's name.
+  write_file(users / "Operator.txt", "changed");
+  std::string first, second;
+  confirm_shown_entry(&first);
+  confirm_shown_entry(&second);
+  answer_box(QMessageBox::No);
+  press(RESTORE);
+  EXPECT_EQ(first, name);
+  EXPECT_EQ(second, "every thing");
+  EXPECT_EQ(tree_listing(store), original);
+
   // One file of one folder: that file alone, without a question.
   write_file(users / "Operator.txt", "changed");
   write_file(users / "Engineer.txt", "changed too");

@@ -126,18 +126,36 @@ TEST_F(Dialogs, SelectFromListMatchesTheConfirmedText) {
   }
 }
 
-TEST_F(Dialogs, PreselectedEntryAndTheEmptyButton) {
+// A preselected entry stands in the edit with OK shown, so OK confirms it at
+// once; the empty button empties the edit. The window is kept between
+// choices: a later choice shows its own entry, never the one before.
+TEST_F(Dialogs, PreselectedEntryIsConfirmedWithOnePress) {
   const char* texts[] = {"A1", "", "B2"};
-  int32_t index = 2;
-  when_shown(select_form(), [&] {
-    EXPECT_EQ(dlog_sel_any->any_list->ItemIndex, 2);
-    EXPECT_EQ(to_text(dlog_sel_any->Selection->Text), std::string(""));
-    EXPECT_FALSE(dlog_sel_any->but_ok->Visible);
-    click(dlog_sel_any->Button1);
-    click(dlog_sel_any->but_ok);
-  });
-  EXPECT_EQ(select_from_list("Trays", nullptr, texts, 3, &index), 1);
-  EXPECT_EQ(index, 1);
+  const char* others[] = {"every thing", "Users"};
+  struct Case {
+    const char* const* texts;
+    int count, preselected;
+    bool empty_first;
+    const char* shown;
+    int index;
+  } cases[] = {
+      {texts, 3, 2, false, "B2", 2},
+      {texts, 3, 2, true, "B2", 1},
+      {others, 2, 0, false, "every thing", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    int32_t index = c.preselected;
+    when_shown(select_form(), [&] {
+      EXPECT_EQ(dlog_sel_any->any_list->ItemIndex, c.preselected);
+      EXPECT_EQ(to_text(dlog_sel_any->Selection->Text), std::string(c.shown));
+      EXPECT_TRUE(dlog_sel_any->but_ok->widget()->isVisible());
+      if (c.empty_first) click(dlog_sel_any->Button1);
+      click(dlog_sel_any->but_ok);
+    });
+    EXPECT_EQ(select_from_list("Trays", nullptr, c.texts, c.count, &index), 1);
+    EXPECT_EQ(index, c.index);
+  }
 }
 
 TEST_F(Dialogs, AskTextLimitKeypadAndCancel) {

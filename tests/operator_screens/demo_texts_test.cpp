@@ -3,28 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
 #include "app/palletising/pall_work.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/message_line.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
+#include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
+#include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "app/shell/trace.h"
@@ -98,6 +105,24 @@ void captions_in(QWidget* top, std::set<std::string>* out) {
       for (int c = 0; c < tree->columnCount(); c++) add(tree->headerItem()->text(c));
       // The categories: the tree's top level.
       for (int i = 0; i < tree->topLevelItemCount(); i++) add(tree->topLevelItem(i)->text(0));
+    }
+  }
+  // The navigation chart draws its boxes' texts; the store browser lists
+  // the groups' titles.
+  if (TdxOrgChart* chart = nav_chart(); chart && chart->widget()->isVisibleTo(top))
+    for (TdxOcNode* n : chart->all_nodes()) add(QString::fromStdString(to_text(n->Text)));
+  if (TAdvStringGrid* list = info_group_list(); list && list->widget()->isVisibleTo(top))
+    for (int r = 0; r < list->RowCount; r++) add(QString::fromStdString(to_text(list->Cells[0][r])));
+  // The number labels draw their two texts themselves.
+  for (sScreen* screen : screens) {
+    for (int k = 0; screen && screen->panels && k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      for (int q = 0; panel.definition && q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++)
+        for (int i = 0; panel.row_controls[q] && i < panel.definition->rows[q].count; i++)
+          if (auto* n = dynamic_cast<TNumLab*>(panel.row_controls[q][i]); n && n->widget()->isVisibleTo(top)) {
+            add(QString::fromStdString(n->LeftText.utf8()));
+            add(QString::fromStdString(n->RightText.utf8()));
+          }
     }
   }
 }
@@ -199,10 +224,37 @@ TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
 // Texts cut by their control: a label or button whose text, in its font, is
 // wider than the room its control gives it (or taller, for a wrapping
 // label), on every page at the two screen sizes of a cell PC.
+// The part of the widget that its ancestors up to top let be seen, in
+// top's coordinates.
+// A control in the rows of a list or grid scrolls with them and may stand
+// outside the view for the moment: it counts as whole.
+QRect seen_part(const QWidget* w, const QWidget* top) {
+  QRect seen(w->mapTo(top, QPoint(0, 0)), w->size());
+  for (const QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) {
+    if (qobject_cast<const QAbstractScrollArea*>(a)) return QRect(QPoint(0, 0), w->size());
+    seen &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
+  }
+  return seen;
+}
+
 std::vector<std::string> cut_texts(QWidget* top) {
   std::vector<std::string> cut;
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(top) || w->width() <= 0) continue;
+    // A label or a button that reaches past the page or panel it stands in
+    // is cut there, whatever room its own rectangle gives its text.
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+      const QRect seen = seen_part(w, top);
+      const QString shown = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                      : qobject_cast<QAbstractButton*>(w)->text();
+      if (!shown.trimmed().isEmpty() && !shown.startsWith('<') &&
+          (seen.width() < w->width() - 2 || seen.height() < w->height() - 2)) {
+        cut.push_back(shown.toStdString() + " (" + w->objectName().toStdString() + " seen " +
+                      std::to_string(seen.width()) + "x" + std::to_string(seen.height()) + " of " +
+                      std::to_string(w->width()) + "x" + std::to_string(w->height()) + ")");
+        continue;
+      }
+    }
     QString text;
     int room = 0, height_room = 0;
     bool wraps = false;
@@ -245,23 +297,110 @@ std::vector<std::string> cut_texts(QWidget* top) {
   return cut;
 }
 
-TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*));
+
+// The developer's demo in each language at each of the two screen sizes of
+// a cell PC, the window resized from one to the other; look runs at each.
+void in_both_languages_at_both_sizes(const std::function<void()>& look) {
   start_demo_cell();
   set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
   run_for(50);
-  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
-    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    front->SetBounds(0, 0, size.width(), size.height());
-    run_for(100);
-    flash_message("You are Not Authorized to select this Option");
-    std::set<std::string> cut;
-    for (int i = 0; i < front->Atabs->PageCount(); i++) {
-      if (!front->Atabs->Pages(i)->TabVisible) continue;
-      front->Atabs->ActivePageIndex = i;
-      run_for(30);
-      for (const std::string& c : cut_texts(front->widget())) cut.insert(c);
+  for (const char* language : {"English", "Hebrew"}) {
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " +
+                   std::to_string(size.height()));
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
+      look();
     }
-    EXPECT_EQ(cut, std::set<std::string>{});
+  }
+}
+
+TEST(DemoTexts, EveryTextShowsWholeAtBothScreenSizes) {
+  in_both_languages_at_both_sizes([] {
+    flash_message("You are Not Authorized to select this Option");
+    EXPECT_EQ(on_every_page(cut_texts), std::set<std::string>{});
+  });
+}
+
+// The navigation chart's boxes, drawn: a text too long for its box reaches
+// the columns just inside the border (or is cut there); a whole text leaves
+// them the box's own colour.
+std::vector<std::string> cut_chart_texts(TdxOrgChart* chart) {
+  std::vector<std::string> cut;
+  const QImage drawn = chart->widget()->grab().toImage();
+  for (TdxOcNode* n : chart->all_nodes()) {
+    const TRect r = chart->node_rect(n);
+    if (r.Right - r.Left < 10 || r.Bottom - r.Top < 10) continue;
+    const QColor box = drawn.pixelColor(r.Left + 2, r.Bottom - 4);
+    for (int x : {r.Left + 2, r.Right - 3})
+      for (int y = r.Top + 3; y < r.Bottom - 3; y++)
+        if (drawn.valid(x, y) && drawn.pixelColor(x, y) != box) {
+          cut.push_back(to_text(n->Text));
+          x = r.Right;
+          break;
+        }
+  }
+  std::sort(cut.begin(), cut.end());
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+  return cut;
+}
+
+TEST(DemoTexts, TheNavigationChartShowsEveryBoxsTextWhole) {
+  in_both_languages_at_both_sizes([] {
+    TdxOrgChart* chart = nav_chart();
+    ASSERT_NE(chart, nullptr);
+    for (int i = 0; i < front->Atabs->PageCount(); i++)
+      if (front->Atabs->Pages(i)->widget()->isAncestorOf(chart->widget())) front->Atabs->ActivePageIndex = i;
+    run_for(50);
+    ASSERT_TRUE(chart->widget()->isVisible());
+    EXPECT_GT(chart->all_nodes().size(), 20u);
+    EXPECT_EQ(cut_chart_texts(chart), std::vector<std::string>{});
+  });
+}
+
+// The communication map lays its controls out and colours them itself once
+// it is first shown: a language change and a new window size, which place
+// every screen again, leave it so, with the robot's name above the state
+// label that covers the lower half of the name's place.
+TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
+  start_demo_cell();
+  sScreen* map = nullptr;
+  for (sScreen* s : screens)
+    if (s && std::string(s->name) == "Show_Map") map = s;
+  ASSERT_NE(map, nullptr);
+  // The window placed again after the tab was built, as a window manager
+  // does when it maximises the window at start.
+  front->SetBounds(0, 0, 1300, 900);
+  run_for(100);
+  front->Atabs->ActivePageIndex = map->tab_sheet->PageIndex();
+  for (const char* language : {"English", "Hebrew", "English"}) {
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+      refresh_show_map();
+      run_for(50);
+      std::set<std::string> shown;
+      captions_in(map->tab_sheet->widget(), &shown);
+      EXPECT_EQ(shown.count("VVVVVVV"), 0u);
+      TControl* name = show_map_control(MAP_ROW_ROBOT_NAMES, 0);
+      TControl* state = show_map_control(MAP_ROW_COMMS, 0);
+      ASSERT_TRUE(name && state);
+      ASSERT_TRUE(name->widget()->isVisible());
+      // The part of the name's place that the state label leaves seen holds
+      // the name's letters: ink other than the label's own colour.
+      const int seen = state->widget()->geometry().top() - name->widget()->geometry().top();
+      ASSERT_GT(seen, 4);
+      const QImage drawn = name->widget()->grab(QRect(0, 0, name->widget()->width(), seen)).toImage();
+      const QColor ground = drawn.pixelColor(1, 1);
+      int ink = 0;
+      for (int y = 0; y < drawn.height(); y++)
+        for (int x = 0; x < drawn.width(); x++) ink += drawn.pixelColor(x, y) != ground;
+      EXPECT_GT(ink, 30) << "the robot's name is seen";
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QTableWidget>
 #include <string>
 
 #include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
 #include "tests/object_tab/object_tab_support.h"
@@ -76,6 +78,46 @@ TEST(LogsPage, EveryColumnIsAsWideAsItsTexts) {
     EXPECT_EQ(cut, std::vector<std::string>{});
   }
   // The page as a fresh start leaves it: the grid hidden until a button.
+  logs_tab_grid()->Visible = false;
+}
+
+// A language change with the events shown: the headings and the type names
+// are at once those of the new language, and the grid reads in its
+// direction (right to left in Hebrew), there and back.
+TEST(LogsPage, TheShownEventsFollowALanguageChangeAtOnce) {
+  start_demo_cell();
+  sScreen* logs = screen_named("LogTab");
+  ASSERT_NE(logs, nullptr);
+  front->Atabs->ActivePageIndex = logs->tab_sheet->PageIndex();
+  run_for(50);
+  QTest::mouseClick(logs->panels[0].row_controls[1][3]->widget(), Qt::LeftButton);  // "Users"
+  run_for(50);
+  TStringGrid* grid = logs_tab_grid();
+  ASSERT_GE(grid->RowCount, 2);
+  struct Case {
+    const char* language;
+    const char* date_heading;
+    Qt::LayoutDirection direction;
+  } cases[] = {
+      {"Hebrew", "תאריך", Qt::RightToLeft},
+      {"English", "Date", Qt::LeftToRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    auto* table = static_cast<QTableWidget*>(grid->widget());
+    const std::string type_before = table->item(1, 2) ? table->item(1, 2)->text().toStdString() : "";
+    while (std::string(Plint_Lang.Name) != c.language) next_language();
+    // What the grid shows: its heading row and the newest event's type.
+    auto shown = [table](int row, int column) {
+      QTableWidgetItem* item = table->item(row, column);
+      return item ? item->text().toStdString() : std::string();
+    };
+    EXPECT_EQ(shown(0, 0), c.date_heading);
+    EXPECT_FALSE(shown(1, 2).empty());
+    EXPECT_NE(shown(1, 2), type_before) << "the type name is the new language's";
+    EXPECT_EQ(table->layoutDirection(), c.direction);
+    save_grab(front->widget(), (std::string("logs_page_") + c.language).c_str());
+  }
   logs_tab_grid()->Visible = false;
 }
 

@@ -234,8 +234,8 @@ TEST(RightToLeft, EveryArrangedPageIsTheMirrorOfItsEnglishLayout) {
 
 namespace {
 
-// A line's number labels put their caption on the side the language reads
-// from, as soon as the language changes.
+// A line's number labels put their caption, in the language's words, on the
+// side the language reads from, as soon as the language changes.
 TEST(RightToLeft, TheLinesNumberLabelsChangeSidesWithTheLanguage) {
   start_demo_cell();
   while (std::string(Plint_Lang.Name) != "English") next_language();
@@ -257,7 +257,9 @@ TEST(RightToLeft, TheLinesNumberLabelsChangeSidesWithTheLanguage) {
   EXPECT_TRUE(drawn_between(0, label->LeftSpace)) << "the caption on the left";
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
-  EXPECT_EQ(label->RightText.utf8(), caption);
+  EXPECT_EQ(caption, "Layers");
+  EXPECT_EQ(label->RightText.utf8(), "שכבות");
+  EXPECT_EQ(label->LeftText.utf8(), "");
   EXPECT_EQ(label->RightTextAlignment, taRightJustify);
   EXPECT_TRUE(drawn_between(label->LeftSpace + label->LabelWidth + 4, label->Width)) << "the caption on the right";
   next_language();

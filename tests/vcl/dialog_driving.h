@@ -142,6 +142,21 @@ inline void choose_entry(const std::string& name, std::vector<std::string>* offe
   });
 }
 
+// The next choice from a list confirmed as it opens: OK pressed at once, on
+// the entry the dialog shows. The text in its edit is kept in *shown, and
+// an OK button that is not shown fails the test.
+inline void confirm_shown_entry(std::string* shown) {
+  when_shown(list_form(), [shown] {
+    *shown = to_text(dlog_sel_any->Selection->Text);
+    if (!dlog_sel_any->but_ok->widget()->isVisible()) {
+      ADD_FAILURE() << "no OK button";
+      click(dlog_sel_any->BitBtn2);
+      return;
+    }
+    click(dlog_sel_any->but_ok);
+  });
+}
+
 // The next message box: that button.
 inline void answer_box(QMessageBox::StandardButton button) {
   add_answer([]() -> QWidget* { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },

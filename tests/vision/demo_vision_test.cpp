@@ -21,6 +21,7 @@
 #include "app/palletising/front_registry.h"
 #include "app/palletising/camera_chart.h"
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include "app/vision/camera_set.h"
 #include "app/palletising/mezure_data.h"
@@ -104,6 +105,15 @@ void drag_region_corner() {
     QCoreApplication::sendEvent(w, &event);
   };
   const sVideo_View& view = tuning_tab_state.tuning_view;
+  // The picture shown keeps the camera's proportions inside its control,
+  // as large as the control lets it be.
+  const QSize shown = static_cast<QLabel*>(w)->pixmap().size();
+  ASSERT_GT(shown.height(), 0);
+  EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(),
+              static_cast<double>(view.aoi_width) / view.aoi_height, 0.02);
+  EXPECT_LE(shown.width(), w->width());
+  EXPECT_LE(shown.height(), w->height());
+  EXPECT_TRUE(shown.width() == w->width() || shown.height() == w->height());
   const QPoint corner(static_cast<int>(view.markers[1].column * video_frame_bitmap->Width() / view.aoi_width),
                       static_cast<int>(view.markers[1].row * video_frame_bitmap->Height() / view.aoi_height));
   send(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
