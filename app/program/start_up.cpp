@@ -80,6 +80,8 @@ void set_program_folders() {
   format_text(APP_DIRECTORY, TEXT_SIZE, "%s/APP_DATA", BASE_DIRECTORY);
   // The run variables ("Run Time Info") belong to this installation.
   str_set(AUTO_DATA_DIRECTORY, WORKING_DIRECTORY, TEXT_SIZE);
+  // So are the settings the window toolkit keeps (its file dialogs').
+  keep_toolkit_settings_in(WORKING_DIRECTORY);
 }
 
 bool application_has_modbus() {

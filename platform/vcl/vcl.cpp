@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QSettings>
 #include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -2157,3 +2158,10 @@ bool TOpenDialog::run(bool save) {
 bool TOpenDialog::Execute() { return run(false); }
 
 bool TSaveDialog::Execute() { return run(true); }
+
+void keep_toolkit_settings_in(const char* folder) {
+  // The file dialog writes its state through the user's settings, which on
+  // Linux are INI files in either format.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QString::fromUtf8(folder));
+}

@@ -923,3 +923,7 @@ extern TApplication* Application;
 void SetCommandLine(const std::vector<std::string>& args);
 int ParamCount();
 String ParamStr(int i);
+
+// The folder of the settings the window toolkit keeps for the user (the file
+// dialogs' last folders and view); the home folder's until set.
+void keep_toolkit_settings_in(const char* folder);

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include <QEvent>
+#include <QSettings>
 #include <QMouseEvent>
 #include <cstring>
 #include <filesystem>
@@ -331,6 +332,9 @@ TEST(DemoVision, EveryFileTheRunWritesLiesInTheInstallation) {
   // What the run wrote is in the installation.
   EXPECT_TRUE(fs::exists(demo / "bin" / "Run Time Info" / "v_roi Variables.txt"));
   EXPECT_TRUE(fs::exists(demo / "logs" / "log.txt"));
+  // The file dialogs' settings lie in the working folder, not the user's.
+  EXPECT_EQ(fs::path(QSettings(QSettings::UserScope, "QtProject").fileName().toStdString()).parent_path(),
+            demo / "bin");
   // Nothing beside it.
   EXPECT_EQ(names_in(own), (std::set<std::string>{"demo", "home_is_a_file", "tmp", "runtime", "board_commands"}));
   EXPECT_TRUE(fs::is_regular_file(home));
