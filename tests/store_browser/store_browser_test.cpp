@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
+#include "shared/lang_text.h"
 #include "shared/store_item.h"
 #include "shared/text_utils.h"
 #include "tests/object_tab/object_tab_support.h"
@@ -62,6 +64,17 @@ class StoreBrowser : public ::testing::Test {
     fs::create_directories(root / "logs");
     str_set(WORKING_DIRECTORY, (root / "bin").c_str(), TEXT_SIZE);
     fs::copy(fs::path(TEST_FIXTURES) / "store_browser", store, fs::copy_options::recursive);
+    // The store holds the fixture's items alone and no language's texts, as
+    // in a program that loaded only this store: a demo started before in the
+    // same process leaves its items (which name the fixture's) and its texts.
+    init_langs();
+    fs::create_directories(root / "empty");
+    for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+      if (!Any_Groups[g] || Any_Groups[g]->number != g) continue;
+      const bool fixture = std::any_of(std::begin(fixture_groups), std::end(fixture_groups),
+                                       [g](const Group_Folder& f) { return f.group == g; });
+      if (!fixture) load_from(g, root / "empty");
+    }
     for (const Group_Folder& f : fixture_groups) load(f.group, f.folder);
     show_info_tab(1);
     ASSERT_NE(info_items_grid(), nullptr);
@@ -69,9 +82,10 @@ class StoreBrowser : public ::testing::Test {
     run_for(50);
   }
 
-  void load(int group, const char* folder) {
+  void load(int group, const char* folder) { load_from(group, store / folder); }
+  static void load_from(int group, const fs::path& folder) {
     sAny_Group* g = Any_Groups[group];
-    str_set(g->folder, (store / folder).c_str(), sizeof g->folder);
+    str_set(g->folder, folder.c_str(), sizeof g->folder);
     g->number = group;
     load_group_items(g, group);
   }
