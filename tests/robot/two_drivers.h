@@ -82,7 +82,16 @@ class DriverCell : public Cell {
       names.push_back(name);
     return names;
   }
-  void TearDown() override { motocom_set_controllers_root(nullptr); }
+  // The kit has eight handles for the whole process: the one this test
+  // opened goes back through the driver's own close (which works online
+  // only), before the next test's start forgets it.
+  void TearDown() override {
+    if (motocom_handle >= 0) {
+      set_online("On");
+      EXPECT_EQ(motocom_close(0), 0);
+    }
+    motocom_set_controllers_root(nullptr);
+  }
 
   Driver driver = Driver::host_control;
   link_test::Link link{link_test::Transport::udp};

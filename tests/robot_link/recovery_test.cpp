@@ -348,22 +348,47 @@ TEST_F(Scripted, HeadingRefusedForeverEndsAfterTenRecoveries) {
   EXPECT_EQ(peer.blocks_received(), 11);
 }
 
+// Ends a process of a test's own with 0 when its checks held, else with 1
+// and each failed check on stderr, where the test running it shows them.
+[[noreturn]] void exit_with_checks() {
+  const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+  for (int i = 0; i < result->total_part_count(); i++) {
+    const testing::TestPartResult& part = result->GetTestPartResult(i);
+    if (part.failed())
+      std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                   part.line_number(), part.message());
+  }
+  std::fflush(stderr);
+  std::_Exit(result->Failed() ? 1 : 0);
+}
+
+// In a process of its own: the library opens its sockets once, for its
+// life, so only a library no link has used yet has none.
 TEST(LinkSetUp, FailuresAreReportedNotHidden) {
-  Link link(Transport::udp);
-  ASSERT_TRUE(link.prepare());
-  link.fill_table();
-  // No local address lies on that network: no sockets, and it says so.
-  EXPECT_EQ(link.table.set_address(0, "203.0.113.9"), 1);
-  EXPECT_EQ(link.table.set_address(10, "127.0.0.1"), 1024);
-  EXPECT_EQ(link.table.connect_ethernet(-1, "127.0.0.1"), 1024);
-  // A command too long for one frame goes nowhere.
-  ASSERT_EQ(link.table.set_address(0, "127.0.0.1:20000"), 0);
-  EXPECT_EQ(link.table.start_job(0, std::string(1000, 'J').c_str()), -1);
-  // Without a clock no transaction starts (it could never time out).
-  link.table.time_fn = nullptr;
-  Trusk_Feedbacks(&link.table);
-  EXPECT_EQ(link.table.hold(0, 1), 1);
-  EXPECT_EQ(Pink(), 888);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto checks = [] {
+    Link link(Transport::udp);
+    ASSERT_TRUE(link.prepare());
+    link.fill_table();
+    // No local address lies on that network: no sockets, and it says so.
+    EXPECT_EQ(link.table.set_address(0, "203.0.113.9"), 1);
+    EXPECT_EQ(link.table.set_address(10, "127.0.0.1"), 1024);
+    EXPECT_EQ(link.table.connect_ethernet(-1, "127.0.0.1"), 1024);
+    // A command too long for one frame goes nowhere.
+    ASSERT_EQ(link.table.set_address(0, "127.0.0.1:20000"), 0);
+    EXPECT_EQ(link.table.start_job(0, std::string(1000, 'J').c_str()), -1);
+    // Without a clock no transaction starts (it could never time out).
+    link.table.time_fn = nullptr;
+    Trusk_Feedbacks(&link.table);
+    EXPECT_EQ(link.table.hold(0, 1), 1);
+    EXPECT_EQ(Pink(), 888);
+  };
+  EXPECT_EXIT(
+      {
+        checks();
+        exit_with_checks();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
