@@ -215,6 +215,9 @@ int take_alarm_setup(const char* name) {
   if (item == nullptr) return -1;
   std::memcpy(static_cast<void*>(&alarm_setup_item), item, sizeof(sUser));
   repoint_item(&alarm_setup_item);
+  // The entries are the new item's rows, none raised yet: the next scan
+  // makes them anew, so no entry of the item before is shown or counted.
+  entries_made = false;
   return 0;
 }
 

@@ -70,7 +70,8 @@ class Tform_alarms : public TForm {
 extern Tform_alarms* form_alarms;
 
 // Copies the ALARM item of that name into alarm_setup_item; an empty name or
-// one that names no item leaves the record as it was. 0 when copied.
+// one that names no item leaves the record as it was. 0 when copied; the
+// next scan then makes the entries of the new item's rows.
 int take_alarm_setup(const char* name);
 
 void wake_up_alarms();

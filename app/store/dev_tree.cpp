@@ -130,6 +130,17 @@ long show_variables_event(const char*, long code, sUser*) {
   return code == GUI_COLOUR_QUERY ? clYellow : 0;
 }
 
+void forget_development_pages() {
+  for (sScreen* screen : {&development_tree_screen, &show_variables_screen}) {
+    screen->tab_sheet = nullptr;
+    screen->panels = nullptr;
+    screen->panel_count = 0;
+  }
+  dev_tree_slot = -1;
+  show_variables_slot = -1;
+  quick_allocate_buffer(&Indirect_Var);
+}
+
 TcxTreeList* development_tree_list() {
   return dynamic_cast<TcxTreeList*>(panel_control(development_tree_screen, 1));
 }

@@ -38,6 +38,9 @@ extern sLangBlock dev_button_block;
 extern int dev_button_node;
 
 void open_development_tree(int show);
+// Forgets both pages and the variables' list, which belong to the main window
+// that built them: the next open builds them on the main window then shown.
+void forget_development_pages();
 void open_show_variables(int show);
 void fill_development_tree();
 // The tree list of the development tree, or null before it is built.

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_serial_link.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/program/program.h"
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
@@ -26,6 +29,8 @@
 #include "shared/periodic_tasks.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
+#include "tests/languages/install_support.h"
+#include "tests/shell/program_run.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +90,8 @@ std::string status_list(const char* name, const std::string& rows) {
          "-}-----------------------------------------------------\n";
 }
 
+using lang_test::text_entry;
+
 class Alarms : public ::testing::Test {
  protected:
   fs::path root;
@@ -103,6 +110,11 @@ class Alarms : public ::testing::Test {
     store_zero_functions(keys);
     ensure_application();
     create_program_windows();
+    // No development menu, robot or raised alarm of a start before.
+    empty_development_menus();
+    num_robot_items = 0;
+    std::memset(static_cast<void*>(&robot_items[0]), 0, sizeof(sUser));
+    alarm_count = 0;
 
     write_file(root / "ALARM" / "Cell_Alarms.txt", alarm_item);
     write_file(root / "Status Lists" / "Door_Status.txt",
@@ -116,6 +128,13 @@ class Alarms : public ::testing::Test {
     ASSERT_EQ(take_alarm_setup("cell_alarms"), 0);
 
     fillin_empty_obj(&vLang_B, GRP_LANGUAGES, &Plint_Lang, "English");
+    // The installation's English texts, loaded as a language change loads
+    // them: the texts translated before, in whichever language, are
+    // translated again from this table.
+    write_file(root / "Langs" / "English" / "texts.txt",
+               text_entry("ALARMS", "Alarm Value", "Value") + text_entry("Alarms", "Alarm", "Alarm"));
+    ASSERT_EQ(load_language_texts("English"), 1);
+    call_fresh_text_fns();
     write_file(root / "Langs" / "English" / "alarms" / "door_open.txt",
                "Close the safety door.   \nThen press Reset.\r\n");
     // Written on a system that ignores case.

@@ -19,6 +19,7 @@
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 #include "tests/shell/traced_lines.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ TEST(DemoAlarms, TheDemoStartsWithoutAWarningAndShowsItsDoorAlarm) {
            fs::copy_options::recursive);
   ASSERT_EQ(chdir((root / "bin").c_str()), 0);
   ensure_application();
+  forget_start_before();
   create_program_windows();
   start_up_done = 1;
   str_set(startup_setup_name, "Default", sizeof startup_setup_name);

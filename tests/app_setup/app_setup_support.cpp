@@ -65,4 +65,24 @@ void load_stores(const fs::path& root, const char* setup) {
   assemble_groups();
 }
 
+Group_Texts_Kept::Group_Texts_Kept() {
+  for (sAny_Group* group : Any_Groups) {
+    if (group == nullptr) continue;
+    titles.push_back({&group->title, group->title});
+    for (sTitles* defs : {group->fields, group->list_fields}) {
+      const int n = defs == group->fields ? group->field_count : group->list_field_count;
+      for (int k = 0; defs != nullptr && k < n; k++)
+        fields.push_back({&defs[k], defs[k].caption, defs[k].hint});
+    }
+  }
+}
+
+Group_Texts_Kept::~Group_Texts_Kept() {
+  for (const Field& f : fields) {
+    f.definition->caption = f.caption;
+    f.definition->hint = f.hint;
+  }
+  for (const Title& t : titles) *t.title = t.kept;
+}
+
 }  // namespace app_setup_test

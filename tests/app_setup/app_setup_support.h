@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/store_item.h"
+
 namespace app_setup_test {
 
 namespace fs = std::filesystem;
@@ -27,5 +29,31 @@ fs::path fresh_installation();
 // the start-up does, with the palletising and set-up groups' fields and a
 // recording host (store_test's traces and warnings).
 void load_stores(const fs::path& root, const char* setup = "Default");
+
+// Keeps the store groups' titles and field captions and hints as they are
+// and gives them back when it ends. A start translates them in place into
+// its language (a field that its texts file lacks shows its key) for the
+// rest of the process; a test that starts the program keeps one, so the
+// tests after it read the groups' fields as the program defines them.
+class Group_Texts_Kept {
+ public:
+  Group_Texts_Kept();
+  ~Group_Texts_Kept();
+  Group_Texts_Kept(const Group_Texts_Kept&) = delete;
+  Group_Texts_Kept& operator=(const Group_Texts_Kept&) = delete;
+
+ private:
+  struct Field {
+    sTitles* definition;
+    const char* caption;
+    const char* hint;
+  };
+  struct Title {
+    sLangText* title;
+    sLangText kept;
+  };
+  std::vector<Field> fields;
+  std::vector<Title> titles;
+};
 
 }  // namespace app_setup_test

@@ -44,6 +44,7 @@ class AppSetup : public ::testing::Test {
  protected:
   fs::path root = fresh_installation();
   const std::string app = "Applications/Cell/";
+  const Group_Texts_Kept group_texts;
 
   void SetUp() override {
     write_item(root, "Setups", "Default", "3.3484", {"Sound: On", "Ongo: Off", "Application: Cell"});
@@ -78,6 +79,11 @@ class AppSetup : public ::testing::Test {
       create_program_windows();
     }
     start_up_done = 1;  // the test runs the sequence itself
+    // No work area, serial link or variable of a start before: this start
+    // makes and copies its own.
+    for (sUser& area : work_area_items) std::memset(static_cast<void*>(&area), 0, sizeof(sUser));
+    for (sUser& serial : robot_serial_items) std::memset(static_cast<void*>(&serial), 0, sizeof(sUser));
+    quick_allocate_buffer(&buf_Vars);
     str_set(startup_setup_name, "Default", sizeof startup_setup_name);
     Any_Groups[GRP_ROBOTS]->fields = robot_fields;
     Any_Groups[GRP_ROBOTS]->field_count = sizeof robot_fields / sizeof robot_fields[0];

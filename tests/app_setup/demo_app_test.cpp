@@ -15,16 +15,19 @@
 #include "app/screens/screens.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/object_tab.h"
+#include "tests/app_setup/app_setup_support.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
 
 using namespace object_tab_test;
+using app_setup_test::Group_Texts_Kept;
 
 
 TEST(DemoApplication, StartsWithoutAWarningAndShowsItsPalletisingApplication) {
   ensure_application();
+  const Group_Texts_Kept group_texts;
   WarningCounter warnings;
   qApp->installEventFilter(&warnings);
   start_demo_cell();

@@ -19,6 +19,8 @@
 #include "shared/folders.h"
 #include "shared/periodic_tasks.h"
 #include "shared/text_utils.h"
+#include "tests/shell/program_run.h"
+#include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -50,6 +52,11 @@ class DevPages : public ::testing::Test {
     QDir(dir.path()).mkpath("logs");
     str_set(WORKING_DIRECTORY, (dir.path() + "/bin").toUtf8().constData(), TEXT_SIZE);
     ensure_application();
+    // New windows with neither page of a test before, and no menu item of
+    // a start before.
+    forget_program_windows();
+    forget_development_pages();
+    empty_development_menus();
     create_program_windows();
     front->SetBounds(0, 0, 1280, 900);
     front->Atabs->Align = alClient;  // as the cell set-up does
@@ -224,6 +231,7 @@ TEST(VariableEntries, ComparisonAndCopiesOutsideTheListDoNothing) {
   EXPECT_EQ(compare_variable_entries(&a, &c), 0);
   EXPECT_EQ(compare_variable_entries(&a, nullptr), 0);
   EXPECT_LT(compare_variable_entries(&b, &d), 0);
+  forget_development_pages();  // no page listed the variables yet
   sShow_Var out{"untouched", 5, nullptr};
   get_variable_entry(0, &out);  // the list is empty
   EXPECT_STREQ(out.name, "untouched");

@@ -45,8 +45,16 @@ class LanguageChoice : public ::testing::Test {
   static void SetUpTestSuite() {
     show_main_window(1200, 800);
   }
+  // Each test begins on a main window without the pages of a test before,
+  // with no screen in the screens' table and with the fresh-text callbacks as the languages' start leaves them:
+  // the screens' own one only, which calls no callback of a test before.
   void SetUp() override {
     ongo_trace_on = 0;
+    renew_main_window();
+    forget_program_windows();
+    arranged.tab_sheet = nullptr;
+    wake_fresh_texts();
+    add_fresh_text_fn("sfront_fresh_texts", sfront_fresh_texts);
     fresh_calls.clear();
   }
   std::string lang() { return Plint_Lang.Name; }
@@ -150,9 +158,7 @@ TEST_F(LanguageChoice, FlagPictureOfTheLanguageIsShown) {
 TEST_F(LanguageChoice, RightToLeftMirrorsArrangedScreensAndNewControls) {
   Installation install({"English", "Hebrew"});
   set_language(0);
-  if (!arranged.tab_sheet) {
-    ASSERT_GE(add_screen(&arranged), 0);
-  }
+  ASSERT_GE(add_screen(&arranged), 0);
   adjust_or_save_screens(0);
   const int page_w = arranged.tab_sheet->Width;
   struct Box {
