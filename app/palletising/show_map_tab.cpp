@@ -190,6 +190,13 @@ void refresh_lines(TColor blink) {
   }
 }
 
+// The screens placed again (a language read the other way, the screens
+// adjusted) put the map's controls back where the screen engine made them,
+// one on top of the other: a map filled before is filled again at once.
+void fill_show_map_again() {
+  if (show_map_runs > 0 && show_map_screen.tab_sheet) fill_show_map();
+}
+
 }  // namespace
 
 sScreen show_map_screen = {"Show_Map", map_panels, 1, 1, show_map_screen_event, "", nullptr};
@@ -255,6 +262,7 @@ void build_show_map_tab() {
   toto_list("MAP_INFO", counter_texts, 4);
   toto_list("MAP_INFO", button_texts, 1);
   register_plant_task("pr_Show_Map", 1000, refresh_show_map);
+  add_placement_fn(fill_show_map_again);
 }
 
 void place_robot_columns() {
