@@ -144,6 +144,15 @@ void build_history_tab() {
   if (TTabSheet* page = history_tab_page()) page->TabVisible = show && show[0];
 }
 
+void forget_history_tab() {
+  history_slot = -1;
+  history_screen.tab_sheet = nullptr;
+  for (int p = 0; history_screen.panels && p < history_screen.panel_count; p++) {
+    sScreen_Panel& panel = history_screen.panels[p];
+    panel = sScreen_Panel{panel.definition, panel.flags};
+  }
+}
+
 long history_tab_event(const char* text, long code, sUser*) {
   if (!(code & 0x80) || !text) return 0;
   trace_pair("Pressed", text);

@@ -7,6 +7,10 @@
 #include "shared/store_item.h"
 
 void build_history_tab();
+// Forgets the tab and the controls the screen engine made for it: they
+// belong to the main window that built them, and a new main window builds
+// its own (the text refresh touches none of the old ones).
+void forget_history_tab();
 // Also known as `trace_panel_press`.
 long history_tab_event(const char* text, long code, sUser* item);
 long history_chart_event(const char* text, long code, sUser* item);

@@ -749,6 +749,11 @@ int TForm::ShowModal() {
   Visible = true;
   w_->raise();
   w_->activateWindow();
+  // A window system that leaves the focus with a window it hid (the
+  // offscreen one does) reports nothing when the same dialog opens again:
+  // the dialog would take no keys. It is made the active window itself.
+  if (QGuiApplication::focusWindow() == w_->windowHandle() && QApplication::activeWindow() != w_)
+    QApplication::setActiveWindow(w_);
   // The keyboard goes to the active control, else to the first field that
   // takes it.
   QWidget* first = ActiveControl && ActiveControl->widget()->isVisible() ? ActiveControl->widget() : nullptr;

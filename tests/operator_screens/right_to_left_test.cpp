@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
@@ -96,6 +97,12 @@ void collect(TWinControl* parent, const std::string& path, std::vector<Placed>& 
 std::vector<Placed> page_controls(TTabSheet* page) {
   front->Atabs->ActivePageIndex = page->PageIndex();
   run_for(100);
+  // Show_Map puts its controls into the robots' columns on its task's first
+  // run with the page shown (within its second): both languages are
+  // compared on that layout, not one of them on the controls as made.
+  if (page == show_map_screen.tab_sheet) {
+    EXPECT_TRUE(run_until([] { return show_map_runs > 0; }, 3000)) << "Show_Map filled";
+  }
   std::vector<Placed> out;
   collect(page, "", out);
   return out;

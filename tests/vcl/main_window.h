@@ -18,6 +18,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/nav_chart.h"
+#include "app/pallet_design/history_tab.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_browser.h"
 #include "app/store/users.h"
@@ -27,7 +28,7 @@
 #include "tests/vcl/offscreen_app.h"
 
 // Forgets the screens of the main window made before: the screens' table,
-// the tabs shown, the object tab, the pages of the Logs, the users, the I/O, Modbus and telegram displays, Show_Map and the store browser, the front page's controls and the chart tabs belong to the window that made them, and
+// the tabs shown, the object tab, the pages of the Logs, the History, the users, the I/O, Modbus and telegram displays, Show_Map and the store browser, the front page's controls and the chart tabs belong to the window that made them, and
 // a new main window's pages begin again at 0.
 inline void forget_program_windows() {
   std::fill(std::begin(screens), std::end(screens), nullptr);
@@ -37,6 +38,7 @@ inline void forget_program_windows() {
   forget_store_browser();
   forget_users_tab();
   forget_show_map_tab();
+  forget_history_tab();
   clear_front_registry();
   forget_show_io_tab();
   forget_show_mod_tab();
