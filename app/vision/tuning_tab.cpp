@@ -13,6 +13,7 @@
 #include "app/vision/roi_parameters.h"
 #include "app/vision/video_frames.h"
 #include "shared/lang_text.h"
+#include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/setup_items.h"
 #include "shared/variables.h"
@@ -120,7 +121,9 @@ void build_video_tuning_tab() {
   tuning_tab_state.screen_slot = slot;
   tuning_tab_built = 1;
   if (TTabSheet* page = main_page(slot)) page->TabVisible = true;
-  // Captioned now and again after every change of language.
+  // Captioned now and again after every change of language (a tab built
+  // again on a new main window finds the captioning registered already).
+  caption_tuning_pages();
   add_fresh_text_fn("tuning tab captions", caption_tuning_pages);
   setup_roi_value_labels();
   load_roi_variables();
@@ -320,6 +323,20 @@ void start_camera_tuning() {
   register_video_display_task();
   load_roi_variables();
   load_camera_parameters();
+}
+
+void forget_tuning_tab() {
+  if (current_video_view == &tuning_tab_state.tuning_view) setup_video_frames(nullptr, 0, 0);
+  if (image_event_hook == roi_mouse_event) image_event_hook = nullptr;
+  prs displays{};
+  str_set(displays.name, "Displays", sizeof displays.name);
+  del_prance(&SYS_prance, displays);
+  if (tuning_screen.panels)
+    for (int k = 0; k < TUNING_PANEL_SLOTS; k++) tuning_screen.panels[k] = sScreen_Panel{};
+  tuning_screen.tab_sheet = nullptr;
+  for (sDisplay_Watch_Slot& slot : display_watch_slots) slot = sDisplay_Watch_Slot{};
+  tuning_tab_state = sTuning_Tab_State{};
+  tuning_tab_built = 0;
 }
 
 void register_camera_tuning_hooks() { pall_owner_hooks.start_camera_tuning = start_camera_tuning; }

@@ -49,5 +49,9 @@ void register_video_display_task();
 // The palletising start-up's part with vision on: the tab, "Displays", the
 // region loaded again and the camera parameters, in this order.
 void start_camera_tuning();
+// Forgets the tab of the main window made before: no tab built, its state,
+// its screen's panels and watch slots empty, no "Displays" task, no live
+// picture on it; a new main window's start builds it again.
+void forget_tuning_tab();
 // Hands the palletising start-up start_camera_tuning.
 void register_camera_tuning_hooks();

@@ -23,12 +23,13 @@
 #include "app/store/store_browser.h"
 #include "app/store/users.h"
 #include "app/store/operator_change.h"
+#include "app/vision/tuning_tab.h"
 #include "shared/setup_items.h"
 #include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 // Forgets the screens of the main window made before: the screens' table,
-// the tabs shown, the object tab, the pages of the Logs, the History, the users, the I/O, Modbus and telegram displays, Show_Map and the store browser, the front page's controls and the chart tabs belong to the window that made them, and
+// the tabs shown, the object tab, the pages of the Logs, the History, the users, the I/O, Modbus and telegram displays, Show_Map, the store browser and the camera tuning tab, the front page's controls and the chart tabs belong to the window that made them, and
 // a new main window's pages begin again at 0.
 inline void forget_program_windows() {
   std::fill(std::begin(screens), std::end(screens), nullptr);
@@ -43,6 +44,7 @@ inline void forget_program_windows() {
   forget_show_io_tab();
   forget_show_mod_tab();
   forget_telegram_tab();
+  forget_tuning_tab();
   org_tab_index = 0;
   products_tab_index = 0;
 }
@@ -53,6 +55,9 @@ inline void forget_program_windows() {
 // and its main loop's state and exit functions (the next start's loop
 // begins before its first tick and registers its own, as the program's does).
 inline void forget_start_before() {
+  // The window of the start before stays, but its main-loop timer stops:
+  // only the new start's window drives the loop.
+  if (front && front->Timer1) front->Timer1->Enabled = false;
   std::fill(std::begin(exit_fns), std::end(exit_fns), nullptr);
   loop_ticks = 0;
   loop_busy = 0;
@@ -82,10 +87,14 @@ inline void show_main_window(int width = 1280, int height = 900) {
 }
 
 // A new main window of that size in place of the one shown (which is hidden
-// and kept, as the controls of its pages may still be looked at): its pages
-// begin at 0 and the screens' table is empty.
+// and kept, as the controls of its pages may still be looked at, and its
+// main-loop timer stopped, so that only the new window's drives the loop):
+// its pages begin at 0 and the screens' table is empty.
 inline void new_main_window(int width = 1280, int height = 900) {
-  if (front) front->Visible = false;
+  if (front) {
+    front->Visible = false;
+    if (front->Timer1) front->Timer1->Enabled = false;
+  }
   forget_program_windows();
   front = nullptr;
   show_main_window(width, height);

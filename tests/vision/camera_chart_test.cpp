@@ -8,6 +8,7 @@
 
 #include "app/palletising/camera_chart.h"
 #include "app/screens/control_factory.h"
+#include "app/shell/front.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/measurement_planning.h"
 #include "app/palletising/mezure_data.h"
@@ -59,7 +60,9 @@ TEST(CameraChart, TheChartPaintsTheCameraGrabbedLastOnceTheMeasurementIsPlanned)
   chart.ChartCol = clBlack;
   chart.WindCol = clBlack;
   area_camera_charts[0] = &chart;
-  first_area_page = 0;
+  // The chart's area is the page the main window shows, whatever page a
+  // start before left in front.
+  first_area_page = front != nullptr && front->Atabs != nullptr ? static_cast<int>(front->Atabs->ActivePageIndex) : 0;
   chart.OnBeforeRenderData = [](TObject*, TCanvas* canvas) {
     chart_canvas = canvas;
     sGraph_Event event{};

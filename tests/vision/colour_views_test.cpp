@@ -180,6 +180,8 @@ TEST(CameraGroups, MenuQueriesAndCodes) {
     long code;
     long cam_params, calibration;
   } cases[] = {{0x800000, 1, 0}, {0x1, 0, 1}, {0x800, 0, 1}, {0x2, 0, 0}, {0x80, 0, 0}};
+  // No application chosen, so none uses vision.
+  std::memset(static_cast<void*>(&Plint_Setup_Application), 0, sizeof Plint_Setup_Application);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.code);
     EXPECT_EQ(Cam_Params_Gui_FN("", k.code, nullptr), k.cam_params);

@@ -7,6 +7,8 @@
 // under build/screens/.
 #include <gtest/gtest.h>
 
+#include "shared/watchdog.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -75,6 +77,9 @@ class ExitOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
     show_main_window();
+    // No watchdog of a start before: the start registers its own (the
+    // table holds 35, and a full one takes no measurement sequence).
+    reset_dogs();
     forget_exit_data();
     reset_camera_set();
     daq_sim_reset();

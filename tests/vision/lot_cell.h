@@ -7,6 +7,8 @@
 // pulse 9; camera C1 is fed by CA, has trigger -5 and exit input 6.
 #pragma once
 
+#include "shared/watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +134,9 @@ class Lot_Cell : public ::testing::Test {
  protected:
   void SetUp() override {
     show_main_window();
+    // No watchdog of a start before: the start registers its own (the
+    // table holds 35, and a full one takes no measurement sequence).
+    reset_dogs();
     forget_exit_data();
     camera_test::forget_cameras();
     daq_sim_reset();

@@ -20,6 +20,7 @@
 #include "app/vision/picture_lists.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/vision/mezure_text_tags.h"
 
 namespace {
 
@@ -52,9 +53,13 @@ class MeasurementEditor : public ::testing::Test {
     write_bitmap(root / "pics" / "Shots" / "1.bmp", qRgb(255, 0, 0), 30, 20);
     write_bitmap(root / "pics" / "Shots" / "2.bmp", qRgb(0, 255, 0), 40, 20);
     write_bitmap(root / "pics" / "Shots" / "3.bmp", qRgb(0, 0, 255), 50, 20);
-    if (form_mez == nullptr) new Tform_mez(Application);
+    // An editor window of its own: a start before or the opener may have
+    // laid out and filled the one there is.
+    if (form_mez != nullptr) form_mez->Hide();
+    new Tform_mez(Application);
     editor_picture_number = 0;
     for (int& s : display_switches) s = 0;
+    show_mezure_tags();
   }
   fs::path root;
 };

@@ -27,9 +27,11 @@
 #include "app/vision/fudge_tables.h"
 #include "app/vision/measurement_editor.h"
 #include "app/vision/mezure_group.h"
+#include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/vision/mezure_text_tags.h"
 #include "box_watch.h"
 
 namespace {
@@ -151,6 +153,11 @@ class MeasurementGrids : public ::testing::Test {
     make_variable("Gap", 0, 0);
     make_variable("Offset", 0, 0);
     init_fudge_things();
+    // Item files as the library writes them without a host's start: no
+    // program version and no user stamped on them.
+    vKey_Base.program_version = nullptr;
+    vKey_Base.user_name = nullptr;
+    show_mezure_tags();
   }
   void TearDown() override {
     if (form_mez != nullptr) form_mez->Hide();

@@ -72,6 +72,9 @@ class Mezure : public ::testing::Test {
  protected:
   void SetUp() override {
     show_main_window();
+    // No watchdog of a start before: the start registers its own (the
+    // table holds 35, and a full one takes no measurement sequence).
+    reset_dogs();
     // The tests step the sequence themselves, tick by tick.
     front->Timer1->Enabled = false;
     forget_exit_data();
@@ -95,6 +98,9 @@ class Mezure : public ::testing::Test {
     const pall_test::Cell cell = mezure_cell(cameras, vision_extra, use_vision, total);
     root = with_page ? pall_test::start_cell(cell, register_vision_groups)
                      : pall_test::start_cell_without_page(cell, register_vision_groups);
+    // A start on a window that holds pages takes a new main window: its
+    // main-loop timer is stopped too.
+    front->Timer1->Enabled = false;
     ueye_set_camera_root((root / "cameras").string());
     ASSERT_TRUE(open_cell_board());
     if (with_page) {

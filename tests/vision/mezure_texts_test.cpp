@@ -28,27 +28,16 @@
 #include "tests/store/store_test_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/find_fixture.h"
+#include "tests/vision/mezure_text_tags.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace store_test;
 
-// Every text the measurement translates, to be put back after a test.
-std::vector<sLangText*> all_texts() {
-  std::vector<sLangText*> texts;
-  for (mezure_tool* tool : mezure_tools)
-    for (int k = 0; k < tool->n_props; k++) texts.push_back(&tool->prop_labels[k]);
-  for (sLangText& t : mezure_header_texts) texts.push_back(&t);
-  for (sLangText& t : mezure_result_texts) texts.push_back(&t);
-  for (sLangText& t : mezure_weight_texts) texts.push_back(&t);
-  for (sLangText& t : mezure_polarity_texts) texts.push_back(&t);
-  return texts;
-}
-
 std::vector<std::string> shown_texts() {
   std::vector<std::string> out;
-  for (const sLangText* t : all_texts()) out.emplace_back(t->text != nullptr ? t->text : "");
+  for (const sLangText* t : all_mezure_texts()) out.emplace_back(t->text != nullptr ? t->text : "");
   return out;
 }
 
@@ -72,7 +61,7 @@ class MezureTexts : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    for (sLangText* t : all_texts()) kept.push_back(*t);
+    for (sLangText* t : all_mezure_texts()) kept.push_back(*t);
     kept_translated = mezure_texts_translated;
     kept_language = Plint_Lang;
     str_set(kept_directory, LANG_DIRECTORY, TEXT_SIZE);
@@ -88,7 +77,7 @@ class MezureTexts : public ::testing::Test {
                    entry("MEZURE", "Any Object", "Beliebig"));
   }
   void TearDown() override {
-    std::vector<sLangText*> texts = all_texts();
+    std::vector<sLangText*> texts = all_mezure_texts();
     for (size_t i = 0; i < texts.size(); i++) *texts[i] = kept[i];
     mezure_texts_translated = kept_translated;
     Plint_Lang = kept_language;
@@ -294,6 +283,8 @@ class RerunTask : public ::testing::Test {
     // that the re-run keeps the find as it stands.
     saved_shown = amez_shown_num;
     amez_shown_num = 0;
+    // Nor do the grids of that window hold a find to apply to this one.
+    grid_find_num = -1;
     run_editor_program(0, &edit_picture, &edit_mez_program);
     measurement_clock = test_clock;
     edit_change_time = 0;

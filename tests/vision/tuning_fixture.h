@@ -1,5 +1,5 @@
 // A cell with vision on and two simulated cameras (640 x 480 and 320 x 240,
-// frames only when a test delivers them), the main window shown offscreen
+// frames only when a test delivers them), a main window of its own shown offscreen
 // with a first page ahead of the camera tuning tab, the run variables folder
 // in the cell's temporary folder and the library's stopwatch paused, so that
 // clicks on the grid are quick or slow by the tenths the test steps.
@@ -83,7 +83,18 @@ inline sScreen first_screen = {"First", first_panels, 1, 0, first_event, "", nul
 class Tuning_Tab : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A main window of its own: no screen, page or tuning tab of a test
+    // before, so the first page takes slot 0 and the tab is built anew.
+    ensure_application();
+    renew_main_window();
+    forget_program_windows();
     show_main_window(1280, 900);
+    first_screen.tab_sheet = nullptr;
+    first_panels[0] = sScreen_Panel{};
+    quick_allocate_buffer(&buf_Vars);  // no region or exposure of a test before
+    // No language of a start before: the tab shows the cell's own captions.
+    init_langs();
+    Plint_Lang.params.count = 0;
     camera_test::Cell cell;
     cell.entries = {"Cam0", "Cam1"};
     cell.cameras = {{"Cam0", ""}, {"Cam1", ""}};
