@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "app/screens/panel_arrangement.h"
@@ -300,7 +301,8 @@ void start_user_monitor() {
 }
 
 void forget_users_tab() {
-  if (users_screen.panels) users_screen.panels[0] = sScreen_Panel{};
+  // The panel table is the tab's own (made by show_users_tab): it goes with it.
+  std::free(users_screen.panels);
   users_screen.panels = nullptr;
   users_screen.panel_count = 0;
   users_screen.tab_sheet = nullptr;
