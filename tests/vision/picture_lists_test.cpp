@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +17,7 @@
 #include "app/store/store_groups.h"
 #include "app/vision/measurement_editor.h"
 #include "shared/file_copy.h"
+#include "shared/setup_items.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -62,6 +64,8 @@ class PictureLists : public ::testing::Test {
     if (form_pics == nullptr) new Tform_pics(Application);
     if (form_mez == nullptr) new Tform_mez(Application);
     str_set(BASE_DIRECTORY, root.c_str(), sizeof BASE_DIRECTORY);
+    // No application chosen, so vision is off, whatever a start before chose.
+    std::memset(static_cast<void*>(&Plint_Setup_Application), 0, sizeof(sUser));
   }
   void TearDown() override {
     form_pics->Hide();
