@@ -76,6 +76,7 @@ class BoxTracking : public ::testing::Test {
     set_application_robots(robot_items, &num_robot_items);  // the program's own again
     reset_modbus_links();
     fs::remove_all(root);
+    telegram_store = telegram_store_state{};  // its names point into root
   }
   static void hooks() {
     pall_work_hooks.work_exists = [] { return true; };

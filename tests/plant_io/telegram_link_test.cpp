@@ -88,6 +88,7 @@ class TelegramLink : public ::testing::Test {
     plant.close_link();
     close_telegram_link();
     fs::remove_all(root);
+    telegram_store = telegram_store_state{};  // its names point into root
   }
 
   void start(bool confirm, const char* plant_address = "") {

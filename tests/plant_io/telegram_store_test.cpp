@@ -29,7 +29,12 @@ class TelegramStore : public ::testing::Test {
     telegram_store = telegram_store_state{};
     open_telegram_store();
   }
-  void TearDown() override { fs::remove_all(root); }
+  // The store's names point into this case's folder: a later start would
+  // make that folder again.
+  void TearDown() override {
+    fs::remove_all(root);
+    telegram_store = telegram_store_state{};
+  }
 
   std::vector<unsigned char> file_bytes() {
     std::ifstream in(root / "BORE_DATA" / "BORE.dat", std::ios::binary);
