@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/screens/panel_arrangement.h"
@@ -133,6 +134,8 @@ long show_variables_event(const char*, long code, sUser*) {
 void forget_development_pages() {
   for (sScreen* screen : {&development_tree_screen, &show_variables_screen}) {
     screen->tab_sheet = nullptr;
+    // The panel slots are the page's own (build_screen_once): they go with it.
+    std::free(screen->panels);
     screen->panels = nullptr;
     screen->panel_count = 0;
   }

@@ -45,7 +45,11 @@ bool seen(const std::string& text) {
 }
 
 // Writes the cell, lets the case spoil its files, loads and starts it.
+// A main window that holds the pages of a start before is replaced: those
+// pages share their row definitions with the new start's, whose button counts
+// it sets again.
 void start(const Cell& cell, const std::function<void(const fs::path&)>& spoil = nullptr) {
+  renew_main_window();
   const fs::path root = cell.write();
   if (spoil) spoil(root);
   pall_test::load_cell_stores(root);

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/plant_io/io_board.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "tests/plant_io/plant_demo.h"
@@ -146,7 +148,8 @@ ErrorCode select_fresh_board(DaqCtrlBase* control) {
 // for a while (the next waits for a read after the hold); a line cut short
 // waits until it is whole; a line not understood changes nothing.
 TEST(BoardCommands, LinesAddedToTheFileSetTheInputsAtTheNextRead) {
-  const std::string path = testing::TempDir() + "board_commands.txt";
+  // The process's own file: other test programs run beside this one.
+  const std::string path = testing::TempDir() + "board_commands_" + std::to_string(getpid()) + ".txt";
   std::remove(path.c_str());
   setenv("DUROVAZOD_BOARD_COMMANDS", path.c_str(), 1);
   InstantDiCtrl di;

@@ -26,9 +26,11 @@ namespace {
 class FilePrefetch : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A folder of each test's own: ctest runs the cases side by side.
+    // A folder of each test's own and the process's: ctest runs the cases
+    // side by side, and other test programs run beside this one.
     folder_ = fs::path(testing::TempDir()) /
-              ("file_prefetch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("file_prefetch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "sub");
     // Sizes around the read sizes: empty, small, one past 64 KB, large.
