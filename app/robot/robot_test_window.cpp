@@ -13,6 +13,7 @@
 #include "app/shell/basics.h"
 #include "app/store/operator_change.h"
 #include "app/shell/trace.h"
+#include "app/shell/window_texts.h"
 #include "shared/lang_text.h"
 #include "shared/matrix.h"
 #include "shared/text_utils.h"
@@ -229,8 +230,9 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Choose_RW = make_control<TComboBox>(this, this, "Choose_RW");
   Choose_RW->SetBounds(10, 50, 120, 24);
   Choose_RW->OnChange = [](TObject*) {
-    frm_test_moto->Read_Or_Write->Caption =
-        frm_test_moto->Choose_RW->ItemIndex.get() == 1 ? "Write" : "Read";
+    frm_test_moto->Read_Or_Write->Caption = frm_test_moto->Choose_RW->ItemIndex.get() == 1
+                                                ? window_text(frm_test_moto, "Write", "Write")
+                                                : window_text(frm_test_moto, "Read_Or_Write", "Read");
   };
   Choose_Var_Type = make_control<TComboBox>(this, this, "Choose_Var_Type");
   Choose_Var_Type->SetBounds(140, 50, 160, 24);
@@ -272,6 +274,9 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Memo_Feedback->Lines->Add("Memo_Feedback");
   Memo_Feedback->ReadOnly = true;
   Visible = false;
+  translate_window(this);
+  // Showing puts the read caption back.
+  OnShow = [this](TObject*) { translate_window(this); };
 }
 
 const char* robot_test_address() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/window_texts.h"
 #include "shared/matrix.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
@@ -322,10 +323,11 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
     b->Name = name;
     b->Caption = name;
     b->Parent = bar;
-    b->SetBounds(x, 4, 80, 20);
+    // Room for the boxes' texts in either language.
+    b->SetBounds(x, 4, 130, 20);
     b->Checked = checked;
     b->OnClick = [](TObject*) { ongo_refresh_list(); };
-    x += 90;
+    x += 140;
     return b;
   };
   Com = box("Com", false);
@@ -364,6 +366,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   IO_Table->Color = clGreen;
   IO_Table->Font.Color = clWhite;
   Pages->ActivePageIndex = 0;
+  translate_window(this);
   // Visible at creation, so the start-up is traced.
   Visible = true;
 }

@@ -19,6 +19,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_menus.h"
 #include "shared/folders.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
 int backups_listed = 0;
@@ -93,7 +94,11 @@ int choose(const char* caption, std::vector<std::string> names) {
   std::vector<const char*> texts;
   for (const std::string& n : backup_choices) texts.push_back(n.c_str());
   int32_t index = 0;
-  if (!select_from_list(caption, "", texts.data(), static_cast<int32_t>(texts.size()), &index)) return -1;
+  // The question in the current language (the caller's text where the
+  // language has none).
+  char asked[TEXT_SIZE];
+  str_set(asked, toto("Backups", caption).text, sizeof asked);
+  if (!select_from_list(asked, "", texts.data(), static_cast<int32_t>(texts.size()), &index)) return -1;
   return index;
 }
 
