@@ -588,17 +588,20 @@ std::vector<std::string> cut_choices(QWidget* top) {
   return cut;
 }
 
-// Headings of a grid (its fixed first row) wider than their columns.
-std::vector<std::string> cut_headings(TStringGrid* grid) {
+// Cells of a grid's first rows (its headings, in row 0) wider than their
+// columns, in its first columns.
+std::vector<std::string> cut_cells(TStringGrid* grid, int rows, int columns) {
   std::vector<std::string> cut;
   auto* t = static_cast<QTableWidget*>(grid->widget());
-  if (t->rowCount() == 0) return cut;
   const QFontMetrics m(t->font());
-  for (int c = 0; c < t->columnCount(); c++) {
-    QTableWidgetItem* heading = t->item(0, c);
-    if (heading && m.horizontalAdvance(heading->text()) + 4 > t->columnWidth(c))
-      cut.push_back(heading->text().toStdString() + " (heading of " + t->objectName().toStdString() + ")");
-  }
+  for (int r = 0; r < t->rowCount() && r < rows; r++)
+    for (int c = 0; c < t->columnCount() && c < columns; c++) {
+      QTableWidgetItem* cell = t->item(r, c);
+      if (cell && m.horizontalAdvance(cell->text()) + 4 > t->columnWidth(c))
+        cut.push_back(cell->text().toStdString() + " (cell " + std::to_string(c) + "," + std::to_string(r) +
+                      " of " + grid->Name.utf8() + " " + std::to_string(m.horizontalAdvance(cell->text())) +
+                      " in " + std::to_string(t->columnWidth(c)) + ")");
+    }
   return cut;
 }
 
@@ -681,7 +684,7 @@ WindowSeen on_every_window() {
     look_at(form_dpal, &seen);
     form_dpal->Butt_SuggestClick(nullptr);
     TAdvStringGrid* grid = form_dpal->log_grid;
-    for (const std::string& c : cut_headings(grid)) seen.cut.insert("Edit Pallet: " + c);
+    for (const std::string& c : cut_cells(grid, 10, grid->ColCount)) seen.cut.insert("Edit Pallet: " + c);
     for (int c = 1; c < grid->ColCount; c++) {
       if (edit_pal_cell_editor(c, 1, 0) != EDIT_PAL_DROP_DOWN) continue;
       QWidget* editor = open_cell_editor(grid, 1, c);
@@ -707,7 +710,10 @@ WindowSeen on_every_window() {
     for (int r = 0; r < Win_Ongo->List->RowCount; r++)
       for (int c = 0; c < Win_Ongo->List->ColCount; c++) ongo.captions.erase(
             QString::fromStdString(to_text(Win_Ongo->List->Cells[c][r])).trimmed().toStdString());
-    for (const std::string& c : cut_headings(Win_Ongo->IO_Table)) ongo.cut.insert("Win_Ongo: " + c);
+    // The times of the trace lines, and the headings of the inputs.
+    for (const std::string& c : cut_cells(Win_Ongo->List, 10, 1)) ongo.cut.insert("Win_Ongo: " + c);
+    for (const std::string& c : cut_cells(Win_Ongo->IO_Table, 1, Win_Ongo->IO_Table->ColCount))
+      ongo.cut.insert("Win_Ongo: " + c);
     seen.captions.insert(ongo.captions.begin(), ongo.captions.end());
     seen.names.insert(ongo.names.begin(), ongo.names.end());
     seen.cut.insert(ongo.cut.begin(), ongo.cut.end());
