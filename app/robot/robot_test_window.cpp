@@ -38,6 +38,15 @@ void memo_line(const char* text) {
   if (frm_test_moto && frm_test_moto->Visible) frm_test_moto->Memo_Feedback->Lines->Add(String(text));
 }
 
+// The feedback memo's heading, its one line until the driver writes to it.
+String memo_heading = "Memo_Feedback";
+void caption_memo() {
+  TStrings* lines = frm_test_moto ? frm_test_moto->Memo_Feedback->Lines : nullptr;
+  if (!lines || lines->Count() != 1 || !(lines->Strings(0) == memo_heading)) return;
+  memo_heading = window_text(frm_test_moto, "Memo_Feedback", "Memo_Feedback");
+  lines->SetString(0, memo_heading);
+}
+
 void fill_choices(TComboBox* box, std::initializer_list<const char*> names) {
   box->Items->Clear();
   int i = 0;
@@ -274,7 +283,8 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Memo_Feedback->Lines->Add("Memo_Feedback");
   Memo_Feedback->ReadOnly = true;
   Visible = false;
-  translate_window(this);
+  memo_heading = "Memo_Feedback";
+  translate_window(this, caption_memo);
   // Showing puts the read caption back.
   OnShow = [this](TObject*) { translate_window(this); };
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
@@ -627,6 +628,12 @@ void look_at(TForm* form, WindowSeen* seen) {
   auto once = [&] {
     std::set<std::string> captions;
     captions_in(window, &captions);
+    // What a memo shows before anything was written to it.
+    for (QTextEdit* memo : window->findChildren<QTextEdit*>())
+      if (memo->isVisibleTo(window)) {
+        const QString first = memo->toPlainText().section('\n', 0, 0).trimmed();
+        if (!first.isEmpty()) captions.insert(first.toStdString());
+      }
     for (const std::string& c : captions) seen->captions.insert(c);
     for (auto check : {cut_texts, cut_choices})
       for (const std::string& c : check(window)) seen->cut.insert(title + ": " + c);
