@@ -120,11 +120,27 @@ void widen_to_texts(TAdvStringGrid* g) {
   g->ClearComboString();
 }
 
+// The generator's parameter captions, rows 1 to 6 of its options grid, in
+// the current language.
+void caption_option_rows(TAdvStringGrid* g) {
+  toto_list("P_MAKE", P_Make_Texts, 6);
+  for (int r = 1; r <= 6 && r < g->RowCount; r++) g->Cells[0][r] = text_of(P_Make_Texts[r - 1].text);
+}
+
 // The grid's headings in the current language.
 void caption_grid() {
   if (form_dpal == nullptr) return;
   for (int c = 0; c < EDIT_PAL_COLUMNS; c++)
     form_dpal->log_grid->Cells[c][0] = window_text(form_dpal, grid_captions[c], grid_captions[c]);
+}
+
+// After a language change: the headings, the columns widened to them, and
+// the generator's captions.
+void caption_window_grids() {
+  if (form_dpal == nullptr) return;
+  caption_grid();
+  widen_to_texts(form_dpal->log_grid);
+  caption_option_rows(form_dpal->mops_grid);
 }
 
 // The grid's column widths and captions, and the place rows of a table.
@@ -266,7 +282,7 @@ Tform_dpal::Tform_dpal(TComponent* AOwner) : TForm(AOwner) {
   Move_Y->OnClick = [this](TObject* s) { Move_YClick(s); };
   but_p_make->OnClick = [this](TObject* s) { but_p_makeClick(s); };
   Butt_Suggest->OnClick = [this](TObject* s) { Butt_SuggestClick(s); };
-  translate_window(this, caption_grid);
+  translate_window(this, caption_window_grids);
 }
 
 void Tform_dpal::log_gridGetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
@@ -549,8 +565,7 @@ void fill_layout_options(sUser* pattern) {
   const int w = static_cast<int>(static_cast<float>(g->Width) / 2);
   g->ColWidths[0] = static_cast<int>(w * 1.3);
   g->ColWidths[1] = static_cast<int>(w * 0.7);
-  toto_list("P_MAKE", P_Make_Texts, 6);
-  for (int r = 1; r <= 6; r++) g->Cells[0][r] = text_of(P_Make_Texts[r - 1].text);
+  caption_option_rows(g);
   for (int r = 1; r <= 4; r++) {
     const char* v = options ? get_item_field_value(options, option_keys[r - 1], 0) : nullptr;
     g->Cells[1][r] = text_of(options ? (v ? v : "") : option_defaults[r - 1]);

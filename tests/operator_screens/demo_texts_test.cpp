@@ -767,6 +767,42 @@ TEST(DemoTexts, TheWindowsAUserOpensShowTheirTextsInTheLanguageAndWhole) {
       {"English", "Hebrew", "English"});
 }
 
+// The windows that stay open while the language changes (the flag is in the
+// header, beside them) follow it at once: captions, grid headings and the
+// columns' room for them, the generator's captions.
+TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
+  const fs::path root = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(100);
+  open_layout_editor("Cartons_Plain");
+  ASSERT_TRUE(form_dpal && form_dpal->Visible);
+  form_dpal->Butt_SuggestClick(nullptr);
+  front->icon_robot_connectClick(nullptr);
+  if (!Win_Ongo->Visible) front->ToolButton3Click(nullptr);
+  for (const char* language : {"Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    WindowSeen seen;
+    for (TForm* window : std::initializer_list<TForm*>{form_dpal, frm_test_moto, Win_Ongo}) {
+      ASSERT_TRUE(window->Visible) << window->Name.utf8();
+      look_at(window, &seen);
+    }
+    for (const std::string& c : cut_cells(form_dpal->log_grid, 1, form_dpal->log_grid->ColCount))
+      seen.cut.insert("Edit Pallet: " + c);
+    std::set<std::string> options;
+    for (int r = 1; r <= 6; r++) options.insert(to_text(form_dpal->mops_grid->Cells[0][r]));
+    EXPECT_EQ(wrong_captions(options, english, hebrew, {}, {}), std::vector<std::string>{});
+    EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
+    EXPECT_EQ(seen.cut, std::set<std::string>{});
+  }
+  form_dpal->Hide();
+  show_robot_test_form(false);
+}
+
 // The Products tab's chart in the language of the moment: at once after a
 // switch, and as it was built when the program starts in Hebrew.
 std::set<std::string> products_chart_texts() {
