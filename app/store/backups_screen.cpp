@@ -156,9 +156,9 @@ void list_backups(TAdvStringGrid* grid) {
   grid->BiDiMode = bdLeftToRight;
   grid->FixedCols = 0;
   for (int c = 0; c < 3; c++) grid->ColWidths[c] = static_cast<int>(width * 0.32);
-  grid->Cells[0][0] = "Name";
-  grid->Cells[1][0] = "Date";
-  grid->Cells[2][0] = "Mode";
+  grid->Cells[0][0] = toto("Backups", "Name").text;
+  grid->Cells[1][0] = toto("Backups", "Date").text;
+  grid->Cells[2][0] = toto("Backups", "Mode").text;
   const std::string root = current_backup_root();
   if (TLabel* label = bak_control<TLabel>(LABEL_ROW, 0)) label->Caption = String(root.c_str());
   DIR* dir = opendir(root.c_str());

@@ -737,6 +737,14 @@ WindowSeen on_every_window() {
   });
   log_on_user("Technician");
   EXPECT_TRUE(asked) << "the log-on dialog";
+  // The backups page, which the development menu's "Backups" opens.
+  open_backups_tab();
+  run_for(50);
+  QWidget* backups = front->Atabs->Pages(front->Atabs->ActivePageIndex)->widget();
+  EXPECT_TRUE(backups->isAncestorOf(backups_grid()->widget()));
+  captions_in(backups, &seen.captions);
+  component_names(front, &seen.names);
+  for (const std::string& c : cut_texts(backups)) seen.cut.insert("Backups: " + c);
   asked = false;
   when_modal_shown([] { return static_cast<TForm*>(dlog_sel_any); }, [&] {
     asked = true;
