@@ -791,6 +791,8 @@ TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
   form_dpal->Butt_SuggestClick(nullptr);
   front->icon_robot_connectClick(nullptr);
   if (!Win_Ongo->Visible) front->ToolButton3Click(nullptr);
+  open_backups_tab();
+  run_for(50);
   for (const char* language : {"Hebrew", "English"}) {
     SCOPED_TRACE(language);
     while (std::string(Plint_Lang.Name) != language) next_language();
@@ -801,6 +803,7 @@ TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
     }
     for (const std::string& c : cut_cells(form_dpal->log_grid, 1, form_dpal->log_grid->ColCount))
       seen.cut.insert("Edit Pallet: " + c);
+    captions_in(front->Atabs->Pages(front->Atabs->ActivePageIndex)->widget(), &seen.captions);
     std::set<std::string> options;
     for (int r = 1; r <= 6; r++) options.insert(to_text(form_dpal->mops_grid->Cells[0][r]));
     EXPECT_EQ(wrong_captions(options, english, hebrew, {}, {}), std::vector<std::string>{});
