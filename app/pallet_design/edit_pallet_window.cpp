@@ -14,6 +14,7 @@
 #include "app/shell/message_boxes.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_commands.h"
 #include "app/store/object_details.h"
@@ -102,6 +103,46 @@ bool read_and_compute() {
   return true;
 }
 
+// Widens each column to its widest text, heading and the entries of its
+// drop-down list included (with the list's arrow beside them): the share the
+// window gives a column is the least it gets, and no path name or cycle type
+// is cut in its cell or in the list.
+void widen_to_texts(TAdvStringGrid* g) {
+  constexpr int CELL_MARGINS = 10, LIST_ARROW_ROOM = 34;
+  for (int c = 1; c < EDIT_PAL_COLUMNS; c++) {
+    int width = g->ColWidths[c];
+    for (int r = 0; r < g->RowCount; r++) width = std::max(width, text_width_in(g, g->Cells[c][r]) + CELL_MARGINS);
+    if (edit_pal_cell_editor(c, std::max(1, g->RowCount - 1), 0) == EDIT_PAL_DROP_DOWN)
+      for (const String& entry : g->combo_items())
+        width = std::max(width, text_width_in(g, entry) + CELL_MARGINS + LIST_ARROW_ROOM);
+    g->ColWidths[c] = width;
+  }
+  g->ClearComboString();
+}
+
+// The generator's parameter captions, rows 1 to 6 of its options grid, in
+// the current language.
+void caption_option_rows(TAdvStringGrid* g) {
+  toto_list("P_MAKE", P_Make_Texts, 6);
+  for (int r = 1; r <= 6 && r < g->RowCount; r++) g->Cells[0][r] = text_of(P_Make_Texts[r - 1].text);
+}
+
+// The grid's headings in the current language.
+void caption_grid() {
+  if (form_dpal == nullptr) return;
+  for (int c = 0; c < EDIT_PAL_COLUMNS; c++)
+    form_dpal->log_grid->Cells[c][0] = window_text(form_dpal, grid_captions[c], grid_captions[c]);
+}
+
+// After a language change: the headings, the columns widened to them, and
+// the generator's captions.
+void caption_window_grids() {
+  if (form_dpal == nullptr) return;
+  caption_grid();
+  widen_to_texts(form_dpal->log_grid);
+  caption_option_rows(form_dpal->mops_grid);
+}
+
 // The grid's column widths and captions, and the place rows of a table.
 void fill_grid_rows(TAdvStringGrid* g, s1P* table) {
   g->ColCount = EDIT_PAL_COLUMNS;
@@ -115,7 +156,7 @@ void fill_grid_rows(TAdvStringGrid* g, s1P* table) {
   }
   const int rows = table_row_count(table);
   g->RowCount = rows + 1;
-  for (int c = 0; c < EDIT_PAL_COLUMNS; c++) g->Cells[c][0] = String(grid_captions[c]);
+  caption_grid();
   for (int r = 0; r < rows; r++) {
     sBLine* row = table_row(table, r);
     char number[16];
@@ -131,6 +172,7 @@ void fill_grid_rows(TAdvStringGrid* g, s1P* table) {
       }
     }
   }
+  widen_to_texts(g);
 }
 
 void add_paths_of_type_place(TAdvStringGrid* g) {
@@ -240,6 +282,7 @@ Tform_dpal::Tform_dpal(TComponent* AOwner) : TForm(AOwner) {
   Move_Y->OnClick = [this](TObject* s) { Move_YClick(s); };
   but_p_make->OnClick = [this](TObject* s) { but_p_makeClick(s); };
   Butt_Suggest->OnClick = [this](TObject* s) { Butt_SuggestClick(s); };
+  translate_window(this, caption_window_grids);
 }
 
 void Tform_dpal::log_gridGetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
@@ -522,8 +565,7 @@ void fill_layout_options(sUser* pattern) {
   const int w = static_cast<int>(static_cast<float>(g->Width) / 2);
   g->ColWidths[0] = static_cast<int>(w * 1.3);
   g->ColWidths[1] = static_cast<int>(w * 0.7);
-  toto_list("P_MAKE", P_Make_Texts, 6);
-  for (int r = 1; r <= 6; r++) g->Cells[0][r] = text_of(P_Make_Texts[r - 1].text);
+  caption_option_rows(g);
   for (int r = 1; r <= 4; r++) {
     const char* v = options ? get_item_field_value(options, option_keys[r - 1], 0) : nullptr;
     g->Cells[1][r] = text_of(options ? (v ? v : "") : option_defaults[r - 1]);

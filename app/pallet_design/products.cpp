@@ -117,6 +117,7 @@ int build_products_tab() {
   int categories = 0, depth = 0;
   fill_nav_chart(chart, products_menu, 2, false, &categories, &depth);
   chart->FullExpand();
+  caption_with_nav_chart(products_chart);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/basics.h"
 #include "app/store/operator_change.h"
 #include "app/shell/trace.h"
+#include "app/shell/window_texts.h"
 #include "shared/lang_text.h"
 #include "shared/matrix.h"
 #include "shared/text_utils.h"
@@ -35,6 +36,15 @@ int number() { return atol_text(frm_test_moto->ed_Num_Var->Text.get().utf8().c_s
 // also be closed by its own title bar).
 void memo_line(const char* text) {
   if (frm_test_moto && frm_test_moto->Visible) frm_test_moto->Memo_Feedback->Lines->Add(String(text));
+}
+
+// The feedback memo's heading, its one line until the driver writes to it.
+String memo_heading = "Memo_Feedback";
+void caption_memo() {
+  TStrings* lines = frm_test_moto ? frm_test_moto->Memo_Feedback->Lines : nullptr;
+  if (!lines || lines->Count() != 1 || !(lines->Strings(0) == memo_heading)) return;
+  memo_heading = window_text(frm_test_moto, "Memo_Feedback", "Memo_Feedback");
+  lines->SetString(0, memo_heading);
 }
 
 void fill_choices(TComboBox* box, std::initializer_list<const char*> names) {
@@ -229,8 +239,9 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Choose_RW = make_control<TComboBox>(this, this, "Choose_RW");
   Choose_RW->SetBounds(10, 50, 120, 24);
   Choose_RW->OnChange = [](TObject*) {
-    frm_test_moto->Read_Or_Write->Caption =
-        frm_test_moto->Choose_RW->ItemIndex.get() == 1 ? "Write" : "Read";
+    frm_test_moto->Read_Or_Write->Caption = frm_test_moto->Choose_RW->ItemIndex.get() == 1
+                                                ? window_text(frm_test_moto, "Write", "Write")
+                                                : window_text(frm_test_moto, "Read_Or_Write", "Read");
   };
   Choose_Var_Type = make_control<TComboBox>(this, this, "Choose_Var_Type");
   Choose_Var_Type->SetBounds(140, 50, 160, 24);
@@ -272,6 +283,10 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Memo_Feedback->Lines->Add("Memo_Feedback");
   Memo_Feedback->ReadOnly = true;
   Visible = false;
+  memo_heading = "Memo_Feedback";
+  translate_window(this, caption_memo);
+  // Showing puts the read caption back.
+  OnShow = [this](TObject*) { translate_window(this); };
 }
 
 const char* robot_test_address() {

@@ -13,6 +13,7 @@
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "shared/lang_text.h"
 
 sScreen* screens[SCREEN_SLOTS] = {};
@@ -158,6 +159,8 @@ void caption_screen_buttons(sScreen* screen) {
 }  // namespace
 
 void sfront_fresh_texts() {
+  // The program's own windows beside the pages.
+  translate_windows();
   if (!front || !front->Atabs) return;
   // The header's tool buttons: the ongoing-details window's, which the
   // set-up's "Ongo:" names, the touch keyboard's and the developer's two.

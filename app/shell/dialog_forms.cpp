@@ -7,6 +7,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
+#include "app/shell/window_texts.h"
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
 
@@ -65,6 +66,7 @@ Tform_ask_for_info::Tform_ask_for_info(TComponent* AOwner) : TForm(AOwner) {
   Label1 = dialog_control<TLabel>(this, "Label1", 8, 8, 280, 20);
   Edit1 = dialog_control<TEdit>(this, "Edit1", 8, 36, 280, 24);
   ComboBox1 = dialog_control<TComboBox>(this, "ComboBox1", 8, 70, 280, 24);
+  translate_window(this);
 }
 
 Tform_texts::Tform_texts(TComponent* AOwner) : TForm(AOwner) {
@@ -84,6 +86,7 @@ Tform_texts::Tform_texts(TComponent* AOwner) : TForm(AOwner) {
   BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
   BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
   BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+  translate_window(this);
 }
 
 void Tform_texts::BitBtn2Click(TObject*) { texts_open(); }
@@ -113,6 +116,7 @@ Tdlog_op_qn::Tdlog_op_qn(TComponent* AOwner) : TForm(AOwner) {
   but_ok = modal_button(this, "but_ok", 100, 230, "OK", mrOk);
   BitBtn2 = dialog_control<TBitBtn>(this, "BitBtn2", 220, 230, 90, 28, "Cancel");
   BitBtn2->ModalResult = mrCancel;
+  translate_window(this);
 }
 
 Tdlog_info::Tdlog_info(TComponent* AOwner) : TForm(AOwner) {
@@ -124,6 +128,7 @@ Tdlog_info::Tdlog_info(TComponent* AOwner) : TForm(AOwner) {
   List_Texts = dialog_control<THTMListBox>(this, "List_Texts", 0, 0, 420, 300);
   List_Texts->Align = alClient;
   List_Texts->Color = clNavy;
+  translate_window(this);
 }
 
 Twrong_val_msg::Twrong_val_msg(TComponent* AOwner) : TForm(AOwner) {

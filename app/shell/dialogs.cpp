@@ -8,6 +8,7 @@
 #include "app/shell/printing.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
@@ -60,6 +61,7 @@ Tdlog_options::Tdlog_options(TComponent* AOwner) : TForm(AOwner) {
   Image1->OnClick = [this](TObject* s) { Image1Click(s); };
   BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
   BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+  translate_window(this);
 }
 
 void Tdlog_options::Image2Click(TObject*) {
@@ -117,6 +119,7 @@ Tdlog_sel_any::Tdlog_sel_any(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject* s) { FormActivate(s); };
   any_list->OnClick = [this](TObject* s) { any_listClick(s); };
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+  translate_window(this);
 }
 
 // The entry the caller preselected is the answer OK gives at once: its text
@@ -213,6 +216,7 @@ Tdlog_number::Tdlog_number(TComponent* AOwner) : TForm(AOwner) {
   grid_abc->OnClickCell = key;
   grid_abc->OnDblClickCell = key;
   BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+  translate_window(this);
 }
 
 void Tdlog_number::grid_abcDblClickCell(TObject*, int ARow, int ACol) { keypad_key(ARow, ACol); }

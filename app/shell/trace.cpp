@@ -1,10 +1,13 @@
 // Trace lines, the ongoing-details window and the DDE traffic window.
 #include "app/shell/trace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/window_texts.h"
+#include "platform/vcl/screen_controls.h"
 #include "shared/matrix.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
@@ -93,8 +96,11 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
   if (!ongo_lines.data) quick_allocate_buffer(&ongo_lines);
   if (grid->ColCount != 2) {
     grid->ColCount = 2;
-    grid->ColWidths[0] = 50;
-    grid->ColWidths[1] = grid->Width - 50 - 5;
+    // The seconds column holds a time of the run's first thousand seconds
+    // whole in the list's 15-point font (50 pixels cut it to "0....").
+    const int seconds = std::max(50, text_width_in(grid, String("0000.000")) + 8);
+    grid->ColWidths[0] = seconds;
+    grid->ColWidths[1] = grid->Width - seconds - 5;
     trace_start_ms = program_ms();
     shown.in_step = false;
   }
@@ -322,10 +328,11 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
     b->Name = name;
     b->Caption = name;
     b->Parent = bar;
-    b->SetBounds(x, 4, 80, 20);
+    // Room for the boxes' texts in either language.
+    b->SetBounds(x, 4, 130, 20);
     b->Checked = checked;
     b->OnClick = [](TObject*) { ongo_refresh_list(); };
-    x += 90;
+    x += 140;
     return b;
   };
   Com = box("Com", false);
@@ -364,6 +371,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   IO_Table->Color = clGreen;
   IO_Table->Font.Color = clWhite;
   Pages->ActivePageIndex = 0;
+  translate_window(this);
   // Visible at creation, so the start-up is traced.
   Visible = true;
 }

@@ -19,6 +19,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_menus.h"
 #include "shared/folders.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
 int backups_listed = 0;
@@ -93,7 +94,11 @@ int choose(const char* caption, std::vector<std::string> names) {
   std::vector<const char*> texts;
   for (const std::string& n : backup_choices) texts.push_back(n.c_str());
   int32_t index = 0;
-  if (!select_from_list(caption, "", texts.data(), static_cast<int32_t>(texts.size()), &index)) return -1;
+  // The question in the current language (the caller's text where the
+  // language has none).
+  char asked[TEXT_SIZE];
+  str_set(asked, toto("Backups", caption).text, sizeof asked);
+  if (!select_from_list(asked, "", texts.data(), static_cast<int32_t>(texts.size()), &index)) return -1;
   return index;
 }
 
@@ -140,6 +145,14 @@ TAdvGlowButton* backup_button(int n) {
   return n >= 0 && n < 5 ? bak_control<TAdvGlowButton>(BUTTON_ROW, n) : nullptr;
 }
 
+// The list's headings in the current language.
+static void head_backups_grid(TAdvStringGrid* grid) {
+  if (!grid || grid->RowCount < 1 || grid->ColCount < 3) return;
+  grid->Cells[0][0] = toto("Backups", "Name").text;
+  grid->Cells[1][0] = toto("Backups", "Date").text;
+  grid->Cells[2][0] = toto("Backups", "Mode").text;
+}
+
 void list_backups(TAdvStringGrid* grid) {
   if (!grid) return;
   grid->RowCount = GRID_ROWS;
@@ -151,9 +164,7 @@ void list_backups(TAdvStringGrid* grid) {
   grid->BiDiMode = bdLeftToRight;
   grid->FixedCols = 0;
   for (int c = 0; c < 3; c++) grid->ColWidths[c] = static_cast<int>(width * 0.32);
-  grid->Cells[0][0] = "Name";
-  grid->Cells[1][0] = "Date";
-  grid->Cells[2][0] = "Mode";
+  head_backups_grid(grid);
   const std::string root = current_backup_root();
   if (TLabel* label = bak_control<TLabel>(LABEL_ROW, 0)) label->Caption = String(root.c_str());
   DIR* dir = opendir(root.c_str());
@@ -210,7 +221,16 @@ long backup_grid_event(const char* text, long code, sUser* event) {
   return 0;
 }
 
+void forget_backups_tab() {
+  bak_built = false;
+  bak_panels[0] = sScreen_Panel{};
+  bak_screen.tab_sheet = nullptr;
+}
+
 int open_backups_tab() {
+  add_fresh_text_fn("backups page texts", [] {
+    if (bak_built) head_backups_grid(backups_grid());
+  });
   if (!bak_built) {
     bak_panels[0].definition = &bak_panel_def;
     bak_panels[0].flags = LAY_PCT_AREA | LAY_FIXED;

@@ -22,6 +22,9 @@ long backup_grid_event(const char* text, long code, sUser* event);
 void list_backups(TAdvStringGrid* grid);
 // Builds the screen on first use, shows its tab and lists the backups; 0.
 int open_backups_tab();
+// For a new main window in the same process: the page went with the window
+// that made it, and the next opening builds it again.
+void forget_backups_tab();
 // The screen's grid and root fields once it is built, else null.
 TAdvStringGrid* backups_grid();
 TEdit* backup_root_field(int n);

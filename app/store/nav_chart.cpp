@@ -2,6 +2,8 @@
 // buttons of button editors.
 #include "app/store/nav_chart.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include <utility>
@@ -108,28 +110,45 @@ void setup_nav_chart(TdxOrgChart* chart) {
 
 namespace {
 
-// The category boxes of the chart with the menu caption each shows the text
-// of, so that a language change can caption them again.
-std::vector<std::pair<TdxOcNode*, const char*>> category_boxes;
+// The category boxes of the charts with the menu caption each shows the
+// text of, so that a language change can caption them again. Only boxes
+// found on a chart shown now are looked up here: a box of a chart made
+// before may be gone.
+std::map<TdxOcNode*, const char*> category_boxes;
+// The charts filled from menu tables beside the navigation chart.
+std::vector<TdxOrgChart* (*)()> other_charts;
 
-// Every box in the current language: a group's title (translated with the
-// groups), a category's "Menu" text.
-void caption_nav_chart() {
-  TdxOrgChart* chart = nav_chart();
+void caption_chart(TdxOrgChart* chart) {
   if (!chart) return;
   for (TdxOcNode* n : chart->all_nodes()) {
-    if (n->Data <= 0) continue;
-    if (sAny_Group* group = store_group(static_cast<int>(n->Data - 1)))
-      n->Text = group->title.text ? group->title.text : group->name;
-  }
-  for (const auto& [node, caption] : category_boxes) {
-    const char* shown = toto("Menu", caption).text;
-    node->Text = shown ? shown : caption;
+    if (n->Data > 0) {
+      if (sAny_Group* group = store_group(static_cast<int>(n->Data - 1)))
+        n->Text = group->title.text ? group->title.text : group->name;
+      continue;
+    }
+    const auto box = category_boxes.find(n);
+    if (box == category_boxes.end()) continue;
+    const char* shown = toto("Menu", box->second).text;
+    n->Text = shown ? shown : box->second;
   }
   chart->Invalidate();
 }
 
+// Every box in the current language: a group's title (translated with the
+// groups), a category's "Menu" text.
+void caption_nav_chart() {
+  caption_chart(nav_chart());
+  for (TdxOrgChart* (*chart)() : other_charts) caption_chart(chart());
+}
+
 }  // namespace
+
+void caption_with_nav_chart(TdxOrgChart* (*chart)()) {
+  if (!chart) return;
+  if (std::find(other_charts.begin(), other_charts.end(), chart) == other_charts.end()) other_charts.push_back(chart);
+  add_fresh_text_fn("navigation chart texts", caption_nav_chart);
+  caption_chart(chart());
+}
 
 int build_nav_chart() {
   make_org_tab(&org_tab_index, &org_screen);
@@ -149,7 +168,6 @@ int build_nav_chart() {
       int b = chart->Height / depth * 95 / 100;
       chart->DefaultNodeHeight = a <= b ? a : b;
       chart->Clear();
-      category_boxes.clear();
       add_fresh_text_fn("navigation chart texts", caption_nav_chart);
     }
     fill_nav_chart(chart, operator_menu_table, OPERATOR_MENU_ENTRIES, count_only, &categories,
@@ -186,7 +204,7 @@ int fill_nav_chart(TdxOrgChart* chart, sLayered_Menu* table, int count, bool cou
         continue;
       }
       last = chart->AddChild(nullptr, 0);
-      category_boxes.emplace_back(last, entry.caption);
+      category_boxes.insert_or_assign(last, entry.caption);
       last->Text = shown ? shown : entry.caption;
       last->Color = clLime;
       give_icon(last, entry.caption);

@@ -59,6 +59,10 @@ int nav_chart_selected(int data);
 
 // The chart of the navigation tab, or null while it is not built.
 TdxOrgChart* nav_chart();
+// A chart filled with fill_nav_chart beside the navigation chart (the
+// Products tab's), given by the function that finds it: captioned with the
+// navigation chart after every language change, and at once.
+void caption_with_nav_chart(TdxOrgChart* (*chart)());
 // The box of a group on the navigation chart, or null when it has none.
 TdxOcNode* nav_chart_group_node(int group);
 // Chooses a group's box as an engineer's click does (the selection change,

@@ -18,6 +18,7 @@
 #include "app/store/store_groups.h"
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
+#include "shared/lang_text.h"
 #include "shared/periodic_tasks.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
@@ -222,10 +223,13 @@ int ask_user_code(const char* name, const char* caption, int tries) {
   }
   char entry[SLOT_VALUE_SIZE] = "";
   const char* picture = "../icons/face01.ico";
-  const char* hint = "Enter User Code";
+  // The dialog's title and hint in the current language.
+  char title[TEXT_SIZE], hint[TEXT_SIZE];
+  str_set(title, toto("Users", caption).text, sizeof title);
+  str_set(hint, toto("Users", "Enter User Code").text, sizeof hint);
   int answer = 0;
   for (int tried = 0; tries <= 0 || tried < tries; tried++) {
-    if (!ask_text(caption, picture, hint, entry, 150, '*')) break;
+    if (!ask_text(title, picture, hint, entry, 150, '*')) break;
     sUser* user = get_item_by_name(GRP_OPERATORS, wanted);
     if (user == nullptr) break;
     if (user_code_matches(user, entry)) {
@@ -239,7 +243,7 @@ int ask_user_code(const char* name, const char* caption, int tries) {
     wipe(entry, sizeof entry);
     if (user_lock_remaining(wanted) > 0) break;
     picture = "../icons/face04.ico";
-    hint = "Enter VALID User Code";
+    str_set(hint, toto("Users", "Enter VALID User Code").text, sizeof hint);
   }
   wipe(entry, sizeof entry);
   // The entry field would keep the last entry for the next showing.

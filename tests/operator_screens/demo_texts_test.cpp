@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,15 +17,25 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/products.h"
+#include "app/palletising/line_init.h"
 #include "app/palletising/pall_work.h"
+#include "app/robot/robot_test_window.h"
+#include "app/shell/dialog_forms.h"
+#include "app/shell/dialogs.h"
+#include "app/store/backups_screen.h"
+#include "app/store/users.h"
 #include "app/palletising/show_map_tab.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
@@ -175,6 +189,33 @@ TEST(DemoTexts, EveryCaptionTheDemoShowsHasItsTextInEnglishAndHebrew) {
   }
 }
 
+// The captions that a person must never read, each with why, in the
+// current language; titles are the cell's own data, shown as written.
+std::vector<std::string> wrong_captions(const std::set<std::string>& captions,
+                                        const std::map<std::string, std::string>& english,
+                                        const std::map<std::string, std::string>& hebrew,
+                                        const std::set<std::string>& names, const std::set<std::string>& titles) {
+  const bool in_english = std::string(Plint_Lang.Name) == "English";
+  std::vector<std::string> wrong;
+  for (const std::string& c : captions) {
+    const auto e = english.find(c);
+    const bool raw_tag = e != english.end() && e->second == c && c.find('_') != std::string::npos;
+    const bool control_name = names.count(c) > 0;
+    bool other_language = false;
+    if (in_english) {
+      other_language = has_hebrew(c);
+    } else if (!titles.count(c)) {
+      for (const auto& [tag, text] : english)
+        if (text == c && hebrew.count(tag) && hebrew.at(tag) != text && has_hebrew(hebrew.at(tag)))
+          other_language = true;
+    }
+    if (raw_tag || control_name || other_language)
+      wrong.push_back(c + (raw_tag ? " (tag)" : "") + (control_name ? " (control name)" : "") +
+                      (other_language ? " (other language)" : ""));
+  }
+  return wrong;
+}
+
 // What a person must never read on a page: a tag of the language table that
 // the language's file gives as its own text (the file was made by collecting
 // and nobody wrote the text), the name of a control, or a text of the other
@@ -199,25 +240,7 @@ TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
   for (const char* language : {"English", "Hebrew", "English"}) {
     SCOPED_TRACE(language);
     while (std::string(Plint_Lang.Name) != language) next_language();
-    const bool in_english = std::string(language) == "English";
-    std::vector<std::string> wrong;
-    for (const std::string& c : demo_captions()) {
-      const auto e = english.find(c);
-      const bool raw_tag = e != english.end() && e->second == c && c.find('_') != std::string::npos;
-      const bool control_name = names.count(c) > 0;
-      bool other_language = false;
-      if (in_english) {
-        other_language = has_hebrew(c);
-      } else if (!titles.count(c)) {
-        for (const auto& [tag, text] : english)
-          if (text == c && hebrew.count(tag) && hebrew.at(tag) != text && has_hebrew(hebrew.at(tag)))
-            other_language = true;
-      }
-      if (raw_tag || control_name || other_language)
-        wrong.push_back(c + (raw_tag ? " (tag)" : "") + (control_name ? " (control name)" : "") +
-                        (other_language ? " (other language)" : ""));
-    }
-    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(wrong_captions(demo_captions(), english, hebrew, names, titles), std::vector<std::string>{});
   }
 }
 
@@ -301,11 +324,13 @@ std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*))
 
 // The developer's demo in each language at each of the two screen sizes of
 // a cell PC, the window resized from one to the other; look runs at each.
-void in_both_languages_at_both_sizes(const std::function<void()>& look) {
+// The languages are taken in the order given.
+void in_both_languages_at_both_sizes(const std::function<void()>& look,
+                                     std::initializer_list<const char*> languages = {"English", "Hebrew"}) {
   start_demo_cell();
   set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
   run_for(50);
-  for (const char* language : {"English", "Hebrew"}) {
+  for (const char* language : languages) {
     while (std::string(Plint_Lang.Name) != language) next_language();
     for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
       SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " +
@@ -539,6 +564,280 @@ TEST(DemoTexts, TheLinePanelsNumbersStayInsideTheirLabelsAfterAResize) {
     EXPECT_NE(line_panel->width(), before);
     EXPECT_EQ(numbers_outside(front->widget()), std::vector<std::string>{});
   }
+}
+
+// ------------------------------------------------------- the separate windows
+
+// Drop-down lists whose entries do not fit the list's field: the closed list
+// shows its choice cut ("Pic...ach").
+std::vector<std::string> cut_choices(QWidget* top) {
+  std::vector<std::string> cut;
+  for (QComboBox* box : top->findChildren<QComboBox*>()) {
+    if (!box->isVisibleTo(top)) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QFontMetrics m(box->font());
+    for (int i = 0; i < box->count(); i++)
+      if (m.horizontalAdvance(box->itemText(i)) > field.width() - 4)
+        cut.push_back(box->itemText(i).toStdString() + " (list " + box->objectName().toStdString() + " " +
+                      std::to_string(m.horizontalAdvance(box->itemText(i))) + " in " +
+                      std::to_string(field.width() - 4) + ")");
+  }
+  return cut;
+}
+
+// Cells of a grid's first rows (its headings, in row 0) wider than their
+// columns, in its first columns.
+std::vector<std::string> cut_cells(TStringGrid* grid, int rows, int columns) {
+  std::vector<std::string> cut;
+  auto* t = static_cast<QTableWidget*>(grid->widget());
+  const QFontMetrics m(t->font());
+  for (int r = 0; r < t->rowCount() && r < rows; r++)
+    for (int c = 0; c < t->columnCount() && c < columns; c++) {
+      QTableWidgetItem* cell = t->item(r, c);
+      if (cell && m.horizontalAdvance(cell->text()) + 4 > t->columnWidth(c))
+        cut.push_back(cell->text().toStdString() + " (cell " + std::to_string(c) + "," + std::to_string(r) +
+                      " of " + grid->Name.utf8() + " " + std::to_string(m.horizontalAdvance(cell->text())) +
+                      " in " + std::to_string(t->columnWidth(c)) + ")");
+    }
+  return cut;
+}
+
+// Everything a window shows: its title, its captions (those of each page of
+// its page controls too) and what of it is cut, by the checks above and the
+// pages' own.
+struct WindowSeen {
+  std::set<std::string> captions;
+  std::set<std::string> names;
+  std::set<std::string> cut;
+};
+
+// The names of a component and of everything it owns.
+void component_names(const TComponent* c, std::set<std::string>* names) {
+  if (!c->Name.IsEmpty()) names->insert(c->Name.utf8());
+  for (int i = 0; i < c->ComponentCount(); i++) component_names(c->Components(i), names);
+}
+
+void look_at(TForm* form, WindowSeen* seen) {
+  QWidget* window = form->widget();
+  run_for(30);
+  const std::string title = window->windowTitle().toStdString();
+  auto once = [&] {
+    std::set<std::string> captions;
+    captions_in(window, &captions);
+    // What a memo shows before anything was written to it.
+    for (QTextEdit* memo : window->findChildren<QTextEdit*>())
+      if (memo->isVisibleTo(window)) {
+        const QString first = memo->toPlainText().section('\n', 0, 0).trimmed();
+        if (!first.isEmpty()) captions.insert(first.toStdString());
+      }
+    for (const std::string& c : captions) seen->captions.insert(c);
+    for (auto check : {cut_texts, cut_choices})
+      for (const std::string& c : check(window)) seen->cut.insert(title + ": " + c);
+  };
+  once();
+  for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+    for (int k = 0; k < pages->count(); k++) {
+      pages->setCurrentIndex(k);
+      run_for(20);
+      once();
+    }
+  if (!title.empty()) seen->captions.insert(title);
+  component_names(form, &seen->names);
+}
+
+// Closes a grid's cell editor without taking what it holds.
+void drop_cell_editor(TAdvStringGrid* grid, QWidget* editor) {
+  QAbstractItemDelegate* delegate = static_cast<QTableWidget*>(grid->widget())->itemDelegate();
+  QMetaObject::invokeMethod(delegate, "closeEditor", Q_ARG(QWidget*, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+  run_for(20);
+}
+
+// Runs act once the program shows the modal form held by form, then closes
+// it as Cancel does.
+void when_modal_shown(std::function<TForm*()> form, std::function<void()> act) {
+  auto tries = std::make_shared<int>(500);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [form, act, tries, weak = std::weak_ptr<std::function<void()>>(poll)] {
+    if (TForm* shown = form(); shown && shown->widget()->isVisible() && shown->modal_running()) {
+      run_for(50);
+      act();
+      shown->ModalResult = mrCancel;
+      return;
+    }
+    if (auto again = weak.lock(); again && --*tries > 0) QTimer::singleShot(20, [again] { (*again)(); });
+  };
+  QTimer::singleShot(20, [poll] { (*poll)(); });
+}
+
+// Opens, one after the other, the windows a user opens from the pages and
+// the header, as their buttons open them, and looks at each while it is
+// open: the pattern editor (with each of its drop-down cells open), the
+// robot test window (the robot icon), the ongoing-details window (the
+// header's "Ongo"), the progress window (a line's start), the log-on dialog
+// and the restore chooser of the backups page.
+WindowSeen on_every_window() {
+  WindowSeen seen;
+  open_layout_editor("Cartons_Plain");
+  if (form_dpal && form_dpal->Visible) {
+    look_at(form_dpal, &seen);
+    // The layout generator's panel, which "Suggest Layout" shows.
+    form_dpal->Butt_SuggestClick(nullptr);
+    EXPECT_TRUE(form_dpal->pan_make->Visible);
+    look_at(form_dpal, &seen);
+    form_dpal->Butt_SuggestClick(nullptr);
+    TAdvStringGrid* grid = form_dpal->log_grid;
+    for (const std::string& c : cut_cells(grid, 10, grid->ColCount)) seen.cut.insert("Edit Pallet: " + c);
+    for (int c = 1; c < grid->ColCount; c++) {
+      if (edit_pal_cell_editor(c, 1, 0) != EDIT_PAL_DROP_DOWN) continue;
+      QWidget* editor = open_cell_editor(grid, 1, c);
+      EXPECT_NE(qobject_cast<QComboBox*>(editor), nullptr) << "column " << c;
+      look_at(form_dpal, &seen);
+      if (editor) drop_cell_editor(grid, editor);
+    }
+    form_dpal->Hide();
+  }
+  front->icon_robot_connectClick(nullptr);
+  EXPECT_TRUE(frm_test_moto && frm_test_moto->Visible);
+  if (frm_test_moto) {
+    look_at(frm_test_moto, &seen);
+    show_robot_test_form(false);
+  }
+  const bool ongo_shown = Win_Ongo && Win_Ongo->Visible;
+  if (!ongo_shown) front->ToolButton3Click(nullptr);
+  EXPECT_TRUE(Win_Ongo && Win_Ongo->Visible);
+  if (Win_Ongo) {
+    // The trace lines are what the program did, not captions.
+    WindowSeen ongo;
+    look_at(Win_Ongo, &ongo);
+    for (int r = 0; r < Win_Ongo->List->RowCount; r++)
+      for (int c = 0; c < Win_Ongo->List->ColCount; c++) ongo.captions.erase(
+            QString::fromStdString(to_text(Win_Ongo->List->Cells[c][r])).trimmed().toStdString());
+    // The times of the trace lines, and the headings of the inputs.
+    for (const std::string& c : cut_cells(Win_Ongo->List, 10, 1)) ongo.cut.insert("Win_Ongo: " + c);
+    for (const std::string& c : cut_cells(Win_Ongo->IO_Table, 1, Win_Ongo->IO_Table->ColCount))
+      ongo.cut.insert("Win_Ongo: " + c);
+    seen.captions.insert(ongo.captions.begin(), ongo.captions.end());
+    seen.names.insert(ongo.names.begin(), ongo.names.end());
+    seen.cut.insert(ongo.cut.begin(), ongo.cut.end());
+  }
+  if (!ongo_shown) front->ToolButton3Click(nullptr);
+  Tdlog_info* progress = open_progress_window();
+  progress->Show();
+  look_at(progress, &seen);
+  progress->Hide();
+  bool asked = false;
+  when_modal_shown([] { return static_cast<TForm*>(dlog_number); }, [&] {
+    asked = true;
+    look_at(dlog_number, &seen);
+  });
+  log_on_user("Technician");
+  EXPECT_TRUE(asked) << "the log-on dialog";
+  // The backups page, which the development menu's "Backups" opens.
+  open_backups_tab();
+  run_for(50);
+  QWidget* backups = front->Atabs->Pages(front->Atabs->ActivePageIndex)->widget();
+  EXPECT_TRUE(backups->isAncestorOf(backups_grid()->widget()));
+  captions_in(backups, &seen.captions);
+  component_names(front, &seen.names);
+  for (const std::string& c : cut_texts(backups)) seen.cut.insert("Backups: " + c);
+  asked = false;
+  when_modal_shown([] { return static_cast<TForm*>(dlog_sel_any); }, [&] {
+    asked = true;
+    look_at(dlog_sel_any, &seen);
+  });
+  restore_backup();
+  EXPECT_TRUE(asked) << "the restore chooser";
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  return seen;
+}
+
+// The separate windows as the page walk sees the pages: in English, in
+// Hebrew and back, no caption is a tag, a control's name or a text of the
+// other language, and every text, grid heading and list entry is whole, at
+// both screen sizes.
+TEST(DemoTexts, TheWindowsAUserOpensShowTheirTextsInTheLanguageAndWhole) {
+  // The language files the demo starts with.
+  const fs::path root = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  in_both_languages_at_both_sizes(
+      [&] {
+        const WindowSeen seen = on_every_window();
+        EXPECT_GT(seen.captions.size(), 40u);
+        EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
+        EXPECT_EQ(seen.cut, std::set<std::string>{});
+      },
+      {"English", "Hebrew", "English"});
+}
+
+// The windows that stay open while the language changes (the flag is in the
+// header, beside them) follow it at once: captions, grid headings and the
+// columns' room for them, the generator's captions.
+TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
+  const fs::path root = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(100);
+  open_layout_editor("Cartons_Plain");
+  ASSERT_TRUE(form_dpal && form_dpal->Visible);
+  form_dpal->Butt_SuggestClick(nullptr);
+  front->icon_robot_connectClick(nullptr);
+  if (!Win_Ongo->Visible) front->ToolButton3Click(nullptr);
+  open_backups_tab();
+  run_for(50);
+  for (const char* language : {"Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    WindowSeen seen;
+    for (TForm* window : std::initializer_list<TForm*>{form_dpal, frm_test_moto, Win_Ongo}) {
+      ASSERT_TRUE(window->Visible) << window->Name.utf8();
+      look_at(window, &seen);
+    }
+    for (const std::string& c : cut_cells(form_dpal->log_grid, 1, form_dpal->log_grid->ColCount))
+      seen.cut.insert("Edit Pallet: " + c);
+    captions_in(front->Atabs->Pages(front->Atabs->ActivePageIndex)->widget(), &seen.captions);
+    std::set<std::string> options;
+    for (int r = 1; r <= 6; r++) options.insert(to_text(form_dpal->mops_grid->Cells[0][r]));
+    EXPECT_EQ(wrong_captions(options, english, hebrew, {}, {}), std::vector<std::string>{});
+    EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
+    EXPECT_EQ(seen.cut, std::set<std::string>{});
+  }
+  form_dpal->Hide();
+  show_robot_test_form(false);
+}
+
+// The Products tab's chart in the language of the moment: at once after a
+// switch, and as it was built when the program starts in Hebrew.
+std::set<std::string> products_chart_texts() {
+  std::set<std::string> texts;
+  if (TdxOrgChart* chart = products_chart())
+    for (TdxOcNode* n : chart->all_nodes()) texts.insert(to_text(n->Text));
+  return texts;
+}
+
+TEST(DemoTexts, TheProductsChartFollowsTheLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  ASSERT_NE(products_chart(), nullptr);
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  const std::set<std::string> in_english = products_chart_texts();
+  ASSERT_FALSE(in_english.empty());
+  while (std::string(Plint_Lang.Name) != "Hebrew") next_language();
+  const std::set<std::string> in_hebrew = products_chart_texts();
+  EXPECT_EQ(wrong_captions(in_hebrew, english, hebrew, {}, {}), std::vector<std::string>{});
+  for (const std::string& t : in_hebrew) EXPECT_TRUE(has_hebrew(t)) << t;
+  while (std::string(Plint_Lang.Name) != "English") next_language();
+  EXPECT_EQ(products_chart_texts(), in_english);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
+#include "app/store/backups_screen.h"
 #include "app/store/nav_chart.h"
 #include "app/pallet_design/history_tab.h"
 #include "app/store/object_tab.h"
@@ -45,6 +46,7 @@ inline void forget_program_windows() {
   forget_show_mod_tab();
   forget_telegram_tab();
   forget_tuning_tab();
+  forget_backups_tab();
   org_tab_index = 0;
   products_tab_index = 0;
 }
