@@ -331,9 +331,14 @@ void Tfront::ApplicationEvents1Message(TMsg& Msg, bool&) {
 
 void Tfront::ToolButton3Click(TObject*) {
   if (!Win_Ongo) return;
-  if (!Win_Ongo->Visible) place_trace_window();
   Win_Ongo->Visible = !Win_Ongo->Visible;
   ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
+  // Opened again, it goes back to its corner, placed with the frame it has
+  // on the screen (a hidden window's place leaves the frame out).
+  if (Win_Ongo->Visible) {
+    trace_window_was_placed = false;
+    place_trace_window();
+  }
 }
 
 void Tfront::ToolButton7Click(TObject*) {

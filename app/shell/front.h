@@ -29,8 +29,9 @@ extern int splash_ticks;
 extern int keyboard_shown;
 // Puts the trace window at the bottom corner of the work area where the
 // pages begin (left, or right when the language reads right to left), below
-// the header, unless the user has moved it; called when it is shown, after
-// every change of the main window's size or place and of the language.
+// the header; called at start-up and when it is opened, and, unless the
+// user has moved it, after every change of the main window's size or place
+// and of the language.
 void place_trace_window();
 
 struct sChart_Mouse {
