@@ -266,8 +266,9 @@ Tfront::~Tfront() {
   std::fill(std::begin(page_controls), std::end(page_controls), nullptr);
 }
 
-// Where the program last put the trace window's client area; a window still
-// near it (a window manager adds its frame) has not been moved by the user.
+// Where the program last put the trace window (its frame's corner); a window
+// whose client area is still near it (a window manager adds its frame) has
+// not been moved by the user.
 static TPoint trace_window_placed{0, 0};
 static bool trace_window_was_placed = false;
 static const int TRACE_WINDOW_FRAME_SLACK = 40;
@@ -280,15 +281,23 @@ void place_trace_window() {
         std::abs(now.Y - trace_window_placed.Y) > TRACE_WINDOW_FRAME_SLACK)
       return;
   }
+  // At the bottom corner of the work area where the pages begin (the left
+  // one, the right one in a language read right to left): the pages' tabs
+  // and first rows, the line panels' numbers and the header stay in sight.
   const TPoint at = front->pan_wloop->ClientOrigin();
-  Win_Ongo->Left = at.X;
-  Win_Ongo->Top = at.Y;
-  trace_window_placed = Win_Ongo->ClientOrigin();
+  const TRect frame = Win_Ongo->FrameRect();
+  const int width = frame.Right - frame.Left, height = frame.Bottom - frame.Top;
+  const bool rtl = front->BiDiMode == bdRightToLeft;
+  Win_Ongo->Left = rtl ? std::max(at.X, at.X + front->pan_wloop->Width - width) : at.X;
+  Win_Ongo->Top = std::max(at.Y, at.Y + front->pan_wloop->Height - height);
+  // Where it was put (a hidden window tells no place of its own).
+  trace_window_placed = TPoint{Win_Ongo->Left, Win_Ongo->Top};
   trace_window_was_placed = true;
 }
 
 // The pages were placed for the size they had: a window made larger or
-// smaller, maximised or restored, places them again.
+// smaller, maximised or restored, places them again. The trace window
+// follows every change of the main window's size or place.
 void Tfront::FormResize(TObject*) {
   static int arranged_width = 0, arranged_height = 0;
   if (!start_up_done) return;
@@ -322,9 +331,14 @@ void Tfront::ApplicationEvents1Message(TMsg& Msg, bool&) {
 
 void Tfront::ToolButton3Click(TObject*) {
   if (!Win_Ongo) return;
-  if (!Win_Ongo->Visible) place_trace_window();
   Win_Ongo->Visible = !Win_Ongo->Visible;
   ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
+  // Opened again, it goes back to its corner, placed with the frame it has
+  // on the screen (a hidden window's place leaves the frame out).
+  if (Win_Ongo->Visible) {
+    trace_window_was_placed = false;
+    place_trace_window();
+  }
 }
 
 void Tfront::ToolButton7Click(TObject*) {

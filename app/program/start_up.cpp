@@ -23,6 +23,7 @@
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
+#include "shared/lang_text.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
 #include "app/shell/message_boxes.h"
@@ -163,9 +164,13 @@ void run_start_up_steps() {
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
   show_info_line(nullptr);
   if (Win_Ongo) {
-    // The trace window starts over the work area, below the main window's
-    // header, so that the alarms and messages stay readable.
+    // The trace window starts in the work area, below the main window's
+    // header, so that the alarms and messages stay readable; it is put
+    // there whatever a window before it was moved to.
+    Win_Ongo->Visible = false;
     place_trace_window();
+    // It changes sides with the reading direction.
+    add_fresh_text_fn("trace window place", place_trace_window);
     Win_Ongo->Visible = trace_window_at_start != 0;
     ongo_trace_on = Win_Ongo->Visible ? 1 : 0;
   }

@@ -27,9 +27,11 @@ extern char startup_operator_name[900];
 extern int start_up_done;
 extern int splash_ticks;
 extern int keyboard_shown;
-// Puts the trace window at the top left of the work area, below the header,
-// unless the user has moved it; called when it is shown and after every
-// change of the main window's size.
+// Puts the trace window at the bottom corner of the work area where the
+// pages begin (left, or right when the language reads right to left), below
+// the header; called at start-up and when it is opened, and, unless the
+// user has moved it, after every change of the main window's size or place
+// and of the language.
 void place_trace_window();
 
 struct sChart_Mouse {

@@ -22,11 +22,19 @@ TColor flash_colour_b = clYellow;
 
 constexpr int SUBSTITUTION_FIND = 30;
 
-// The message line's text, in the largest size up to its 16 points at
-// which the whole text fits the line.
+// The message line's text on one line, in the largest size up to its 16
+// points at which the whole text fits the line; a text too long for one
+// line even at the smallest readable size is wrapped.
 static void set_message_text(const char* text) {
+  constexpr int SMALLEST_ON_ONE_LINE = 8;
   front->msg1->Caption = String(text);
-  front->msg1->Font.Size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
+  front->msg1->WordWrap = false;
+  int size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
+  if (size < SMALLEST_ON_ONE_LINE) {
+    front->msg1->WordWrap = true;
+    size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
+  }
+  front->msg1->Font.Size = size;
 }
 
 void show_message_panel(int on) {

@@ -55,9 +55,9 @@ int is_authorized(const sLangText* option, int report) {
   return check_user_level(value, report);
 }
 
-int is_authorized_for_setup() {
+int is_authorized_for_setup(int report) {
   static const sLangText setup_screens = {"Setup_Screens:", "Setup_Screens:"};
-  return is_authorized(&setup_screens, 1);
+  return is_authorized(&setup_screens, report);
 }
 
 int is_authorized_nth(int n, int report) {

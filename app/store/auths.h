@@ -37,8 +37,8 @@ constexpr int AUTH_DEFAULT_LEVEL = 2;
 int check_user_level(const char* required, int report);
 // The Auths field whose key is the option's tag.
 int is_authorized(const sLangText* option, int report);
-// "Setup_Screens:", with the message.
-int is_authorized_for_setup();
+// "Setup_Screens:", with the message unless report is 0.
+int is_authorized_for_setup(int report = 1);
 // Slot n (0 to 3) of auths_item; outside 0 to 3 nothing is required of
 // the user but the highest level.
 int is_authorized_nth(int n, int report);

@@ -25,14 +25,16 @@ int user_level_of(sUser* item) {
 
 int current_user_level() { return user_level_of(&operator_item); }
 
+namespace {
 // The engineering pages follow the level of the user now current: the
 // development tree and the variables from level 4, the store browser from 1.
-void set_operator(sUser* item) {
+// A user below the set-up pages' level is told so when report is set.
+void change_operator(sUser* item, int report) {
   if (item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
-    show_org_tab(is_authorized_for_setup() ? 1 : 0);
+    show_org_tab(is_authorized_for_setup(report) ? 1 : 0);
   } else {
     if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
@@ -46,6 +48,9 @@ void set_operator(sUser* item) {
   if (level < 1 && object_tab_page()) open_object_tab(0, 0, nullptr, 0);
   if (operator_change_hook) operator_change_hook();
 }
+}  // namespace
+
+void set_operator(sUser* item) { change_operator(item, 1); }
 
 int log_on_at_start(const char* name) {
   if (name == nullptr || name[0] == 0) return 0;
@@ -61,6 +66,8 @@ int log_on_at_start(const char* name) {
   // The entry ran the main loop: the user is looked up again.
   user = get_item_by_name(GRP_OPERATORS, name);
   if (user == nullptr) return 0;
-  set_operator(user);
+  // Nobody chose a screen: the set-up pages' refusal of the user the
+  // set-up names is no message for the start.
+  change_operator(user, 0);
   return 1;
 }

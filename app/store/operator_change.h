@@ -21,5 +21,6 @@ int user_level_of(sUser* item);
 
 // Start-up log-on of a named user of group 0. A user of level 0 or without a
 // code is logged on at once; any other user must give the code in the
-// log-on dialog first. 1 when the user was logged on.
+// log-on dialog first. 1 when the user was logged on. No refusal of the
+// set-up pages is shown for him: nobody chose one.
 int log_on_at_start(const char* name);

@@ -178,7 +178,10 @@ class LayerFilter : public QObject {
         if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->realign();
         if (auto* sheet = dynamic_cast<TTabSheet*>(c); sheet && ev->type() == QEvent::Resize)
           if (TPageControl* pages = sheet->PageControl.get()) pages->size_pages_as(sheet);
-        if (form && ev->type() == QEvent::Resize) form->handle_resize();
+        // The main window's handler also follows its moves: the windows
+        // placed in its work area follow it.
+        if (form && (ev->type() == QEvent::Resize || (Application && Application->MainForm == form)))
+          form->handle_resize();
         break;
       case QEvent::LayoutDirectionChange:
         // Aligned children change sides with the direction.
@@ -610,6 +613,7 @@ TForm::TForm(TComponent* AOwner)
   FormStyle.bind(flags);
   BorderStyle.bind(flags);
   BorderIcons.bind(flags);
+  Visible.bind([this](const bool& v) { apply_visible(v); });
   Left.bind([this](const int&) { w_->move(Left, Top); });
   Top.bind([this](const int&) { w_->move(Left, Top); });
   Width.bind([this](const int&) { w_->resize(Width, Height); });
@@ -641,6 +645,7 @@ void TForm::apply_flags() {
   if (BorderIcons & biMaximize) f |= Qt::WindowMaximizeButtonHint;
   if (BorderIcons & biHelp) f |= Qt::WindowContextHelpButtonHint;
   if (FormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  lifted_on_top_ = false;
   w_->setWindowFlags(f);
   if (shown) w_->show();
 }
@@ -654,24 +659,107 @@ static void own_by_main_form(QWidget* w) {
   w->windowHandle()->setTransientParent(main->windowHandle());
 }
 
+// The main window's work area on the screen (below its header), or an empty
+// rectangle while the main window is not shown, gives none, or is w itself.
+static QRect main_work_area(const QWidget* w) {
+  if (!Application || !Application->MainForm || !Application->WorkArea) return {};
+  const QWidget* main = Application->MainForm->widget();
+  if (main == w || !main->isVisible()) return {};
+  const TRect r = Application->WorkArea();
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return {};
+  return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+}
+
+// Moves a window (its frame) inside the area, centred in it or as little as
+// it must; a window larger than the area keeps to its top left corner.
+static void place_inside(QWidget* w, const QRect& area, bool centre) {
+  // A window that was never on the screen has no frame yet: the window
+  // system gives it one like the main window's around the client area (with
+  // the borders a maximised main window lacks), and that client area opens
+  // where the window is put.
+  QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+  const bool framed = !margins.isNull();
+  if (!framed && Application && Application->MainForm && Application->MainForm->widget()->windowHandle()) {
+    margins = Application->MainForm->widget()->windowHandle()->frameMargins();
+    if (!margins.isNull()) margins += QMargins(2, 2, 2, 2);
+  }
+  const QRect frame = w->geometry().marginsAdded(margins);
+  QPoint at = centre ? area.center() - QPoint(frame.width() / 2, frame.height() / 2) : frame.topLeft();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+  if (at == frame.topLeft()) return;
+  w->move(framed ? at : at + QPoint(margins.left(), margins.top()));
+}
+
+// True while another shown window of the program stays on top.
+static bool other_window_on_top(const QWidget* w) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != w && top->isVisible() && (top->windowFlags() & Qt::WindowStaysOnTopHint) &&
+        !(top->windowFlags() & Qt::ToolTip))
+      return true;
+  return false;
+}
+
+// The field that takes the keyboard when the form opens: its active control,
+// else the first shown field that is no button.
+static QWidget* first_field(QWidget* w, TWinControl* active) {
+  if (active && active->widget()->isVisible() && active->widget()->isEnabled()) return active->widget();
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<QAbstractButton*>(c))
+      return c;
+  return nullptr;
+}
+
+void TForm::apply_visible(bool v) {
+  // A window of the program opening while the main window is shown (a
+  // modal dialog at any time) comes in front and takes the keyboard.
+  const bool opening = v && (modal_ || !w_->isVisible());
+  const bool comes_in_front = opening && (modal_ || main_work_area(w_).isValid());
+  if (opening) {
+    // In front of the windows that stay on top too, as long as it is shown.
+    const bool lift = comes_in_front && FormStyle != fsStayOnTop && (modal_ || other_window_on_top(w_));
+    if (lift != lifted_on_top_) {
+      lifted_on_top_ = lift;
+      w_->setWindowFlag(Qt::WindowStaysOnTopHint, lift || FormStyle == fsStayOnTop);
+    }
+  }
+  w_->setVisible(v);
+  if (!v && lifted_on_top_) {
+    lifted_on_top_ = false;
+    w_->setWindowFlag(Qt::WindowStaysOnTopHint, FormStyle == fsStayOnTop);
+  }
+  if (!comes_in_front || !w_->isVisible()) return;
+  // A window the program opens by itself while a dialog waits for an answer
+  // leaves the keyboard with the dialog.
+  if (!modal_ && QApplication::activeModalWidget()) return;
+  w_->raise();
+  w_->activateWindow();
+  // A window system that leaves the focus with a window it hid (the
+  // offscreen one does) reports nothing when the same window opens again:
+  // it would take no keys. It is made the active window itself.
+  if (QGuiApplication::focusWindow() == w_->windowHandle() && QApplication::activeWindow() != w_)
+    QApplication::setActiveWindow(w_);
+  if (QWidget* first = first_field(w_, ActiveControl)) first->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void TForm::handle_show() {
   own_by_main_form(w_);
-  if (!shown_once_) {
-    shown_once_ = true;
-    QRect area;
+  // Every window of the program opens inside the main window's work area,
+  // never over its header: a dialog in its middle each time, a window
+  // centred by design in its middle the first time, any other where it was
+  // put, moved in as far as it must.
+  const QRect work = main_work_area(w_);
+  const bool first = !shown_once_;
+  shown_once_ = true;
+  if (work.isValid()) {
+    place_inside(w_, work, modal_ || (first && Position != poDesigned));
+  } else if (first && Position != poDesigned && w_->screen()) {
+    QRect area = w_->screen()->availableGeometry();
     if (Position == poMainFormCenter && Application && Application->MainForm &&
         Application->MainForm != this && Application->MainForm->widget()->isVisible())
       area = Application->MainForm->widget()->geometry();
-    else if (Position != poDesigned && w_->screen())
-      area = w_->screen()->availableGeometry();
-    if (area.isValid()) {
-      w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
-    } else if (Position == poDesigned && Application && Application->WorkArea && Application->MainForm &&
-               Application->MainForm != this && Application->MainForm->widget()->isVisible()) {
-      const TRect work = Application->WorkArea();
-      if (work.Right > work.Left && work.Bottom > work.Top)
-        w_->move(std::max(w_->x(), work.Left), std::max(w_->y(), work.Top));
-    }
+    w_->move(area.center() - QPoint(w_->width() / 2, w_->height() / 2));
   }
   if (OnShow) guarded([&] { OnShow(this); });
 }
@@ -719,6 +807,11 @@ bool TForm::handle_close() {
 
 void TForm::Close() { w_->close(); }
 
+TRect TForm::FrameRect() const {
+  const QRect f = w_->frameGeometry();
+  return TRect{f.left(), f.top(), f.right() + 1, f.bottom() + 1};
+}
+
 void TForm::Repaint() {
   QWindow* win = w_->windowHandle();
   if (w_->isVisible() && win && !win->isExposed()) {
@@ -736,38 +829,14 @@ int TForm::ShowModal() {
   ModalResult = mrNone;
   modal_ = true;
   w_->setWindowModality(Qt::ApplicationModal);
-  // A dialog opens over the middle of the main window each time.
-  if (Position != poScreenCenter && Application && Application->MainForm &&
-      Application->MainForm != this && Application->MainForm->widget()->isVisible()) {
-    const QRect main = Application->MainForm->widget()->frameGeometry();
-    w_->move(main.center() - QPoint(w_->width() / 2, w_->height() / 2));
-  }
-  // A modal dialog stands in front of every other window of the program,
-  // those that stay on top (the ongoing-details window) too.
-  const bool on_top = w_->windowFlags() & Qt::WindowStaysOnTopHint;
-  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // A dialog opens over the middle of the work area each time (handle_show),
+  // in front of every other window of the program, those that stay on top
+  // (the ongoing-details window) too, with the keyboard in its first field
+  // (apply_visible).
   Visible = true;
-  w_->raise();
-  w_->activateWindow();
-  // A window system that leaves the focus with a window it hid (the
-  // offscreen one does) reports nothing when the same dialog opens again:
-  // the dialog would take no keys. It is made the active window itself.
-  if (QGuiApplication::focusWindow() == w_->windowHandle() && QApplication::activeWindow() != w_)
-    QApplication::setActiveWindow(w_);
-  // The keyboard goes to the active control, else to the first field that
-  // takes it.
-  QWidget* first = ActiveControl && ActiveControl->widget()->isVisible() ? ActiveControl->widget() : nullptr;
-  for (QWidget* c : w_->findChildren<QWidget*>()) {
-    if (first) break;
-    if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
-        !qobject_cast<QAbstractButton*>(c))
-      first = c;
-  }
-  if (first) first->setFocus(Qt::ActiveWindowFocusReason);
   while (ModalResult == mrNone && !w_->isHidden() && !(Application && Application->Terminated()))
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   Visible = false;
-  if (!on_top) w_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
   w_->setWindowModality(Qt::NonModal);
   modal_ = false;
   return ModalResult;
@@ -1471,7 +1540,10 @@ class CellColourDelegate : public QStyledItemDelegate {
   // What the user typed into a cell.
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
+    // An editor closed on the text it opened with changed no cell.
+    const QVariant before = model->data(index, Qt::EditRole);
     QStyledItemDelegate::setModelData(editor, model, index);
+    if (model->data(index, Qt::EditRole).toString() == before.toString()) return;
     TRect r{index.column(), index.row(), index.column(), index.row()};
     if (grid_->OnCellsChanged) guarded([&] { grid_->OnCellsChanged(grid_, r); });
   }
@@ -2087,10 +2159,27 @@ void TApplication::Terminate() {
   QCoreApplication::quit();
 }
 
+namespace {
+// A message box of the program opens in the middle of the main window's
+// work area, in front of every other window of the program.
+class ProgramMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    if (const QRect work = main_work_area(this); work.isValid()) place_inside(this, work, true);
+  }
+};
+}  // namespace
+
 int TApplication::MessageBox(const String& text, const String& caption, int flags) {
-  // Over the main window when it is on the screen, never behind it.
+  // Over the main window when it is on the screen, never behind it nor
+  // behind a window that stays on top.
   QWidget* owner = MainForm && MainForm->widget()->isVisible() ? MainForm->widget() : nullptr;
-  QMessageBox box(owner);
+  ProgramMessageBox box(owner);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowTitle(qs(caption));
   box.setText(qs(text));
   switch (flags & 0xF0) {

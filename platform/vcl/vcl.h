@@ -278,14 +278,17 @@ class TForm : public TWinControl {
   // The control that has the focus when the form is shown.
   TWinControl* ActiveControl = nullptr;
   TNotifyEvent OnCreate, OnShow, OnDestroy, OnPaint;
-  // After the form's size changed (once for a run of changes, when the
-  // changes are handled).
+  // After the form's size changed, and the main window's place (once for a
+  // run of changes, when the changes are handled).
   TNotifyEvent OnResize;
   TProperty<TWindowState> WindowState;
   TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
   int ShowModal();
   void Close();
+  // The window on the screen with its frame (title bar and borders) as the
+  // window system draws it; the client area alone before it is first shown.
+  TRect FrameRect() const;
   // Paints the window now, also when it was only just shown; no timer event
   // and no user input is handled meanwhile.
   void Repaint() override;
@@ -306,8 +309,12 @@ class TForm : public TWinControl {
 
  private:
   void apply_flags();
+  // Shows or hides the window; see handle_show for where it opens.
+  void apply_visible(bool v);
   bool destroyed_ = false;
   bool modal_ = false;
+  // Given the stay-on-top hint for this showing only.
+  bool lifted_on_top_ = false;
   bool shown_once_ = false;
   bool resize_pending_ = false;
 };

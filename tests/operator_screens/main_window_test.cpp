@@ -92,12 +92,13 @@ TEST_F(MainWindow, ThePopUpMenuAdjustsAndSavesTheScreens) {
   front->Pan_Popup_Menu->Items[1]->Click();  // every screen is asked to save
 }
 
-TEST_F(MainWindow, DialogsOpenOverTheMiddleOfTheMainWindowAndTheTraceBelowTheHeader) {
+TEST_F(MainWindow, DialogsOpenOverTheMiddleOfTheWorkAreaAndTheTraceBelowTheHeader) {
   QPoint centre, main_centre;
   QWindow* owner = nullptr;
   QTimer::singleShot(300, [&] {
     centre = dlog_number->widget()->frameGeometry().center();
-    main_centre = Application->MainForm->widget()->frameGeometry().center();
+    const TRect work = Application->WorkArea();
+    main_centre = QRect(QPoint(work.Left, work.Top), QPoint(work.Right - 1, work.Bottom - 1)).center();
     owner = dlog_number->widget()->windowHandle()->transientParent();
     dlog_number->widget()->close();
   });
@@ -133,18 +134,29 @@ TEST_F(MainWindow, WindowsAtTheirDesignedPlaceOpenBelowTheHeader) {
   }
 }
 
+// The trace window keeps to the bottom left corner of the work area, below
+// the header, as the main window changes size.
 TEST_F(MainWindow, TheTraceWindowStaysBelowTheHeaderWhenTheMainWindowChangesSize) {
   if (Win_Ongo->Visible) front->ToolButton3Click(nullptr);
   front->ToolButton3Click(nullptr);
   ASSERT_TRUE(Win_Ongo->Visible);
   run_for(50);
   EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), header_bottom());
+  const auto work_bottom = [] {
+    return front->pan_wloop->ClientOrigin().Y + front->pan_wloop->widget()->height() - 1;
+  };
   for (const QRect r : {QRect(80, 160, 1000, 650), QRect(20, 300, 1100, 560)}) {
     front->WindowState = wsNormal;
     front->SetBounds(r.x(), r.y(), r.width(), r.height());
     run_for(100);
-    EXPECT_GE(Win_Ongo->widget()->frameGeometry().top(), header_bottom()) << r.y();
-    EXPECT_LE(Win_Ongo->widget()->frameGeometry().top(), header_bottom() + 10) << r.y();
+    const QRect trace = Win_Ongo->widget()->frameGeometry();
+    EXPECT_GE(trace.top(), header_bottom()) << r.y();
+    EXPECT_EQ(trace.left(), front->pan_wloop->ClientOrigin().X) << r.y();
+    // Taller than the work area of the smaller window, it keeps below the header.
+    if (trace.height() < work_bottom() - header_bottom())
+      EXPECT_EQ(trace.bottom(), work_bottom()) << r.y();
+    else
+      EXPECT_LE(trace.top(), header_bottom() + 10) << r.y();
   }
   front->WindowState = wsMaximized;
   run_for(100);
