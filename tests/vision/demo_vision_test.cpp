@@ -168,6 +168,15 @@ int logged(const std::string& text) {
   return n;
 }
 
+// A board's commands file of a demo run, by name: in this build's folder,
+// never the system's temporary one, where the test programs of another build
+// running meanwhile would add their lines to it.
+fs::path board_commands_file(const char* name) {
+  const fs::path folder = fs::path(TEST_BUILD_DIR) / "board_commands";
+  fs::create_directories(folder);
+  return folder / name;
+}
+
 // The demo with vision on, its board's inputs set through the commands file
 // (empty at the start), and the measurement's sequence running.
 void start_demo_with_board_commands(const fs::path& commands) {
@@ -185,7 +194,7 @@ void start_demo_with_board_commands(const fs::path& commands) {
 // camera gone, a lot is never routed (no line output at any write), and
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
-  const fs::path commands = fs::path(testing::TempDir()) / "demo_exit_board_commands";
+  const fs::path commands = board_commands_file("demo_exit_board_commands");
   start_demo_with_board_commands(commands);
   ASSERT_FALSE(HasFatalFailure());
   auto trigger = [&](int on) { std::ofstream(commands, std::ios::app) << "input 0 10 " << on << "\n"; };
@@ -358,7 +367,7 @@ TEST(DemoVision, EveryFileTheRunWritesLiesInTheInstallation) {
 // file, read by the measurement and by whoever else reads the board. The
 // lot is decided once and booked into the queue of its line's conveyor.
 TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
-  const fs::path commands = fs::path(testing::TempDir()) / "demo_readme_board_commands";
+  const fs::path commands = board_commands_file("demo_readme_board_commands");
   start_demo_with_board_commands(commands);
   ASSERT_FALSE(HasFatalFailure());
   std::ofstream(commands, std::ios::app) << "input 0 10 1\n";
