@@ -143,6 +143,8 @@ fs::path start_demo_cell(bool fresh_installation,
 
 void start_windows() {
   ensure_application();
+  // The window before keeps its pages, but only the new one drives the loop.
+  stop_main_loop_timer();
   forget_program_windows();
   create_program_windows();
   front->SetBounds(0, 0, 1400, 900);

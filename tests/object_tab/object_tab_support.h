@@ -39,7 +39,8 @@ class WarningCounter : public QObject {
 };
 // A fresh folder under the build folder named after the running test.
 fs::path fresh_folder();
-// The main window without the start-up, for tests on a group of their own.
+// The main window without the start-up, for tests on a group of their own
+// (the window before keeps its pages, its main-loop timer stopped).
 void start_windows();
 // Makes group slot number a group of the given fields in a fresh folder
 // (items in sub-folders when flags has GROUP_SUB_FOLDERS); returns it.

@@ -51,15 +51,20 @@ inline void forget_program_windows() {
   products_tab_index = 0;
 }
 
+// The main window shown stops its main-loop timer: a window a test start
+// leaves behind keeps its pages, but only the newest window drives the loop.
+inline void stop_main_loop_timer() {
+  if (front && front->Timer1) front->Timer1->Enabled = false;
+}
+
 // Forgets what a start of the program before left for the next start in
 // the same process: its windows' pages (above), its trace, the set-up items
 // it read (an installation without them finds none), the user it logged on,
 // and its main loop's state and exit functions (the next start's loop
 // begins before its first tick and registers its own, as the program's does).
 inline void forget_start_before() {
-  // The window of the start before stays, but its main-loop timer stops:
-  // only the new start's window drives the loop.
-  if (front && front->Timer1) front->Timer1->Enabled = false;
+  // The window of the start before stays, but its main-loop timer stops.
+  stop_main_loop_timer();
   std::fill(std::begin(exit_fns), std::end(exit_fns), nullptr);
   loop_ticks = 0;
   loop_busy = 0;
@@ -95,7 +100,7 @@ inline void show_main_window(int width = 1280, int height = 900) {
 inline void new_main_window(int width = 1280, int height = 900) {
   if (front) {
     front->Visible = false;
-    if (front->Timer1) front->Timer1->Enabled = false;
+    stop_main_loop_timer();
   }
   forget_program_windows();
   front = nullptr;

@@ -71,6 +71,7 @@ TEST(CameraChart, TheChartPaintsTheCameraGrabbedLastOnceTheMeasurementIsPlanned)
   chart.widget()->show();
 
   camera_chart_ready = 0;
+  runs_since_paint = 0;  // no measurement since a paint, whatever a test before ran
   QImage before = chart.widget()->grab().toImage();
   EXPECT_EQ(QColor(before.pixel(20, 20)), QColor(Qt::black)) << "no paint before the plan";
   EXPECT_EQ(ueye_camera_settings(2)->frames_taken, 3u) << "and no grab";

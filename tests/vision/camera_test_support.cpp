@@ -15,6 +15,7 @@
 #include "app/vision/camera_set.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_capture.h"
+#include "app/vision/video_frames.h"
 #include "app/vision/vision_start.h"
 #include "platform/ueye/ueye.h"
 #include "platform/vfw/vfw.h"
@@ -158,6 +159,8 @@ void forget_cameras() {
   reset_camera_set();
   reset_video_capture();
   vfw_reset();
+  // No frame shown yet: a test that waits for one sees its own.
+  last_frame_display_ms = 0;
 }
 
 

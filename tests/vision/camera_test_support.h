@@ -55,7 +55,8 @@ struct Cell {
 // parameter group's fields the driver reads), and points the simulated
 // cameras at <root>/cameras. Returns the root.
 fs::path load_cell(const Cell& cell);
-// Closes the cameras and forgets the camera set's and the drivers' state.
+// Closes the cameras and forgets the camera set's and the drivers' state
+// and when a frame was shown last.
 void forget_cameras();
 
 // Sets "Use_Vision:" of the demo copy's palletising application to the

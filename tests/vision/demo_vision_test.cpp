@@ -17,8 +17,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/shell/message_boxes.h"
 #include "app/shell/front.h"
 #include "app/palletising/front_registry.h"
@@ -170,10 +168,13 @@ int logged(const std::string& text) {
   return n;
 }
 
-// A file of this process's own in the temporary folder, which other test
-// programs (and their board commands) share.
-fs::path own_temp_file(const std::string& name) {
-  return fs::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+// A board's commands file of a demo run, by name: in this build's folder,
+// never the system's temporary one, where the test programs of another build
+// running meanwhile would add their lines to it.
+fs::path board_commands_file(const char* name) {
+  const fs::path folder = fs::path(TEST_BUILD_DIR) / "board_commands";
+  fs::create_directories(folder);
+  return folder / name;
 }
 
 // The demo with vision on, its board's inputs set through the commands file
@@ -193,7 +194,7 @@ void start_demo_with_board_commands(const fs::path& commands) {
 // camera gone, a lot is never routed (no line output at any write), and
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
-  const fs::path commands = own_temp_file("demo_exit_board_commands");
+  const fs::path commands = board_commands_file("demo_exit_board_commands");
   start_demo_with_board_commands(commands);
   ASSERT_FALSE(HasFatalFailure());
   auto trigger = [&](int on) { std::ofstream(commands, std::ios::app) << "input 0 10 " << on << "\n"; };
@@ -271,7 +272,6 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
-  fs::remove(commands);
 }
 
 // The names in a folder ("" for a folder that is not there).
@@ -367,7 +367,7 @@ TEST(DemoVision, EveryFileTheRunWritesLiesInTheInstallation) {
 // file, read by the measurement and by whoever else reads the board. The
 // lot is decided once and booked into the queue of its line's conveyor.
 TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
-  const fs::path commands = own_temp_file("demo_readme_board_commands");
+  const fs::path commands = board_commands_file("demo_readme_board_commands");
   start_demo_with_board_commands(commands);
   ASSERT_FALSE(HasFatalFailure());
   std::ofstream(commands, std::ios::app) << "input 0 10 1\n";
@@ -390,7 +390,6 @@ TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
-  fs::remove(commands);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ inline void forget_exit_data() {
   exit_buffer_count = 0;
   queue_refresh_count = 0;
   purge_flag = 0;
+  runs_since_paint = 0;
   mm_camera = mm_decide_camera = mm_input_line = 0;
   for (sLot& lot : pending_lots) lot = sLot{};
   for (int c = 0; c < MEZ_CAMERA_TABLE; c++) {

@@ -38,15 +38,23 @@ struct shown_find_reset {
   ~shown_find_reset() { amez_shown_num = -1; }
 };
 
-// Tracing on for a test, into an emptied list of the ongoing-details window.
+// Tracing on for a test, into an emptied list of the ongoing-details window,
+// which is shown (the program keeps trace lines only while it is): a window
+// a test before hid or made anew keeps none.
 struct trace_on {
   int saved = ongo_trace_on;
+  bool was_shown = false;
   trace_on() {
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    was_shown = Win_Ongo->Visible;
+    Win_Ongo->Visible = true;
     while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
     ongo_trace_on = 1;
   }
-  ~trace_on() { ongo_trace_on = saved; }
+  ~trace_on() {
+    ongo_trace_on = saved;
+    if (Win_Ongo) Win_Ongo->Visible = was_shown;
+  }
 };
 
 // The trace lines of the ongoing-details window that begin with the text.

@@ -78,7 +78,6 @@ inline camera_test::Picture plain(int width, int height, unsigned char level) {
 inline void forget_exit_data() {
   exit_test::forget_exit_data();
   mm_picture_next_step = 0;
-  runs_since_paint = 0;
   lot_event_id[0] = 0;
   io_previous_inputs = 0;
   camera_chart_ready = 0;
