@@ -737,6 +737,7 @@ WindowSeen on_every_window() {
   EXPECT_TRUE(WinForm_Test_Telegram && WinForm_Test_Telegram->Visible);
   if (WinForm_Test_Telegram) {
     look_at(WinForm_Test_Telegram, &seen);
+    save_grab(WinForm_Test_Telegram->widget(), (std::string("telegram_test_") + Plint_Lang.Name).c_str());
     WinForm_Test_Telegram->Hide();
   }
   Tdlog_info* progress = open_progress_window();
@@ -851,6 +852,7 @@ TEST(DemoTexts, TheMessageLineShowsItsTextsInTheLanguage) {
     c.show();
     EXPECT_EQ(front->msg1->Caption.get().utf8(), hebrew.at(c.tag));
     EXPECT_TRUE(has_hebrew(front->msg1->Caption.get().utf8()));
+    save_grab(front->widget(), (std::string("message_line_Hebrew_") + std::to_string(&c - cases)).c_str());
     next_language();
     ASSERT_EQ(std::string(Plint_Lang.Name), "English");
     EXPECT_EQ(front->msg1->Caption.get().utf8(), english.at(c.tag));
@@ -877,6 +879,7 @@ TEST(DemoTexts, TheDevelopmentTreesEntriesAreTextsOfTheLanguage) {
     for (int n = 0; n < tree->NodeCount(); n++)
       if (tree->NodeData(n) != nullptr) shown.insert(tree->NodeText(n, 0).utf8());
     EXPECT_GT(shown.size(), 5u);
+    save_grab(front->widget(), (std::string("development_tree_") + language).c_str());
     for (const std::string& entry : shown)
       EXPECT_FALSE(entry.find('_') != std::string::npos && entry.find(' ') == std::string::npos) << entry;
     for (const char* tag : {"Generate_Jobs", "Open_Debug_Screen", "Test_Cal_XY"}) {
@@ -909,6 +912,7 @@ TEST(DemoTexts, TheAdjustLayersWindowShowsItsTextsInTheLanguage) {
     WindowSeen seen;
     look_at(form_adj_pal, &seen);
     const auto& texts = std::string(language) == "English" ? english : hebrew;
+    save_grab(form_adj_pal->widget(), (std::string("adjust_layers_") + language).c_str());
     EXPECT_TRUE(seen.captions.count(texts.at("form_adj_pal")));
     EXPECT_TRUE(seen.captions.count(texts.at("Layout_Tab") + (std::string(language) == "English" ? " A" : " א")));
     EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
