@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/pallet_design/layer_places.h"
 #include "app/pallet_design/pallet_drawing.h"
@@ -12,6 +13,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/shell/dialogs.h"
+#include "app/shell/window_texts.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "app/store/object_details.h"
@@ -33,6 +35,7 @@ sLangText Adjust_Texts[1] = {{"Adj_Page", "Adj_Page", nullptr, nullptr, 0, {}}};
 
 // The tab letters alef, bet, gimel.
 const char* const tab_letters[ADJUST_TABS] = {"א", "ב", "ג"};
+const char* const latin_tab_letters[ADJUST_TABS] = {"A", "B", "C"};
 
 sPall_Layer scratch_layer;
 // Whether adjust_copy owns the table rows it holds.
@@ -71,6 +74,13 @@ void set_captions() {
   f->Label_Floors->Caption = String(rtl ? "קומות" : "Layers");
   f->but_Cancel->Caption = String(rtl ? "ביטול" : "Cancel");
   f->but_Apply->Caption = String(rtl ? "הדגם" : "Apply");
+  // The layouts' tabs: the language's word for a layout and its letter.
+  const std::string layout = window_text(f, "Layout_Tab", "סידור").utf8();
+  for (int i = 0; i < ADJUST_TABS; i++) {
+    char caption[64];
+    format_text(caption, sizeof caption, "%s %s", layout.c_str(), (rtl ? tab_letters : latin_tab_letters)[i]);
+    f->tabs[i]->Caption = String(caption);
+  }
 }
 
 void colour(TEdit* edit, bool valid) { edit->Color = valid ? ADJUST_VALID : ADJUST_INVALID; }
@@ -147,7 +157,9 @@ void show_adjust_layers(sUser* line_item, int robot, int line) {
   adjust_robot = robot;
   adjust_line = line;
   if (adjust_pattern) notes_to_memo(adjust_pattern, f->a_memo);
-  set_captions();
+  // The title and the buttons from the language table, then the captions
+  // that follow the language's direction (again after a language change).
+  translate_window(f, set_captions);
   if (line_item != nullptr && adjust_pattern != nullptr) {
     copy_pattern_item(&adjust_copy, &copy_owns_rows, adjust_pattern);
     f->Show();
@@ -172,9 +184,6 @@ void show_adjust_layers(sUser* line_item, int robot, int line) {
       const bool visible = i < layouts;
       f->tabs[i]->TabVisible = visible;
       if (!visible) continue;
-      char caption[64];
-      format_text(caption, sizeof caption, "%s %s", "סידור", tab_letters[i]);
-      f->tabs[i]->Caption = String(caption);
       if (i == 2) continue;
       compute_layer_places(&scratch_layer, adjust_pattern, pattern_layout_table(adjust_pattern, i + 1),
                            i, robot);

@@ -241,7 +241,13 @@ int init_pall_line(int line) {
     trace_text("$$$$ Setup");
     call_camera_outputs(pall_owner_hooks.continue_all_cameras, "continue_all_cameras");
   }
-  if (r == 0) flash_message_colours(pall_msg_text(PALL_MSG_SUCCESFUL_COMPLETION), 0x8000, 0xff00);
+  if (r == 0) {
+    // The message line shows it in the language of the moment, also after a
+    // language change while it is shown.
+    std::string done = pall_msgs[PALL_MSG_SUCCESFUL_COMPLETION].tag;
+    done.erase(done.find_last_not_of(' ') + 1);
+    flash_table_message("PALL_MSGS", done.c_str(), 0x8000, 0xff00);
+  }
   else flash_failure();
   if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
   pall_info_file = nullptr;

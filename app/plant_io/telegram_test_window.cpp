@@ -7,6 +7,7 @@
 #include "app/plant_io/telegram_link.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/periodic_tasks.h"
@@ -113,6 +114,7 @@ void add_telegram_menu() {
 
 int open_test_telegram_window() {
   if (!WinForm_Test_Telegram) new TWinForm_Test_Telegram(nullptr);
+  translate_window(WinForm_Test_Telegram);
   WinForm_Test_Telegram->Show();
   T.chat.viewer = WinForm_Test_Telegram->ChatList;
   T.log.create_full_file_name("telegrams");

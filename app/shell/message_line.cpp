@@ -1,6 +1,7 @@
 #include "app/shell/message_line.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/shell/alarms.h"
 #include "app/shell/basics.h"
@@ -10,6 +11,7 @@
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "shared/folders.h"
+#include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
@@ -22,12 +24,21 @@ TColor flash_colour_b = clYellow;
 
 constexpr int SUBSTITUTION_FIND = 30;
 
+// What the message line shows, as the language table knows it: the group
+// and the tag of its text. A message the table knows reads in the language
+// of the moment, again after a language change; any other message (one with
+// numbers or names in it) is shown as it was given.
+static std::string message_group, message_tag;
+
 // The message line's text on one line, in the largest size up to its 16
 // points at which the whole text fits the line; a text too long for one
 // line even at the smallest readable size is wrapped.
-static void set_message_text(const char* text) {
+static void show_message_text() {
+  if (!front) return;
   constexpr int SMALLEST_ON_ONE_LINE = 8;
-  front->msg1->Caption = String(text);
+  const char* tag = message_tag.c_str();
+  const char* group = message_group.c_str();
+  front->msg1->Caption = String(is_text_known(group, tag) ? toto(group, tag).text : tag);
   front->msg1->WordWrap = false;
   int size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
   if (size < SMALLEST_ON_ONE_LINE) {
@@ -35,6 +46,15 @@ static void set_message_text(const char* text) {
     size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
   }
   front->msg1->Font.Size = size;
+}
+
+static void set_message_text(const char* group, const char* text) {
+  message_group = group;
+  message_tag = text ? text : "";
+  add_fresh_text_fn("message line text", [] {
+    if (msg_line_active) show_message_text();
+  });
+  show_message_text();
 }
 
 void show_message_panel(int on) {
@@ -50,11 +70,15 @@ void show_message_panel(int on) {
 int flash_message(const char* text) { return flash_message_colours(text, MSG_GREEN, MSG_BLUE); }
 
 int flash_message_colours(const char* text, TColor a, TColor b) {
-  dll_trace_text("Flashing", text);
+  return flash_table_message(MSG_LINE_GROUP, text, a, b);
+}
+
+int flash_table_message(const char* group, const char* tag, TColor a, TColor b) {
+  dll_trace_text("Flashing", tag);
   flash_colour_a = a;
   flash_colour_b = b;
   show_message_panel(1);
-  if (front) set_message_text(text ? text : "");
+  if (front) set_message_text(group, tag);
   start_flashing();
   return 0;
 }
@@ -73,7 +97,7 @@ void show_info_line(const char* text) {
     return;
   }
   show_message_panel(1);
-  set_message_text(text);
+  set_message_text(MSG_LINE_GROUP, text);
   front->msg1->Color = MSG_GREEN;
   msg_line_active = 'Y';
   msg_line_ticks = MSG_SECONDS;

@@ -18,9 +18,15 @@ constexpr int MSG_SECONDS = 10;
 // The message line's font size; a text too long for it is shown smaller.
 constexpr int MSG_FONT_SIZE = 16;
 
+// The language group of the message line's fixed texts: a message is its
+// tag there, and shows the language's text when the table has one.
+constexpr const char* MSG_LINE_GROUP = "MSG_LINE";
+
 void show_message_panel(int on);
 int flash_message(const char* text);
 int flash_message_colours(const char* text, TColor a, TColor b);
+// A flashing message that is the text of tag in a language group.
+int flash_table_message(const char* group, const char* tag, TColor a, TColor b);
 void start_flashing();
 // With a text: a steady green line for 10 seconds; with null: hides the line.
 void show_info_line(const char* text);

@@ -192,7 +192,11 @@ void fill_development_tree() {
       // A category reads as the language's text of its name.
       category_node = tree->AddNode(-1, String(category ? toto("Menu", category).text : ""), nullptr);
     }
-    tree->AddNode(category_node, String(item->caption), item);
+    // An item whose caption the language table knows in the "Menu" group
+    // reads as its text there ("Generate_Jobs"); the others as registered.
+    const char* caption = item->caption;
+    tree->AddNode(category_node,
+                  String(is_text_known("Menu", caption) ? toto("Menu", caption).text : caption), item);
   }
   tree->FullExpand();
 }

@@ -27,14 +27,18 @@
 #include <set>
 #include <string>
 
+#include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/pattern_copy.h"
 #include "app/pallet_design/products.h"
 #include "app/palletising/line_init.h"
 #include "app/palletising/pall_work.h"
+#include "app/plant_io/telegram_test_window.h"
 #include "app/robot/robot_test_window.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "app/store/backups_screen.h"
+#include "app/store/dev_tree.h"
 #include "app/store/users.h"
 #include "app/palletising/show_map_tab.h"
 #include "app/screens/screens.h"
@@ -678,8 +682,9 @@ void when_modal_shown(std::function<TForm*()> form, std::function<void()> act) {
 // the header, as their buttons open them, and looks at each while it is
 // open: the pattern editor (with each of its drop-down cells open), the
 // robot test window (the robot icon), the ongoing-details window (the
-// header's "Ongo"), the progress window (a line's start), the log-on dialog
-// and the restore chooser of the backups page.
+// header's "Ongo"), the telegram test window (the development menu), the
+// progress window (a line's start), the log-on dialog and the restore
+// chooser of the backups page.
 WindowSeen on_every_window() {
   WindowSeen seen;
   open_layout_editor("Cartons_Plain");
@@ -726,6 +731,15 @@ WindowSeen on_every_window() {
     seen.cut.insert(ongo.cut.begin(), ongo.cut.end());
   }
   if (!ongo_shown) front->ToolButton3Click(nullptr);
+  // The telegram test window, which the development menu's
+  // "Open_Debug_Screen" opens.
+  open_test_telegram_window();
+  EXPECT_TRUE(WinForm_Test_Telegram && WinForm_Test_Telegram->Visible);
+  if (WinForm_Test_Telegram) {
+    look_at(WinForm_Test_Telegram, &seen);
+    save_grab(WinForm_Test_Telegram->widget(), (std::string("telegram_test_") + Plint_Lang.Name).c_str());
+    WinForm_Test_Telegram->Hide();
+  }
   Tdlog_info* progress = open_progress_window();
   progress->Show();
   look_at(progress, &seen);
@@ -812,6 +826,99 @@ TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
   }
   form_dpal->Hide();
   show_robot_test_form(false);
+}
+
+// The message line's fixed texts read in the language of the moment, and
+// again after a switch while the line shows them; a message the table does
+// not know (one with numbers in it) is shown as given and not collected.
+TEST(DemoTexts, TheMessageLineShowsItsTextsInTheLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  struct Case {
+    const char* tag;
+    std::function<void()> show;
+  } cases[] = {
+      {"Opening Communication with Robot", [] { show_info_line("Opening Communication with Robot"); }},
+      {"No Communication With Robot", [] { flash_message("No Communication With Robot"); }},
+      {"Succesful_Completion", [] { flash_table_message("PALL_MSGS", "Succesful_Completion", 0x8000, 0xff00); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    ASSERT_TRUE(english.count(c.tag) && hebrew.count(c.tag));
+    while (std::string(Plint_Lang.Name) != "Hebrew") next_language();
+    c.show();
+    EXPECT_EQ(front->msg1->Caption.get().utf8(), hebrew.at(c.tag));
+    EXPECT_TRUE(has_hebrew(front->msg1->Caption.get().utf8()));
+    save_grab(front->widget(), (std::string("message_line_Hebrew_") + std::to_string(&c - cases)).c_str());
+    next_language();
+    ASSERT_EQ(std::string(Plint_Lang.Name), "English");
+    EXPECT_EQ(front->msg1->Caption.get().utf8(), english.at(c.tag));
+  }
+  flash_message("Line 3 stopped at 12:04");
+  EXPECT_EQ(front->msg1->Caption.get().utf8(), "Line 3 stopped at 12:04");
+  EXPECT_FALSE(is_text_known(MSG_LINE_GROUP, "Line 3 stopped at 12:04"));
+}
+
+// The development tree's entries are texts, in the language of the moment:
+// none reads as a tag ("Generate_Jobs"), and an entry the language files
+// give a text shows it.
+TEST(DemoTexts, TheDevelopmentTreesEntriesAreTextsOfTheLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  run_for(50);
+  TcxTreeList* tree = development_tree_list();
+  ASSERT_NE(tree, nullptr);
+  for (const char* language : {"English", "Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    const auto texts = file_texts(root, language);
+    std::set<std::string> shown;
+    for (int n = 0; n < tree->NodeCount(); n++)
+      if (tree->NodeData(n) != nullptr) shown.insert(tree->NodeText(n, 0).utf8());
+    EXPECT_GT(shown.size(), 5u);
+    save_grab(front->widget(), (std::string("development_tree_") + language).c_str());
+    for (const std::string& entry : shown)
+      EXPECT_FALSE(entry.find('_') != std::string::npos && entry.find(' ') == std::string::npos) << entry;
+    for (const char* tag : {"Generate_Jobs", "Open_Debug_Screen", "Test_Cal_XY"}) {
+      ASSERT_TRUE(texts.count(tag)) << tag;
+      EXPECT_TRUE(shown.count(texts.at(tag))) << tag;
+    }
+  }
+}
+
+// The Adjust Layers window, as a line's request opens it: its title, tabs
+// and buttons in the language, whole, and after a switch while it is open.
+TEST(DemoTexts, TheAdjustLayersWindowShowsItsTextsInTheLanguage) {
+  const fs::path root = start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(50);
+  const auto english = file_texts(root, "English");
+  const auto hebrew = file_texts(root, "Hebrew");
+  int line = -1;
+  for (int n = 0; n < 8 && line < 0; n++)
+    if (get_pall_line(n) && adjust_line_hooks.line_pattern && adjust_line_hooks.line_pattern(n) &&
+        pattern_layout_count(adjust_line_hooks.line_pattern(n)) > 0)
+      line = n;
+  ASSERT_GE(line, 0) << "a line with a pattern";
+  for (const char* language : {"English", "Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    if (!(form_adj_pal && form_adj_pal->Visible)) show_adjust_layers(get_pall_line(line), 0, line);
+    ASSERT_TRUE(form_adj_pal && form_adj_pal->Visible);
+    WindowSeen seen;
+    look_at(form_adj_pal, &seen);
+    const auto& texts = std::string(language) == "English" ? english : hebrew;
+    save_grab(form_adj_pal->widget(), (std::string("adjust_layers_") + language).c_str());
+    EXPECT_TRUE(seen.captions.count(texts.at("form_adj_pal")));
+    EXPECT_TRUE(seen.captions.count(texts.at("Layout_Tab") + (std::string(language) == "English" ? " A" : " א")));
+    EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
+    EXPECT_EQ(seen.cut, std::set<std::string>{});
+  }
+  form_adj_pal->Hide();
 }
 
 // The Products tab's chart in the language of the moment: at once after a

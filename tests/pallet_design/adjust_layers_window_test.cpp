@@ -158,9 +158,9 @@ TEST_F(AdjustLayers, NoPatternNoWindowAndCancelChangesNothing) {
 TEST_F(AdjustLayers, CaptionsInEnglishAndHebrew) {
   struct Case {
     const char* direction;
-    const char *z, *floors, *cancel, *apply, *png;
-  } cases[] = {{"LTR", "Z", "Layers", "Cancel", "Apply", "adjust_layers_english"},
-               {"RTL", "גובה", "קומות", "ביטול", "הדגם", "adjust_layers_hebrew"}};
+    const char *z, *floors, *cancel, *apply, *letter, *png;
+  } cases[] = {{"LTR", "Z", "Layers", "Cancel", "Apply", "A", "adjust_layers_english"},
+               {"RTL", "גובה", "קומות", "ביטול", "הדגם", "א", "adjust_layers_hebrew"}};
   for (const Case& c : cases) {
     str_set(item_slot(&Plint_Lang, 0)->value, c.direction, SLOT_VALUE_SIZE);
     open();
@@ -168,7 +168,9 @@ TEST_F(AdjustLayers, CaptionsInEnglishAndHebrew) {
     EXPECT_EQ(to_text(form_adj_pal->Label_Floors->Caption.get()), std::string(c.floors));
     EXPECT_EQ(to_text(form_adj_pal->but_Cancel->Caption.get()), std::string(c.cancel));
     EXPECT_EQ(to_text(form_adj_pal->but_Apply->Caption.get()), std::string(c.apply));
-    EXPECT_EQ(to_text(form_adj_pal->tabs[0]->Caption.get()), std::string("סידור א"));
+    // A layout's tab: the language's word for it (English here, from the
+    // demo's file) and the letter of the direction.
+    EXPECT_EQ(to_text(form_adj_pal->tabs[0]->Caption.get()), std::string("Layout ") + c.letter);
     EXPECT_FALSE(QImage(QString::fromStdString(save_grab(form_adj_pal->widget(), c.png))).isNull());
   }
 }

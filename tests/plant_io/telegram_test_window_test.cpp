@@ -55,7 +55,8 @@ TEST_F(TelegramTestWindow, ATelegramGoesFromTheServerToTheClientAndItsReplyBack)
   open_test_telegram_window();
   TWinForm_Test_Telegram* f = WinForm_Test_Telegram;
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->Caption.get().utf8(), "Test_Telegram");
+  // The title is the demo's English text of the window's name.
+  EXPECT_EQ(f->Caption.get().utf8(), "Test Telegram");
   EXPECT_FALSE(f->Pan_Server_Active->Visible.get());
   click(f->Button1);
   EXPECT_TRUE(test_telegram_chat_has("Server Open OK"));
