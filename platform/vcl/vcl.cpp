@@ -1251,9 +1251,9 @@ void TStringGrid::SetCell(int col, int row, String text) {
   if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
   QTableWidgetItem* it = t->item(row, col);
   if (!it) {
-    if (text.IsEmpty()) return;
-    it = new QTableWidgetItem;
-    t->setItem(row, col, it);
+    // A new cell comes with its text: one change of the model, not two.
+    if (!text.IsEmpty()) t->setItem(row, col, new QTableWidgetItem(qs(text)));
+    return;
   }
   // Redrawing a list rewrites mostly the same texts; unchanged cells cost
   // no repaint.
@@ -1267,19 +1267,6 @@ int TStringGrid::ColWidth(int col) const {
 
 void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
-}
-
-void TStringGrid::MoveRow(int from, int to) {
-  auto* t = static_cast<QTableWidget*>(w_);
-  const int rows = t->rowCount();
-  if (from == to || from < 0 || to < 0 || from >= rows || to >= rows) return;
-  const int cols = t->columnCount();
-  std::vector<QTableWidgetItem*> items(static_cast<size_t>(cols));
-  for (int c = 0; c < cols; ++c) items[c] = t->takeItem(from, c);
-  t->removeRow(from);
-  t->insertRow(to);
-  for (int c = 0; c < cols; ++c)
-    if (items[c]) t->setItem(to, c, items[c]);
 }
 
 void TStringGrid::InsertRows(int row, int count) {
