@@ -432,12 +432,14 @@ void TControl::Invalidate() {
   w_->update();
 }
 
-void TControl::PaintAtMostEvery(int ms) {
-  if (Paint_Pacer* pacer = Paint_Pacer::of(w_))
+void paint_at_most_every(QWidget* widget, int ms) {
+  if (Paint_Pacer* pacer = Paint_Pacer::of(widget))
     pacer->set_interval(ms);
   else
-    new Paint_Pacer(w_, ms);
+    new Paint_Pacer(widget, ms);
 }
+
+void TControl::PaintAtMostEvery(int ms) { paint_at_most_every(w_, ms); }
 
 void TControl::BringToFront() {
   w_->raise();

@@ -163,6 +163,10 @@ class TFont {
   TProperty<TFontStyles> Style;
 };
 
+// The same pacing for any widget of the window layer's toolkit (what
+// TControl::PaintAtMostEvery gives a control).
+void paint_at_most_every(QWidget* widget, int ms);
+
 class TWinControl;
 class TCanvas;
 class TBitmap;
