@@ -402,6 +402,21 @@ TEST(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
   EXPECT_TRUE(traced("Hi There"));
 }
 
+// The log removed while the program runs (by hand, by a clean-up): the next
+// exchange makes it again, from its first line on.
+TEST(LinkLog, ARemovedLogIsMadeAgainByTheNextExchange) {
+  Link link(Transport::udp);
+  ASSERT_TRUE(link.start());
+  ASSERT_EQ(link.connect(), 0);
+  ASSERT_EQ(link.table.hold(0, 1), 0);
+  const std::string path = link.root + "/logs/Log.csv";
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(link.table.hold(0, 0), 0);
+  const std::string log = read_file(path);
+  EXPECT_EQ(log.rfind("[Rob 0-Sending-6],[6,1,ENQ_5]", 0), 0u) << log;
+  EXPECT_NE(log.find("HOLD 0"), std::string::npos) << log;
+}
+
 // A cell that runs for weeks logs every frame: the log that reached its
 // size is kept as the one before and a new one goes on, so the two files
 // never hold much more than twice the size.
