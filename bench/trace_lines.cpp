@@ -6,8 +6,11 @@
 // already shows N rows (wall time of the lines alone; the paint that follows
 // at the next pass of the message loop is not timed), so the figures for
 // N = 0 ... 500 show whether a line costs the same from the first row to the
-// 600th. BM_TraceTick/K and BM_BareTableTick/K time K lines and the pass of
-// the message loop that paints them, as in one main-loop tick.
+// 600th. BM_TraceTick/K and BM_BareTableTick/K time the ticks of a running
+// loop, one every 30 ms: K lines and the pass of the message loop after
+// them, with the paints that fall in it. Both lists are painted under the
+// same rule, at most every ONGO_PAINT_MS (the trace list's own pacing, given
+// to the bare table too), so about one tick in 17 carries a paint.
 //
 // Runs on Qt's offscreen platform; DUROVAZOD_BENCH_QPA=xcb under xvfb-run
 // runs it on an X server.
@@ -20,15 +23,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/trace.h"
+#include "platform/vcl/vcl.h"
 #include "shared/ring_buffer.h"
 
 namespace {
 
 constexpr int kTimedLines = 100;
 constexpr int kBareRows = 600;
+// The loop's ticks: 30 ms apart, 340 of them (about 20 paints each way).
+constexpr int kTickMs = 30;
+constexpr int kTicks = 340;
 
 void start_window() {
   static bool started = false;
@@ -147,33 +155,49 @@ void BM_BareTableRow(benchmark::State& state) {
 BENCHMARK(BM_BareTableRow)->Arg(0)->Arg(200)->Arg(400)->Arg(500)->Arg(600)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// One tick of the loop: the lines and the pass after them, timed; then the
+// rest of the 30 ms untimed and without a pass, so that what the lines
+// leave for the message loop (the paint when its time is up) is done in
+// the next timed pass, as the loop's own pass does it.
+template <typename Lines>
+void loop_ticks(benchmark::State& state, Lines add_lines) {
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    add_lines();
+    QApplication::processEvents();
+    state.SetIterationTime(seconds_since(t0));
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(kTickMs));
+  }
+}
+
 void BM_TraceTick(benchmark::State& state) {
   start_window();
   empty_trace_list();
   for (int i = 0; i < kBareRows; ++i) log_debug_line(texts()[i].c_str());
   const int lines = static_cast<int>(state.range(0));
   int next = 0;
-  for (auto _ : state) {
+  loop_ticks(state, [&] {
     for (int i = 0; i < lines; ++i) log_debug_line(texts()[next++ % 1000].c_str());
-    QApplication::processEvents();
-  }
+  });
   state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_TraceTick)->Arg(1)->Arg(11)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TraceTick)->Arg(1)->Arg(11)->Arg(100)->Iterations(kTicks)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BareTableTick(benchmark::State& state) {
   Bare_Table& b = bare();
   b.empty();
   for (int i = 0; i < kBareRows; ++i) b.append(i, texts()[i]);
+  paint_at_most_every(b.table, ONGO_PAINT_MS);
   const int lines = static_cast<int>(state.range(0));
   int next = 0;
-  for (auto _ : state) {
+  loop_ticks(state, [&] {
     for (int i = 0; i < lines; ++i, ++next) b.append(next, texts()[next % 1000]);
-    QApplication::processEvents();
-  }
+  });
   state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_BareTableTick)->Arg(1)->Arg(11)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTableTick)->Arg(1)->Arg(11)->Arg(100)->Iterations(kTicks)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -146,27 +146,39 @@ constexpr long LOG_FILE_MAX_BYTES = 4L * 1024 * 1024;
 // was a quarter of a robot read's CPU); each line is flushed at once, so the
 // file is readable by others and whole should the program end. The log
 // belongs to the working folder: when that is another folder, or the open
-// log was removed (with its folder), the log is opened anew.
+// log was removed (with its folder), the log is opened anew. That is asked
+// once an exchange (at its first line), not at every frame: the two status
+// calls per line were a third of the log's cost.
 struct Link_Log {
   FILE* file = nullptr;
   dev_t device = 0;
   ino_t node = 0;
+  long bytes = 0;        // the file's size: asked at the check, counted on since
+  bool checked = false;  // the folder and the file asked about in this exchange
   bool full = false;
   void close() {
     if (file) std::fclose(file);
     file = nullptr;
   }
-  bool still_ours(const struct stat& here) const {
+  // Also takes the file's size, with what others appended to it.
+  bool still_ours(const struct stat& here) {
     struct stat open {};
-    return here.st_dev == device && here.st_ino == node && fstat(fileno(file), &open) == 0 && open.st_nlink > 0;
+    if (here.st_dev != device || here.st_ino != node || fstat(fileno(file), &open) != 0 || open.st_nlink == 0)
+      return false;
+    bytes = static_cast<long>(open.st_size);
+    return true;
   }
 };
 Link_Log link_log;
 
 void append_log_file(const char* line) {
   struct stat here {};
-  if (stat(".", &here) != 0) here = {};
-  if (link_log.file && !link_log.still_ours(here)) link_log.close();
+  if (!link_log.checked || !link_log.file) {
+    if (stat(".", &here) != 0) here = {};
+    if (link_log.file && !link_log.still_ours(here)) link_log.close();
+    link_log.full = link_log.file && link_log.bytes >= LOG_FILE_MAX_BYTES;
+    link_log.checked = true;
+  }
   if (link_log.full) {
     link_log.close();
     std::rename("../logs/Log.csv", "../logs/Log.csv.1");
@@ -180,12 +192,15 @@ void append_log_file(const char* line) {
     link_log.file = std::fopen("../logs/Log.csv", "at");
     log_file_started = true;
     if (!link_log.file) return;
+    struct stat open {};
     link_log.device = here.st_dev;
     link_log.node = here.st_ino;
+    link_log.bytes = fstat(fileno(link_log.file), &open) == 0 ? static_cast<long>(open.st_size) : 0;
   }
-  std::fprintf(link_log.file, "%s\n", line);
+  const int n = std::fprintf(link_log.file, "%s\n", line);
   std::fflush(link_log.file);
-  link_log.full = std::ftell(link_log.file) >= LOG_FILE_MAX_BYTES;
+  if (n > 0) link_log.bytes += n;
+  link_log.full = link_log.bytes >= LOG_FILE_MAX_BYTES;
 }
 
 // Bounds of a received payload: its start and its length.
@@ -503,7 +518,10 @@ int trusk_classify_reply() {
   return 0;
 }
 
-void trusk_clear_transaction() { trusk_link.tx = trusk_transaction{0, 0, REPLY_NONE, 0, false}; }
+void trusk_clear_transaction() {
+  trusk_link.tx = trusk_transaction{0, 0, REPLY_NONE, 0, false};
+  link_log.checked = false;
+}
 
 int trusk_open_handshake(int robot) {
   trusk_clear_transaction();

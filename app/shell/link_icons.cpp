@@ -100,28 +100,60 @@ void log_link_change(const char* link, const char* hint) {
   log_event_subject_texts(EV_COM_ERRORS, link, hint, "");
 }
 
+namespace {
+
+// What a robot's icon was last given: when it was painted at once, and the
+// state it is still to show (-1 none) with the icon it is meant for.
+struct Robot_Icon_Shown {
+  std::chrono::steady_clock::time_point painted;
+  int pending = -1;
+  TImage* icon = nullptr;
+};
+Robot_Icon_Shown robot_icons_shown[MAX_ROBOTS];
+
+void put_robot_state(TImage* icon, int state) {
+  show_comm_image(icon, state);
+  icon->Hint = String(link_states[state].hint);
+}
+
+}  // namespace
+
 void show_robot_icon(int robot, int state) {
   TImage* icon = robot_icon(robot);
   if (!icon) return;
   if (!strings_compare(item_field_value(setup_item(), SETUP_FIELD_ONLINE), "On")) return;
   if (state >= 0 && state < NUM_LINK_STATES) {
-    show_comm_image(icon, state);
-    icon->Hint = String(link_states[state].hint);
     // Painted at once, so that the icon shows an exchange while it holds
-    // the loop; the many exchanges of one robot read within a moment are
-    // painted together at the next pass (each painted at once was a tenth
-    // of a running line's ticks).
-    static std::chrono::steady_clock::time_point painted[MAX_ROBOTS];
+    // the loop. The many exchanges of one robot read within a moment would
+    // only change a picture that no one sees until the read's tick ends:
+    // the icon takes the last of them at the next tick (each change of
+    // picture and hint was a fifth of a read's own time).
+    Robot_Icon_Shown& shown = robot_icons_shown[robot >= 0 && robot < MAX_ROBOTS ? robot : 0];
     const auto now = std::chrono::steady_clock::now();
-    auto& last = painted[robot >= 0 && robot < MAX_ROBOTS ? robot : 0];
-    if (now - last > std::chrono::milliseconds(100)) {
-      last = now;
+    if (now - shown.painted > std::chrono::milliseconds(100)) {
+      shown.painted = now;
+      shown.pending = -1;
+      put_robot_state(icon, state);
       icon->Repaint();
     } else {
-      icon->Invalidate();
+      shown.pending = state;
+      shown.icon = icon;
     }
   }
   if (!icon->Visible) icon->Visible = true;
+}
+
+void show_pending_robot_icons() {
+  for (int r = 0; r < MAX_ROBOTS; r++) {
+    Robot_Icon_Shown& shown = robot_icons_shown[r];
+    if (shown.pending < 0) continue;
+    const int state = shown.pending;
+    shown.pending = -1;
+    // A main window made since (a test's next one) has icons of its own.
+    if (shown.icon != robot_icon(r)) continue;
+    put_robot_state(shown.icon, state);
+    shown.icon->Invalidate();
+  }
 }
 
 void set_robot_communication(int robot, int state) {

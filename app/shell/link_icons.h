@@ -45,7 +45,12 @@ void log_link_change(const char* link, const char* hint);
 void show_plc_icon(int connected);
 void show_telegram_icon(int connected);
 
+// The robot's icon shows the link state (0 lost, 1 connected, 2 talking).
+// It is painted at once when it was not painted within the last 0.1 s;
+// else the state waits for show_pending_robot_icons, which the main loop
+// calls at every tick, and only the last state of a moment is shown.
 void show_robot_icon(int robot, int state);
+void show_pending_robot_icons();
 void set_robot_communication(int robot, int state);
 // "folder/name" when an ordinary, not hidden file of that name exists there,
 // else null. The path lies in one shared buffer, valid until the next call.

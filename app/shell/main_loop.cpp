@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "app/shell/link_icons.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "platform/vcl/vcl.h"
@@ -43,6 +44,7 @@ void main_loop_tick(TTimer* timer) {
   }
   if (loop_busy == 1) return;
   loop_busy = 1;
+  show_pending_robot_icons();
   if (loop_ticks == 0) {
     loop_ticks = 1;
   } else if (loop_ticks == 1) {

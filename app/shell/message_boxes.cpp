@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "shared/text_utils.h"
@@ -40,9 +41,15 @@ void hold_ms(double ms) {
     sys_clock_step(ms);
     return;
   }
+  // The system may end a sleep up to its timer slack late (50 us by
+  // default); the robot watchdog's ten waits of a read would add that to
+  // every read. The thread's slack is taken down to 1 us for the wait.
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (slack > 1) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
   auto start = std::chrono::steady_clock::now();
   for (double left = ms; left > 0; left = ms - elapsed_ms_since(start))
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+  if (slack > 1) prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
 }
 
 }  // namespace

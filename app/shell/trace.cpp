@@ -78,8 +78,12 @@ bool list_in_step(TStringGrid* grid) {
 // else the first blank row below them is taken.
 void show_newest_line(TStringGrid* grid, const sOngo_Line* line) {
   if (!line_is_shown(line)) return;
+  // The oldest (or the first blank) row goes and a new one comes on top,
+  // its cells made with their texts: moving the row with its cells and
+  // writing them again cost twice the changes of the grid.
   const int taken = shown_rows > ONGO_MAX_SHOWN_ROW ? ONGO_MAX_SHOWN_ROW : shown_rows;
-  grid->MoveRow(taken, 0);
+  grid->RemoveRows(taken, 1);
+  grid->InsertRows(0, 1);
   if (!Win_Ongo->Relative->Checked)
     write_seconds(grid, 0, line->time);
   else if (shown_rows > 0)

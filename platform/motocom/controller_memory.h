@@ -19,6 +19,7 @@ struct controller_memory {
   int line = 0, step = 0;
   std::string position = "100.000,200.000,300.000,0.0000,90.0000,180.0000,4";
   std::string joints = "1000,-2000,3000,-4000,5000,-6000";
+  bool operator==(const controller_memory&) const = default;
 };
 
 // Reads the folder's memory into mem (fields not in the folder keep their

@@ -435,12 +435,14 @@ void TControl::Invalidate() {
   w_->update();
 }
 
-void TControl::PaintAtMostEvery(int ms) {
-  if (Paint_Pacer* pacer = Paint_Pacer::of(w_))
+void paint_at_most_every(QWidget* widget, int ms) {
+  if (Paint_Pacer* pacer = Paint_Pacer::of(widget))
     pacer->set_interval(ms);
   else
-    new Paint_Pacer(w_, ms);
+    new Paint_Pacer(widget, ms);
 }
+
+void TControl::PaintAtMostEvery(int ms) { paint_at_most_every(w_, ms); }
 
 void TControl::BringToFront() {
   w_->raise();
@@ -1320,9 +1322,9 @@ void TStringGrid::SetCell(int col, int row, String text) {
   if (col < 0 || row < 0 || col >= t->columnCount() || row >= t->rowCount()) return;
   QTableWidgetItem* it = t->item(row, col);
   if (!it) {
-    if (text.IsEmpty()) return;
-    it = new QTableWidgetItem;
-    t->setItem(row, col, it);
+    // A new cell comes with its text: one change of the model, not two.
+    if (!text.IsEmpty()) t->setItem(row, col, new QTableWidgetItem(qs(text)));
+    return;
   }
   // Redrawing a list rewrites mostly the same texts; unchanged cells cost
   // no repaint.
@@ -1336,19 +1338,6 @@ int TStringGrid::ColWidth(int col) const {
 
 void TStringGrid::SetColWidth(int col, int width) {
   static_cast<QTableWidget*>(w_)->setColumnWidth(col, width);
-}
-
-void TStringGrid::MoveRow(int from, int to) {
-  auto* t = static_cast<QTableWidget*>(w_);
-  const int rows = t->rowCount();
-  if (from == to || from < 0 || to < 0 || from >= rows || to >= rows) return;
-  const int cols = t->columnCount();
-  std::vector<QTableWidgetItem*> items(static_cast<size_t>(cols));
-  for (int c = 0; c < cols; ++c) items[c] = t->takeItem(from, c);
-  t->removeRow(from);
-  t->insertRow(to);
-  for (int c = 0; c < cols; ++c)
-    if (items[c]) t->setItem(to, c, items[c]);
 }
 
 void TStringGrid::InsertRows(int row, int count) {

@@ -163,6 +163,10 @@ class TFont {
   TProperty<TFontStyles> Style;
 };
 
+// The same pacing for any widget of the window layer's toolkit (what
+// TControl::PaintAtMostEvery gives a control).
+void paint_at_most_every(QWidget* widget, int ms);
+
 class TWinControl;
 class TCanvas;
 class TBitmap;
@@ -535,9 +539,6 @@ class TStringGrid : public TWinControl {
   void SetCell(int col, int row, String text);
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);
-  // Moves a row with its cells to another place; the rows between shift by
-  // one, the row count stays.
-  void MoveRow(int from, int to);
   // Empty rows put in before row, or rows taken out from row on, with
   // their cells; the row count follows. Rows outside the grid are left.
   void InsertRows(int row, int count);

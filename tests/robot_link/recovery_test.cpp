@@ -391,26 +391,41 @@ TEST(LinkSetUp, FailuresAreReportedNotHidden) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
-  Link link(Transport::udp);
-  ASSERT_TRUE(link.start());
-  ASSERT_EQ(link.connect(), 0);
-  ASSERT_EQ(link.table.hold(0, 1), 0);
-  const std::string log = read_file(link.root + "/logs/Log.csv");
+// A link to the simulated controller that has made one exchange (HOLD 1),
+// its frames in the log beside the working folder.
+class LinkLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.start());
+    path = link.root + "/logs/Log.csv";
+    ASSERT_EQ(link.connect(), 0);
+    ASSERT_EQ(link.table.hold(0, 1), 0);
+  }
+  Link link{Transport::udp};
+  std::string path;
+};
+
+TEST_F(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
+  const std::string log = read_file(path);
   EXPECT_NE(log.find("[Rob 0-Sending-6],[6,1,ENQ_5]"), std::string::npos) << log;
   EXPECT_NE(log.find("[Rob 0-Rec Rob-6],[6,2,ACK_x10,30]"), std::string::npos) << log;
   EXPECT_TRUE(traced("Hi There"));
 }
 
+// The log removed while the program runs (by hand, by a clean-up): the next
+// exchange makes it again, from its first line on.
+TEST_F(LinkLog, ARemovedLogIsMadeAgainByTheNextExchange) {
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(link.table.hold(0, 0), 0);
+  const std::string log = read_file(path);
+  EXPECT_EQ(log.rfind("[Rob 0-Sending-6],[6,1,ENQ_5]", 0), 0u) << log;
+  EXPECT_NE(log.find("HOLD 0"), std::string::npos) << log;
+}
+
 // A cell that runs for weeks logs every frame: the log that reached its
 // size is kept as the one before and a new one goes on, so the two files
 // never hold much more than twice the size.
-TEST(LinkLog, AFullLogIsKeptAsTheOneBeforeAndANewOneStarted) {
-  Link link(Transport::udp);
-  ASSERT_TRUE(link.start());
-  ASSERT_EQ(link.connect(), 0);
-  ASSERT_EQ(link.table.hold(0, 1), 0);
-  const std::string path = link.root + "/logs/Log.csv";
+TEST_F(LinkLog, AFullLogIsKeptAsTheOneBeforeAndANewOneStarted) {
   const long max = 4L * 1024 * 1024;
   {
     // Days of frames, as the log holds them by now.

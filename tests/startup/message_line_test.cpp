@@ -128,6 +128,28 @@ TEST_F(Header, RobotAndVisionIcons) {
   EXPECT_EQ(front->icon_viz_connect->Tag, 4);
 }
 
+// The exchanges of one robot read change the robot's icon many times within
+// a moment: the first change is shown at once, the last one at the next tick
+// of the main loop, and a change after the moment at once again.
+TEST_F(Header, ARobotIconShowsTheLastStateOfAMomentAtTheNextTick) {
+  online("On");
+  usleep(150 * 1000);  // this icon not painted in the last 0.1 s
+  TImage* icon = front->icon_robot_2_connect;
+  show_robot_icon(1, 2);
+  EXPECT_EQ(icon->Tag, 2) << "the first change is shown at once";
+  show_robot_icon(1, 1);
+  show_robot_icon(1, 2);
+  show_robot_icon(1, 1);
+  EXPECT_EQ(icon->Tag, 2) << "the later changes of the moment wait";
+  main_loop_tick(front->Timer1);
+  EXPECT_EQ(icon->Tag, 1);
+  EXPECT_EQ(to_text(icon->Hint), std::string("~ Robot Connected ~"));
+  usleep(150 * 1000);
+  show_robot_icon(1, 0);
+  EXPECT_EQ(icon->Tag, 0) << "a change after the moment is shown at once";
+  EXPECT_EQ(to_text(icon->Hint), std::string("Robot Disconnected !"));
+}
+
 TEST_F(Header, RunCounterAndSoundFiles) {
   struct Case {
     const char* file;  // null: no file

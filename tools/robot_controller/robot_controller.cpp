@@ -518,6 +518,10 @@ void io_write(const std::string& args) {
 // A complete message has arrived and the host has handed the line over.
 void process_message() {
   outgoing.clear();
+  // Only a message that changed the memory writes its folder again: a
+  // variable read leaves it as it was (rewriting the state and reading back
+  // every job at each read held the host's exchange for a millisecond).
+  const controller_memory before = mem;
   const Block& h = incoming.front();
   std::string cmd = h.text;
   if (!cmd.empty() && cmd.back() == '\r') cmd.pop_back();
@@ -536,7 +540,7 @@ void process_message() {
       reply_number(0);
     }
   } else reply_number(ERR_UNKNOWN_COMMAND);
-  save_memory();
+  if (!(mem == before)) save_memory();
 }
 
 bool parse_block(const Bytes& p, Block* b) {
