@@ -402,7 +402,22 @@ class Paint_Pacer final : public QObject {
   void changed() {
     if (timer_.isActive()) missed_ = true;
   }
-  bool holding() const { return timer_.isActive(); }
+  // A list outside its rest lays its rows out once before the paint that
+  // comes (the call is handled before the paint's request, which waits
+  // behind the other events): the layout Qt leaves to a timer after that
+  // paint would paint the list once more before its rest starts.
+  void lay_out_before_paint() {
+    auto* view = qobject_cast<QAbstractItemView*>(widget_);
+    if (!view || timer_.isActive() || layout_asked_) return;
+    layout_asked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, view] {
+          layout_asked_ = false;
+          if (!timer_.isActive()) view->doItemsLayout();
+        },
+        Qt::QueuedConnection);
+  }
   void set_interval(int ms) { timer_.setInterval(ms); }
   ~Paint_Pacer() override { pacers().erase(widget_); }
   // The widget's pacer, if it has one (looked up at every invalidation).
@@ -474,6 +489,7 @@ class Paint_Pacer final : public QObject {
   QWidget* widget_;
   QTimer timer_;
   bool missed_ = false;
+  bool layout_asked_ = false;
   std::vector<Bar_Look> bars_;
 };
 
@@ -482,10 +498,7 @@ class Paint_Pacer final : public QObject {
 void TControl::Invalidate() {
   Paint_Pacer* pacer = Paint_Pacer::of(w_);
   if (pacer) pacer->changed();
-  // A paced list lays its rows out now, with this paint, rather than at the
-  // next pass: that layout would paint it once more before its rest starts.
-  if (auto* view = qobject_cast<QAbstractItemView*>(w_); view && pacer && !pacer->holding())
-    view->doItemsLayout();
+  if (pacer) pacer->lay_out_before_paint();
   mark_content_dirty(w_);
 }
 
