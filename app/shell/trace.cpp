@@ -356,7 +356,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   List->DefaultRowHeight = 26;
   List->ScrollBars = ssVertical;
   // Lines come in tens a second while a line runs; nobody reads them faster
-  // than this, and each paint lays out every row in sight.
+  // than this, and each paint draws every row in sight.
   List->PaintAtMostEvery(ONGO_PAINT_MS);
 
   auto adv_grid = [this](const char* name, TTabSheet* sheet) {

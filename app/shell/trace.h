@@ -14,8 +14,10 @@ constexpr int ONGO_DEBUG = 4;
 constexpr int ONGO_LINES = 1000;
 constexpr int ONGO_TEXT = 256;
 constexpr int ONGO_MAX_SHOWN_ROW = 600;
-// The trace list is painted at most this often (milliseconds).
-constexpr int ONGO_PAINT_MS = 500;
+// The trace list is painted at most this often (milliseconds): each paint
+// draws and sends every row in sight, as a new line moves them all, and an
+// idle cell traces its PLC poll every second.
+constexpr int ONGO_PAINT_MS = 2000;
 
 // 0 off, non-zero on. -1 at load, so the start-up is traced from its first
 // step; afterwards it follows the visibility of the ongoing-details window.

@@ -54,7 +54,7 @@ void set_grid_cell(TStringGrid* grid, int column, int bit, const char* text) {
 // The bit of a field's number for a label of the grid.
 int label_bit(sUser* item, const char* key) { return std::abs(atol_text(field(item, key))); }
 
-void fill_io_grid(TStringGrid* grid) {
+void fill_io_grid(TStringGrid* grid, int cameras) {
   grid->ColCount = GRID_COLUMNS;
   const int width = grid->Width.get();
   for (int c = 0; c < GRID_COLUMNS; c++) grid->ColWidths[c] = width * grid_shares[c] / 100;
@@ -66,7 +66,7 @@ void fill_io_grid(TStringGrid* grid) {
     set_grid_cell(grid, 3, b, io_input_changed[b] == 1 ? "NEW" : "");
     set_grid_cell(grid, 5, b, (current_output_word >> b) & 1 ? "OUT-ON" : "---");
   }
-  for (int n = 0; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++) {
+  for (int n = 0; n < cameras && n < MAX_CAMERA_ITEMS; n++) {
     sUser* item = camera_items[n];
     if (item == nullptr) continue;
     format_text(text, sizeof text, "Trigger [%d]", n);
@@ -99,7 +99,7 @@ void fill_io_grid(TStringGrid* grid) {
 // what changed at this poll, the outputs, the grid's width or the cameras;
 // and at least once a second for edited camera fields. Filling it at every
 // tick (its look-ups and cell texts) was a tenth of the idle program.
-bool io_grid_stale(TStringGrid* grid, int32_t word) {
+bool io_grid_stale(TStringGrid* grid, int32_t word, int cameras) {
   struct Shown {
     TStringGrid* grid = nullptr;
     int32_t inputs = 0, changed = 0, outputs = 0, width = 0, cameras = 0;
@@ -114,7 +114,7 @@ bool io_grid_stale(TStringGrid* grid, int32_t word) {
     if (io_input_changed[b] == 1) now.changed |= 1 << b;
   now.outputs = current_output_word;
   now.width = grid->Width.get();
-  now.cameras = total_cameras();
+  now.cameras = cameras;
   for (int n = 0; n < now.cameras && n < MAX_CAMERA_ITEMS; n++) now.items[n] = camera_items[n];
   now.at_ms = sys_time_ms();
   const bool same = now.grid == last.grid && now.inputs == last.inputs && now.changed == last.changed &&
@@ -213,12 +213,16 @@ void poll_triggers_and_exits() {
     io_input_changed[b] = (io_previous_inputs & mask) != io_input_on[b] ? 1 : 0;
   }
   io_previous_inputs = word;
+  // The number of cameras is looked up once a poll (a field of the vision
+  // item; looked up for every camera and the grid it was a tenth of the
+  // idle poll).
+  const int cameras = total_cameras();
   TStringGrid* grid = shown_io_grid();
   // A grid that is not filled again shows what the last poll wrote, the
   // trigger cells too (they change only with the inputs).
-  if (grid && !io_grid_stale(grid, word)) grid = nullptr;
-  if (grid) fill_io_grid(grid);
-  for (int n = 0; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++) {
+  if (grid && !io_grid_stale(grid, word, cameras)) grid = nullptr;
+  if (grid) fill_io_grid(grid, cameras);
+  for (int n = 0; n < cameras && n < MAX_CAMERA_ITEMS; n++) {
     sUser* item = camera_items[n];
     if (item == nullptr) continue;
     poll_trigger(n, item, grid);

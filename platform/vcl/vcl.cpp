@@ -29,11 +29,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTableWidget>
+#include <QStaticText>
+#include <QTextLayout>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -356,12 +360,28 @@ void TControl::Repaint() { w_->repaint(); }
 
 namespace {
 
+// Marks what a control's content occupies for painting. In a scroll area
+// that is its viewport and its visible headers: marking the whole control
+// would paint its scroll bars too (their gradients are the dearest part of a
+// list's paint), and they change only with their own range and position.
+void mark_content_dirty(QWidget* w) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(w);
+  if (!area) {
+    w->update();
+    return;
+  }
+  area->viewport()->update();
+  for (QHeaderView* header : area->findChildren<QHeaderView*>(Qt::FindDirectChildrenOnly))
+    if (header->isVisible()) header->viewport()->update();
+}
+
 // Holds a widget's painting back after each paint: its updates are switched
 // off (with its children's) until the time is up, changes of its item model
-// and its own invalidations are noted meanwhile, and then it is painted
-// once if anything changed. The attribute is set directly, as switching
-// updates back on with setUpdatesEnabled would repaint even when nothing
-// changed.
+// and its own invalidations are noted meanwhile, and then its content is
+// painted once if anything changed. A scroll bar is painted again only when
+// its range, position or place changed meanwhile (a moved position paints
+// the content too). The attribute is set directly, as switching updates
+// back on with setUpdatesEnabled would repaint even when nothing changed.
 class Paint_Pacer final : public QObject {
  public:
   Paint_Pacer(QWidget* widget, int ms) : QObject(widget), widget_(widget) {
@@ -385,6 +405,22 @@ class Paint_Pacer final : public QObject {
   void changed() {
     if (timer_.isActive()) missed_ = true;
   }
+  // A list outside its rest lays its rows out once before the paint that
+  // comes (the call is handled before the paint's request, which waits
+  // behind the other events): the layout Qt leaves to a timer after that
+  // paint would paint the list once more before its rest starts.
+  void lay_out_before_paint() {
+    auto* view = qobject_cast<QAbstractItemView*>(widget_);
+    if (!view || timer_.isActive() || layout_asked_) return;
+    layout_asked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, view] {
+          layout_asked_ = false;
+          if (!timer_.isActive()) view->doItemsLayout();
+        },
+        Qt::QueuedConnection);
+  }
   void set_interval(int ms) { timer_.setInterval(ms); }
   ~Paint_Pacer() override { pacers().erase(widget_); }
   // The widget's pacer, if it has one (looked up at every invalidation).
@@ -407,6 +443,20 @@ class Paint_Pacer final : public QObject {
   }
 
  private:
+  // What a scroll bar shows, taken when the hold starts.
+  struct Bar_Look {
+    QPointer<QScrollBar> bar;
+    int minimum = 0, maximum = 0, value = 0, page = 0;
+    bool visible = false;
+    QRect place;
+    static Bar_Look of(QScrollBar* b) {
+      return {b, b->minimum(), b->maximum(), b->value(), b->pageStep(), b->isVisible(), b->geometry()};
+    }
+    bool same_as(const Bar_Look& o) const {
+      return minimum == o.minimum && maximum == o.maximum && value == o.value && page == o.page &&
+             visible == o.visible && place == o.place;
+    }
+  };
   static std::unordered_map<const QWidget*, Paint_Pacer*>& pacers() {
     static std::unordered_map<const QWidget*, Paint_Pacer*> all;
     return all;
@@ -415,24 +465,44 @@ class Paint_Pacer final : public QObject {
   void hold(bool on) {
     widget_->setAttribute(Qt::WA_UpdatesDisabled, on);
     for (QWidget* child : widget_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_UpdatesDisabled, on);
+    if (!on) return;
+    bars_.clear();
+    for (QScrollBar* bar : widget_->findChildren<QScrollBar*>()) bars_.push_back(Bar_Look::of(bar));
   }
   void resume() {
     hold(false);
-    if (!missed_) return;
+    bool scrolled = false;
+    for (const Bar_Look& then : bars_) {
+      if (!then.bar) continue;
+      const Bar_Look now = Bar_Look::of(then.bar);
+      if (now.same_as(then)) continue;
+      then.bar->update();
+      scrolled = scrolled || now.value != then.value;
+    }
+    bars_.clear();
+    if (!missed_ && !scrolled) return;
     missed_ = false;
+    if (qobject_cast<QAbstractScrollArea*>(widget_)) {
+      mark_content_dirty(widget_);
+      return;
+    }
     widget_->update();
     for (QWidget* child : widget_->findChildren<QWidget*>()) child->update();
   }
   QWidget* widget_;
   QTimer timer_;
   bool missed_ = false;
+  bool layout_asked_ = false;
+  std::vector<Bar_Look> bars_;
 };
 
 }  // namespace
 
 void TControl::Invalidate() {
-  if (Paint_Pacer* pacer = Paint_Pacer::of(w_)) pacer->changed();
-  w_->update();
+  Paint_Pacer* pacer = Paint_Pacer::of(w_);
+  if (pacer) pacer->changed();
+  if (pacer) pacer->lay_out_before_paint();
+  mark_content_dirty(w_);
 }
 
 void paint_at_most_every(QWidget* widget, int ms) {
@@ -1245,6 +1315,103 @@ TTabSheet* TPageControl::ActivePage() const {
 
 // ---------------------------------------------------------------- grids
 
+namespace {
+
+// Paints a plain cell of a string grid (text only, not selected, no focus,
+// no colour of its own) with the text laid out once: a grid that moves its
+// rows (a trace list taking a line on top) paints the same texts at other
+// places, and the style lays each text out three times a paint. Any other
+// cell is the style's.
+class Plain_Cell_Painter final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem look(option);
+    initStyleOption(&look, index);
+    if (!plain(look)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    if (look.text.isEmpty()) return;
+    const QWidget* view = look.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    // The style's text margin and colour group.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QPalette::ColorGroup group = look.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(look.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QRectF box = QRectF(look.rect).adjusted(margin, 0, -margin, 0);
+    // A wrapping view (a table's default) breaks a text wider than its cell
+    // at words, the block centred upright in the cell.
+    const int width = look.features & QStyleOptionViewItem::WrapText ? static_cast<int>(box.width()) : -1;
+    const QStaticText& text = laid_out(look.text, look.font, width, look.rect.height());
+    const qreal top = box.top() + (box.height() - text.size().height()) / 2;
+    painter->save();
+    painter->setClipRect(look.rect);
+    painter->setFont(look.font);
+    painter->setPen(look.palette.color(group, QPalette::Text));
+    painter->drawStaticText(QPointF(box.left(), top), text);
+    painter->restore();
+  }
+
+ private:
+  static bool plain(const QStyleOptionViewItem& o) {
+    constexpr auto marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver |
+                            QStyle::State_Editing;
+    constexpr auto extras = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+                            QStyleOptionViewItem::Alternate;
+    return !(o.state & marked) && !(o.features & extras) && o.backgroundBrush.style() == Qt::NoBrush &&
+           o.direction == Qt::LeftToRight && o.displayAlignment == (Qt::AlignLeft | Qt::AlignVCenter) &&
+           !o.text.contains(QLatin1Char('\n'));
+  }
+  // The text as the style shows it in a box of that width and height: a
+  // wrapping view breaks a wider text at words and shows the lines that fit
+  // (the first at least), the last of them with an ellipsis when the text
+  // goes on; a width of -1 keeps the text on one line.
+  const QStaticText& laid_out(const QString& text, const QFont& font, int width, int height) const {
+    if (font != font_) {
+      texts_.clear();
+      font_ = font;
+    }
+    const QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char('|') + text;
+    if (QStaticText* kept = texts_.object(key)) return *kept;
+    QString shown = text;
+    if (width >= 0 && QFontMetricsF(font).horizontalAdvance(text) > width) {
+      QTextLayout layout(text, font);
+      QTextOption wrap;
+      wrap.setWrapMode(QTextOption::WordWrap);
+      layout.setTextOption(wrap);
+      layout.beginLayout();
+      qreal used = 0;
+      QStringList lines;
+      bool cut = false;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (!lines.isEmpty() && used + line.height() > height) {
+          cut = true;
+          break;
+        }
+        used += line.height();
+        lines << text.mid(line.textStart(), line.textLength());
+      }
+      layout.endLayout();
+      // The last line shown ends in an ellipsis when more would follow.
+      if (cut) lines.last() += QChar(0x2026);
+      shown = lines.join(QChar::LineSeparator);
+    }
+    auto* made = new QStaticText(shown);
+    made->setTextFormat(Qt::PlainText);
+    made->setPerformanceHint(QStaticText::AggressiveCaching);
+    made->prepare(QTransform(), font);
+    texts_.insert(key, made);
+    return *made;
+  }
+  mutable QFont font_;
+  // More than the rows a trace list keeps, times its two columns.
+  mutable QCache<QString, QStaticText> texts_{2048};
+};
+
+}  // namespace
+
 TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWidget) {
   SetBounds(0, 0, 320, 120);
   auto* t = static_cast<QTableWidget*>(w_);
@@ -1253,6 +1420,7 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setTextElideMode(Qt::ElideNone);  // cells clip their text
+  t->setItemDelegate(new Plain_Cell_Painter(t));
   ColCount.store(5);
   RowCount.store(5);
   FixedRows.store(1);

@@ -170,9 +170,9 @@ TEST_F(TraceTest, LinesTracedOneByOneShowWhatARedrawFromTheRingShows) {
 // However many lines arrive, the list is painted once, when the message loop
 // runs next, not while each line is traced.
 // The lines of a pass are painted together, and the list rests for a
-// moment after each paint: lines that keep coming are painted a few times a
-// second, the last of them when the moment is over.
-TEST_F(TraceTest, TheListIsPaintedOncePerPassAndAtMostTwiceASecond) {
+// moment after each paint: lines that keep coming are painted once a
+// moment, the last of them when the moment is over.
+TEST_F(TraceTest, TheListIsPaintedOncePerPassAndRestsAfterEachPaint) {
   QWidget* viewport = static_cast<QAbstractScrollArea*>(Win_Ongo->List->widget())->viewport();
   Paint_Counter counter;
   viewport->installEventFilter(&counter);

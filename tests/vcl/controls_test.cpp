@@ -1,10 +1,14 @@
 // The window layer's components and controls on real Qt widgets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QElapsedTimer>
@@ -365,6 +369,21 @@ struct PaintCounter : QObject {
     return false;
   }
 };
+
+// A one-column grid of that many rows filling the shown form, painted at
+// most every `ms`.
+TStringGrid* shown_paced_grid(TForm* form, int rows, int ms) {
+  form->SetBounds(0, 0, 400, 300);
+  auto* grid = new TStringGrid(form);
+  grid->Parent = form;
+  grid->Align = alClient;
+  grid->ColCount = 1;
+  grid->RowCount = rows;
+  grid->ScrollBars = ssVertical;
+  grid->PaintAtMostEvery(ms);
+  form->Show();
+  return grid;
+}
 }  // namespace
 
 // A grid that gets a line every few milliseconds is painted a few times a
@@ -372,14 +391,7 @@ struct PaintCounter : QObject {
 // line; a grid left alone is not painted again.
 TEST_F(VclTest, APacedGridPaintsOncePerIntervalAndShowsTheLastChange) {
   auto* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 400, 300);
-  auto* grid = new TStringGrid(form);
-  grid->Parent = form;
-  grid->Align = alClient;
-  grid->RowCount = 50;
-  grid->ColCount = 1;
-  grid->PaintAtMostEvery(200);
-  form->Show();
+  TStringGrid* grid = shown_paced_grid(form, 50, 200);
   PaintCounter counter;
   auto* view = static_cast<QTableWidget*>(grid->widget());
   view->viewport()->installEventFilter(&counter);
@@ -404,4 +416,141 @@ TEST_F(VclTest, APacedGridPaintsOncePerIntervalAndShowsTheLastChange) {
   QTest::qWait(500);
   EXPECT_EQ(counter.paints, settled) << "nothing changed, nothing painted";
   delete form;
+}
+
+// A list that takes its lines on top moves every row, but its scroll bar
+// keeps its range and place: it is not painted again for the lines. It is
+// painted when its range changes, and a scroll made while the list's
+// painting is held shows once the time is up.
+TEST_F(VclTest, APacedGridPaintsItsScrollBarOnlyWhenItChanges) {
+  auto* form = new TForm(nullptr);
+  TStringGrid* grid = shown_paced_grid(form, 200, 100);
+  auto* view = static_cast<QTableWidget*>(grid->widget());
+  QScrollBar* bar = view->verticalScrollBar();
+  PaintCounter bar_paints, list_paints;
+  bar->installEventFilter(&bar_paints);
+  view->viewport()->installEventFilter(&list_paints);
+  QTest::qWait(300);
+  ASSERT_TRUE(bar->isVisible());
+  bar_paints.paints = list_paints.paints = 0;
+  for (int n = 1; n <= 40; n++) {
+    grid->MoveRow(199, 0);
+    grid->Cells[0][0] = ("line " + std::to_string(n)).c_str();
+    grid->Invalidate();
+    QTest::qWait(20);
+  }
+  QTest::qWait(300);
+  EXPECT_GE(list_paints.paints, 3);
+  EXPECT_EQ(bar_paints.paints, 0) << "the bar kept its range and place";
+  EXPECT_EQ(view->item(0, 0)->text().toStdString(), "line 40");
+
+  grid->RowCount = 400;
+  QTest::qWait(300);
+  EXPECT_GE(bar_paints.paints, 1) << "the range changed";
+
+  // A paint starts a hold; a scroll during it is shown when the hold ends.
+  grid->Cells[0][0] = "held";
+  grid->Invalidate();
+  QTest::qWait(5);
+  list_paints.paints = bar_paints.paints = 0;
+  bar->setValue(bar->maximum() / 2);
+  QTest::qWait(300);
+  EXPECT_GE(list_paints.paints, 1);
+  EXPECT_GE(bar_paints.paints, 1);
+  delete form;
+}
+
+namespace {
+// Where a grid cell's text is: the box of the pixels that differ from the
+// cell's background, and how many they are.
+struct Ink {
+  QRect box;
+  int pixels = 0;
+};
+Ink ink_in(const QImage& image, const QRect& cell, QRgb background) {
+  Ink ink;
+  for (int y = cell.top(); y <= cell.bottom(); y++)
+    for (int x = cell.left(); x <= cell.right(); x++) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+              std::abs(qBlue(p) - qBlue(background)) < 120)
+        continue;
+      ink.box |= QRect(x, y, 1, 1);
+      ink.pixels++;
+    }
+  return ink;
+}
+}  // namespace
+
+// The grid paints its plain cells itself (each text laid out once): short
+// texts, texts wider than their cells (broken at words, the lines that fit
+// shown, the last with an ellipsis), an empty cell and a cell with a colour
+// of its own look as the style paints them, in the grid's font colour.
+TEST_F(VclTest, AGridPaintsItsPlainCellsAsTheStyleDoes) {
+  // The trace list's: a time column too narrow for its numbers.
+  const struct {
+    int first_width, font_size;
+  } looks[] = {{60, 12}, {50, 15}};
+  for (const auto& look : looks) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 420, 200);
+    auto* grid = new TStringGrid(form);
+    grid->Parent = form;
+    grid->Align = alClient;
+    grid->FixedRows = 0;
+    grid->FixedCols = 0;
+    grid->ColCount = 2;
+    grid->RowCount = 4;
+    grid->DefaultRowHeight = 26;
+    grid->ColWidths[0] = look.first_width;
+    grid->ColWidths[1] = 300;
+    grid->Color = clGreen;
+    grid->Font.Color = clWhite;
+    grid->Font.Size = look.font_size;
+    grid->Cells[0][0] = "0.125";
+    grid->Cells[1][0] = "Sending Ask {4B,0,6,1}[3][0][32][0][75]";
+    grid->Cells[0][1] = "1.5";
+    grid->Cells[1][1] = "a line of trace text that is much too long for the column it is shown in";
+    grid->Cells[1][2] = "";
+    grid->Cells[1][3] = "coloured";
+    auto* view = static_cast<QTableWidget*>(grid->widget());
+    view->item(3, 1)->setBackground(QBrush(Qt::blue));
+    view->setCurrentCell(-1, -1);
+    form->Show();
+    QTest::qWait(100);
+    const QImage ours = view->viewport()->grab().toImage();
+    QStyledItemDelegate style_painter;
+    QAbstractItemDelegate* own = view->itemDelegate();
+    view->setItemDelegate(&style_painter);
+    const QImage styles = view->viewport()->grab().toImage();
+    view->setItemDelegate(own);
+    const QRgb green = ours.pixel(view->visualItemRect(view->item(0, 0)).center().x(),
+                                  view->visualItemRect(view->item(0, 0)).bottom() - 1);
+    for (int row = 0; row < 4; row++)
+      for (int col = 0; col < 2; col++) {
+        const QRect cell = view->visualRect(view->model()->index(row, col)).adjusted(0, 0, -1, -1);
+        const QRgb background = row == 3 && col == 1 ? styles.pixel(cell.topLeft() + QPoint(2, 2)) : green;
+        const Ink a = ink_in(ours, cell, background), b = ink_in(styles, cell, background);
+        SCOPED_TRACE("font " + std::to_string(look.font_size) + " row " + std::to_string(row) + " column " + std::to_string(col));
+        EXPECT_EQ(a.pixels == 0, b.pixels == 0);
+        if (b.pixels == 0) continue;
+        EXPECT_LE(std::abs(a.box.left() - b.box.left()), 2);
+        // A text wider than its cell may be cut a few characters from where
+        // the style cuts it.
+        const bool too_wide = view->fontMetrics().horizontalAdvance(view->item(row, col)->text()) > cell.width();
+        EXPECT_LE(std::abs(a.box.right() - b.box.right()), too_wide ? 40 : 3);
+        EXPECT_LE(a.box.right(), cell.right());
+        EXPECT_LE(std::abs(a.box.top() - b.box.top()), 2);
+        EXPECT_LE(std::abs(a.box.bottom() - b.box.bottom()), 2);
+        EXPECT_NEAR(a.pixels, b.pixels, b.pixels / 5 + 3);
+      }
+    // The text is white on the green of the list.
+    const QRect first = view->visualRect(view->model()->index(0, 1));
+    int white = 0;
+    for (int x = first.left(); x < first.right(); x++)
+      for (int y = first.top(); y < first.bottom(); y++)
+        if (qRed(ours.pixel(x, y)) > 200 && qGreen(ours.pixel(x, y)) > 200 && qBlue(ours.pixel(x, y)) > 200) white++;
+    EXPECT_GT(white, 3);
+    delete form;
+  }
 }
