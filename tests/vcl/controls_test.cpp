@@ -434,7 +434,8 @@ TEST_F(VclTest, APacedGridPaintsItsScrollBarOnlyWhenItChanges) {
   ASSERT_TRUE(bar->isVisible());
   bar_paints.paints = list_paints.paints = 0;
   for (int n = 1; n <= 40; n++) {
-    grid->MoveRow(199, 0);
+    grid->RemoveRows(199, 1);
+    grid->InsertRows(0, 1);
     grid->Cells[0][0] = ("line " + std::to_string(n)).c_str();
     grid->Invalidate();
     QTest::qWait(20);
