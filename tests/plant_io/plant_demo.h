@@ -98,10 +98,10 @@ inline const std::vector<std::string> NAME_COLUMNS = {"Name.", "Wild.", "Units."
 // on the copy of a pattern of the same name saved in the same minute.
 inline void forget_pall_run() {
   if (pall_work) std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
-  for (sUser& copy : pall_line_copies) {
-    if (copy.Name[0]) keep_rows_for_reuse(&copy, 0);
-    std::memset(static_cast<void*>(&copy), 0, sizeof copy);
-  }
+  // A line's copy shares its rows with the store item it was taken from
+  // (only the Adjust Layers window gives it rows of its own), so it is
+  // emptied, never given up row by row.
+  for (sUser& copy : pall_line_copies) std::memset(static_cast<void*>(&copy), 0, sizeof copy);
   while (num_in_buffer(&pending_production) > 0) get_from_buffer(&pending_production);
   pending_flush_time = 0;
   std::fill(std::begin(robot_line_counters), std::end(robot_line_counters), sLine_Counters{});
