@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,9 +16,14 @@
 
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/io_board.h"
+#include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/plc_exchange.h"
 #include "app/plant_io/telegram_link.h"
+#include "app/plant_io/telegram_store.h"
+#include "app/pallet_design/production_records.h"
+#include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_work.h"
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
 #include "app/program/program.h"
@@ -80,6 +87,26 @@ inline const std::vector<std::string> BLOCK_COLUMNS = {"Bit_Index.", "Bits.", "V
 inline const std::vector<std::string> NAME_COLUMNS = {"Name.", "Wild.", "Units.", "Value.",
                                                       "Bits.", "Bit_Index.", "Options."};
 
+// Forgets what the palletising run of a start before counted, which the
+// program keeps for the life of the process: the work record (its lines'
+// counts and pallets, its robots' network images and read counts; the
+// module allocates it at its first start and zero-fills it only then), the
+// production records waiting for the day file, the robots' counters last
+// booked (read from the installation's file only when it has one) and the
+// lines' adjusted copies of their patterns. A later start would take those
+// counts as its robot's news, book them into its own day file, or run a line
+// on the copy of a pattern of the same name saved in the same minute.
+inline void forget_pall_run() {
+  if (pall_work) std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
+  // A line's copy shares its rows with the store item it was taken from
+  // (only the Adjust Layers window gives it rows of its own), so it is
+  // emptied, never given up row by row.
+  for (sUser& copy : pall_line_copies) std::memset(static_cast<void*>(&copy), 0, sizeof copy);
+  while (num_in_buffer(&pending_production) > 0) get_from_buffer(&pending_production);
+  pending_flush_time = 0;
+  std::fill(std::begin(robot_line_counters), std::end(robot_line_counters), sLine_Counters{});
+}
+
 class PlantDemo {
  public:
   PlantDemo() {
@@ -113,12 +140,21 @@ class PlantDemo {
     forget_start_before();
     // The links and I/O ports of a start before are closed (their ports go
     // with them), and its box tracking and I/O image are forgotten: this
-    // start reads its own files and boards.
+    // start reads its own files and boards (the line status word
+    // "Rev_Pall_Info" reads its device's "U_State:" once a process and times
+    // its round on the library's clock; the line hooks a test stands in
+    // stay). The telegram store names its files once, under the working
+    // folder of the first start: this start names them under its own.
     reset_modbus_links();
     reset_plc_exchange();
     close_telegram_link();
+    telegram_store = telegram_store_state{};
     forget_box_tracking();
     reset_io_board();
+    const sPall_Lines_Hooks lines_hooks = pall_lines_hooks;
+    reset_io_polling();
+    pall_lines_hooks = lines_hooks;
+    forget_pall_run();
     create_program_windows();
     start_up_done = 1;
     if (shown) {

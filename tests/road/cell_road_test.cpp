@@ -746,10 +746,12 @@ class CellSoak : public CellRoad {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 10];
   }
+  // The shift and its checks.
+  void run_soak();
   int boxes = 0;
 };
 
-TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
+void CellSoak::run_soak() {
   const double hours = setting("DUROVAZOD_SOAK_HOURS", 8);
   ASSERT_NO_FATAL_FAILURE(line_running());
 
@@ -813,6 +815,16 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
   }
   EXPECT_EQ(cell.robot_state_lines("VAR 2 49 "), std::vector<std::string>{"VAR 2 49 " + std::to_string(boxes)});
   EXPECT_EQ(pall_work->lines[0].pallets_done, boxes / CAPACITY);
+}
+
+// The soak runs in a process of its own: the hours it steps the library's
+// clock by stay with that process, and the next start in this one finds
+// the clock as a program's start does.
+TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
+  ASSERT_TRUE(run_as_a_process([this] {
+    run_soak();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  })) << "the soak's run";
 }
 
 // The tick cost of the running demo cell, run by hand (it takes the minutes

@@ -31,6 +31,7 @@
 #include "app/shell/front.h"
 #include "app/shell/main_loop.h"
 #include "platform/vcl/vcl.h"
+#include "shared/stopwatch.h"
 #include "tests/palletising/pall_info_lines.h"
 #include "tests/plant_io/plant_demo.h"
 #include "tests/road/peer_process.h"
@@ -70,10 +71,16 @@ inline int free_tcp_port() {
 }
 
 // Runs the program as a process of its own, one that ends as the program
-// does; true when that run ended without a failure.
+// does; true when that run ended without a failure. What it printed is
+// written out before it ends.
 inline bool run_as_a_process(const std::function<int()>& run) {
   const pid_t program = fork_with_windows();
-  if (program == 0) _exit(run());
+  if (program == 0) {
+    const int status = run();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+  }
   int status = -1;
   return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -162,8 +169,15 @@ class RoadCell {
     return plant.start({PLANT_PEER, "--port", std::to_string(plant_port), "--record", record.string()});
   }
 
-  // The program's start-up on the copy, its main window shown.
-  void start_program() { demo.start(true); }
+  // The program's start-up on the copy, its main window shown. The
+  // library's clock counts from this start, as from a program's first
+  // reading: the robot watchdog's first scan waits its period from the
+  // start, so its reads fall where they fall in a program's run and not
+  // where the clock of the cases before puts them.
+  void start_program() {
+    stopwatch(0);
+    demo.start(true);
+  }
 
   // One main-loop tick through the main window's timer, then the window
   // events it caused.

@@ -12,10 +12,12 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,12 +87,39 @@ inline void ensure_application() {
   Application->Initialize(1, argv);
 }
 
+// True while a thread of Qt's pool is still in the process: one the pool
+// let go may still be ending after the pool stopped waiting for it.
+inline bool pool_threads_left() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return false;
+  bool left = false;
+  while (const dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    char name[32] = "";
+    const std::string path = std::string("/proc/self/task/") + e->d_name + "/comm";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      if (!std::fgets(name, sizeof name, f)) name[0] = 0;
+      std::fclose(f);
+    }
+    if (std::strncmp(name, "Thread (pooled)", 15) == 0) left = true;
+  }
+  closedir(tasks);
+  return left;
+}
+
 // Forks a child that goes on with the program's windows. Qt paints large
 // areas on its global thread pool; a child has none of the parent's
 // threads, so a pool that kept idle threads would take its work and never
 // run it. The pool lets its threads go first, and the child starts its own.
+// The fork waits until those threads have ended, not only finished their
+// run: an ending thread gives its GLib slices back under GLib's allocator
+// lock, and a child forked then inherits the lock taken and hangs at the
+// first slice its own threads ask for.
 inline pid_t fork_with_windows() {
   QThreadPool::globalInstance()->waitForDone();
+  QElapsedTimer ending;
+  ending.start();
+  while (pool_threads_left() && ending.elapsed() < 5000) usleep(1000);
   std::fflush(stdout);
   std::fflush(stderr);
   return fork();
