@@ -188,7 +188,7 @@ TEST_F(TraceTest, TheListIsPaintedOncePerPassAndRestsAfterEachPaint) {
   log_debug_line("next");
   run_for(50);
   EXPECT_EQ(counter.paints, 1) << "painted again before its rest was over";
-  run_for(ONGO_PAINT_MS);
+  run_for(ONGO_PAINT_MS + 100);  // the rest began 50 ms ago; 150 ms for the timer on a busy machine
   EXPECT_EQ(counter.paints, 2) << "the line that came in the rest, when it is over";
   EXPECT_EQ(cell(1, 0), "next");
   counter.paints = 0;

@@ -405,6 +405,10 @@ TEST_F(VclTest, APacedGridPaintsOncePerIntervalAndShowsTheLastChange) {
     grid->Invalidate();
     QTest::qWait(5);
   }
+  // One change more, counted before the loop runs again: none of the paints
+  // so far can have shown it.
+  grid->Cells[0][0] = ("line " + std::to_string(++n)).c_str();
+  grid->Invalidate();
   const int paints_while_busy = counter.paints;
   EXPECT_GT(n, 50);
   EXPECT_GE(paints_while_busy, 2);
