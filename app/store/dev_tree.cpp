@@ -1,5 +1,7 @@
 #include "app/store/dev_tree.h"
 
+#include <string>
+
 #include <strings.h>
 
 #include <cstdio>
@@ -194,9 +196,14 @@ void fill_development_tree() {
     }
     // An item whose caption the language table knows in the "Menu" group
     // reads as its text there ("Generate_Jobs"); the others as registered.
+    // The caption is looked up without the blanks some registrations end it
+    // with ("TesT Calib 1D ").
     const char* caption = item->caption;
+    std::string tag = caption;
+    while (!tag.empty() && tag.back() == ' ') tag.pop_back();
     tree->AddNode(category_node,
-                  String(is_text_known("Menu", caption) ? toto("Menu", caption).text : caption), item);
+                  String(is_text_known("Menu", tag.c_str()) ? toto("Menu", tag.c_str()).text : caption),
+                  item);
   }
   tree->FullExpand();
 }

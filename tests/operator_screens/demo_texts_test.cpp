@@ -880,8 +880,22 @@ TEST(DemoTexts, TheDevelopmentTreesEntriesAreTextsOfTheLanguage) {
       if (tree->NodeData(n) != nullptr) shown.insert(tree->NodeText(n, 0).utf8());
     EXPECT_GT(shown.size(), 5u);
     save_grab(front->widget(), (std::string("development_tree_") + language).c_str());
-    for (const std::string& entry : shown)
+    std::set<std::string> file_side;
+    for (const auto& [tag, text] : texts) file_side.insert(text);
+    // The robots' entries carry the robot's name, data of the cell.
+    auto names_a_robot = [](const std::string& entry) {
+      for (int i = 0; i < num_items_in_group(GRP_ROBOTS); i++)
+        if (entry.find(get_item_by_index(GRP_ROBOTS, i)->Name) != std::string::npos) return true;
+      return false;
+    };
+    for (const std::string& entry : shown) {
       EXPECT_FALSE(entry.find('_') != std::string::npos && entry.find(' ') == std::string::npos) << entry;
+      // Every other entry reads as a text of the language: in Hebrew no
+      // English caption is left as it was registered.
+      if (!names_a_robot(entry)) {
+        EXPECT_TRUE(file_side.count(entry)) << entry;
+      }
+    }
     for (const char* tag : {"Generate_Jobs", "Open_Debug_Screen", "Test_Cal_XY"}) {
       ASSERT_TRUE(texts.count(tag)) << tag;
       EXPECT_TRUE(shown.count(texts.at(tag))) << tag;
