@@ -169,7 +169,9 @@ class CellRun : public ::testing::Test {
 TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   run_line();
   TImage* icon = front->icon_robot_connect;
-  ASSERT_NE(icon->Hint.get().utf8().find("Connected ~"), std::string::npos) << hint(icon);
+  // An exchange's last state shows at the next tick after it.
+  ASSERT_GE(loop_ms_until([&] { return hint(icon).find("Connected ~") != std::string::npos; }, 200), 0)
+      << hint(icon);
   EXPECT_EQ(variable("Robot_Com_Alarm", 0), 0);
 
   double first = 0;
@@ -194,7 +196,8 @@ TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   bool back = false;
   ticks_until([] { return variable("Robot_Com_Alarm", 0) == 0; }, 3 * ROBOT_LINK_RETRY_MS, &back);
   ASSERT_TRUE(back) << "the alarm cleared";
-  EXPECT_NE(hint(icon).find("Connected ~"), std::string::npos) << hint(icon);
+  EXPECT_GE(loop_ms_until([&] { return hint(icon).find("Connected ~") != std::string::npos; }, 200), 0)
+      << hint(icon);
   EXPECT_NE(hint(icon).find("Robot"), std::string::npos);
   EXPECT_EQ(log_records("Robot 1", "~ Robot Connected ~"), 1);
 }
