@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/shell/window_texts.h"
 #include "platform/vcl/screen_controls.h"
@@ -46,12 +47,16 @@ void log_com_line(const char* text) { log_line(ONGO_COM, text); }
 namespace {
 
 // What the grid shows as the last redraw left it. While it is in step with
-// the ring, a new line moves the rows down by one and fills the top row, so
-// a line costs one row, not a rewrite of the list.
+// the ring, a new line is only counted; before the grid is painted or read,
+// the lines that waited move the rows down at once and fill the top rows,
+// so a line costs a row of one step, not a rewrite of the list, and nothing
+// of the grid in the tick that traces it.
 struct Shown_List {
   bool in_step = false;
   bool com = false, debug = false, relative = false;  // the boxes at the last redraw
-  double newest_time = 0;                             // of the line in row 0
+  double newest_time = 0;                             // of the line in row 0 of the grid
+  int grid_rows = 0;  // lines in the grid; shown_rows once it took those that wait
+  int waiting = 0;    // shown lines traced since the grid was last brought up to date
 };
 Shown_List shown;
 
@@ -74,26 +79,52 @@ bool list_in_step(TStringGrid* grid) {
          grid->RowCount > ONGO_MAX_SHOWN_ROW;
 }
 
-// The newest line on top: the oldest shown row leaves once 601 are shown,
-// else the first blank row below them is taken.
-void show_newest_line(TStringGrid* grid, const sOngo_Line* line) {
-  if (!line_is_shown(line)) return;
-  // The oldest (or the first blank) row goes and a new one comes on top,
-  // its cells made with their texts: moving the row with its cells and
-  // writing them again cost twice the changes of the grid.
-  const int taken = shown_rows > ONGO_MAX_SHOWN_ROW ? ONGO_MAX_SHOWN_ROW : shown_rows;
-  grid->RemoveRows(taken, 1);
-  grid->InsertRows(0, 1);
-  if (!Win_Ongo->Relative->Checked)
-    write_seconds(grid, 0, line->time);
-  else if (shown_rows > 0)
-    write_seconds(grid, 0, line->time - shown.newest_time);
-  grid->Cells[1][0] = line->text;
-  if (shown_rows <= ONGO_MAX_SHOWN_ROW) ++shown_rows;
-  shown.newest_time = line->time;
-}
-
 }  // namespace
+
+// The newest lines on top: the oldest shown rows leave once 601 are shown,
+// else the first blank rows below them are taken. New rows come with their
+// cells made with their texts: moving rows with their cells and writing
+// them again cost twice the changes of the grid.
+void ongo_update_list() {
+  if (!Win_Ongo || shown.waiting == 0) return;
+  TStringGrid* grid = Win_Ongo->List;
+  const int waiting = shown.waiting;
+  shown.waiting = 0;
+  if (!list_in_step(grid)) {
+    ongo_refresh_list();
+    return;
+  }
+  // The newest lines that waited, newest first, and in relative time the
+  // line below the oldest of them when it waited too.
+  const int rows = std::min(waiting, ONGO_MAX_SHOWN_ROW + 1);
+  const size_t wanted = static_cast<size_t>(waiting > rows ? rows + 1 : rows);
+  std::vector<const sOngo_Line*> lines;
+  lines.reserve(wanted);
+  for (int i = num_in_buffer(&ongo_lines) - 1; i >= 0 && lines.size() < wanted; --i) {
+    auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
+    if (line_is_shown(line)) lines.push_back(line);
+  }
+  if (lines.size() < wanted) {  // the ring went round meanwhile
+    ongo_refresh_list();
+    return;
+  }
+  const int kept = std::min(shown.grid_rows, ONGO_MAX_SHOWN_ROW + 1 - rows);
+  grid->RemoveRows(kept, rows);
+  grid->InsertRows(0, rows);
+  const bool relative = Win_Ongo->Relative->Checked;
+  for (int r = 0; r < rows; ++r) {
+    const sOngo_Line* line = lines[static_cast<size_t>(r)];
+    if (!relative)
+      write_seconds(grid, r, line->time);
+    else if (static_cast<size_t>(r) + 1 < lines.size())
+      write_seconds(grid, r, line->time - lines[static_cast<size_t>(r) + 1]->time);
+    else if (shown.grid_rows > 0)
+      write_seconds(grid, r, line->time - shown.newest_time);
+    grid->Cells[1][r] = line->text;
+  }
+  shown.grid_rows = kept + rows;
+  shown.newest_time = lines.front()->time;
+}
 
 void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* text) {
   if (!window || !grid || !window->Visible) return;
@@ -113,11 +144,15 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
   line.time = program_ms() - trace_start_ms;
   str_set(line.text, text, 250);
   put_to_buffer(&ongo_lines, &line);
-  if (Win_Ongo && list_in_step(grid))
-    show_newest_line(grid, &line);
-  else
+  if (Win_Ongo && list_in_step(grid)) {
+    if (line_is_shown(&line)) {
+      ++shown.waiting;
+      if (shown_rows <= ONGO_MAX_SHOWN_ROW) ++shown_rows;
+    }
+  } else {
     ongo_refresh_list();
-  // Painted at the next pass of the message loop, once for all lines
+  }
+  // Taken into the grid and painted at the next paint, once for all lines
   // traced until then.
   grid->Invalidate();
 }
@@ -145,6 +180,8 @@ void ongo_refresh_list() {
     grid->Cells[1][r] = "";
   }
   shown_rows = row;
+  shown.grid_rows = row;
+  shown.waiting = 0;
   shown.in_step = grid->ColCount == 2;
   shown.com = Win_Ongo->Com->Checked;
   shown.debug = Win_Ongo->Debug->Checked;
@@ -159,6 +196,7 @@ void ongo_clear_list() {
       for (int c = 0; c < grid->ColCount; ++c) grid->Cells[c][r] = "";
   }
   shown.in_step = false;
+  shown.waiting = 0;
   trace_line_count = 0;
   trace_start_ms = program_ms();
 }
@@ -358,6 +396,7 @@ TWin_Ongo::TWin_Ongo(TComponent* AOwner) : TForm(AOwner) {
   // Lines come in tens a second while a line runs; nobody reads them faster
   // than this, and each paint draws every row in sight.
   List->PaintAtMostEvery(ONGO_PAINT_MS);
+  List->OnBringUpToDate = [] { ongo_update_list(); };
 
   auto adv_grid = [this](const char* name, TTabSheet* sheet) {
     auto* g = make_control<TAdvStringGrid>(this, sheet, name);

@@ -69,6 +69,9 @@ extern Tform_show_dde* form_show_dde;
 
 void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* text);
 void ongo_refresh_list();
+// Takes the lines traced since the list's last update into its grid; the
+// grid asks for it before it is painted or its cells are read.
+void ongo_update_list();
 void ongo_clear_list();
 
 // A transform with its two angle sets (4 rows of 6), and a matrix; both

@@ -356,7 +356,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Height = height;
 }
 
-void TControl::Repaint() { w_->repaint(); }
+void TControl::Repaint() {
+  before_paint();
+  w_->repaint();
+}
 
 namespace {
 
@@ -403,7 +406,7 @@ class Paint_Pacer final : public QObject {
     }
   }
   void changed() {
-    if (timer_.isActive()) missed_ = true;
+    if (timer_.isActive() || resuming_) missed_ = true;
   }
   // A list outside its rest lays its rows out once before the paint that
   // comes (the call is handled before the paint's request, which waits
@@ -417,7 +420,9 @@ class Paint_Pacer final : public QObject {
         this,
         [this, view] {
           layout_asked_ = false;
-          if (!timer_.isActive()) view->doItemsLayout();
+          if (timer_.isActive()) return;
+          if (TControl* c = find_control(widget_)) c->before_paint();
+          view->doItemsLayout();
         },
         Qt::QueuedConnection);
   }
@@ -470,6 +475,18 @@ class Paint_Pacer final : public QObject {
     for (QScrollBar* bar : widget_->findChildren<QScrollBar*>()) bars_.push_back(Bar_Look::of(bar));
   }
   void resume() {
+    // What the control writes late goes in while its updates are still off,
+    // and is painted now; a list lays its rows out at once (the layout Qt
+    // leaves to a timer would paint it a second time).
+    if (TControl* c = find_control(widget_)) {
+      const bool missed = missed_;
+      resuming_ = true;
+      missed_ = false;
+      c->before_paint();
+      resuming_ = false;
+      if (auto* view = qobject_cast<QAbstractItemView*>(widget_); view && missed_) view->doItemsLayout();
+      missed_ = missed_ || missed;
+    }
     hold(false);
     bool scrolled = false;
     for (const Bar_Look& then : bars_) {
@@ -492,6 +509,7 @@ class Paint_Pacer final : public QObject {
   QWidget* widget_;
   QTimer timer_;
   bool missed_ = false;
+  bool resuming_ = false;
   bool layout_asked_ = false;
   std::vector<Bar_Look> bars_;
 };
@@ -1480,6 +1498,7 @@ void TStringGrid::apply_color(TColor c) {
 }
 
 String TStringGrid::Cell(int col, int row) const {
+  if (OnBringUpToDate) OnBringUpToDate();
   auto* t = static_cast<QTableWidget*>(w_);
   QTableWidgetItem* it = t->item(row, col);
   return it ? from_qs(it->text()) : String();
@@ -1511,14 +1530,16 @@ void TStringGrid::SetColWidth(int col, int width) {
 void TStringGrid::InsertRows(int row, int count) {
   auto* t = static_cast<QTableWidget*>(w_);
   if (row < 0 || row > t->rowCount() || count <= 0) return;
-  for (int k = 0; k < count; ++k) t->insertRow(row);
+  // All rows in one change of the model: the view and its header take
+  // them in once.
+  t->model()->insertRows(row, count);
   RowCount.store(t->rowCount());
 }
 
 void TStringGrid::RemoveRows(int row, int count) {
   auto* t = static_cast<QTableWidget*>(w_);
   if (row < 0 || row >= t->rowCount() || count <= 0) return;
-  for (int k = 0; k < count && row < t->rowCount(); ++k) t->removeRow(row);
+  t->model()->removeRows(row, std::min(count, t->rowCount() - row));
   RowCount.store(t->rowCount());
 }
 

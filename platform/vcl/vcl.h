@@ -211,6 +211,10 @@ class TControl : public TComponent {
   int ClientHeight() const { return Height; }
   // The Qt widget behind the control, for tests and for this layer.
   QWidget* widget() const { return w_; }
+  // Called by this layer right before the control is painted: at Repaint,
+  // and for a control painted at most every n ms, before the paint that
+  // follows an invalidation at rest and before the paint after each rest.
+  virtual void before_paint() {}
   // Called by the layer when the widget changed its geometry or visibility.
   void sync_from_widget();
 
@@ -545,6 +549,13 @@ class TStringGrid : public TWinControl {
   void RemoveRows(int row, int count);
   // The row of the current cell, -1 when none.
   int CurrentRow() const;
+  // Asked before the grid is painted (see TControl::before_paint) and before
+  // a cell is read: a grid that takes its rows late, as a list that gets
+  // lines faster than it is painted, writes them here.
+  std::function<void()> OnBringUpToDate;
+  void before_paint() override {
+    if (OnBringUpToDate) OnBringUpToDate();
+  }
   // Cells[col][row] as in the window library.
   TCellAccess<TStringGrid, String, &TStringGrid::Cell, &TStringGrid::SetCell> Cells{this};
   struct WidthRef {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTableWidget>
 #include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +37,7 @@
 #include "app/plant_io/ext_selection_link.h"
 #include "app/plant_io/telegram_store.h"
 #include "app/shell/basics.h"
+#include "app/shell/trace.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "platform/vcl/screen_controls.h"
@@ -496,6 +499,53 @@ TEST_F(CellRoad, ClosingTheMainWindowRunsTheExitFunctions) {
 // is in the event log and its code in the front page's grid; with the
 // operator's external-selection switch on, the handing-over watchdog tells
 // the line's robot, selects the product and downloads the line's job.
+namespace {
+// At each paint of the trace list: the texts its grid holds in the rows the
+// shown lines fill (read from the table itself, as the paint draws them),
+// and the texts of the ring's newest lines the boxes show.
+struct Trace_Paints : QObject {
+  QTableWidget* table = static_cast<QTableWidget*>(Win_Ongo->List->widget());
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> paints;
+  Trace_Paints() { table->viewport()->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    std::vector<std::string> ring;
+    for (int i = num_in_buffer(&ongo_lines) - 1; i >= 0 && static_cast<int>(ring.size()) <= ONGO_MAX_SHOWN_ROW; --i) {
+      const auto* line = static_cast<const sOngo_Line*>(position_in_buffer(&ongo_lines, i));
+      if ((line->kind & ONGO_COM) && !Win_Ongo->Com->Checked) continue;
+      if ((line->kind & ONGO_DEBUG) && !Win_Ongo->Debug->Checked) continue;
+      ring.push_back(line->text);
+    }
+    std::vector<std::string> rows;
+    for (size_t r = 0; r < ring.size(); ++r) {
+      const QTableWidgetItem* it = table->item(static_cast<int>(r), 1);
+      rows.push_back(it ? it->text().toStdString() : std::string());
+    }
+    paints.emplace_back(rows, ring);
+    return false;
+  }
+};
+}  // namespace
+
+// The trace window shown at start: the lines of the robot watchdog's read
+// of the counters are in its rows when it is painted after the read, and
+// the paint draws the newest lines of the ring, newest first.
+TEST_F(CellRoad, TheTraceWindowShowsTheCounterReadWhenItIsPainted) {
+  ASSERT_NO_FATAL_FAILURE(line_running());
+  ASSERT_NE(Win_Ongo, nullptr);
+  ASSERT_TRUE(Win_Ongo->Visible);
+  const double before = last_data_ms;
+  ASSERT_TRUE(cell.tick_paced_until([&] { return last_data_ms != before; }, 15000)) << "no read of the counters";
+  Trace_Paints watch;
+  ASSERT_TRUE(cell.tick_paced_until([&] { return !watch.paints.empty(); }, ONGO_PAINT_MS + 3000))
+      << "the trace list is not painted";
+  const auto& [rows, ring] = watch.paints.front();
+  EXPECT_EQ(rows, ring);
+  for (const char* label : {"R LINE =0", "Palls Done =", "Places Done =", "Layers Done =", "State  ="})
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& t) { return t.rfind(label, 0) == 0; }))
+        << label;
+}
+
 class CellRoadExternal : public CellRoad {
  protected:
   static constexpr int SELECTION_PORT = 44;

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QTableWidget>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,74 @@ TEST_F(TraceTest, TheListIsPaintedOncePerPassAndRestsAfterEachPaint) {
   run_for(ONGO_PAINT_MS + 100);
   EXPECT_EQ(counter.paints, 0) << "nothing new, nothing painted";
   viewport->removeEventFilter(&counter);
+}
+
+namespace {
+// The row changes of a grid's model, and the texts of the grid's first
+// column of texts as its viewport's paints found them (read from the table
+// itself, not through Cells, which brings the grid up to date first).
+struct Row_Watch : QObject {
+  QTableWidget* table;
+  int insertions = 0, removals = 0, rows_inserted = 0;
+  std::vector<std::vector<std::string>> painted;
+  explicit Row_Watch(TStringGrid* grid) : table(static_cast<QTableWidget*>(grid->widget())) {
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+      ++insertions;
+      rows_inserted += last - first + 1;
+    });
+    connect(table->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ++removals; });
+    table->viewport()->installEventFilter(this);
+  }
+  std::string text(int row) const {
+    const QTableWidgetItem* it = table->item(row, 1);
+    return it ? it->text().toStdString() : std::string();
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted.push_back({text(0), text(1), text(89), text(90)});
+    return false;
+  }
+};
+}  // namespace
+
+// A traced line goes into the ring and nothing of the grid changes until
+// the list is painted: then the lines that waited take their rows in one
+// step, before the paint draws them, and they are the rows a redraw from
+// the ring gives.
+TEST_F(TraceTest, TracedLinesTakeTheirRowsAtOnceRightBeforeThePaint) {
+  for (bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    Win_Ongo->Relative->Checked = relative;
+    log_debug_line("first");
+    run_for(ONGO_PAINT_MS + 100);  // painted, and at rest
+    Row_Watch watch(Win_Ongo->List);
+    for (int i = 0; i < 100; ++i) log_line(i % 10 == 5 ? ONGO_COM : ONGO_DEBUG, ("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(watch.insertions + watch.removals, 0) << "rows changed while tracing";
+    EXPECT_EQ(watch.text(0), "first");
+    ASSERT_TRUE(run_until([&] { return !watch.painted.empty(); }, 2 * ONGO_PAINT_MS))
+        << "the list is not painted on this platform";
+    EXPECT_EQ(watch.painted.front(), (std::vector<std::string>{"line 99", "line 98", "line 0", "first"}))
+        << "the first paint draws every line that waited";
+    EXPECT_EQ(watch.insertions, 1);
+    EXPECT_EQ(watch.removals, 1);
+    EXPECT_EQ(watch.rows_inserted, 90);  // the communication lines are hidden
+    // Lines that come while the list rests wait for the paint after it.
+    for (int i = 100; i < 700; ++i) log_debug_line(("line " + std::to_string(i)).c_str());
+    run_for(50);
+    EXPECT_EQ(watch.insertions, 1);
+    EXPECT_EQ(watch.text(0), "line 99");
+    const size_t paints = watch.painted.size();
+    EXPECT_TRUE(run_until([&] { return watch.painted.size() > paints; }, 2 * ONGO_PAINT_MS));
+    EXPECT_EQ(watch.insertions, 2);
+    EXPECT_EQ(watch.painted.back()[0], "line 699") << "taken in before the paint";
+    EXPECT_EQ(shown_rows, 601);
+    const std::vector<std::string> traced = list_texts(602);
+    ongo_refresh_list();
+    const std::vector<std::string> redrawn = list_texts(602);
+    for (size_t k = 0; k < traced.size(); ++k)
+      EXPECT_EQ(traced[k], redrawn[k]) << "column " << k / 602 << " row " << k % 602;
+    forget_traces();
+    fresh_trace_window();
+  }
 }
 
 TEST_F(TraceTest, TheGridIsClearedAtThe1002ndLineSinceTheLastClearing) {
