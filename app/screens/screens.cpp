@@ -3,6 +3,7 @@
 #include "app/screens/screens.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -71,6 +72,13 @@ long route_grid(intptr_t tag, int row, int column, long code) {
 }
 
 }  // namespace
+
+void forget_screen_with_own_panels(sScreen* screen) {
+  std::free(screen->panels);
+  screen->panels = nullptr;
+  screen->panel_count = 0;
+  screen->tab_sheet = nullptr;
+}
 
 int add_screen(sScreen* screen) {
   if (!screen || !front || !front->Atabs) return -1;

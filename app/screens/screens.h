@@ -126,6 +126,9 @@ inline int standard_tag(int panel, int row, int index) {
 
 int add_screen(sScreen* screen);
 int open_screen(sScreen* screen);
+// Forgets the page of a screen that made its panel slots itself (with
+// check_jelly): the slots go with it, and the next build starts anew.
+void forget_screen_with_own_panels(sScreen* screen);
 // The position in now_tabs, or -1 when the screen has none yet.
 int now_tab(int position);
 int register_control_tag(sTag_Info info);

@@ -134,13 +134,9 @@ long show_variables_event(const char*, long code, sUser*) {
 }
 
 void forget_development_pages() {
-  for (sScreen* screen : {&development_tree_screen, &show_variables_screen}) {
-    screen->tab_sheet = nullptr;
-    // The panel slots are the page's own (build_screen_once): they go with it.
-    std::free(screen->panels);
-    screen->panels = nullptr;
-    screen->panel_count = 0;
-  }
+  // The panel slots are the pages' own (build_screen_once).
+  for (sScreen* screen : {&development_tree_screen, &show_variables_screen})
+    forget_screen_with_own_panels(screen);
   dev_tree_slot = -1;
   show_variables_slot = -1;
   quick_allocate_buffer(&Indirect_Var);

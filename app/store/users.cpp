@@ -305,11 +305,7 @@ void start_user_monitor() {
 }
 
 void forget_users_tab() {
-  // The panel table is the tab's own (made by show_users_tab): it goes with it.
-  std::free(users_screen.panels);
-  users_screen.panels = nullptr;
-  users_screen.panel_count = 0;
-  users_screen.tab_sheet = nullptr;
+  forget_screen_with_own_panels(&users_screen);  // its panel table is made by show_users_tab
 }
 
 void show_users_tab() {
