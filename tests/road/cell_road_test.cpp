@@ -790,6 +790,29 @@ class CellSoak : public CellRoad {
       ASSERT_EQ(robot_write_d(table, 0, 48, boxes / CAPACITY), 0);
     }
   }
+  // A fixed piece of work timed beside each read, in ms of the thread's
+  // CPU: strings made and sorted and a walk through memory larger than a
+  // core's cache, as a tick's work is. Another process's work on the machine
+  // (a second test program, its memory traffic) slows it as it slows the
+  // tick, so a read's CPU over this one's is the read's own cost, whatever
+  // else ran in that hour.
+  static double reference_work_ms() {
+    static std::vector<unsigned char> far(4u << 20);
+    static volatile size_t sink = 0;
+    const double cpu = thread_cpu_ms();
+    std::vector<std::string> texts;
+    texts.reserve(1500);
+    char text[64];
+    for (int i = 0; i < 1500; i++) {
+      std::snprintf(text, sizeof text, "%04d line %07d", i * 7919 % 1501, i);
+      texts.emplace_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    size_t sum = texts.front().size();
+    for (size_t i = 0; i < far.size(); i += 64) sum += ++far[i];
+    sink = sink + sum;
+    return thread_cpu_ms() - cpu;
+  }
   // The tenth percentile: a busy machine only adds to a tick's CPU, so the
   // cheapest reads show the tick's own work.
   static double low(std::vector<double> v) {
@@ -815,8 +838,10 @@ void CellSoak::run_soak() {
   const double start = sys_time_ms();
   double next_box = start + BOX_EVERY_MS;
   double rss_after_first_hour = -1, rss_most_since = 0;
-  // The CPU of each tick in which the watchdog read the counters, per hour.
+  // The CPU of each tick in which the watchdog read the counters, per hour,
+  // and the same over the fixed work timed after it.
   std::vector<std::vector<double>> read_ticks(static_cast<size_t>(std::ceil(hours)) + 1);
+  std::vector<std::vector<double>> read_ratios(read_ticks.size());
   const size_t info_lines_seen_first = pall_test::info_texts().size();
   QElapsedTimer real;
   real.start();
@@ -836,7 +861,11 @@ void CellSoak::run_soak() {
     const double cpu = thread_cpu_ms();
     cell.tick(TICK_MS);
     const double spent = thread_cpu_ms() - cpu;
-    if (last_data_ms != read_before) read_ticks[static_cast<size_t>(now / HOUR_MS)].push_back(spent);
+    if (last_data_ms != read_before) {
+      const size_t hour = static_cast<size_t>(now / HOUR_MS);
+      read_ticks[hour].push_back(spent);
+      read_ratios[hour].push_back(spent / std::max(reference_work_ms(), 1e-3));
+    }
     if (now >= HOUR_MS) {
       const double rss = held_mb();
       if (rss_after_first_hour < 0) rss_after_first_hour = rss;
@@ -844,17 +873,17 @@ void CellSoak::run_soak() {
     }
   }
   const size_t last_hour = std::max<size_t>(static_cast<size_t>(std::ceil(hours)), 1) - 1;
-  const double first = low(read_ticks.front()), last = low(read_ticks[last_hour]);
-  std::printf("%.1f h of the loop's clock in %.1f s: %d boxes, %zu reads in the first hour (tenth percentile %.3f ms CPU), "
-              "%zu in the last (%.3f ms); held %.1f MB after the first hour, at most %.1f MB since, "
-              "%zu info lines shown\n",
-              hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), first,
-              read_ticks[last_hour].size(), last, rss_after_first_hour, rss_most_since,
+  const double first = low(read_ratios.front()), last = low(read_ratios[last_hour]);
+  std::printf("%.1f h of the loop's clock in %.1f s: %d boxes, %zu reads in the first hour (tenth percentile %.3f ms CPU, "
+              "%.3f times the fixed work), %zu in the last (%.3f ms, %.3f times); held %.1f MB after the first hour, "
+              "at most %.1f MB since, %zu info lines shown\n",
+              hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), low(read_ticks.front()), first,
+              read_ticks[last_hour].size(), low(read_ticks[last_hour]), last, rss_after_first_hour, rss_most_since,
               pall_test::info_texts().size());
   EXPECT_GE(read_ticks.front().size(), 100u) << "a read every 30 s";
   EXPECT_EQ(line_productivity_value(0, "Units") >= 0, true);
   EXPECT_LE(rss_most_since - rss_after_first_hour, 5.0);
-  EXPECT_LE(last, first * 1.2 + 0.05) << "the read tick costs the same after hours";
+  EXPECT_LE(last, first * 1.2) << "the read tick costs the same after hours";
   EXPECT_GE(pall_test::info_texts().size(), info_lines_seen_first);
   EXPECT_LE(static_cast<int>(pall_test::info_texts().size()), THTMListBox::MAX_LINES);
   // The controller holds what was counted; the next read brings it.
