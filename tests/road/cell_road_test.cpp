@@ -10,6 +10,10 @@
 #include <QEvent>
 #include <QTableWidget>
 #include <poll.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -790,16 +794,68 @@ class CellSoak : public CellRoad {
       ASSERT_EQ(robot_write_d(table, 0, 48, boxes / CAPACITY), 0);
     }
   }
-  // A fixed piece of work timed beside each read, in ms of the thread's
-  // CPU: strings made and sorted and a walk through memory larger than a
-  // core's cache, as a tick's work is. Another process's work on the machine
-  // (a second test program, its memory traffic) slows it as it slows the
-  // tick, so a read's CPU over this one's is the read's own cost, whatever
-  // else ran in that hour.
-  static double reference_work_ms() {
+  // A process of its own that sends back every frame it gets on 127.0.0.1.
+  struct Echo {
+    int fd = -1;
+    pid_t pid = -1;
+    bool start(const cpu_set_t& cpu) {
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const int theirs = socket(AF_INET, SOCK_DGRAM, 0);
+      socklen_t size = sizeof at;
+      if (theirs < 0 || bind(theirs, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+          getsockname(theirs, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+        return false;
+      fd = socket(AF_INET, SOCK_DGRAM, 0);
+      if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
+      pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char frame[256];
+        for (;;) {
+          sockaddr_in from{};
+          socklen_t from_size = sizeof from;
+          const ssize_t n = recvfrom(theirs, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+          if (n > 0) sendto(theirs, frame, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), from_size);
+        }
+      }
+      close(theirs);
+      return pid > 0 && sched_setaffinity(pid, sizeof cpu, &cpu) == 0;
+    }
+    // Frames there and back, each awaited as the link awaits an answer.
+    bool round_trips(int n) const {
+      char frame[48] = {};
+      for (int i = 0; i < n; i++) {
+        pollfd answer{fd, POLLIN, 0};
+        if (send(fd, frame, sizeof frame, 0) != sizeof frame || poll(&answer, 1, 1000) != 1 ||
+            recv(fd, frame, sizeof frame, 0) != sizeof frame)
+          return false;
+      }
+      return true;
+    }
+    ~Echo() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      if (fd >= 0) close(fd);
+    }
+  };
+  // A fixed piece of work of a read's kind, timed beside each read, in ms of
+  // the thread's CPU: as many frames there and back to a process of its own
+  // as a read exchanges with the controller (most of a read's CPU is the
+  // kernel's delivery of its frames), strings made and sorted and a walk
+  // through memory larger than a core's cache. Other processes on the
+  // machine (a second test program, its memory traffic, whether a frame's
+  // peer had to be woken on another core) slow it as they slow the read, so
+  // a read's CPU over this one's is the read's own cost, whatever else ran
+  // in that hour.
+  static double reference_work_ms(const Echo& echo) {
     static std::vector<unsigned char> far(4u << 20);
     static volatile size_t sink = 0;
     const double cpu = thread_cpu_ms();
+    if (!echo.round_trips(80)) return 0;
     std::vector<std::string> texts;
     texts.reserve(1500);
     char text[64];
@@ -833,6 +889,17 @@ void CellSoak::run_soak() {
   // counters every 30 s ("Monitor_Times:" of this copy).
   front->ToolButton3Click(front->ToolButton3);
   ASSERT_EQ(ongo_trace_on, 0);
+  // The window thread and the controller share one core for the run: a
+  // read's frames then hand over on that core, and its CPU does not depend
+  // on whether the kernel had to wake another core for each frame (most of
+  // a read's CPU is the kernel's delivery of the frames).
+  cpu_set_t one{};
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  ASSERT_EQ(sched_setaffinity(cell.controller.pid(), sizeof one, &one), 0);
+  Echo echo;
+  ASSERT_TRUE(echo.start(one));
   sys_clock_stepped(true);
   constexpr double HOUR_MS = 3600000.0, BOX_EVERY_MS = 2000, COUNT_EVERY_MS = 30000;
   const double start = sys_time_ms();
@@ -864,7 +931,9 @@ void CellSoak::run_soak() {
     if (last_data_ms != read_before) {
       const size_t hour = static_cast<size_t>(now / HOUR_MS);
       read_ticks[hour].push_back(spent);
-      read_ratios[hour].push_back(spent / std::max(reference_work_ms(), 1e-3));
+      const double reference = reference_work_ms(echo);
+      ASSERT_GT(reference, 0) << "the fixed work's frames came back";
+      read_ratios[hour].push_back(spent / reference);
     }
     if (now >= HOUR_MS) {
       const double rss = held_mb();

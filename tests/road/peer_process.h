@@ -116,6 +116,7 @@ class Peer {
     used_.clear();
   }
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
