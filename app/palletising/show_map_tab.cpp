@@ -236,12 +236,15 @@ void build_show_map_tab() {
   translate_map_texts();
   // The screen engine's every arrangement (a new window size, a language
   // change, "Adjust") gives its panels their plain look again and knows
-  // nothing of the map's own placement: a map once filled is filled again.
+  // nothing of the map's own placement: a map once filled is filled again,
+  // and its flow charts drawn again (their boxes are placed in pixels of the
+  // chart's size, from the side the reading direction begins at).
   add_placement_fn([] {
     if (show_map_runs == 0) return;
     fill_line_heads();
     translate_map_texts();
     fill_show_map();
+    for (int r = 0; r < robots_shown(); r++) draw_robot_lines_chart(r);
   });
   register_plant_task("pr_Show_Map", 1000, refresh_show_map);
 }
@@ -421,8 +424,12 @@ void draw_robot_lines_chart(int robot) {
     const int line = robot_lines[robot][i];
     sUser* item = get_pall_line(line);
     if (item == nullptr) return;
+    // The line's columns stand mirrored by the item's setting and again by
+    // a language read right to left (the panels' placement mirrors them);
+    // the chart's boxes are drawn from the chart's left edge, so they take
+    // the same turn to stay over their own line's column.
     int x = g / 2 + d * i + 3;
-    if (mirrored()) x = 97 - x;
+    if (mirrored() != is_rtl_language(&Plint_Lang)) x = 97 - x;
     sFlow_Item& segment = items[2 * i];
     segment = {x, 16, g, height, static_cast<int32_t>(AQUA), 3, {}, {}, 0};
     str_set(segment.text, field_of(item, "input_segment_title:"), sizeof segment.text);

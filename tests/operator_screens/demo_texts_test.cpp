@@ -404,6 +404,9 @@ TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
   front->SetBounds(0, 0, 1300, 900);
   run_for(100);
   front->Atabs->ActivePageIndex = map->tab_sheet->PageIndex();
+  // The map's task fills the tab at its first run and draws the flow
+  // charts at its next.
+  refresh_show_map();
   for (const char* language : {"English", "Hebrew", "English"}) {
     while (std::string(Plint_Lang.Name) != language) next_language();
     for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
@@ -427,6 +430,26 @@ TEST(DemoTexts, TheCommunicationMapKeepsItsLookAfterALanguageChangeAndAResize) {
       for (int y = 0; y < drawn.height(); y++)
         for (int x = 0; x < drawn.width(); x++) ink += drawn.pixelColor(x, y) != ground;
       EXPECT_GT(ink, 30) << "the robot's name is seen";
+      // Each of the flow chart's segment boxes stands over the column of
+      // its own segment, in either reading direction.
+      auto* chart = dynamic_cast<TdxFlowChart*>(show_map_control(MAP_ROW_CHARTS, 0));
+      ASSERT_NE(chart, nullptr);
+      int over_their_column = 0;
+      for (TdxFcObject* box : chart->Objects)
+        for (int line = 0; line < 2; line++) {
+          TControl* segment = show_map_control(MAP_ROW_SEGMENTS, line);
+          ASSERT_NE(segment, nullptr);
+          const std::string text = to_text(box->Text);
+          if (text != to_text(segment->Caption.get())) continue;
+          const QWidget* page = map->tab_sheet->widget();
+          const int centre = chart->widget()->mapTo(page, QPoint(box->Left + box->Width / 2, 0)).x();
+          const QRect column(segment->widget()->mapTo(page, QPoint(0, 0)), segment->widget()->size());
+          EXPECT_TRUE(centre >= column.left() && centre <= column.right())
+              << text << " at " << centre << ", its column " << column.left() << " to "
+              << column.right();
+          over_their_column++;
+        }
+      EXPECT_EQ(over_their_column, 2) << "both segments' boxes";
       front->SetBounds(0, 0, size.width(), size.height());
       run_for(100);
     }
