@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -169,13 +171,42 @@ struct LevelSeen {
   std::set<std::string> overlapping;
 };
 
+// The headings of the screens' grids shown in top that do not fit their
+// columns: the grid's fixed rows, and the heading row above the cells where
+// the grid shows one.
+std::vector<std::string> cut_grid_headings(QWidget* top) {
+  std::vector<std::string> cut;
+  for (sScreen* screen : screens) {
+    for (int k = 0; screen && screen->panels && k < screen->panel_count; k++) {
+      const sScreen_Panel& panel = screen->panels[k];
+      for (int q = 0; panel.definition && q < panel.definition->row_count && q < PANEL_MAX_ROWS; q++)
+        for (int i = 0; panel.row_controls[q] && i < panel.definition->rows[q].count; i++) {
+          auto* grid = dynamic_cast<TStringGrid*>(panel.row_controls[q][i]);
+          if (!grid || !grid->widget()->isVisibleTo(top) || !top->isVisible()) continue;
+          for (const std::string& c : cut_cells(grid, grid->FixedRows, grid->ColCount)) cut.push_back(c);
+          auto* table = static_cast<QTableWidget*>(grid->widget());
+          if (!table->horizontalHeader()->isVisible()) continue;
+          const QFontMetrics m(table->horizontalHeader()->font());
+          for (int c = 0; c < table->columnCount(); c++)
+            if (QTableWidgetItem* h = table->horizontalHeaderItem(c);
+                h && m.horizontalAdvance(h->text()) + 8 > table->columnWidth(c))
+              cut.push_back(h->text().toStdString() + " (heading " + std::to_string(c) + " of " + grid->Name.utf8() +
+                            " " + std::to_string(m.horizontalAdvance(h->text())) + " in " +
+                            std::to_string(table->columnWidth(c)) + ")");
+        }
+    }
+  }
+  return cut;
+}
+
 // Every page the user may open (the main window's tabs shown to him) and
 // every shown tab of the page controls on it, each looked at once; with a
 // name, a picture of each main page is saved under it.
 void on_the_users_pages(LevelSeen* seen, const std::string& where, const std::string& pictures = "") {
   auto look = [&](const std::string& page) {
     captions_in(front->widget(), &seen->captions);
-    for (const std::string& c : cut_texts(front->widget())) seen->cut.insert(where + " " + page + ": " + c);
+    for (auto check : {cut_texts, cut_grid_headings})
+      for (const std::string& c : check(front->widget())) seen->cut.insert(where + " " + page + ": " + c);
     for (const std::string& c : overlaps(front->widget())) seen->overlapping.insert(where + " " + page + ": " + c);
   };
   for (int i = 0; i < front->Atabs->PageCount(); i++) {
