@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,17 +91,17 @@ void log_on_as(const DemoUser& user, const std::function<void()>& look = nullptr
   // A click on the row that is already the current one selects nothing new.
   list->setCurrentCell(row == 0 ? 1 : 0, 0);
   run_for(20);
-  bool asked = false;
-  when_entry_shown([&] {
-    asked = true;
+  auto asked = std::make_shared<bool>(false);
+  when_entry_shown([asked, look, code = std::string(user.code)] {
+    *asked = true;
     if (look) look();
-    QTest::keyClicks(QApplication::focusWidget(), user.code);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(code));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   });
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 0)).center());
-  run_until([&] { return asked && !dlog_number->widget()->isVisible(); }, 5000);
+  run_until([&] { return *asked && !dlog_number->widget()->isVisible(); }, 5000);
   run_for(50);
-  EXPECT_TRUE(asked) << user.name << " is asked his code";
+  EXPECT_TRUE(*asked) << user.name << " is asked his code";
   ASSERT_STREQ(operator_item.Name, user.name);
   ASSERT_EQ(current_user_level(), user.level) << user.name;
 }
@@ -237,9 +238,9 @@ std::set<std::string> line_titles() {
   return titles;
 }
 
-// Logs each user on in turn and, in English and in Hebrew (each level
-// starting in the language the one before left), at 1400 x 1000 and at
-// 1024 x 768, runs walk, which adds what the user saw and the names of the
+// Logs each user on in turn, in English and in Hebrew (each level starting
+// in the language the one before left), and at 1400 x 1000 and at
+// 1024 x 768 runs walk, which adds what the user saw and the names of the
 // windows it looked at; then checks what he saw in each language.
 void for_every_level_in_both_languages_at_both_sizes(
     const std::function<void(const DemoUser&, LevelSeen*, std::set<std::string>* names, const std::string& where)>&
@@ -251,12 +252,16 @@ void for_every_level_in_both_languages_at_both_sizes(
   bool english_first = true;
   for (const DemoUser& user : demo_users) {
     SCOPED_TRACE(user.name);
-    log_on_as(user);
-    if (::testing::Test::HasFatalFailure()) return;
     for (const char* language : english_first ? std::initializer_list<const char*>{"English", "Hebrew"}
                                               : std::initializer_list<const char*>{"Hebrew", "English"}) {
       SCOPED_TRACE(language);
       while (std::string(Plint_Lang.Name) != language) next_language();
+      // Logged on in each language at the larger size, so what he is told
+      // then is up in the message line while he walks at both.
+      front->SetBounds(0, 0, 1400, 1000);
+      run_for(100);
+      log_on_as(user);
+      if (::testing::Test::HasFatalFailure()) return;
       LevelSeen seen;
       std::set<std::string> names;
       component_names(front, &names);
