@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QtTest/QTest>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -277,6 +278,11 @@ void for_every_level_in_both_languages_at_both_sizes(
       EXPECT_GT(seen.captions.size(), 20u);
       // The screen engine's caption of a bare panel, before its screen filled it.
       EXPECT_EQ(seen.captions.count("VVVVVVV"), 0u);
+      // A name that is a word the language's file gives as the text of that
+      // very tag ("Frames" of the counters window) is a text written so.
+      const auto& texts = std::string(language) == "English" ? english : hebrew;
+      for (auto n = names.begin(); n != names.end();)
+        n = n->find('_') == std::string::npos && texts.count(*n) && texts.at(*n) == *n ? names.erase(n) : std::next(n);
       EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, names, titles), std::vector<std::string>{});
       EXPECT_EQ(seen.cut, std::set<std::string>{});
       EXPECT_EQ(seen.overlapping, std::set<std::string>{});
@@ -298,10 +304,17 @@ TEST_F(DemoLevels, EveryPageALevelOpensShowsItsTextsInTheLanguageAndWhole) {
       });
 }
 
-// A window looked at, added to what the level saw there.
+// A window looked at, its number labels' texts too, added to what the
+// level saw there.
 void look_at_window(TForm* form, LevelSeen* seen, std::set<std::string>* names, const std::string& where) {
   WindowSeen window;
   look_at(form, &window);
+  // The number labels draw their texts themselves.
+  for (int i = 0; i < form->ComponentCount(); i++)
+    if (auto* n = dynamic_cast<TNumLab*>(form->Components(i)); n && n->widget()->isVisibleTo(form->widget()))
+      for (const String& text : {n->LeftText, n->RightText})
+        if (const std::string t = QString::fromStdString(text.utf8()).trimmed().toStdString(); !t.empty())
+          window.captions.insert(t);
   seen->captions.insert(window.captions.begin(), window.captions.end());
   names->insert(window.names.begin(), window.names.end());
   for (const std::string& c : window.cut) seen->cut.insert(where + " " + c);
