@@ -24,6 +24,7 @@
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/pattern_copy.h"
 #include "app/pallet_design/products.h"
+#include "app/palletising/drop_procedure.h"
 #include "app/palletising/line_init.h"
 #include "app/palletising/pall_work.h"
 #include "app/plant_io/telegram_test_window.h"
@@ -309,12 +310,25 @@ TEST_F(DemoLevels, EveryPageALevelOpensShowsItsTextsInTheLanguageAndWhole) {
 void look_at_window(TForm* form, LevelSeen* seen, std::set<std::string>* names, const std::string& where) {
   WindowSeen window;
   look_at(form, &window);
-  // The number labels draw their texts themselves.
-  for (int i = 0; i < form->ComponentCount(); i++)
-    if (auto* n = dynamic_cast<TNumLab*>(form->Components(i)); n && n->widget()->isVisibleTo(form->widget()))
-      for (const String& text : {n->LeftText, n->RightText})
-        if (const std::string t = QString::fromStdString(text.utf8()).trimmed().toStdString(); !t.empty())
-          window.captions.insert(t);
+  // The number labels draw their texts themselves: the left one in the
+  // room before the number's box, the right one in the room after it.
+  for (int i = 0; i < form->ComponentCount(); i++) {
+    auto* n = dynamic_cast<TNumLab*>(form->Components(i));
+    if (!n || !n->widget()->isVisibleTo(form->widget())) continue;
+    const QFontMetrics m(n->widget()->font());
+    const struct {
+      String text;
+      int room;
+    } texts[] = {{n->LeftText, n->LeftSpace}, {n->RightText, n->widget()->width() - n->LeftSpace - n->LabelWidth - 4}};
+    for (const auto& [text, room] : texts) {
+      const QString t = QString::fromStdString(text.utf8()).trimmed();
+      if (t.isEmpty()) continue;
+      window.captions.insert(t.toStdString());
+      if (m.horizontalAdvance(t) > room)
+        window.cut.insert(form->Name.utf8() + ": " + t.toStdString() + " (" + n->Name.utf8() + " " +
+                          std::to_string(m.horizontalAdvance(t)) + " in " + std::to_string(room) + ")");
+    }
+  }
   seen->captions.insert(window.captions.begin(), window.captions.end());
   names->insert(window.names.begin(), window.names.end());
   for (const std::string& c : window.cut) seen->cut.insert(where + " " + c);
@@ -323,12 +337,13 @@ void look_at_window(TForm* form, LevelSeen* seen, std::set<std::string>* names, 
 // Opens, one after the other, the windows the user's level lets him open,
 // as he opens them, and looks at each while it is open: the ongoing-details
 // window (the header's "Ongo"), the progress window (a line's start), the
-// Adjust Layers window (a line's request), the log-on dialog (the Users
-// page); from the engineer up the robot test window (the robot icon) and
-// the pattern editor (the navigation chart's patterns); the developer's
-// telegram test window and backups page with its restore chooser (the
-// development tree) and the times window (the header's "Times"). A window
-// of a higher level does not open.
+// Adjust Layers window (a line's request), the dropped-box procedure (a
+// line's button), the log-on dialog (the Users page); from the engineer up
+// the robot test window (the robot icon) and the pattern editor (the
+// navigation chart's patterns); the developer's telegram test window and
+// backups page with its restore chooser (the development tree) and the
+// times window (the header's "Times"). A window of a higher level does not
+// open.
 void on_the_users_windows(const DemoUser& user, LevelSeen* seen, std::set<std::string>* names,
                           const std::string& where) {
   const bool ongo_shown = Win_Ongo->Visible;
@@ -359,6 +374,18 @@ void on_the_users_windows(const DemoUser& user, LevelSeen* seen, std::set<std::s
       if (form_adj_pal) {
         look_at_window(form_adj_pal, seen, names, where);
         form_adj_pal->Hide();
+      }
+      break;
+    }
+
+  // The dropped-box procedure of a line, as the line's button opens it.
+  for (int line = 0; line < 8; line++)
+    if (get_pall_line(line)) {
+      show_drop_procedure(line);
+      EXPECT_TRUE(Form_Drop_Proc && Form_Drop_Proc->Visible);
+      if (Form_Drop_Proc) {
+        look_at_window(Form_Drop_Proc, seen, names, where);
+        Form_Drop_Proc->Hide();
       }
       break;
     }
