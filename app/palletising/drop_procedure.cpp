@@ -5,6 +5,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 
 TForm_Drop_Proc* Form_Drop_Proc = nullptr;
 sDrop_Proc_State drop_proc_state = {-1, 0, 0};
@@ -72,6 +73,9 @@ TForm_Drop_Proc::TForm_Drop_Proc(TComponent* AOwner) : TForm(AOwner) {
   bt_extra_carry_on = answer_button(this, "bt_extra_carry_on", "קרטון נוסף ידנית. החזר קו לעבודה", 32,
                                     drop_extra_carry_on);
   bt_just_carry_on = answer_button(this, "bt_just_carry_on", "החזר קו לעבודה רגילה", 248, drop_just_carry_on);
+  // The texts above are the Hebrew ones; the language table gives the
+  // window's texts in the language of the moment, again after a change.
+  translate_window(this);
 }
 
 void show_drop_procedure(int line) {

@@ -246,6 +246,11 @@ void build_show_map_tab() {
     fill_show_map();
     for (int r = 0; r < robots_shown(); r++) draw_robot_lines_chart(r);
   });
+  // The map is filled as soon as its tab comes in front the first time, not
+  // a second later by the task: until then it shows its bare panels.
+  add_page_change_fn([] {
+    if (show_map_runs == 0) refresh_show_map();
+  });
   register_plant_task("pr_Show_Map", 1000, refresh_show_map);
 }
 

@@ -1,5 +1,6 @@
 #include "app/plant_io/io_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -67,11 +68,15 @@ const bit_link* first_link_on(int ring, int bit) {
 }
 
 // The column headers in the current language; a language change writes
-// them again.
+// them again. A column is widened to its header where its share of the
+// grid is narrower ("No." touched the line at 5 %).
 void write_ring_headers(TAdvStringGrid* grid) {
   if (!grid) return;
   toto_list("Rings", Rings_Texts, 3);
-  for (int c = 0; c < 3; c++) grid->Cells[c][0] = Rings_Texts[c].text ? Rings_Texts[c].text : "";
+  for (int c = 0; c < 3; c++) {
+    grid->Cells[c][0] = Rings_Texts[c].text ? Rings_Texts[c].text : "";
+    grid->ColWidths[c] = std::max(static_cast<int>(grid->ColWidths[c]), text_width_in(grid, grid->Cells[c][0]) + 10);
+  }
 }
 
 void prepare_grid(TAdvStringGrid* grid, const io_image* image, int ring) {

@@ -302,10 +302,13 @@ void route_page_change(intptr_t tag) {
 namespace {
 constexpr int MAX_PLACEMENT_FNS = 20;
 void (*placement_fns[MAX_PLACEMENT_FNS])() = {};
-}  // namespace
+constexpr int MAX_PAGE_CHANGE_FNS = 10;
+void (*page_change_fns[MAX_PAGE_CHANGE_FNS])() = {};
 
-void add_placement_fn(void (*fn)()) {
-  for (auto& slot : placement_fns) {
+// Adds fn to the list once; a full list keeps what it has.
+template <size_t N>
+void add_once(void (*(&list)[N])(), void (*fn)()) {
+  for (auto& slot : list) {
     if (slot == fn) return;
     if (!slot) {
       slot = fn;
@@ -313,6 +316,11 @@ void add_placement_fn(void (*fn)()) {
     }
   }
 }
+}  // namespace
+
+void add_page_change_fn(void (*fn)()) { add_once(page_change_fns, fn); }
+
+void add_placement_fn(void (*fn)()) { add_once(placement_fns, fn); }
 
 void adjust_or_save_screens(int mode) {
   for (int i = 0; i < SCREEN_SLOTS; ++i) {
@@ -369,10 +377,11 @@ void Tfront::LUC_combo_PartChange(TObject* Sender) {
     route_selector_change(static_cast<int>(c->Tag), to_text(c->Text()));
 }
 
-void (*page_change_hook)() = nullptr;
 
 void Tfront::AtabsChange(TObject* Sender) {
-  if (Sender == Atabs && page_change_hook) page_change_hook();
+  if (Sender == Atabs)
+    for (auto fn : page_change_fns)
+      if (fn) fn();
   if (auto* c = dynamic_cast<TComponent*>(Sender)) route_page_change(c->Tag);
 }
 

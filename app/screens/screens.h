@@ -145,9 +145,11 @@ void adjust_or_save_screens(int mode);
 // (a language of the other direction, a new window size, "Adjust").
 void add_placement_fn(void (*fn)());
 
-// Called when the main window's page changes, before the change is routed
-// (the object tab checks its unsaved edits); null when nobody needs it.
-extern void (*page_change_hook)();
+// Screens that act when the main window's page changes register here: each
+// runs, in the order registered, before the change is routed (the object
+// tab checks its unsaved edits, the communication map fills itself when it
+// first comes in front).
+void add_page_change_fn(void (*fn)());
 void sfront_fresh_texts();
 // Captions the screen's tab with the language's text of its name (group
 // "Tab"), or with the fallback where the language has none.

@@ -57,6 +57,10 @@ static void set_message_text(const char* group, const char* text) {
   show_message_text();
 }
 
+void fit_message_line() {
+  if (msg_line_active) show_message_text();
+}
+
 void show_message_panel(int on) {
   if (!front) return;
   if (on) {

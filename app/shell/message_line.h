@@ -28,6 +28,9 @@ int flash_message_colours(const char* text, TColor a, TColor b);
 // A flashing message that is the text of tag in a language group.
 int flash_table_message(const char* group, const char* tag, TColor a, TColor b);
 void start_flashing();
+// Fits the message shown to the line's width again (the main window's size
+// changed).
+void fit_message_line();
 // With a text: a steady green line for 10 seconds; with null: hides the line.
 void show_info_line(const char* text);
 int dog_msg_task();

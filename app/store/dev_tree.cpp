@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,8 +278,11 @@ int fill_show_variables_grid(TAdvStringGrid* grid, int headings) {
     for (int p = 0; p < SHOW_VAR_PAIRS; p++) {
       grid->Cells[2 * p][0] = String(show_variables_headings[0].text);
       grid->Cells[2 * p + 1][0] = String(show_variables_headings[1].text);
-      grid->ColWidths[2 * p] = w * 8 / 10;
-      grid->ColWidths[2 * p + 1] = w * 2 / 10;
+      // The value's fifth of a pair is at least as wide as its heading
+      // ("Value" touched the line); the name gives up what it takes.
+      const int value = std::max(w * 2 / 10, text_width_in(grid, grid->Cells[2 * p + 1][0]) + 10);
+      grid->ColWidths[2 * p] = std::max(w - value, 0);
+      grid->ColWidths[2 * p + 1] = value;
     }
   }
   Make_sure_Var_List_is_init();

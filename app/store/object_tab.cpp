@@ -427,11 +427,11 @@ void wake_objects_handling() {
   // Registering also runs it once.
   add_fresh_text_fn("object texts", [] { object_texts_refresh(); });
   // Another page of the main window leaves the object tab and its edits.
-  page_change_hook = [] {
+  add_page_change_fn([] {
     TTabSheet* page = object_tab_page();
     if (object_edits_unsaved && page && front && front->Atabs->ActivePage() != page)
       ask_to_save_object_edits();
-  };
+  });
 }
 
 const char* object_text(const char* tag) {

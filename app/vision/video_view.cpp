@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/shell/window_texts.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/ueye_camera.h"
 
@@ -343,10 +346,21 @@ void render_video_frame() {
 
 namespace {
 
+// The counters' texts as the window was built, which the language's texts of
+// the window (tag: the counter's name) replace.
+std::vector<std::pair<TNumLab*, std::string>> counter_texts;
+const TForm* counters_window = nullptr;
+
+void caption_counters() {
+  for (const auto& [label, built] : counter_texts)
+    label->LeftText = window_text(counters_window, label->Name.utf8().c_str(), built.c_str());
+}
+
 TNumLab* counter_label(Ttimes_form* form, const char* name, int x, int y, int w, const char* left,
                        const char* right, int decimals, int label_width, int left_space) {
   TNumLab* label = make_control<TNumLab>(form, form, name);
   label->SetBounds(x, y, w, 28);
+  if (left[0]) counter_texts.emplace_back(label, left);
   label->LeftText = String(left);
   label->RightText = String(right);
   label->Precision = decimals;
@@ -367,6 +381,8 @@ void set_counter(TNumLab* label, double value) {
 }  // namespace
 
 Ttimes_form::Ttimes_form(TComponent* AOwner) : TForm(AOwner) {
+  counter_texts.clear();
+  counters_window = this;
   Name = "times_form";
   Caption = String("Counters & Times");
   FormStyle = fsStayOnTop;
@@ -401,6 +417,8 @@ Ttimes_form::Ttimes_form(TComponent* AOwner) : TForm(AOwner) {
   };
   Ave_Head = head("Ave_Head", 106, "Ave");
   Max_Head = head("Max_Head", 208, "Max");
+  // Its title, heads and counters in the language, again after a change.
+  translate_window(this, caption_counters);
 }
 
 void show_frame_counters() {
