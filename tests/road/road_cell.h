@@ -73,7 +73,8 @@ inline int free_tcp_port() {
 // Runs the program as a process of its own, one that ends as the program
 // does; true when that run ended without a failure. What it printed is
 // written out before it ends.
-inline bool run_as_a_process(const std::function<int()>& run) {
+// The run's exit code, or -1 when it ended otherwise.
+inline int run_in_a_process(const std::function<int()>& run) {
   const pid_t program = fork_with_windows();
   if (program == 0) {
     const int status = run();
@@ -82,8 +83,9 @@ inline bool run_as_a_process(const std::function<int()>& run) {
     _exit(status);
   }
   int status = -1;
-  return waitpid(program, &status, 0) == program && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return waitpid(program, &status, 0) == program && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+inline bool run_as_a_process(const std::function<int()>& run) { return run_in_a_process(run) == 0; }
 
 // One telegram as the plant peer recorded it, and its sub-messages.
 struct Sub {
