@@ -5,6 +5,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 
 TForm_Drop_Proc* Form_Drop_Proc = nullptr;
 sDrop_Proc_State drop_proc_state = {-1, 0, 0};
@@ -72,6 +73,7 @@ TForm_Drop_Proc::TForm_Drop_Proc(TComponent* AOwner) : TForm(AOwner) {
   bt_extra_carry_on = answer_button(this, "bt_extra_carry_on", "קרטון נוסף ידנית. החזר קו לעבודה", 32,
                                     drop_extra_carry_on);
   bt_just_carry_on = answer_button(this, "bt_just_carry_on", "החזר קו לעבודה רגילה", 248, drop_just_carry_on);
+  translate_window(this);
 }
 
 void show_drop_procedure(int line) {
@@ -105,7 +107,9 @@ int send_drop_response(int answer) {
     char text[120];
     format_text(text, sizeof text, "Line %d: slot %d of robot %d has no rows in the robot's network image", line + 1,
                 slot, robot + 1);
-    if (Application) Application->MessageBox(String(text), String(WINDOW_TITLE), MB_OK);
+    if (Application)
+      Application->MessageBox(String(text), Form_Drop_Proc ? Form_Drop_Proc->Caption.get() : String(WINDOW_TITLE),
+                              MB_OK);
     return -1;
   }
   const int code = pall_work->lines[line].drop_error_code;

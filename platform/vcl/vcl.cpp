@@ -830,7 +830,12 @@ void TForm::apply_visible(bool v) {
   // it would take no keys. It is made the active window itself.
   if (QGuiApplication::focusWindow() == w_->windowHandle() && QApplication::activeWindow() != w_)
     QApplication::setActiveWindow(w_);
-  if (QWidget* first = first_field(w_, ActiveControl)) first->setFocus(Qt::ActiveWindowFocusReason);
+  // A window of buttons only keeps the keyboard itself: no button is armed
+  // for a stray key.
+  if (QWidget* first = first_field(w_, ActiveControl))
+    first->setFocus(Qt::ActiveWindowFocusReason);
+  else
+    w_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::handle_show() {
@@ -2377,6 +2382,12 @@ int TApplication::MessageBox(const String& text, const String& caption, int flag
       box.setEscapeButton(QMessageBox::No);
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  if (ButtonText) {
+    const std::pair<QMessageBox::StandardButton, int> ids[] = {
+        {QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    for (const auto& [standard, id] : ids)
+      if (QAbstractButton* b = box.button(standard); b && !ButtonText(id).IsEmpty()) b->setText(qs(ButtonText(id)));
   }
   int r = box.exec();
   switch (r) {

@@ -900,6 +900,9 @@ class TApplication : public TComponent {
   // a window shown for the first time at its designed place opens inside it
   // (never over the main window's header).
   std::function<TRect()> WorkArea;
+  // The caption of a message box's button (IDOK, IDCANCEL, IDYES, IDNO) in
+  // the program's language; unset or empty, the window system's own.
+  std::function<String(int button)> ButtonText;
   // The variable a form is created into is emptied when that form is
   // destroyed, so no window's variable names a deleted form.
   template <class T>
