@@ -1,5 +1,6 @@
 #include "app/vision/measurement_editor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,10 @@ int colour_grid_row = 0;
 namespace {
 
 constexpr int MARGIN = 4;
+// The designed widths of the picture, of the finds' column with its buttons
+// and of the find grids; a window made narrower than the three takes the
+// difference from the picture, down to its least width.
+constexpr int PICTURE_WIDTH = 591, FINDS_WIDTH = 299, FIND_GRIDS_WIDTH = 369, LEAST_PICTURE_WIDTH = 200;
 // The window library's dark shadow of three-dimensional controls.
 constexpr TColor DARK_SHADOW = 0x404040;
 
@@ -110,7 +115,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
 
   pan_apic = make_control<TPanel>(this, this, "pan_apic");
   pan_apic->Align = alLeft;
-  pan_apic->Width = 591;
+  pan_apic->Width = PICTURE_WIDTH;
   rchart1 = make_control<TRChart>(this, pan_apic, "rchart1");
   rchart1->Align = alClient;
   rchart1->Visible = false;
@@ -142,7 +147,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
 
   pan_props = make_control<TPanel>(this, pan_not_pic, "pan_props");
   pan_props->Align = alRight;
-  pan_props->Width = 369;
+  pan_props->Width = FIND_GRIDS_WIDTH;
   hed_grid = find_grid(this, "hed_grid", alTop, 138);
   Splitter2 = make_control<TSplitter>(this, pan_props, "Splitter2");
   Splitter2->Align = alTop;
@@ -260,6 +265,14 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   };
   cgrid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
     cgridGetEditorType(sender, column, row, editor);
+  };
+  OnResize = [this](TObject*) {
+    const int picture =
+        std::max(LEAST_PICTURE_WIDTH, std::min(PICTURE_WIDTH, ClientWidth() - FINDS_WIDTH - FIND_GRIDS_WIDTH));
+    if (pan_apic->Width != picture) {
+      pan_apic->Width = picture;
+      realign();
+    }
   };
   translate_window(this, caption_picture_list);
 }

@@ -761,7 +761,8 @@ static QRect main_work_area(const QWidget* w) {
 }
 
 // Moves a window (its frame) inside the area, centred in it or as little as
-// it must; a window larger than the area keeps to its top left corner.
+// it must; a window larger than the area is first made as small as the area
+// (its aligned controls follow), so that it opens whole.
 static void place_inside(QWidget* w, const QRect& area, bool centre) {
   // A window that was never on the screen has no frame yet: the window
   // system gives it one like the main window's around the client area (with
@@ -773,6 +774,9 @@ static void place_inside(QWidget* w, const QRect& area, bool centre) {
     margins = Application->MainForm->widget()->windowHandle()->frameMargins();
     if (!margins.isNull()) margins += QMargins(2, 2, 2, 2);
   }
+  const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+  if (room.isValid() && (w->width() > room.width() || w->height() > room.height()))
+    w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
   const QRect frame = w->geometry().marginsAdded(margins);
   QPoint at = centre ? area.center() - QPoint(frame.width() / 2, frame.height() / 2) : frame.topLeft();
   at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));

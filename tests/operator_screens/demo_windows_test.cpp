@@ -257,14 +257,25 @@ TEST_F(DemoWindows, TheProgramsWindowsOpenInFrontBelowTheHeader) {
        [] { frm_test_moto->Hide(); }},
   };
   for (const CellWindow& w : operator_screens_test::cell_windows()) cases.push_back(w);
-  for (const CellWindow& c : cases) {
-    TForm* w = c.open();
-    ASSERT_NE(w, nullptr) << c.name;
-    run_for(50);
-    expect_opened_in_front(w->widget(), nullptr, c.name);
-    save_grab(w->widget(), (std::string("demo_window_") + c.name).c_str());
-    c.close();
+  // At the demo's size, and on the smaller screen of a cell PC, where a
+  // window designed larger than the work area (the measurement editor) is
+  // made to fit it.
+  const QRect demo_size = front->widget()->geometry();
+  for (const QSize size : {demo_size.size(), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(demo_size.x(), demo_size.y(), size.width(), size.height());
+    run_for(100);
+    for (const CellWindow& c : cases) {
+      TForm* w = c.open();
+      ASSERT_NE(w, nullptr) << c.name;
+      run_for(50);
+      expect_opened_in_front(w->widget(), nullptr, c.name);
+      save_grab(w->widget(), (std::string("demo_window_") + c.name + "_" + std::to_string(size.width())).c_str());
+      c.close();
+    }
   }
+  front->SetBounds(demo_size.x(), demo_size.y(), demo_size.width(), demo_size.height());
+  run_for(100);
   show_robot_test_form(true);
   EXPECT_EQ(to_text(frm_test_moto->Robot_Server_IP->Text), std::string(item_field_value(&robot_items[0], ROBOT_FIELD_ETHERNET_IP)));
   EXPECT_EQ(to_text(frm_test_moto->Robot_Server_IP->Text), std::string("127.0.0.1"));
