@@ -96,7 +96,6 @@ void draw_picture_histograms(const sPicture* picture) {
 // folder typed or chosen stays. Each new window starts it again.
 String picture_list_prompt = "List";
 void caption_picture_list() {
-
   if (form_mez == nullptr || !(form_mez->Select_Pic_List->Text() == picture_list_prompt)) return;
   picture_list_prompt = window_text(form_mez, "Select_Pic_List", "List");
   form_mez->Select_Pic_List->SetText(picture_list_prompt);
@@ -266,6 +265,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   cgrid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
     cgridGetEditorType(sender, column, row, editor);
   };
+  FitWorkArea = true;
   OnResize = [this](TObject*) {
     const int picture =
         std::max(LEAST_PICTURE_WIDTH, std::min(PICTURE_WIDTH, ClientWidth() - FINDS_WIDTH - FIND_GRIDS_WIDTH));

@@ -761,9 +761,10 @@ static QRect main_work_area(const QWidget* w) {
 }
 
 // Moves a window (its frame) inside the area, centred in it or as little as
-// it must; a window larger than the area is first made as small as the area
-// (its aligned controls follow), so that it opens whole.
-static void place_inside(QWidget* w, const QRect& area, bool centre) {
+// it must; a window larger than the area keeps to its top left corner, or,
+// when it may fit, is first made as small as the area (its aligned controls
+// follow), so that it opens whole.
+static void place_inside(QWidget* w, const QRect& area, bool centre, bool fit = false) {
   // A window that was never on the screen has no frame yet: the window
   // system gives it one like the main window's around the client area (with
   // the borders a maximised main window lacks), and that client area opens
@@ -775,7 +776,7 @@ static void place_inside(QWidget* w, const QRect& area, bool centre) {
     if (!margins.isNull()) margins += QMargins(2, 2, 2, 2);
   }
   const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
-  if (room.isValid() && (w->width() > room.width() || w->height() > room.height()))
+  if (fit && room.isValid() && (w->width() > room.width() || w->height() > room.height()))
     w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
   const QRect frame = w->geometry().marginsAdded(margins);
   QPoint at = centre ? area.center() - QPoint(frame.width() / 2, frame.height() / 2) : frame.topLeft();
@@ -852,7 +853,7 @@ void TForm::handle_show() {
   const bool first = !shown_once_;
   shown_once_ = true;
   if (work.isValid()) {
-    place_inside(w_, work, modal_ || (first && Position != poDesigned));
+    place_inside(w_, work, modal_ || (first && Position != poDesigned), FitWorkArea);
   } else if (first && Position != poDesigned && w_->screen()) {
     QRect area = w_->screen()->availableGeometry();
     if (Position == poMainFormCenter && Application && Application->MainForm &&

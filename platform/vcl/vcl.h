@@ -289,6 +289,9 @@ class TForm : public TWinControl {
   // After the form's size changed, and the main window's place (once for a
   // run of changes, when the changes are handled).
   TNotifyEvent OnResize;
+  // A form whose controls follow its size is made as small as the main
+  // window's work area when it opens larger; any other keeps its size.
+  bool FitWorkArea = false;
   TProperty<TWindowState> WindowState;
   TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
