@@ -69,7 +69,10 @@ const char* converted(const char* text, int) { return text ? text : ""; }
 
 void tell_operator(const char* what, const char* path) {
   static char text[TEXT_SIZE];
-  format_text(text, TEXT_SIZE, "%s %s", what, path);
+  // What happened reads in the language; the folder as it is.
+  const sLangText said = toto(MSG_LINE_GROUP, what);
+  const bool known = is_text_known(MSG_LINE_GROUP, what) && said.text && said.text[0];
+  format_text(text, TEXT_SIZE, "%s %s", known ? said.text : what, path);
   trace_text(text);
   flash_message(text);
 }

@@ -109,7 +109,9 @@ int send_drop_response(int answer) {
     char text[120];
     format_text(text, sizeof text, "Line %d: slot %d of robot %d has no rows in the robot's network image", line + 1,
                 slot, robot + 1);
-    if (Application) Application->MessageBox(String(text), String(WINDOW_TITLE), MB_OK);
+    if (Application)
+      Application->MessageBox(String(text), Form_Drop_Proc ? Form_Drop_Proc->Caption.get() : String(WINDOW_TITLE),
+                              MB_OK);
     return -1;
   }
   const int code = pall_work->lines[line].drop_error_code;

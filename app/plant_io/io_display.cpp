@@ -11,6 +11,7 @@
 #include "app/shell/front.h"
 #include "app/shell/printing.h"
 #include "app/shell/trace.h"
+#include "app/shell/window_texts.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/names.h"
@@ -221,6 +222,7 @@ Tform_show_ios::Tform_show_ios(TComponent* AOwner) : TForm(AOwner) {
   Timer1 = new TTimer(this);
   Timer1->Interval = 2000;
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  translate_window(this);
 }
 
 void Tform_show_ios::grid_iosCheckBoxClick(TObject*, int, int ARow, bool) {

@@ -11,6 +11,7 @@
 #include "app/robot/robot_test_window.h"
 #include "app/screens/screens.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
 #include "app/program/start_up.h"
 #include "app/shell/trace.h"
@@ -180,6 +181,8 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
       const TPoint at = front->pan_wloop->ClientOrigin();
       return TRect{at.X, at.Y, at.X + front->pan_wloop->Width, at.Y + front->pan_wloop->Height};
     };
+  // Its message boxes' buttons read in the program's language.
+  if (Application) Application->ButtonText = box_button_text;
 
   Timer1 = new TTimer(this);
   Timer1->Interval = START_INTERVAL_MS;

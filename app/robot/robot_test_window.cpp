@@ -40,11 +40,33 @@ void memo_line(const char* text) {
 
 // The feedback memo's heading, its one line until the driver writes to it.
 String memo_heading = "Memo_Feedback";
+// The choices of Choose_RW in the language, the window's own texts for
+// reading and writing; the choice made stays.
+void caption_read_write() {
+  if (!frm_test_moto) return;
+  TStrings* items = frm_test_moto->Choose_RW->Items;
+  const String texts[2] = {window_text(frm_test_moto, "Read_Or_Write", "Read"),
+                           window_text(frm_test_moto, "Write", "Write")};
+  for (int i = 0; i < 2; i++) {
+    const String entry(make_numbered_text(i, texts[i].utf8().c_str()));
+    if (items->Count() > i)
+      items->SetString(i, entry);
+    else
+      items->Add(entry);
+  }
+}
+
 void caption_memo() {
   TStrings* lines = frm_test_moto ? frm_test_moto->Memo_Feedback->Lines : nullptr;
   if (!lines || lines->Count() != 1 || !(lines->Strings(0) == memo_heading)) return;
   memo_heading = window_text(frm_test_moto, "Memo_Feedback", "Memo_Feedback");
   lines->SetString(0, memo_heading);
+}
+
+// What the window shows beside its captions, in the language.
+void caption_shown_texts() {
+  caption_read_write();
+  caption_memo();
 }
 
 void fill_choices(TComboBox* box, std::initializer_list<const char*> names) {
@@ -284,7 +306,7 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   Memo_Feedback->ReadOnly = true;
   Visible = false;
   memo_heading = "Memo_Feedback";
-  translate_window(this, caption_memo);
+  translate_window(this, caption_shown_texts);
   // Showing puts the read caption back.
   OnShow = [this](TObject*) { translate_window(this); };
 }
@@ -307,7 +329,9 @@ void show_robot_test_form(bool visible) {
     log_debug_line("Robot Test Window Needs An Engineer");
     return;
   }
-  fill_choices(frm_test_moto->Choose_RW, {"Read", "Write"});
+  frm_test_moto->Choose_RW->Items->Clear();
+  caption_read_write();
+  frm_test_moto->Choose_RW->ItemIndex = 0;
   fill_choices(frm_test_moto->Choose_Var_Type,
                {"B Var", "I Var", "D Var", "R Var", "P Var", "Base Var", "Station Var",
                 "Gen Input", "Gen Output", "Network Input", "Network Output"});

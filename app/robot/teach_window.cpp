@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/robot/item_locations.h"
 #include "app/robot/location_conversions.h"
@@ -13,6 +14,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/trace.h"
+#include "app/shell/window_texts.h"
 #include "app/store/location_teach.h"
 #include "shared/library_trace.h"
 #include "shared/stopwatch.h"
@@ -143,7 +145,8 @@ void show_location_row(int row, const char* label, const char* name, sMatrix m) 
   const int width = g->Width / (g->ColCount + 2) - 5;
   g->DefaultColWidth = width;
   g->ColWidths[1] = 3 * width;
-  g->Cells[0][row] = String(label);
+  // The row's heading in the language.
+  g->Cells[0][row] = window_text(form_tmik, (std::string("gridloc_") + label).c_str(), label);
   g->Cells[1][row] = String(name ? name : "");
   const double values[6] = {m.elements[0][3], m.elements[1][3], m.elements[2][3],
                             m.elements[0][MATRIX_WORLD_COLUMN], m.elements[1][MATRIX_WORLD_COLUMN],
@@ -194,13 +197,19 @@ TPanel* titled_panel(Tform_tmik* f, const char* name, const char* title, TColor 
                      int left, int top, int width, int height, TLabel** label) {
   TPanel* p = make_control<TPanel>(f, f, name);
   p->SetBounds(left, top, width, height);
-  TLabel* l = make_control<TLabel>(f, p, nullptr);
+  TLabel* l = make_control<TLabel>(f, p, (std::string(name) + "_title").c_str());
   l->Caption = title;
   l->Color = title_colour;
   l->Font.Color = clWhite;
   l->SetBounds(0, 0, width, 20);
   *label = l;
   return p;
+}
+
+// The location grid's headings in the current language; the names of the
+// coordinates read alike in every language.
+void caption_location_grid() {
+  if (form_tmik) form_tmik->gridloc->Cells[1][0] = window_text(form_tmik, "gridloc_Name", "Name");
 }
 
 // The teach window opens from the object editor's location field.
@@ -281,6 +290,7 @@ Tform_tmik::Tform_tmik(TComponent* AOwner) : TForm(AOwner) {
   but_Cancel = button(this, this, "but_Cancel", "Cancel", 595, 510,
                       [](TObject*) { form_tmik->Hide(); });
   Visible = false;
+  translate_window(this, caption_location_grid);
 }
 
 void Tform_tmik::But_GripClick(TObject*) { start_tool_sequence(1); }

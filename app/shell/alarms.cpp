@@ -10,6 +10,7 @@
 #include "app/shell/front.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "shared/chat_viewer.h"
 #include "shared/file_tests.h"
 #include "shared/folders.h"
@@ -200,6 +201,7 @@ Tform_alarms::Tform_alarms(TComponent* AOwner) : TForm(AOwner) {
   but_ok->OnClick = [this](TObject* s) { but_okClick(s); };
   but_next->OnClick = [this](TObject* s) { but_nextClick(s); };
   realign();
+  translate_window(this);
 }
 
 // The window stays made; OK only hides it.

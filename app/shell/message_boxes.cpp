@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
 Tform_msg* form_msg = nullptr;
@@ -78,6 +79,20 @@ Tform_msg::Tform_msg(TComponent* AOwner) : TForm(AOwner) {
   box->Color = clMaroon;
   box->Font.Color = clYellow;
   box->Font.Size = 19;
+}
+
+String box_button_text(int button) {
+  const char* tag = button == IDOK       ? "OK"
+                    : button == IDCANCEL ? "Cancel"
+                    : button == IDYES    ? "Yes"
+                    : button == IDNO     ? "No"
+                                         : nullptr;
+  if (tag == nullptr) return String("");
+  // A tag the table does not know yet is added with its English text, so
+  // that a texts file written back holds it.
+  if (!is_text_known("MSG_BOX", tag)) lang_add_text("MSG_BOX", tag, tag, "", "", true);
+  const sLangText t = toto("MSG_BOX", tag);
+  return String(t.status == 0 && t.text && t.text[0] ? t.text : tag);
 }
 
 int ask_ok_cancel(const char* caption, const char* message) {

@@ -20,6 +20,9 @@ class Tform_msg : public TForm {
 extern Tform_msg* form_msg;
 
 int ask_ok_cancel(const char* caption, const char* message);
+// The caption of a message box's button (IDOK, IDCANCEL, IDYES, IDNO) in
+// the current language: the texts of group "MSG_BOX".
+String box_button_text(int button);
 int info_box(const char* message);
 [[noreturn]] void fatal_box(const char* message, const char* caption);
 void show_msg(const char* caption, const char* line1, const char* line2, int animate);

@@ -11,6 +11,7 @@
 #include "app/shell/message_boxes.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -151,6 +152,9 @@ TForm_Copy_Pall_Line::TForm_Copy_Pall_Line(TComponent* AOwner) : TForm(AOwner) {
   Label3 = dialog_control<TLabel>(this, "Label3", 370, 96, 330, 32, "Destination Robot");
   combo_dst_robot = dialog_control<TComboBox>(this, "combo_dst_robot", 370, 132, 330, 32);
   for (TLabel* l : {Label1, Label2, Label3, Label4}) {
+    // Bars of their whole place, not the size of their text.
+    l->AutoSize = false;
+    l->SetBounds(l->Left, l->Top, 330, 32);
     l->Color = clAqua;
     l->Font.Size = 19;
   }
@@ -161,6 +165,7 @@ TForm_Copy_Pall_Line::TForm_Copy_Pall_Line(TComponent* AOwner) : TForm(AOwner) {
   for (TComboBox* c : {Combo_Src_Line, combo_src_robot, combo_dst_robot}) c->Style = csDropDown;
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
   Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+  translate_window(this);
 }
 
 void TForm_Copy_Pall_Line::Button1Click(TObject*) { copy_pall_line(); }

@@ -1,11 +1,13 @@
 #include "app/vision/measurement_editor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "app/store/store_groups.h"
 #include "app/vision/tool_marks.h"
 #include "shared/item_file.h"
@@ -27,6 +29,10 @@ int colour_grid_row = 0;
 namespace {
 
 constexpr int MARGIN = 4;
+// The designed widths of the picture, of the finds' column with its buttons
+// and of the find grids; a window made narrower than the three takes the
+// difference from the picture, down to its least width.
+constexpr int PICTURE_WIDTH = 591, FINDS_WIDTH = 299, FIND_GRIDS_WIDTH = 369, LEAST_PICTURE_WIDTH = 200;
 // The window library's dark shadow of three-dimensional controls.
 constexpr TColor DARK_SHADOW = 0x404040;
 
@@ -86,12 +92,21 @@ void draw_picture_histograms(const sPicture* picture) {
   draw_hue_saturation_chart(picture, form_mez->HSI_Chart);
 }
 
+// The picture list's text before a folder is chosen, in the language; a
+// folder typed or chosen stays. Each new window starts it again.
+String picture_list_prompt = "List";
+void caption_picture_list() {
+  if (form_mez == nullptr || !(form_mez->Select_Pic_List->Text() == picture_list_prompt)) return;
+  picture_list_prompt = window_text(form_mez, "Select_Pic_List", "List");
+  form_mez->Select_Pic_List->SetText(picture_list_prompt);
+}
+
 }  // namespace
 
 Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   form_mez = this;
   Name = "form_mez";
-  Caption = String("form_mez");
+  Caption = String("Measurement Program");
   SetBounds(0, 0, 1259, 735);
   Position = poScreenCenter;
   Font.Name = String("MS Sans Serif");
@@ -99,7 +114,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
 
   pan_apic = make_control<TPanel>(this, this, "pan_apic");
   pan_apic->Align = alLeft;
-  pan_apic->Width = 591;
+  pan_apic->Width = PICTURE_WIDTH;
   rchart1 = make_control<TRChart>(this, pan_apic, "rchart1");
   rchart1->Align = alClient;
   rchart1->Visible = false;
@@ -121,17 +136,17 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   pan_bot->Height = 237;
   Pages = make_control<TPageControl>(this, pan_bot, "Pages");
   Pages->Align = alClient;
-  Histograms = page(this, Pages, "Histograms", "Histograms");
+  Histograms = page(this, Pages, "Histograms", "Intensity");
   Histo_Chart = make_control<TRChart>(this, Histograms, "Histo_Chart");
   Histo_Chart->Align = alClient;
-  Tab_HSI = page(this, Pages, "Tab_HSI", "Tab_HSI");
+  Tab_HSI = page(this, Pages, "Tab_HSI", "Hue and Saturation");
   HSI_Chart = make_control<TRChart>(this, Tab_HSI, "HSI_Chart");
   HSI_Chart->Align = alClient;
   pan_bot->realign();
 
   pan_props = make_control<TPanel>(this, pan_not_pic, "pan_props");
   pan_props->Align = alRight;
-  pan_props->Width = 369;
+  pan_props->Width = FIND_GRIDS_WIDTH;
   hed_grid = find_grid(this, "hed_grid", alTop, 138);
   Splitter2 = make_control<TSplitter>(this, pan_props, "Splitter2");
   Splitter2->Align = alTop;
@@ -148,7 +163,7 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   pan_buts->Height = 200;
   ListPages = make_control<TPageControl>(this, pan_trees, "ListPages");
   ListPages->Align = alClient;
-  Tab_tree = page(this, ListPages, "Tab_tree", "Tab_tree");
+  Tab_tree = page(this, ListPages, "Tab_tree", "Finds");
   TreeList = make_control<TcxTreeList>(this, Tab_tree, "TreeList");
   TreeList->Align = alClient;
   TreeList->SetColumnCount(2);
@@ -156,33 +171,35 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   TreeList->SetColumn(1, String(""), 40);
   TreeList->Font.Name = String("Tahoma");
   TreeList->Font.Size = 16;
-  Tab_class = page(this, ListPages, "Tab_class", "Tab_class");
+  Tab_class = page(this, ListPages, "Tab_class", "Colour Classes");
   cgrid = make_control<TAdvStringGrid>(this, Tab_class, "cgrid");
   cgrid->Align = alClient;
   cgrid->DefaultColWidth = 45;
   pan_trees->realign();
 
-  Single_Button = button(this, "Single_Button", "Single", MARGIN, MARGIN, 60);
+  // The buttons are wide enough for their captions in the window's font.
+  Single_Button = button(this, "Single_Button", "Single", MARGIN, MARGIN, 66);
   Single_Button->Hint = String("Display - Up = Multiple , Down = Single");
-  Edge_Dots_Button = button(this, "Edge_Dots_Button", "Dots", 68, MARGIN, 60);
+  Edge_Dots_Button = button(this, "Edge_Dots_Button", "Dots", 74, MARGIN, 66);
   Edge_Dots_Button->Hint = String("Down = Show Edge points found");
-  DifPic = button(this, "DifPic", "Dif", 132, MARGIN, 60);
+  DifPic = button(this, "DifPic", "Dif", 144, MARGIN, 66);
   DifPic->Hint = String("Down = Show Edge points found");
   MouseGrid = make_control<TStringGrid>(this, pan_buts, "MouseGrid");
-  MouseGrid->SetBounds(MARGIN, 34, 150, 100);
+  MouseGrid->SetBounds(MARGIN, 34, 146, 100);
   MouseGrid->ColCount = 2;
   MouseGrid->RowCount = 5;
-  But_Add = button(this, "But_Add", "Add", 160, 34, 60);
-  But_Del = button(this, "But_Del", "Delete", 224, 34, 60);
-  Button1 = button(this, "Button1", "Apply", 160, 64, 60);
-  but_cancel = button(this, "but_cancel", "Cancel", 224, 64, 60);
+  But_Add = button(this, "But_Add", "Add", 154, 34, 68);
+  But_Del = button(this, "But_Del", "Delete", 224, 34, 70);
+  Button1 = button(this, "Button1", "Apply", 154, 64, 68);
+  but_cancel = button(this, "but_cancel", "Cancel", 224, 64, 70);
   but_cancel->Cancel = true;
-  but_ok = button(this, "but_ok", "OK", 160, 94, 60);
+  but_ok = button(this, "but_ok", "OK", 154, 94, 68);
   Select_Pic_List = make_control<TComboBox>(this, pan_buts, "Select_Pic_List");
-  Select_Pic_List->SetBounds(MARGIN, 140, 150, 25);
+  Select_Pic_List->SetBounds(MARGIN, 140, 146, 25);
   Select_Pic_List->Style = csDropDown;  // typed into as well as chosen from
-  Select_Pic_List->SetText(String("List"));
-  but_next = button(this, "but_next", "Next", 160, 140, 60);
+  picture_list_prompt = "List";
+  Select_Pic_List->SetText(picture_list_prompt);
+  but_next = button(this, "but_next", "Next", 154, 140, 68);
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->Name = "PopupMenu1";
@@ -248,6 +265,16 @@ Tform_mez::Tform_mez(TComponent* AOwner) : TForm(AOwner) {
   cgrid->OnGetEditorType = [this](TObject* sender, int column, int row, TEditorType& editor) {
     cgridGetEditorType(sender, column, row, editor);
   };
+  FitWorkArea = true;
+  OnResize = [this](TObject*) {
+    const int picture =
+        std::max(LEAST_PICTURE_WIDTH, std::min(PICTURE_WIDTH, ClientWidth() - FINDS_WIDTH - FIND_GRIDS_WIDTH));
+    if (pan_apic->Width != picture) {
+      pan_apic->Width = picture;
+      realign();
+    }
+  };
+  translate_window(this, caption_picture_list);
 }
 
 void Tform_mez::Single_ButtonClick(TObject*) { toggle_display_switch(0); }

@@ -11,6 +11,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "app/shell/window_texts.h"
 #include "app/store/field_definitions.h"
 #include "app/store/item_lookup.h"
 #include "app/store/item_pictures.h"
@@ -101,13 +102,14 @@ Tform_pics::Tform_pics(TComponent* AOwner) : TForm(AOwner) {
   but_prev = button(make_control<TBitBtn>(this, this, "but_prev"), "Previous", 290, 80);
   but_next = button(make_control<TBitBtn>(this, this, "but_next"), "Next", 376, 80);
   but_delete = button(make_control<TButton>(this, this, "but_delete"), "Delete", 462, 80);
-  but_ok = button(make_control<TButton>(this, this, "but_ok"), "but_ok", 556, 80);
+  but_ok = button(make_control<TButton>(this, this, "but_ok"), "OK", 556, 80);
   Add_Pic_from_File->OnClick = [](TObject*) { add_picture_from_file(); };
   but_camera->OnClick = [](TObject*) { add_picture_from_camera(); };
   but_prev->OnClick = [](TObject*) { step_picture(-1); };
   but_next->OnClick = [](TObject*) { step_picture(+1); };
   but_delete->OnClick = [](TObject*) { delete_current_picture(); };
   but_ok->OnClick = [this](TObject*) { Hide(); };
+  translate_window(this);
 }
 
 Tform_cam::Tform_cam(TComponent* AOwner) : TForm(AOwner) {

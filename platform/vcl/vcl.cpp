@@ -761,8 +761,10 @@ static QRect main_work_area(const QWidget* w) {
 }
 
 // Moves a window (its frame) inside the area, centred in it or as little as
-// it must; a window larger than the area keeps to its top left corner.
-static void place_inside(QWidget* w, const QRect& area, bool centre) {
+// it must; a window larger than the area keeps to its top left corner, or,
+// when it may fit, is first made as small as the area (its aligned controls
+// follow), so that it opens whole.
+static void place_inside(QWidget* w, const QRect& area, bool centre, bool fit = false) {
   // A window that was never on the screen has no frame yet: the window
   // system gives it one like the main window's around the client area (with
   // the borders a maximised main window lacks), and that client area opens
@@ -773,6 +775,9 @@ static void place_inside(QWidget* w, const QRect& area, bool centre) {
     margins = Application->MainForm->widget()->windowHandle()->frameMargins();
     if (!margins.isNull()) margins += QMargins(2, 2, 2, 2);
   }
+  const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+  if (fit && room.isValid() && (w->width() > room.width() || w->height() > room.height()))
+    w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
   const QRect frame = w->geometry().marginsAdded(margins);
   QPoint at = centre ? area.center() - QPoint(frame.width() / 2, frame.height() / 2) : frame.topLeft();
   at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
@@ -830,7 +835,12 @@ void TForm::apply_visible(bool v) {
   // it would take no keys. It is made the active window itself.
   if (QGuiApplication::focusWindow() == w_->windowHandle() && QApplication::activeWindow() != w_)
     QApplication::setActiveWindow(w_);
-  if (QWidget* first = first_field(w_, ActiveControl)) first->setFocus(Qt::ActiveWindowFocusReason);
+  // A window of buttons only keeps the keyboard itself: no button is armed
+  // for a stray key.
+  if (QWidget* first = first_field(w_, ActiveControl))
+    first->setFocus(Qt::ActiveWindowFocusReason);
+  else
+    w_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::handle_show() {
@@ -843,7 +853,7 @@ void TForm::handle_show() {
   const bool first = !shown_once_;
   shown_once_ = true;
   if (work.isValid()) {
-    place_inside(w_, work, modal_ || (first && Position != poDesigned));
+    place_inside(w_, work, modal_ || (first && Position != poDesigned), FitWorkArea);
   } else if (first && Position != poDesigned && w_->screen()) {
     QRect area = w_->screen()->availableGeometry();
     if (Position == poMainFormCenter && Application && Application->MainForm &&
@@ -2377,6 +2387,12 @@ int TApplication::MessageBox(const String& text, const String& caption, int flag
       box.setEscapeButton(QMessageBox::No);
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  if (ButtonText) {
+    const std::pair<QMessageBox::StandardButton, int> ids[] = {
+        {QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    for (const auto& [standard, id] : ids)
+      if (QAbstractButton* b = box.button(standard); b && !ButtonText(id).IsEmpty()) b->setText(qs(ButtonText(id)));
   }
   int r = box.exec();
   switch (r) {

@@ -289,6 +289,9 @@ class TForm : public TWinControl {
   // After the form's size changed, and the main window's place (once for a
   // run of changes, when the changes are handled).
   TNotifyEvent OnResize;
+  // A form whose controls follow its size is made as small as the main
+  // window's work area when it opens larger; any other keeps its size.
+  bool FitWorkArea = false;
   TProperty<TWindowState> WindowState;
   TCanvas* Canvas;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
@@ -900,6 +903,9 @@ class TApplication : public TComponent {
   // a window shown for the first time at its designed place opens inside it
   // (never over the main window's header).
   std::function<TRect()> WorkArea;
+  // The caption of a message box's button (IDOK, IDCANCEL, IDYES, IDNO) in
+  // the program's language; unset or empty, the window system's own.
+  std::function<String(int button)> ButtonText;
   // The variable a form is created into is emptied when that form is
   // destroyed, so no window's variable names a deleted form.
   template <class T>

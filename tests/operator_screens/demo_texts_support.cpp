@@ -69,8 +69,20 @@ bool has_hebrew(const std::string& text) {
   return false;
 }
 
+void choice_entries(const QComboBox* box, std::set<std::string>* out) {
+  for (int i = 0; i < box->count(); i++) {
+    const QString entry = box->itemText(i).trimmed();
+    if (entry.isEmpty()) continue;
+    out->insert(entry.toStdString());
+    const int comma = entry.indexOf(", ");
+    bool numbered = false;
+    if (comma > 0) entry.left(comma).toInt(&numbered);
+    if (numbered) out->insert(entry.mid(comma + 2).trimmed().toStdString());
+  }
+}
+
 // Every caption on the screen in the widget: buttons, labels, tabs, group
-// titles, grid and tree headings.
+// titles, grid and tree headings, choice lists' entries.
 void captions_in(QWidget* top, std::set<std::string>* out) {
   auto add = [out](const QString& t) {
     if (!t.trimmed().isEmpty()) out->insert(t.trimmed().toStdString());
@@ -80,6 +92,10 @@ void captions_in(QWidget* top, std::set<std::string>* out) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
     if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) add(g->title());
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+      add(box->currentText());
+      choice_entries(box, out);
+    }
     if (auto* bar = qobject_cast<QTabBar*>(w))
       for (int i = 0; i < bar->count(); i++)
         if (bar->isTabVisible(i)) add(bar->tabText(i));
@@ -127,7 +143,12 @@ std::vector<std::string> wrong_captions(const std::set<std::string>& captions,
   for (const std::string& c : captions) {
     const auto e = english.find(c);
     const bool raw_tag = e != english.end() && e->second == c && c.find('_') != std::string::npos;
-    const bool control_name = names.count(c) > 0;
+    // A text that the language's file writes for a tag of another name
+    // ("List" for Select_Pic_List) is a text, whatever control bears it as
+    // its name.
+    bool written = false;
+    for (const auto& [tag, text] : english) written |= text == c && tag != c;
+    const bool control_name = names.count(c) > 0 && !written;
     bool other_language = false;
     if (in_english) {
       other_language = has_hebrew(c);
@@ -207,10 +228,13 @@ std::vector<std::string> cut_texts(QWidget* top) {
     if (text.trimmed().isEmpty() || text.startsWith('<')) continue;
     const QFontMetrics m(w->font());
     // A line of text is whole when it is not wider than its room; text that
-    // wraps onto further lines when all of them fit the height.
-    const bool one_line = m.horizontalAdvance(text) <= room;
+    // wraps onto further lines when all of them fit the height. A text of
+    // several lines of its own needs the room of its widest line.
+    int widest = 0;
+    for (const QString& part : text.split('\n')) widest = std::max(widest, m.horizontalAdvance(part));
+    const bool one_line = widest <= room;
     const QRect need = wraps && !one_line ? m.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text)
-                                          : QRect(0, 0, m.horizontalAdvance(text), 0);
+                                          : QRect(0, 0, widest, 0);
     if (need.width() > room || need.height() > height_room)
       cut.push_back(text.toStdString() + " (" + w->objectName().toStdString() + " " +
                     std::to_string(need.width()) + "x" + std::to_string(need.height()) + " in " +
@@ -323,6 +347,10 @@ void look_at(TForm* form, WindowSeen* seen) {
         if (!first.isEmpty()) captions.insert(first.toStdString());
       }
     for (const std::string& c : captions) seen->captions.insert(c);
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+      if (box->isVisibleTo(window)) {
+        choice_entries(box, &seen->fixed);
+      }
     for (auto check : {cut_texts, cut_choices})
       for (const std::string& c : check(window)) seen->cut.insert(title + ": " + c);
   };

@@ -3,6 +3,7 @@
 // to find the ones that are wrong or cut.
 #pragma once
 
+#include <QComboBox>
 #include <QRect>
 #include <QWidget>
 #include <filesystem>
@@ -23,6 +24,9 @@ std::set<std::string> file_tags(const fs::path& root, const char* language);
 // The language's texts file as tag -> text.
 std::map<std::string, std::string> file_texts(const fs::path& root, const char* language);
 bool has_hebrew(const std::string& text);
+// The entries of a choice list; a numbered one ("0, Read") also as its name,
+// which is the text.
+void choice_entries(const QComboBox* box, std::set<std::string>* out);
 // Every caption on the screen in the widget, added to out.
 void captions_in(QWidget* top, std::set<std::string>* out);
 // The captions that a person must never read, each with why.
@@ -48,6 +52,9 @@ struct WindowSeen {
   std::set<std::string> captions;
   std::set<std::string> names;
   std::set<std::string> cut;
+  // What the program writes itself beside the windows' captions: message
+  // boxes, the message line, the entries of its windows' choice lists.
+  std::set<std::string> fixed;
 };
 
 // The names of a component and of everything it owns.

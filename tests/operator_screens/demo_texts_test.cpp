@@ -10,11 +10,13 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -26,15 +28,23 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "app/pallet_design/adjust_layers_window.h"
 #include "app/pallet_design/edit_pallet_window.h"
+#include "app/pallet_design/history_tab.h"
 #include "app/pallet_design/pattern_copy.h"
 #include "app/pallet_design/products.h"
+#include "app/palletising/drop_procedure.h"
+#include "app/palletising/front_registry.h"
 #include "app/palletising/line_init.h"
+#include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
+#include "app/plant_io/io_display.h"
 #include "app/plant_io/telegram_test_window.h"
 #include "app/robot/robot_test_window.h"
+#include "app/robot/teach_window.h"
+#include "app/shell/alarms.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/dialogs.h"
 #include "app/store/backups_screen.h"
@@ -47,6 +57,8 @@
 #include "app/shell/message_line.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
+#include "app/store/line_copy.h"
+#include "app/store/object_details.h"
 #include "app/store/nav_chart.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_browser.h"
@@ -54,14 +66,50 @@
 #include "shared/lang_text.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
+#include "app/vision/measurement_editor.h"
+#include "app/vision/picture_lists.h"
+#include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"
+#include "tests/operator_screens/demo_screens.h"
 #include "tests/operator_screens/demo_texts_support.h"
+#include "tests/vcl/dialog_driving.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
 
 using namespace object_tab_test;
 using namespace demo_texts_test;
+using operator_screens_test::bring_page_of;
+using operator_screens_test::press_item_button;
+using operator_screens_test::press_line_function;
+
+
+
+// The language's texts file the demo starts with, as tag -> text.
+std::map<std::string, std::string> demo_file_texts(const char* language) {
+  return file_texts(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", language);
+}
+
+// The lines' titles: the cell's own data ("Line_Title:"), shown as the
+// engineer wrote them in any language.
+std::set<std::string> line_titles() {
+  std::set<std::string> titles;
+  for (int line = 0; line < 8; line++)
+    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
+  return titles;
+}
+
+// The demo started with the developer logged on, the window at 1400 x 1000.
+void start_developer_demo() {
+  start_demo_cell();
+  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  front->SetBounds(0, 0, 1400, 1000);
+  run_for(100);
+}
+
+
+
+
 
 // Walks every page of the main window and every page of the page controls
 // on them.
@@ -127,17 +175,15 @@ TEST(DemoTexts, NoCaptionIsATagAControlNameOrTheOtherLanguage) {
   for (QWidget* w : front->widget()->findChildren<QWidget*>())
     if (!w->objectName().isEmpty()) names.insert(w->objectName().toStdString());
   names.insert(front->widget()->objectName().toStdString());
-  // The lines' titles are the cell's own data ("Line_Title:"), shown as the
-  // engineer wrote them in any language.
-  std::set<std::string> titles;
-  for (int line = 0; line < 8; line++)
-    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
+  const std::set<std::string> titles = line_titles();
   for (const char* language : {"English", "Hebrew", "English"}) {
     SCOPED_TRACE(language);
     while (std::string(Plint_Lang.Name) != language) next_language();
     EXPECT_EQ(wrong_captions(demo_captions(), english, hebrew, names, titles), std::vector<std::string>{});
   }
 }
+
+
 
 std::set<std::string> on_every_page(std::vector<std::string> (*check)(QWidget*));
 
@@ -364,12 +410,96 @@ TEST(DemoTexts, TheLinePanelsNumbersStayInsideTheirLabelsAfterAResize) {
 
 // ------------------------------------------------------- the separate windows
 
+
+
+
+
+
+
+
+
 // Closes a grid's cell editor without taking what it holds.
 void drop_cell_editor(TAdvStringGrid* grid, QWidget* editor) {
   QAbstractItemDelegate* delegate = static_cast<QTableWidget*>(grid->widget())->itemDelegate();
   QMetaObject::invokeMethod(delegate, "closeEditor", Q_ARG(QWidget*, editor),
                             Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
   run_for(20);
+}
+
+// A message box that the next step of a walk opens: its title, its text and
+// its buttons are looked at as a window's are, and kept among the texts the
+// program writes itself, then it is answered with button.
+void look_at_next_box(WindowSeen* seen, QMessageBox::StandardButton button) {
+  operator_screens_test::when_box_shown(
+      [seen](QMessageBox* box) {
+        std::set<std::string> texts;
+        captions_in(box, &texts);
+        texts.insert(box->windowTitle().trimmed().toStdString());
+        seen->captions.insert(texts.begin(), texts.end());
+        seen->fixed.insert(texts.begin(), texts.end());
+        for (const std::string& c : cut_texts(box)) seen->cut.insert("message box: " + c);
+      },
+      button);
+}
+
+// A window looked at, and its picture kept for a person to look at, by its
+// name and the language.
+void look_at_and_keep(TForm* form, WindowSeen* seen) {
+  look_at(form, seen);
+  save_grab(form->widget(), (form->Name.utf8() + "_" + Plint_Lang.Name + "_" +
+                             std::to_string(front->Width.get())).c_str());
+}
+
+// The windows the cell's own work opens beside the main window
+// (cell_windows), each looked at as on_every_window looks, with the questions
+// of Copy Line's and the object tab's delete; then the message line after
+// "Save Report".
+void on_the_cells_windows(WindowSeen* seen) {
+  for (const operator_screens_test::CellWindow& w : operator_screens_test::cell_windows()) {
+    SCOPED_TRACE(w.name);
+    TForm* form = w.open();
+    EXPECT_TRUE(form && form->Visible) << w.name;
+    if (!(form && form->Visible)) continue;
+    look_at_and_keep(form, seen);
+    if (form == form_tmik) {
+      // The headings of the location's rows.
+      for (int r = 1; r < form_tmik->gridloc->RowCount; r++)
+        if (const std::string h = to_text(form_tmik->gridloc->Cells[0][r]); !h.empty()) seen->captions.insert(h);
+    }
+    if (form == Form_Copy_Pall_Line) {
+      // The delete asks first; Cancel keeps the line.
+      Form_Copy_Pall_Line->Combo_Src_Line->ItemIndex = 0;
+      look_at_next_box(seen, QMessageBox::Cancel);
+      QTest::mouseClick(Form_Copy_Pall_Line->Button2->widget(), Qt::LeftButton);
+      run_for(30);
+      EXPECT_FALSE(dialog_driving::answers_pending()) << "the delete's question";
+      dialog_driving::answers().clear();
+    }
+    w.close();
+    if (form == form_tmik) {
+      // The delete of the location's object asks first; No keeps it.
+      look_at_next_box(seen, QMessageBox::No);
+      QTest::mouseClick(object_tab_button("mt_Obj_Del")->widget(), Qt::LeftButton);
+      run_for(30);
+      EXPECT_FALSE(dialog_driving::answers_pending()) << "the delete's question";
+      dialog_driving::answers().clear();
+      EXPECT_NE(get_item_by_name(GRP_LOCATIONS, "Home"), nullptr);
+    }
+  }
+
+  // "Save Report" of the History tab names the folder it saved in.
+  static int reports = 0;
+  const std::string name = "Walk_" + std::to_string(++reports) + "_" + std::to_string(getpid());
+  dialog_driving::answer_text(name.c_str());
+  history_tab_event("pf_Save", 0x80, nullptr);
+  run_for(30);
+  std::string said = to_text(front->msg1->Caption);
+  const size_t folder = said.rfind(" /");
+  if (folder != std::string::npos) said.erase(folder);
+  EXPECT_NE(said, to_text(front->msg1->Caption)) << "the folder";
+  seen->captions.insert(said);
+  seen->fixed.insert(said);
+  show_info_line(nullptr);
 }
 
 // Opens, one after the other, the windows a user opens from the pages and
@@ -461,7 +591,51 @@ WindowSeen on_every_window() {
   restore_backup();
   EXPECT_TRUE(asked) << "the restore chooser";
   set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
+  on_the_cells_windows(&seen);
   return seen;
+}
+
+// The program's own texts that read as they stand in every language: fixed
+// English texts with no tag in the language table, each with why.
+const std::map<std::string, std::string> fixed_english = {
+    {"Info to user", "the title of every yes-or-no question, fixed"},
+    {"Delete ", "the object tab's question before a delete, fixed, with the object's name"},
+    {"Delete Palletising Line ?", "Copy Line's question before a delete, fixed, with the line's items"},
+    {"B Var", "the robot's variable kinds in the robot test window, the controller's own names"},
+    {"I Var", ""}, {"D Var", ""}, {"R Var", ""}, {"P Var", ""}, {"Base Var", ""}, {"Station Var", ""},
+    {"Gen Input", ""}, {"Gen Output", ""}, {"Network Input", ""}, {"Network Output", ""},
+    {"(1) ", "the pattern editor's cycle choices, stored in the pattern's rows as written"},
+    {"(2) ", ""}, {"(3) ", ""},
+    {"0 Deg", "the pattern editor's turns, stored in the pattern's rows and read as numbers"},
+    {"90 Deg", ""}, {"180 Deg", ""}, {"270 Deg", ""},
+    {"PAL--", "the pattern editor's corners of the pallet, stored in the pattern's rows"},
+};
+
+// Whether the text is the name of an item of some store group: the cell's
+// own data, shown as written.
+bool names_an_item(const std::string& text) {
+  for (int g = 0; g < NUM_STORE_GROUPS; g++)
+    if (store_group(g) && get_item_by_name(g, text.c_str())) return true;
+  return false;
+}
+
+// Under the Hebrew flag: the program's own texts that are still English (in
+// Latin letters, none Hebrew), unless fixed or data. A numbered choice counts
+// by its name.
+std::vector<std::string> left_in_english(const std::set<std::string>& texts) {
+  std::vector<std::string> left;
+  if (std::string(Plint_Lang.Name) != "Hebrew") return left;
+  for (const std::string& t : texts) {
+    const QString q = QString::fromStdString(t);
+    if (has_hebrew(t) || !q.contains(QRegularExpression("[A-Za-z]{2}")) || names_an_item(t)) continue;
+    bool allowed = false;
+    for (const auto& [start, why] : fixed_english) allowed |= t.rfind(start, 0) == 0;
+    const int comma = q.indexOf(", ");
+    bool numbered = false;
+    if (comma > 0) q.left(comma).toInt(&numbered);
+    if (!allowed && !numbered) left.push_back(t);
+  }
+  return left;
 }
 
 // The separate windows as the page walk sees the pages: in English, in
@@ -469,15 +643,16 @@ WindowSeen on_every_window() {
 // other language, and every text, grid heading and list entry is whole, at
 // both screen sizes.
 TEST(DemoTexts, TheWindowsAUserOpensShowTheirTextsInTheLanguageAndWhole) {
-  // The language files the demo starts with.
-  const fs::path root = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
-  const auto english = file_texts(root, "English");
-  const auto hebrew = file_texts(root, "Hebrew");
+  const auto english = demo_file_texts("English");
+  const auto hebrew = demo_file_texts("Hebrew");
   in_both_languages_at_both_sizes(
       [&] {
         const WindowSeen seen = on_every_window();
         EXPECT_GT(seen.captions.size(), 40u);
-        EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, {}), std::vector<std::string>{});
+        // The dropped-box procedure shows its line's title.
+        EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, line_titles()),
+                  std::vector<std::string>{});
+        EXPECT_EQ(left_in_english(seen.fixed), std::vector<std::string>{});
         EXPECT_EQ(seen.cut, std::set<std::string>{});
       },
       {"English", "Hebrew", "English"});
@@ -487,13 +662,9 @@ TEST(DemoTexts, TheWindowsAUserOpensShowTheirTextsInTheLanguageAndWhole) {
 // header, beside them) follow it at once: captions, grid headings and the
 // columns' room for them, the generator's captions.
 TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
-  const fs::path root = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
-  const auto english = file_texts(root, "English");
-  const auto hebrew = file_texts(root, "Hebrew");
-  start_demo_cell();
-  set_operator(get_item_by_name(GRP_OPERATORS, "Developer"));
-  front->SetBounds(0, 0, 1400, 1000);
-  run_for(100);
+  const auto english = demo_file_texts("English");
+  const auto hebrew = demo_file_texts("Hebrew");
+  start_developer_demo();
   open_layout_editor("Cartons_Plain");
   ASSERT_TRUE(form_dpal && form_dpal->Visible);
   form_dpal->Butt_SuggestClick(nullptr);
@@ -520,6 +691,34 @@ TEST(DemoTexts, TheOpenWindowsFollowALanguageSwitch) {
   }
   form_dpal->Hide();
   show_robot_test_form(false);
+}
+
+// The cell's windows opened together stay open while the language changes
+// (the flag is in the header, beside them) and follow it at once.
+TEST(DemoTexts, TheCellsWindowsFollowALanguageSwitch) {
+  const auto english = demo_file_texts("English");
+  const auto hebrew = demo_file_texts("Hebrew");
+  start_developer_demo();
+  const std::vector<operator_screens_test::CellWindow> windows = operator_screens_test::cell_windows();
+  std::vector<TForm*> open;
+  for (const operator_screens_test::CellWindow& w : windows) {
+    TForm* form = w.open();
+    ASSERT_TRUE(form && form->Visible) << w.name;
+    open.push_back(form);
+  }
+  for (const char* language : {"Hebrew", "English"}) {
+    SCOPED_TRACE(language);
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    WindowSeen seen;
+    for (TForm* form : open) {
+      ASSERT_TRUE(form->Visible) << form->Name.utf8();
+      look_at(form, &seen);
+    }
+    EXPECT_EQ(wrong_captions(seen.captions, english, hebrew, seen.names, line_titles()), std::vector<std::string>{});
+    EXPECT_EQ(left_in_english(seen.fixed), std::vector<std::string>{});
+    EXPECT_EQ(seen.cut, std::set<std::string>{});
+  }
+  for (const operator_screens_test::CellWindow& w : windows) w.close();
 }
 
 // The message line's fixed texts read in the language of the moment, and

@@ -44,6 +44,7 @@
 namespace {
 
 using namespace object_tab_test;
+using operator_screens_test::when_box_shown;
 using operator_screens_test::when_entry_shown;
 
 QRect work_area() {
@@ -95,19 +96,6 @@ void expect_whole_in_message_line(bool one_line) {
     EXPECT_FALSE(line->wordWrap());
     EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room.width());
   }
-}
-
-// A message box that opens next is looked at, then answered with button.
-void when_box_shown(std::function<void(QMessageBox*)> look, QMessageBox::StandardButton button) {
-  dialog_driving::add_answer(
-      []() -> QWidget* { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-      [look, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        run_for(30);
-        look(box);
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
-      });
 }
 
 class DemoWindows : public operator_screens_test::DemoCellTest {
@@ -239,37 +227,55 @@ TEST_F(DemoWindows, MessageBoxesOpenInFrontInTheMiddleOfTheWorkArea) {
   }
 }
 
-// The windows that the program opens beside the main window: the progress
-// window of a line's initialisation, the pattern editor and the robot test
-// window, which shows the robot's own controller address.
+// The windows that the program opens beside the main window, as a person
+// opens them: the progress window of a line's initialisation, the pattern
+// editor, the robot test window (which shows the robot's own controller
+// address), the dropped-box procedure, the alarm window, the "Current IO's"
+// window, Copy Line, the teach window, the measurement editor and the
+// Picture List.
 TEST_F(DemoWindows, TheProgramsWindowsOpenInFrontBelowTheHeader) {
-  struct Case {
-    const char* name;
-    std::function<TForm*()> open;
-  };
-  const Case cases[] = {
-      {"Progress Information", [] {
+  using operator_screens_test::CellWindow;
+  std::vector<CellWindow> cases = {
+      {"Progress Information",
+       [] {
          TForm* w = open_progress_window();
          w->Show();
          return w;
-       }},
-      {"Edit Pallet", [] {
+       },
+       [] { open_progress_window()->Hide(); }},
+      {"Edit Pallet",
+       [] {
          open_layout_editor("Cartons_Plain");
          return static_cast<TForm*>(form_dpal);
-       }},
-      {"robot test window", [] {
+       },
+       [] { form_dpal->Hide(); }},
+      {"robot test window",
+       [] {
          QTest::mouseClick(front->icon_robot_connect->widget(), Qt::LeftButton);
          return static_cast<TForm*>(frm_test_moto);
-       }},
+       },
+       [] { frm_test_moto->Hide(); }},
   };
-  for (const Case& c : cases) {
-    TForm* w = c.open();
-    ASSERT_NE(w, nullptr) << c.name;
-    run_for(50);
-    expect_opened_in_front(w->widget(), nullptr, c.name);
-    save_grab(w->widget(), (std::string("demo_window_") + c.name).c_str());
-    w->Hide();
+  for (const CellWindow& w : operator_screens_test::cell_windows()) cases.push_back(w);
+  // At the demo's size, and on the smaller screen of a cell PC, where a
+  // window designed larger than the work area (the measurement editor) is
+  // made to fit it.
+  const QRect demo_size = front->widget()->geometry();
+  for (const QSize size : {demo_size.size(), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    front->SetBounds(demo_size.x(), demo_size.y(), size.width(), size.height());
+    run_for(100);
+    for (const CellWindow& c : cases) {
+      TForm* w = c.open();
+      ASSERT_NE(w, nullptr) << c.name;
+      run_for(50);
+      expect_opened_in_front(w->widget(), nullptr, c.name);
+      save_grab(w->widget(), (std::string("demo_window_") + c.name + "_" + std::to_string(size.width())).c_str());
+      c.close();
+    }
   }
+  front->SetBounds(demo_size.x(), demo_size.y(), demo_size.width(), demo_size.height());
+  run_for(100);
   show_robot_test_form(true);
   EXPECT_EQ(to_text(frm_test_moto->Robot_Server_IP->Text), std::string(item_field_value(&robot_items[0], ROBOT_FIELD_ETHERNET_IP)));
   EXPECT_EQ(to_text(frm_test_moto->Robot_Server_IP->Text), std::string("127.0.0.1"));
