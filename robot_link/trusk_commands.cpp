@@ -682,6 +682,25 @@ int trusk_read_job_sequence(int r, char* name, int* line, int* step) {
 
 // ---- exports ----
 
+namespace {
+
+// An operation of the driver table: the library's function, and then the
+// link log's lines of its exchange written to the file.
+template <auto Fn>
+struct Logged;
+template <typename... A, int (*Fn)(A...)>
+struct Logged<Fn> {
+  static int call(A... a) {
+    const int result = Fn(a...);
+    trusk_flush_log();
+    return result;
+  }
+};
+template <auto Fn>
+constexpr auto logged = &Logged<Fn>::call;
+
+}  // namespace
+
 extern "C" TRUSK_API int Trusk_Feedbacks(sPass_To_Dll* table) {
   if (!table) return 0;
   const sPass_To_Dll copy = *table;
@@ -689,51 +708,51 @@ extern "C" TRUSK_API int Trusk_Feedbacks(sPass_To_Dll* table) {
                                       copy.log_fn,        copy.feedback_fn,   copy.write_char_fn,
                                       copy.read_char_fn};
   vKey_Base.fatal = fatal_exit;
-  table->set_address = trusk_set_address;
-  table->connect_ethernet = trusk_connect_ethernet;
-  table->use_serial = trusk_use_serial;
-  table->close_link = trusk_close_link;
-  table->hold = trusk_hold;
-  table->start_job = trusk_start_job;
-  table->servo = trusk_servo;
-  table->select_mode = trusk_mode;
-  table->read_job_directory = trusk_read_job_directory;
-  table->first_job_name = trusk_first_job_name;
-  table->next_job_name = trusk_next_job_name;
-  table->upload_job = trusk_upload_job;
-  table->upload_job_to_dir = trusk_upload_job_to_dir;
-  table->delete_job = trusk_delete_job;
-  table->download_job = trusk_download_job;
-  table->download_job_from_dir = trusk_download_job_from_dir;
-  table->write_b_var = trusk_write_b_var;
-  table->write_i_var = trusk_write_i_var;
-  table->write_d_var = trusk_write_d_var;
-  table->write_r_var = trusk_write_r_var;
-  table->write_p_var = trusk_write_p_var;
-  table->write_user_frame = trusk_write_user_frame;
-  table->write_user_frame_2 = trusk_write_user_frame;
-  table->write_p_var_2 = trusk_write_p_var_2;
-  table->read_b_var = trusk_read_b_var;
-  table->read_i_var = trusk_read_i_var;
-  table->read_d_var = trusk_read_d_var;
-  table->read_r_var = trusk_read_r_var;
-  table->read_p_var = trusk_read_p_var;
-  table->read_io = trusk_read_io;
-  table->write_io = trusk_write_io;
-  table->read_position = trusk_read_position;
-  table->read_joint_position = trusk_read_joint_position;
-  table->read_status = trusk_read_status;
-  table->read_job_sequence = trusk_read_job_sequence;
-  table->read_b_vars = trusk_read_b_vars;
-  table->read_i_vars = trusk_read_i_vars;
-  table->read_d_vars = trusk_read_d_vars;
-  table->read_r_vars = trusk_read_r_vars;
-  table->write_b_vars = trusk_write_b_vars;
-  table->write_i_vars = trusk_write_i_vars;
-  table->write_d_vars = trusk_write_d_vars;
-  table->write_r_vars = trusk_write_r_vars;
-  table->read_p_var_typed = trusk_read_p_var_typed;
-  table->write_p_var_typed = trusk_write_p_var_typed;
+  table->set_address = logged<trusk_set_address>;
+  table->connect_ethernet = logged<trusk_connect_ethernet>;
+  table->use_serial = logged<trusk_use_serial>;
+  table->close_link = logged<trusk_close_link>;
+  table->hold = logged<trusk_hold>;
+  table->start_job = logged<trusk_start_job>;
+  table->servo = logged<trusk_servo>;
+  table->select_mode = logged<trusk_mode>;
+  table->read_job_directory = logged<trusk_read_job_directory>;
+  table->first_job_name = logged<trusk_first_job_name>;
+  table->next_job_name = logged<trusk_next_job_name>;
+  table->upload_job = logged<trusk_upload_job>;
+  table->upload_job_to_dir = logged<trusk_upload_job_to_dir>;
+  table->delete_job = logged<trusk_delete_job>;
+  table->download_job = logged<trusk_download_job>;
+  table->download_job_from_dir = logged<trusk_download_job_from_dir>;
+  table->write_b_var = logged<trusk_write_b_var>;
+  table->write_i_var = logged<trusk_write_i_var>;
+  table->write_d_var = logged<trusk_write_d_var>;
+  table->write_r_var = logged<trusk_write_r_var>;
+  table->write_p_var = logged<trusk_write_p_var>;
+  table->write_user_frame = logged<trusk_write_user_frame>;
+  table->write_user_frame_2 = logged<trusk_write_user_frame>;
+  table->write_p_var_2 = logged<trusk_write_p_var_2>;
+  table->read_b_var = logged<trusk_read_b_var>;
+  table->read_i_var = logged<trusk_read_i_var>;
+  table->read_d_var = logged<trusk_read_d_var>;
+  table->read_r_var = logged<trusk_read_r_var>;
+  table->read_p_var = logged<trusk_read_p_var>;
+  table->read_io = logged<trusk_read_io>;
+  table->write_io = logged<trusk_write_io>;
+  table->read_position = logged<trusk_read_position>;
+  table->read_joint_position = logged<trusk_read_joint_position>;
+  table->read_status = logged<trusk_read_status>;
+  table->read_job_sequence = logged<trusk_read_job_sequence>;
+  table->read_b_vars = logged<trusk_read_b_vars>;
+  table->read_i_vars = logged<trusk_read_i_vars>;
+  table->read_d_vars = logged<trusk_read_d_vars>;
+  table->read_r_vars = logged<trusk_read_r_vars>;
+  table->write_b_vars = logged<trusk_write_b_vars>;
+  table->write_i_vars = logged<trusk_write_i_vars>;
+  table->write_d_vars = logged<trusk_write_d_vars>;
+  table->write_r_vars = logged<trusk_write_r_vars>;
+  table->read_p_var_typed = logged<trusk_read_p_var_typed>;
+  table->write_p_var_typed = logged<trusk_write_p_var_typed>;
   trusk_trace("Hi There");
   return 0;
 }

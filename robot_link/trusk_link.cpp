@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "shared/text_utils.h"
 
@@ -117,6 +118,7 @@ int serial_read(int robot, unsigned char* buf, int size) {
 // stay quiet for a while (bounded) before a new bid.
 void drain_channel(int channel) {
   constexpr double QUIET_MS = 100, MOST_MS = 1000;
+  if (trusk_link.line_dirty) trusk_flush_log();  // the wait for quiet may be long
   const double start = now_ms();
   double last_heard = start;
   for (;;) {
@@ -141,65 +143,89 @@ void drain_channel(int channel) {
 // The link log of a cell that runs for weeks: a file that reached this size
 // is kept as "Log.csv.1" (the one before goes) and a new one is started.
 constexpr long LOG_FILE_MAX_BYTES = 4L * 1024 * 1024;
+constexpr const char* LOG_PATH = "../logs/Log.csv";
 
-// The log stays open between lines (opening and closing it for every frame
-// was a quarter of a robot read's CPU); each line is flushed at once, so the
-// file is readable by others and whole should the program end. The log
-// belongs to the working folder: when that is another folder, or the open
-// log was removed (with its folder), the log is opened anew. That is asked
-// once an exchange (at its first line), not at every frame: the two status
-// calls per line were a third of the log's cost.
+// The log stays open between lines. The lines of one operation of the
+// driver table are gathered and written together when it returns (one write
+// for the forty or so lines of a read; a write per line was a sixth of a
+// robot read's CPU), and before any wait for a frame that is not there at
+// once, so the file is whole while the program waits on a silent robot. The
+// log belongs to the working folder: when its path there names another file
+// (the working folder changed, or the open log was removed, with its folder),
+// the log is opened anew. That is asked once an exchange (at its first line),
+// not at every frame: the status calls per line were a third of the log's
+// cost.
 struct Link_Log {
   FILE* file = nullptr;
   dev_t device = 0;
   ino_t node = 0;
-  long bytes = 0;        // the file's size: asked at the check, counted on since
+  long bytes = 0;        // the file's size with the waiting lines: asked at the check, counted on since
   bool checked = false;  // the folder and the file asked about in this exchange
   bool full = false;
+  std::string waiting;   // lines not yet written
+  void write_waiting() {
+    if (waiting.empty()) return;
+    if (file) {
+      const int fd = fileno(file);
+      const char* at = waiting.data();
+      size_t left = waiting.size();
+      while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a full disk: the lines are lost, as a line was
+        at += n;
+        left -= static_cast<size_t>(n);
+      }
+    }
+    waiting.clear();
+  }
   void close() {
+    write_waiting();
     if (file) std::fclose(file);
     file = nullptr;
   }
-  // Also takes the file's size, with what others appended to it.
-  bool still_ours(const struct stat& here) {
-    struct stat open {};
-    if (here.st_dev != device || here.st_ino != node || fstat(fileno(file), &open) != 0 || open.st_nlink == 0)
-      return false;
-    bytes = static_cast<long>(open.st_size);
+  // Whether the log's path still names the open file (it was not removed,
+  // and the working folder's log is this one); also takes the file's size,
+  // with what others appended to it. One status call of the path.
+  bool still_ours() {
+    struct stat named {};
+    if (stat(LOG_PATH, &named) != 0 || named.st_dev != device || named.st_ino != node) return false;
+    bytes = static_cast<long>(named.st_size);
     return true;
   }
 };
 Link_Log link_log;
 
 void append_log_file(const char* line) {
-  struct stat here {};
   if (!link_log.checked || !link_log.file) {
-    if (stat(".", &here) != 0) here = {};
-    if (link_log.file && !link_log.still_ours(here)) link_log.close();
+    link_log.write_waiting();
+    if (link_log.file && !link_log.still_ours()) link_log.close();
     link_log.full = link_log.file && link_log.bytes >= LOG_FILE_MAX_BYTES;
     link_log.checked = true;
   }
   if (link_log.full) {
     link_log.close();
-    std::rename("../logs/Log.csv", "../logs/Log.csv.1");
+    std::rename(LOG_PATH, "../logs/Log.csv.1");
     link_log.full = false;
   }
   if (!link_log.file) {
     // The program's first line starts the log afresh; every line is added
     // at the file's end, as others may append to it too.
     if (!log_file_started)
-      if (FILE* start = std::fopen("../logs/Log.csv", "wt")) std::fclose(start);
-    link_log.file = std::fopen("../logs/Log.csv", "at");
+      if (FILE* start = std::fopen(LOG_PATH, "wt")) std::fclose(start);
+    link_log.file = std::fopen(LOG_PATH, "at");
     log_file_started = true;
     if (!link_log.file) return;
     struct stat open {};
-    link_log.device = here.st_dev;
-    link_log.node = here.st_ino;
-    link_log.bytes = fstat(fileno(link_log.file), &open) == 0 ? static_cast<long>(open.st_size) : 0;
+    const bool known = fstat(fileno(link_log.file), &open) == 0;
+    link_log.device = known ? open.st_dev : 0;
+    link_log.node = known ? open.st_ino : 0;
+    link_log.bytes = known ? static_cast<long>(open.st_size) : 0;
   }
-  const int n = std::fprintf(link_log.file, "%s\n", line);
-  std::fflush(link_log.file);
-  if (n > 0) link_log.bytes += n;
+  const size_t n = std::strlen(line);
+  link_log.waiting.append(line, n);
+  link_log.waiting.push_back('\n');
+  link_log.bytes += static_cast<long>(n + 1);
   link_log.full = link_log.bytes >= LOG_FILE_MAX_BYTES;
 }
 
@@ -429,7 +455,10 @@ int trusk_receive_frame(int robot, int channel, bool check_checksum) {
   const double limit =
       silent && *silent > 0 && start - *silent > FRAME_TIMEOUT_MS ? SILENT_TIMEOUT_MS : FRAME_TIMEOUT_MS;
   int n = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    // A frame that is not there within the first poll may be long in
+    // coming: what was logged so far goes to the file first.
+    if (!first) trusk_flush_log();
     if (trusk_link.ethernet)
       n = read_datagram(channel, buf, sizeof buf, 20);
     else
@@ -910,6 +939,8 @@ int trusk_log_line(int robot, int channel, const char* label, const char* text) 
   append_log_file(line);
   return 1;
 }
+
+void trusk_flush_log() { link_log.write_waiting(); }
 
 void trusk_report_error(const char* text, int n) {
   char line[TEXT_BYTES];

@@ -152,5 +152,8 @@ void trusk_first_field(trusk_field_walk* walk, const char* text, bool last_block
 bool trusk_next_field(trusk_field_walk* walk, char* field, bool* complete);
 
 int trusk_log_line(int robot, int channel, const char* label, const char* text);
+// Writes the link log's waiting lines to its file (each operation of the
+// driver table does so when it returns).
+void trusk_flush_log();
 void trusk_report_error(const char* text, int n);
 const char* trusk_dump_frame(const unsigned char* frame, int length);

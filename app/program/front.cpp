@@ -10,6 +10,7 @@
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
 #include "app/screens/screens.h"
+#include "app/shell/link_icons.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
@@ -148,6 +149,7 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   icon_viz_connect = icon("icon_viz_connect");
   icon_plc_connect = icon("icon_plc_connect");
   icon_telegram_connect = icon("icon_telegram_connect");
+  forget_shown_robot_icons();
   pan_msgs = panel(pan_hed, "pan_msgs", alClient, 0);
   pan_area_alarms = panel(pan_msgs, "pan_area_alarms", alRight, 300);
   pan_alarms = panel(pan_area_alarms, "pan_alarms", alClient, 0);

@@ -102,10 +102,14 @@ void log_link_change(const char* link, const char* hint) {
 
 namespace {
 
-// What a robot's icon was last given: when it was painted at once, and the
-// state it is still to show (-1 none) with the icon it is meant for.
+// What a robot's icon was last given: when it was painted at once (or
+// found showing the state already), the state it shows (-1 none yet) and on
+// which icon, and the state it is still to show (-1 none) with the icon it
+// is meant for.
 struct Robot_Icon_Shown {
   std::chrono::steady_clock::time_point painted;
+  int on_screen = -1;
+  TImage* shown_on = nullptr;
   int pending = -1;
   TImage* icon = nullptr;
 };
@@ -127,14 +131,19 @@ void show_robot_icon(int robot, int state) {
     // the loop. The many exchanges of one robot read within a moment would
     // only change a picture that no one sees until the read's tick ends:
     // the icon takes the last of them at the next tick (each change of
-    // picture and hint was a fifth of a read's own time).
+    // picture and hint was a fifth of a read's own time). An icon that
+    // shows the state already is not painted again.
     Robot_Icon_Shown& shown = robot_icons_shown[robot >= 0 && robot < MAX_ROBOTS ? robot : 0];
     const auto now = std::chrono::steady_clock::now();
     if (now - shown.painted > std::chrono::milliseconds(100)) {
       shown.painted = now;
       shown.pending = -1;
-      put_robot_state(icon, state);
-      icon->Repaint();
+      if (shown.on_screen != state || shown.shown_on != icon) {
+        put_robot_state(icon, state);
+        icon->Repaint();
+        shown.on_screen = state;
+        shown.shown_on = icon;
+      }
     } else {
       shown.pending = state;
       shown.icon = icon;
@@ -153,7 +162,13 @@ void show_pending_robot_icons() {
     if (shown.icon != robot_icon(r)) continue;
     put_robot_state(shown.icon, state);
     shown.icon->Invalidate();
+    shown.on_screen = state;
+    shown.shown_on = shown.icon;
   }
+}
+
+void forget_shown_robot_icons() {
+  for (Robot_Icon_Shown& shown : robot_icons_shown) shown = Robot_Icon_Shown{};
 }
 
 void set_robot_communication(int robot, int state) {

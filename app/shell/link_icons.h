@@ -46,11 +46,15 @@ void show_plc_icon(int connected);
 void show_telegram_icon(int connected);
 
 // The robot's icon shows the link state (0 lost, 1 connected, 2 talking).
-// It is painted at once when it was not painted within the last 0.1 s;
-// else the state waits for show_pending_robot_icons, which the main loop
-// calls at every tick, and only the last state of a moment is shown.
+// It is painted at once when it was not painted within the last 0.1 s and
+// does not show the state already; else the state waits for
+// show_pending_robot_icons, which the main loop calls at every tick, and
+// only the last state of a moment is shown.
 void show_robot_icon(int robot, int state);
 void show_pending_robot_icons();
+// Forgets what the robot icons showed: a new main window's icons show
+// nothing yet.
+void forget_shown_robot_icons();
 void set_robot_communication(int robot, int state);
 // "folder/name" when an ordinary, not hidden file of that name exists there,
 // else null. The path lies in one shared buffer, valid until the next call.

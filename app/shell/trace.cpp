@@ -144,8 +144,10 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
   line.time = program_ms() - trace_start_ms;
   str_set(line.text, text, 250);
   put_to_buffer(&ongo_lines, &line);
+  bool asked = false;
   if (Win_Ongo && list_in_step(grid)) {
     if (line_is_shown(&line)) {
+      asked = shown.waiting > 0;
       ++shown.waiting;
       if (shown_rows <= ONGO_MAX_SHOWN_ROW) ++shown_rows;
     }
@@ -153,8 +155,9 @@ void ongo_add_line(TWin_Ongo* window, TStringGrid* grid, int kind, const char* t
     ongo_refresh_list();
   }
   // Taken into the grid and painted at the next paint, once for all lines
-  // traced until then.
-  grid->Invalidate();
+  // traced until then: the first line that waits asks for it, and until the
+  // grid took the lines (which ends the waiting) the others need not.
+  if (!asked) grid->Invalidate();
 }
 
 void ongo_refresh_list() {

@@ -121,6 +121,11 @@ bool controller_memory_save(const controller_memory& mem, const std::string& fol
     if (controller_read_file(path, &old) && old == text) continue;
     ok = controller_write_file(path, text) && ok;
   }
+  return controller_memory_save_state(mem, folder) && ok;
+}
+
+bool controller_memory_save_state(const controller_memory& mem, const std::string& folder) {
+  if (folder.empty()) return false;
   std::ostringstream s;
   s << "HOLD " << mem.hold << "\nSERVO " << mem.servo << "\nMODE " << mem.mode << "\n";
   s << "JOB " << mem.current_job << "\nLINE " << mem.line << "\nPOSITION " << mem.position << "\n";
@@ -128,5 +133,5 @@ bool controller_memory_save(const controller_memory& mem, const std::string& fol
     for (const auto& [n, v] : mem.vars[t]) s << "VAR " << t << " " << n << " " << v << "\n";
   for (const auto& [n, v] : mem.frames) s << "FRAME " << n << " " << v << "\n";
   for (const auto& [g, v] : mem.io) s << "IO " << g << " " << v << "\n";
-  return controller_write_file(folder + "/state.txt", s.str()) && ok;
+  return controller_write_file(folder + "/state.txt", s.str());
 }

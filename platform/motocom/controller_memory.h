@@ -32,6 +32,9 @@ bool controller_memory_load(controller_memory* mem, const std::string& folder);
 // removed. False when a file could not be written.
 bool controller_memory_save(const controller_memory& mem, const std::string& folder);
 
+// Writes the state file only, for a change that left the jobs as they were.
+bool controller_memory_save_state(const controller_memory& mem, const std::string& folder);
+
 // Writes one whole file through a temporary beside it; false (and the old
 // file untouched) when it cannot be written.
 bool controller_write_file(const std::string& path, const std::string& bytes);

@@ -1905,19 +1905,19 @@ class Html_Lines final : public QAbstractListModel {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount({})) return {};
     return rows_[static_cast<size_t>(index.row())];
   }
-  // Brings the rows to the items: lines added at the end are inserted,
-  // lines taken from the front removed; any other change shows them anew.
-  void follow(const TStrings& items, int dropped_in_front) {
-    const int have = static_cast<int>(rows_.size());
+  // Brings the rows to the items: the lines taken from the front since are
+  // removed and those added at the end inserted; after any other change
+  // (reset) they are shown anew.
+  void follow(const TStrings& items, int dropped_in_front, bool reset) {
     const int n = items.Count();
-    if (dropped_in_front > 0 && dropped_in_front <= have) {
-      beginRemoveRows({}, 0, dropped_in_front - 1);
-      rows_.erase(rows_.begin(), rows_.begin() + dropped_in_front);
-      endRemoveRows();
-    } else if (n < have) {
+    if (reset || n < static_cast<int>(rows_.size()) - dropped_in_front) {
       beginResetModel();
       rows_.clear();
       endResetModel();
+    } else if (const int dropped = std::min(dropped_in_front, static_cast<int>(rows_.size())); dropped > 0) {
+      beginRemoveRows({}, 0, dropped - 1);
+      rows_.erase(rows_.begin(), rows_.begin() + dropped);
+      endRemoveRows();
     }
     const int kept = static_cast<int>(rows_.size());
     if (n <= kept) return;
@@ -2000,15 +2000,36 @@ THTMListBox::THTMListBox(TComponent* AOwner) : TWinControl(AOwner, new QListView
     view->setWordWrap(v);
     view->setUniformItemSizes(!v);
   });
-  Items->changed = [this, lines] {
-    lines->follow(*Items, dropped_in_front_);
-    dropped_in_front_ = 0;
+  // The view takes the lines at the next pass of the event loop, all that
+  // came until then at once (before it paints): a log that gets forty lines
+  // in one tick pays one insertion of rows, outside the tick.
+  Items->changed = [this] {
+    const int n = Items->Count();
+    if (n < seen_count_) reset_ = true;
+    seen_count_ = n;
+    if (follow_asked_) return;
+    follow_asked_ = true;
+    QMetaObject::invokeMethod(
+        w_,
+        [this] {
+          follow_asked_ = false;
+          follow_items();
+        },
+        Qt::QueuedConnection);
   };
 }
 
 THTMListBox::~THTMListBox() { delete Items; }
 
+void THTMListBox::follow_items() const {
+  auto* lines = static_cast<Html_Lines*>(static_cast<QListView*>(w_)->model());
+  lines->follow(*Items, dropped_in_front_, reset_);
+  dropped_in_front_ = 0;
+  reset_ = false;
+}
+
 int THTMListBox::line_count() const {
+  follow_items();
   return static_cast<QListView*>(w_)->model()->rowCount();
 }
 
@@ -2020,7 +2041,8 @@ void THTMListBox::chat_add_item(const char* markup) {
     Items->changed = nullptr;
     Items->Delete(0);
     Items->changed = follow;
-    dropped_in_front_ = 1;
+    ++dropped_in_front_;
+    seen_count_ = Items->Count();
   }
   Items->Add(String(markup));
 }

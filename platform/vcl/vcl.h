@@ -677,7 +677,14 @@ class THTMListBox : public TWinControl, public sChat_List {
   void chat_refresh() override;
 
  private:
-  int dropped_in_front_ = 0;
+  // Brings the view's lines to the items.
+  void follow_items() const;
+  // What the items did since the view last took them: lines dropped from
+  // the front, their count then, and whether they changed otherwise.
+  mutable int dropped_in_front_ = 0;
+  int seen_count_ = 0;
+  mutable bool reset_ = false;
+  bool follow_asked_ = false;
 };
 
 // Qt rich text for one line of the list box's mini-HTML.

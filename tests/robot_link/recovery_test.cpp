@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -404,6 +405,31 @@ class LinkLog : public ::testing::Test {
   Link link{Transport::udp};
   std::string path;
 };
+
+// The lines of an exchange are written together when it ends, and before
+// any wait for a frame that does not come at once: while the program waits
+// on a slow robot, the log already holds the request it waits on.
+TEST(LinkLogWhileWaiting, HoldsTheFramesSentSoFar) {
+  Link link(Transport::udp);
+  link.preset("VAR 1 6 77\n");
+  ASSERT_TRUE(link.start({"--fault", "delay:data:1", "--delay-ms", "1500"}));
+  ASSERT_EQ(link.connect(), 0);
+  const std::string path = link.root + "/logs/Log.csv";
+  std::atomic<bool> seen{false};
+  // Watches for a second and a fifth only: the reply comes after 1.5 s.
+  std::thread watcher([&] {
+    for (int i = 0; i < 120 && !seen; ++i) {
+      if (read_file(path).find("SAVEV 1,6") != std::string::npos) seen = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  int v = -1;
+  EXPECT_EQ(link.table.read_i_var(0, 6, &v), 0);
+  watcher.join();
+  EXPECT_EQ(v, 77);
+  EXPECT_TRUE(seen) << "the request was not in the log while its reply was awaited";
+  EXPECT_NE(read_file(path).find("[Rob 0-Rec Rob-6],[6,"), std::string::npos) << "and the reply after it";
+}
 
 TEST_F(LinkLog, FramesAreLoggedBesideTheWorkingFolder) {
   const std::string log = read_file(path);

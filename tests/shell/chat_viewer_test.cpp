@@ -139,6 +139,52 @@ TEST_F(ChatTest, TheListKeepsTheNewestLinesAndAddsInFlatTime) {
   EXPECT_EQ(list->line_count(), 0);
 }
 
+// The view takes the lines at the next pass of the event loop, all that came
+// meanwhile at once: what it shows then is what the list holds, whatever
+// happened between (lines past the full list dropping the oldest, the list
+// emptied and filled again).
+TEST_F(ChatTest, TheViewTakesTheLinesOfAPassTogether) {
+  form->Show();
+  auto* view = static_cast<QAbstractItemView*>(list->widget());
+  auto row = [&](int r) { return view->model()->data(view->model()->index(r, 0)).toString().toStdString(); };
+  auto add = [&](const std::string& text) { chat.chat_msg(0x200, const_cast<char*>(text.c_str())); };
+  add("first");
+  EXPECT_EQ(view->model()->rowCount(), 0) << "taken in the next pass, not in the tick that adds it";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_NE(row(0).find("first"), std::string::npos);
+  struct Case {
+    const char* what;
+    bool clear_first;
+    int lines;  // added in one pass after "first" (and the clearing)
+  } cases[] = {
+      {"a few", false, 3},
+      {"past the full list", false, THTMListBox::MAX_LINES + 25},
+      {"emptied and filled again", true, 5},
+      {"emptied and filled past the full list", true, THTMListBox::MAX_LINES + 7},
+  };
+  for (const Case& c : cases) {
+    if (c.clear_first) chat.chat_zero();
+    const int before = list->Items->Count();
+    for (int i = 0; i < c.lines; ++i) add("line " + std::to_string(i));
+    QCoreApplication::processEvents();
+    const int held = list->Items->Count();
+    EXPECT_EQ(held, std::min(THTMListBox::MAX_LINES, before + c.lines)) << c.what;
+    ASSERT_EQ(view->model()->rowCount(), held) << c.what;
+    // Row r shows line r of the list (its text, closed as the rich text closes it).
+    auto text_of = [&](int r) { return QString::fromStdString(item(r)).section('>', 1).section('<', 0, 0).toStdString(); };
+    for (int r : {0, held / 2, held - 1})
+      EXPECT_NE(row(r).find(text_of(r) + "</span>"), std::string::npos)
+          << c.what << ", row " << r << ": " << row(r) << " for " << item(r);
+    EXPECT_EQ(text_of(held - 1), "line " + std::to_string(c.lines - 1)) << c.what;
+  }
+  // Asked before the next pass, the list brings its view up to date.
+  add("asked at once");
+  EXPECT_EQ(list->line_count(), THTMListBox::MAX_LINES);
+  EXPECT_NE(row(THTMListBox::MAX_LINES - 1).find("asked at once"), std::string::npos);
+  chat.chat_zero();
+}
+
 namespace {
 int menu_fn() { return 0; }
 sMenu_Function_Item menu_item(const char* caption, const char* category) {

@@ -515,16 +515,30 @@ void io_write(const std::string& args) {
   reply_number(0);
 }
 
+// Whether a message only reads the memory: the variable, position,
+// status, job and signal reads and the directory.
+bool reads_only(const std::string& header, const std::string& cmd) {
+  if (header == "04,051" || header == "02,051") return true;
+  if (header != "01,000") return false;
+  const std::string verb = cmd.substr(0, cmd.find(' '));
+  return verb == "SAVEV" || verb == "SAVEVP" || verb == "RPOS" || verb == "RPOSJ" || verb == "RSTATS" ||
+         verb == "RJSEQ" || verb == "RJDIR";
+}
+
 // A complete message has arrived and the host has handed the line over.
 void process_message() {
   outgoing.clear();
-  // Only a message that changed the memory writes its folder again: a
-  // variable read leaves it as it was (rewriting the state and reading back
-  // every job at each read held the host's exchange for a millisecond).
-  const controller_memory before = mem;
   const Block& h = incoming.front();
   std::string cmd = h.text;
   if (!cmd.empty() && cmd.back() == '\r') cmd.pop_back();
+  // Only a message that changed the memory writes its folder again: a
+  // variable read leaves it as it was (rewriting the state and reading back
+  // every job at each read held the host's exchange for a millisecond), and
+  // a read is not even compared (a copy of the memory, jobs and all, at
+  // every read of the robot watchdog's sixteen).
+  const bool reading = reads_only(h.header, cmd);
+  controller_memory before;
+  if (!reading) before = mem;
   if (opt.verbose) fprintf(stderr, "sim command [%s] %s\n", h.header.c_str(), cmd.c_str());
   if (h.header == "01,000") command(cmd);
   else if (h.header == "04,051") io_read(cmd);
@@ -540,7 +554,7 @@ void process_message() {
       reply_number(0);
     }
   } else reply_number(ERR_UNKNOWN_COMMAND);
-  if (!(mem == before)) save_memory();
+  if (!reading && !(mem == before)) save_memory();
 }
 
 bool parse_block(const Bytes& p, Block* b) {
@@ -802,7 +816,9 @@ void place_box() {
   set_d_var(p.base + 47, on_layer);
   set_d_var(p.base + 46, layer);
   if (boxes == capacity) set_d_var(p.base + 48, d_var(p.base + 48) + 1);
-  save_memory();
+  // A box changes counters and signals, never a job: the jobs are not
+  // written (or read back to compare) at every box.
+  if (!opt.folder.empty()) controller_memory_save_state(mem, opt.folder);
 }
 
 // The poll's wait until the next box is due (at most a second).
