@@ -18,6 +18,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/backups_screen.h"
+#include "app/store/dev_tree.h"
 #include "app/store/nav_chart.h"
 #include "app/pallet_design/history_tab.h"
 #include "app/store/object_tab.h"
@@ -30,7 +31,7 @@
 #include "tests/vcl/offscreen_app.h"
 
 // Forgets the screens of the main window made before: the screens' table,
-// the tabs shown, the object tab, the pages of the Logs, the History, the users, the I/O, Modbus and telegram displays, Show_Map, the store browser and the camera tuning tab, the front page's controls and the chart tabs belong to the window that made them, and
+// the tabs shown, the object tab, the pages of the Logs, the History, the users, the I/O, Modbus and telegram displays, Show_Map, the store browser, the camera tuning tab and the development tree and variables pages, the front page's controls and the chart tabs belong to the window that made them, and
 // a new main window's pages begin again at 0.
 inline void forget_program_windows() {
   std::fill(std::begin(screens), std::end(screens), nullptr);
@@ -47,6 +48,7 @@ inline void forget_program_windows() {
   forget_telegram_tab();
   forget_tuning_tab();
   forget_backups_tab();
+  forget_development_pages();
   org_tab_index = 0;
   products_tab_index = 0;
 }
