@@ -254,8 +254,9 @@ void for_every_level_in_both_languages_at_both_sizes(
   bool english_first = true;
   for (const DemoUser& user : demo_users) {
     SCOPED_TRACE(user.name);
-    for (const char* language : english_first ? std::initializer_list<const char*>{"English", "Hebrew"}
-                                              : std::initializer_list<const char*>{"Hebrew", "English"}) {
+    const std::vector<const char*> languages = english_first ? std::vector<const char*>{"English", "Hebrew"}
+                                                             : std::vector<const char*>{"Hebrew", "English"};
+    for (const char* language : languages) {
       SCOPED_TRACE(language);
       while (std::string(Plint_Lang.Name) != language) next_language();
       // Logged on in each language at the larger size, so what he is told
