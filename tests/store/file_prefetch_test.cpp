@@ -204,7 +204,8 @@ TEST_F(FilePrefetch, TheReadersUseNoCpuWhileTheyWait) {
   const double spent = other_threads_cpu_ms() - before;
   // The readers' own work here is 40 x 12 small files, well under 20 ms
   // (under AddressSanitizer, whose checks and threads cost about as much
-  // again, under 40 ms); the look-out alone was at least 40 x 1 ms for each
-  // of three readers.
-  EXPECT_LT(spent, built_with_asan ? 60.0 : 30.0) << "ms of CPU of the reading threads";
+  // again, under 40 ms, and up to 63 ms seen with the other memory suites
+  // running beside it); the look-out alone was at least 40 x 1 ms for each
+  // of three readers, 120 ms.
+  EXPECT_LT(spent, built_with_asan ? 90.0 : 30.0) << "ms of CPU of the reading threads";
 }
