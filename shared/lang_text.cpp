@@ -239,6 +239,10 @@ bool is_text_known(const char* group, const char* text) {
   return find_head(group, tag, empty(group)) != nullptr;
 }
 
+const char* known_text(const char* group, const char* text, const char* otherwise) {
+  return is_text_known(group, text) ? toto(group, text).text : otherwise;
+}
+
 void toto_one(const char* group, sLangText* t) {
   if (t == nullptr) return;
   const int mode = lang_mode();

@@ -59,6 +59,10 @@ ONDARA_API int lang_add_line(const char* text);
 // buffers: use or copy it before the next translation.
 ONDARA_API sLangText toto(const char* group, const char* text);
 ONDARA_API bool is_text_known(const char* group, const char* text);
+// The translation of a text the table knows in the group, else otherwise;
+// an unknown text is not collected for the translators. The result points
+// into shared buffers, as toto's does.
+ONDARA_API const char* known_text(const char* group, const char* text, const char* otherwise);
 ONDARA_API void toto_one(const char* group, sLangText* t);
 ONDARA_API void toto_list(const char* group, sLangText* t, long n);
 ONDARA_API void toto_block(sLangBlock* block);

@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "shared/lang_text.h"
+#include "app/shell/window_texts.h"
 #include "shared/text_utils.h"
 
 Tform_msg* form_msg = nullptr;
@@ -90,9 +90,7 @@ String box_button_text(int button) {
   if (tag == nullptr) return String("");
   // A tag the table does not know yet is added with its English text, so
   // that a texts file written back holds it.
-  if (!is_text_known("MSG_BOX", tag)) lang_add_text("MSG_BOX", tag, tag, "", "", true);
-  const sLangText t = toto("MSG_BOX", tag);
-  return String(t.status == 0 && t.text && t.text[0] ? t.text : tag);
+  return group_text("MSG_BOX", tag, tag);
 }
 
 int ask_ok_cancel(const char* caption, const char* message) {

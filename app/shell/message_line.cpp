@@ -38,7 +38,7 @@ static void show_message_text() {
   constexpr int SMALLEST_ON_ONE_LINE = 8;
   const char* tag = message_tag.c_str();
   const char* group = message_group.c_str();
-  front->msg1->Caption = String(is_text_known(group, tag) ? toto(group, tag).text : tag);
+  front->msg1->Caption = String(known_text(group, tag, tag));
   front->msg1->WordWrap = false;
   int size = front->msg1->FittingFontSize(MSG_FONT_SIZE);
   if (size < SMALLEST_ON_ONE_LINE) {

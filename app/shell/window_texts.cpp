@@ -70,12 +70,16 @@ void WindowCaptions::translate() {
 
 }  // namespace
 
-String window_text(const TForm* window, const char* tag, const char* shown) {
+String group_text(const char* group, const char* tag, const char* shown) {
   if (!tag || !tag[0]) return String(shown ? shown : "");
-  const std::string group = window ? window->Name.utf8() : std::string();
-  if (!is_text_known(group.c_str(), tag)) lang_add_text(group.c_str(), tag, shown, "", "", true);
-  const sLangText t = toto(group.c_str(), tag);
+  if (!is_text_known(group, tag)) lang_add_text(group, tag, shown, "", "", true);
+  const sLangText t = toto(group, tag);
   return String(t.status == 0 && t.text && t.text[0] ? t.text : (shown ? shown : ""));
+}
+
+String window_text(const TForm* window, const char* tag, const char* shown) {
+  const std::string group = window ? window->Name.utf8() : std::string();
+  return group_text(group.c_str(), tag, shown);
 }
 
 void translate_window(TForm* window, void (*also)()) {

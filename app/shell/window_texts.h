@@ -22,3 +22,5 @@ void translate_windows();
 // table does not know it: for texts a window shows later (grid headings,
 // captions that follow a choice).
 String window_text(const TForm* window, const char* tag, const char* shown);
+// The same for a text of any group of the language table.
+String group_text(const char* group, const char* tag, const char* shown);

@@ -195,12 +195,9 @@ void fill_development_tree() {
     // reads as its text there ("Generate_Jobs"); the others as registered.
     // The caption is looked up without the blanks some registrations end it
     // with ("TesT Calib 1D ").
-    const char* caption = item->caption;
-    std::string tag = caption;
+    std::string tag = item->caption;
     while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-    tree->AddNode(category_node,
-                  String(is_text_known("Menu", tag.c_str()) ? toto("Menu", tag.c_str()).text : caption),
-                  item);
+    tree->AddNode(category_node, String(known_text("Menu", tag.c_str(), item->caption)), item);
   }
   tree->FullExpand();
 }

@@ -517,9 +517,10 @@ class Paint_Pacer final : public QObject {
 }  // namespace
 
 void TControl::Invalidate() {
-  Paint_Pacer* pacer = Paint_Pacer::of(w_);
-  if (pacer) pacer->changed();
-  if (pacer) pacer->lay_out_before_paint();
+  if (Paint_Pacer* pacer = Paint_Pacer::of(w_)) {
+    pacer->changed();
+    pacer->lay_out_before_paint();
+  }
   mark_content_dirty(w_);
 }
 

@@ -231,15 +231,6 @@ void on_the_users_pages(LevelSeen* seen, const std::string& where, const std::st
   }
 }
 
-// The lines' titles are the cell's own data, shown as written in any
-// language.
-std::set<std::string> line_titles() {
-  std::set<std::string> titles;
-  for (int line = 0; line < 8; line++)
-    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
-  return titles;
-}
-
 // Logs each user on in turn, in English and in Hebrew (each level starting
 // in the language the one before left), and at 1400 x 1000 and at
 // 1024 x 768 runs walk, which adds what the user saw and the names of the
@@ -247,9 +238,8 @@ std::set<std::string> line_titles() {
 void for_every_level_in_both_languages_at_both_sizes(
     const std::function<void(const DemoUser&, LevelSeen*, std::set<std::string>* names, const std::string& where)>&
         walk) {
-  const fs::path demo = fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo";
-  const auto english = file_texts(demo, "English");
-  const auto hebrew = file_texts(demo, "Hebrew");
+  const auto english = demo_file_texts("English");
+  const auto hebrew = demo_file_texts("Hebrew");
   const std::set<std::string> titles = line_titles();
   bool english_first = true;
   for (const DemoUser& user : demo_users) {

@@ -19,7 +19,9 @@
 #include <fstream>
 #include <memory>
 
+#include "app/palletising/pall_work.h"
 #include "app/screens/screens.h"
+#include "app/shell/basics.h"
 #include "app/shell/trace.h"
 #include "app/store/nav_chart.h"
 #include "app/store/store_browser.h"
@@ -61,6 +63,17 @@ std::map<std::string, std::string> file_texts(const fs::path& root, const char* 
     if (line.rfind("Text:", 0) == 0 && !tag.empty()) texts[tag] = value(line, 5);
   }
   return texts;
+}
+
+std::map<std::string, std::string> demo_file_texts(const char* language) {
+  return file_texts(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", language);
+}
+
+std::set<std::string> line_titles() {
+  std::set<std::string> titles;
+  for (int line = 0; line < 8; line++)
+    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
+  return titles;
 }
 
 bool has_hebrew(const std::string& text) {

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 std::set<std::string> file_tags(const fs::path& root, const char* language);
 // The language's texts file as tag -> text.
 std::map<std::string, std::string> file_texts(const fs::path& root, const char* language);
+// The language's texts file the demo starts with, as tag -> text.
+std::map<std::string, std::string> demo_file_texts(const char* language);
+// The lines' titles: the cell's own data ("Line_Title:"), shown as the
+// engineer wrote them in any language.
+std::set<std::string> line_titles();
 bool has_hebrew(const std::string& text);
 // The entries of a choice list; a numbered one ("0, Read") also as its name,
 // which is the text.

@@ -85,19 +85,6 @@ using operator_screens_test::press_line_function;
 
 
 
-// The language's texts file the demo starts with, as tag -> text.
-std::map<std::string, std::string> demo_file_texts(const char* language) {
-  return file_texts(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", language);
-}
-
-// The lines' titles: the cell's own data ("Line_Title:"), shown as the
-// engineer wrote them in any language.
-std::set<std::string> line_titles() {
-  std::set<std::string> titles;
-  for (int line = 0; line < 8; line++)
-    if (sUser* item = get_pall_line(line)) titles.insert(get_item_field_value(item, "Line_Title:", 0));
-  return titles;
-}
 
 // The demo started with the developer logged on, the window at 1400 x 1000.
 void start_developer_demo() {
