@@ -392,7 +392,8 @@ int trusk_read_job_directory(int r) {
         add_string(pending, field, sizeof pending);
         continue;
       } else {
-        snprintf(name, sizeof name, "%s%s", pending, field);
+        str_set(name, pending, sizeof name);
+        add_string(name, field, sizeof name);
         pending[0] = 0;
         command_failure("fOUND jOB", name);
       }

@@ -21,8 +21,6 @@ std::string join(const char* folder, const char* name) {
   return std::string(folder ? folder : "") + "/" + (name ? name : "");
 }
 
-void trace_pair(const char* label, const std::string& text) { dll_trace_text(label, text.c_str()); }
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -115,10 +113,10 @@ int add_file(FILE* destination, const char* path) {
 
 int copy_absolute_directory_from_to(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return 1;
-  trace_pair("Copying From", source);
-  trace_pair("Copying To", destination);
+  dll_trace_text("Copying From", source);
+  dll_trace_text("Copying To", destination);
   mkdir(destination, 0777);
-  trace_pair("Looking", join(source, "*.*"));
+  dll_trace_text("Looking", join(source, "*.*").c_str());
   struct stat target {};
   const bool have_target = stat(destination, &target) == 0;
   const std::vector<std::string> names = entries_of(source);
@@ -135,8 +133,8 @@ int copy_absolute_directory_from_to(const char* source, const char* destination)
     // A destination inside the source is not copied into itself.
     if (have_target && same_file(st, target)) continue;
     const std::string to = join(destination, name.c_str());
-    trace_pair("UNDER From", from);
-    trace_pair("Under To", to);
+    dll_trace_text("UNDER From", from.c_str());
+    dll_trace_text("Under To", to.c_str());
     copy_absolute_directory_from_to(from.c_str(), to.c_str());
   }
   return 1;

@@ -143,10 +143,6 @@ ReaderStore* store() { return Vorder ? static_cast<ReaderStore*>(Vorder->pool) :
 
 int name_limit() { return Vorder ? std::max(Vorder->max_length, MIN_NAME_LENGTH) : MIN_NAME_LENGTH; }
 
-void trace_text(const char* label, const char* text) { dll_trace_text(label, text); }
-
-void trace_number(const char* label, long n) { dll_tracef("%s =%ld", label, n); }
-
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // A text without leading blanks and tabs and without trailing blanks and
@@ -253,7 +249,7 @@ void close_open_shoot() {
 
 void append_word(std::string_view word) {
   if (word.size() > MAX_WORD_LENGTH) {
-    trace_number("Order Word Cut", static_cast<long>(word.size()));
+    dll_tracef("Order Word Cut =%zu", word.size());
     word = word.substr(0, MAX_WORD_LENGTH);
   }
   const size_t extra = word.size() + (open_value.empty() ? 0 : 1);
@@ -623,9 +619,9 @@ void do_fn_heder(FILE* file) {
   add_ifs();
 
   section_whole = ended && !value_cut && cells_dropped == 0 && !s->full;
-  if (!ended) trace_text("Order Section Not Closed", getshoot("Name:") ? getshoot("Name:") : "");
-  if (value_cut) trace_number("Order Value Cut", static_cast<long>(MAX_VALUE_LENGTH));
-  if (cells_dropped) trace_number("Order Cells Dropped", cells_dropped);
+  if (!ended) dll_trace_text("Order Section Not Closed", getshoot("Name:") ? getshoot("Name:") : "");
+  if (value_cut) dll_trace_int("Order Value Cut", static_cast<int>(MAX_VALUE_LENGTH));
+  if (cells_dropped) dll_trace_int("Order Cells Dropped", cells_dropped);
   if (s->full) {
     snprintf(guse, sizeof guse, " Order Warning Bytes Used %d", Vorder->pool_used);
     dll_warn(guse, "");

@@ -345,6 +345,9 @@ void ongo_bline(const char* label, sBLine row) {
     cells[used++] = ',';
     cells[used] = 0;
   }
-  snprintf(guse, sizeof guse, "%s %s", label ? label : "", cells);
+  // The label and the cells may together pass the line: the end is cut.
+  str_set(guse, label ? label : "", sizeof guse);
+  add_string(guse, " ", sizeof guse);
+  add_string(guse, cells, sizeof guse);
   ongo_dll_add(guse);
 }

@@ -101,7 +101,7 @@ Tdlog_multi::Tdlog_multi(TComponent* AOwner) : TForm(AOwner) {
   memo = dialog_control<TMemo>(this, "memo", 8, 32, 504, 200);
   TButton** buttons[] = {&Button1, &Button2, &Button3, &Button4, &Button5};
   for (int i = 0; i < 5; i++) {
-    char name[10];
+    char name[20];
     snprintf(name, sizeof name, "Button%d", i + 1);
     *buttons[i] = modal_button(this, name, 8 + i * 101, 244, name, i + 1);
   }

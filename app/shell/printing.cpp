@@ -122,7 +122,8 @@ void memo_add_indexed(TMemo* memo, const char* prefix, int number, int value, co
   char framed[TEXT_SIZE] = "";
   if (extra) snprintf(framed, sizeof framed, "[%s]", extra);
   char line[TEXT_SIZE];
-  snprintf(line, sizeof line, "%s%03d %s = %d %s", prefix ? prefix : "", number, name ? name : "",
-           value, framed);
+  snprintf(line, sizeof line, "%s%03d %s = %d ", prefix ? prefix : "", number, name ? name : "",
+           value);
+  add_string(line, framed, sizeof line);
   memo_add(memo, line);
 }
