@@ -287,15 +287,18 @@ TEST_F(SerialLink, AGivenUpCommandIsNeverSentAgainAndItsLateReplyAnswersNothing)
   send_robot_command_plain(1062);
   const int first = robot_last_sequence();
   ASSERT_FALSE(robot.line().empty());
+  // Not confirmed, yet the robot may have it: the stop goes out at once.
   forget_robot_command(first, "OK", true);
+  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061) << "the stop command";
+  feed(std::to_string(robot_last_sequence()) + " REC\rR\r");
   feed("REC " + std::to_string(first) + " ERR\r");
   EXPECT_EQ(robot.line(300), "") << "a given-up command went out again";
 
-  // Confirmed after it was given up: the robot is stopped at once, and its
+  // Confirmed after it was given up: the stop went out already, and its
   // late reply, named by its sequence number, is traced and not stored.
   feed(std::to_string(first) + " REC\rR\r");
   EXPECT_TRUE(traced("Late Confirmation =" + std::to_string(first)));
-  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061) << "the stop command";
+  EXPECT_EQ(robot.line(300), "") << "one stop for the command";
   feed(std::to_string(first) + " OK MODE 1\r");
   EXPECT_TRUE(traced("Late Reply " + std::to_string(first) + " OK MODE 1"));
   EXPECT_EQ(find_robot_reply("OK"), nullptr);
