@@ -504,6 +504,17 @@ void empty_replies(const char* name, bool either) {
   }
 }
 
+// Empties the stored replies of that name that carry the sequence number.
+void drop_replies_to(const char* name, int sequence) {
+  for (robot_reply& r : robot_replies) {
+    if (!r.text[0]) continue;
+    breakpars(r.text, 'w');
+    if (!word_0_or_1(name) || reply_sequence() != sequence) continue;
+    robot_com_trace("Late Reply", r.text);
+    r.text[0] = 0;
+  }
+}
+
 }  // namespace
 
 void remove_robot_replies(const char* name) { empty_replies(name, false); }
@@ -608,8 +619,12 @@ void forget_robot_command(int sequence, const char* reply_name, bool halts) {
     if (halts) l->moves = 1;
     str_set(l->reply_name, reply_name ? reply_name : "", sizeof l->reply_name);
     robot_trace("Command Given Up", sequence);
-    // Confirmed or not, the robot may have the command: its reply is owed.
-    if (l->reply_name[0]) owe_reply(*l);
+    // Confirmed or not, the robot may have the command: its reply is owed,
+    // and one stored already, carrying its sequence number, goes too.
+    if (l->reply_name[0]) {
+      owe_reply(*l);
+      drop_replies_to(l->reply_name, sequence);
+    }
   }
   // A command that can move the robot is stopped whatever the link knows of
   // it: a confirmation lost on the line is no proof the robot has not got it.
