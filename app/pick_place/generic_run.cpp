@@ -109,6 +109,7 @@ void start_pressed() {
   switch (generic_status) {
     case 3:
       trace_label("INI Pressed");
+      end_pp_robot_work();
       stamp_run_start();
       generic_state_running();
       add_pp_cycle_record(16);
@@ -197,7 +198,10 @@ int generic_state_continue() {
 }
 
 long generic_screen_fn(const char* text, long code, sUser*) {
-  if (code & GUI_SELECTOR_CHANGED) return select_generic_job(text);
+  if (code & GUI_SELECTOR_CHANGED) {
+    end_pp_robot_work();
+    return select_generic_job(text);
+  }
   if (!(code & GUI_BUTTON) || text == nullptr) return 0;
   if (strings_compare(text, "Start:")) {
     start_pressed();
@@ -209,6 +213,7 @@ long generic_screen_fn(const char* text, long code, sUser*) {
     start_xgeneric_dog();
   } else if (strings_compare(text, "Rgo:")) {
     trace_label("Rgo Pressed");
+    end_pp_robot_work();
     send_alarm_modes_3();
   }
   return 0;

@@ -3,6 +3,10 @@
 #include "app/cell/app_setup.h"
 #include "app/pick_place/arrange_placement.h"
 #include "app/pick_place/pp_graphics.h"
+#include "app/pick_place/xgeneric_dog.h"
+#include "app/pick_place/xtray_dog.h"
+#include "app/robot/robot_serial_commands.h"
+#include "app/robot/robot_serial_link.h"
 #include "app/store/store_groups.h"
 #include "shared/stopwatch.h"
 
@@ -31,6 +35,15 @@ void add_pp_cycle_record(int event_code) {
 }
 
 // Nothing is done after an initialisation yet.
+void end_pp_robot_work() {
+  // A cell that is not online has no robot at work.
+  if (!setup_online()) return;
+  end_tray_eject("Robot Stopped");
+  end_generic_eject("Robot Stopped");
+  end_robot_move("Robot Stopped");
+  stop_robot_commands();
+}
+
 void pp_ini_hook() {}
 
 void register_pick_place_apps() {

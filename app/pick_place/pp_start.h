@@ -8,6 +8,11 @@ void init_generic_pp_app();
 void init_tray_pp_app();
 // Runs after every initialisation of a run; does nothing.
 void pp_ini_hook();
+// A batch or job chosen, INI or "Rgo:" while the robot works for the run:
+// an eject cycle or a move under way ends as failed ("Robot Stopped") and
+// a robot that may still carry out a moving command is stopped, before
+// anything else the press does. Nothing in a cell that is not online.
+void end_pp_robot_work();
 // Makes them the application set-up's pick-and-place modules.
 void register_pick_place_apps();
 

@@ -32,6 +32,7 @@ void start_pressed() {
       break;
     case 3:
       trace_label("INI Pressed");
+      end_pp_robot_work();
       reset_robot_serial_link();
       tray_run();
       add_pp_cycle_record(CYCLE_RUN_INITIALISED);
@@ -88,7 +89,10 @@ int tray_continue() {
 }
 
 long tray_gui_loop(const char* text, long code, sUser*) {
-  if (code & GUI_SELECTOR_CHANGED) return select_tray_batch(text);
+  if (code & GUI_SELECTOR_CHANGED) {
+    end_pp_robot_work();
+    return select_tray_batch(text);
+  }
   if (!(code & GUI_BUTTON)) return 0;
   if (is_tag(text, "Start:")) start_pressed();
   if (is_tag(text, "Home:")) {
@@ -101,6 +105,7 @@ long tray_gui_loop(const char* text, long code, sUser*) {
   }
   if (is_tag(text, "Rgo:")) {
     trace_label("Rgo Pressed");
+    end_pp_robot_work();
     send_alarm_modes_3();
   }
   return 0;

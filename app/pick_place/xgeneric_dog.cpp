@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "app/pick_place/generic_run.h"
+#include "app/pick_place/xtray_dog.h"
 #include "app/robot/robot_serial_commands.h"
+#include "app/robot/robot_serial_link.h"
 #include "shared/library_trace.h"
 
 sXgeneric_Dog xgeneric_dog;
@@ -26,6 +28,14 @@ enum { XG_PLAN, XG_RESET, XG_RESET_WAIT, XG_STOP, XG_STOPPED, XG_ERROR, XG_END }
 constexpr long WAITING = -100;
 
 }  // namespace
+
+void end_generic_eject(const char* why) {
+  sDog* d = &xgeneric_dog.dog;
+  if (!d->active || d->step >= XG_ERROR) return;
+  report_eject_failure(why);
+  d->step = XG_ERROR;
+  xgeneric_dog_step(d);
+}
 
 void start_xgeneric_dog() {
   std::memset(static_cast<void*>(&xgeneric_dog), 0, sizeof xgeneric_dog);
@@ -52,12 +62,31 @@ long xgeneric_dog_step(sDog* d) {
       }
       case XG_STOP:
         d->stop = 1;
+        // The link's losses and stops from here on end the wait.
+        robot_machine_sent(m);
         d->step = XG_STOPPED;
         break;
-      case XG_STOPPED:
-        if (d->stop) return WAITING;
-        d->step = XG_END;
+      case XG_STOPPED: {
+        if (!d->stop) {
+          d->step = XG_END;
+          break;
+        }
+        // The wait is the robot's: bounded by its move limit, ended by a
+        // lost link or another stop.
+        const char* why = robot_machine_interrupted(m);
+        const bool ran_out = robot_machine_waited(m) > robot_move_limit_ms();
+        // A cell that is not online has no robot to wait for: its eject
+        // succeeds when the wait ends.
+        if (ran_out && !setup_online()) {
+          d->stop = 0;
+          break;
+        }
+        if (!why && ran_out) why = "No Answer From Robot";
+        if (!why) return WAITING;
+        report_eject_failure(why);
+        d->step = XG_ERROR;
         break;
+      }
       case XG_ERROR:
         d->error = 1;
         dll_tracef("%s ", "ERROR");

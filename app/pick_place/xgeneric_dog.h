@@ -1,7 +1,8 @@
 // The eject sequence of the generic application, the watchdog "XGENERIC X"
 // that "Eject:" starts: it re-opens the robot's serial link ("RESET COM"),
 // then stops the run when that failed, or raises its stop mark and waits
-// until the mark is cleared.
+// until the mark is cleared, at most the robot's move limit: a wait that
+// runs out, a lost link or another stop ends it as failed.
 #pragma once
 
 #include "app/robot/robot_machines.h"
@@ -20,3 +21,6 @@ extern sLangText xgeneric_dog_states[XGENERIC_STATES];
 void start_xgeneric_dog();
 // The step function: -1 for a step outside the states, else -100.
 long xgeneric_dog_step(sDog* dog);
+// A sequence under way ends as failed with that reason, told to the
+// operator, and the run is stopped.
+void end_generic_eject(const char* why);

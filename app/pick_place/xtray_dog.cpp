@@ -35,15 +35,6 @@ enum { XT_PLAN, XT_RESET, XT_RESET_WAIT, XT_SEND, XT_WAIT, XT_STOP, XT_STOPPED, 
 constexpr long WAITING = -100;
 constexpr int EV_WARNING = 12;  // "ev_warning"
 
-// What the operator learns of a failed eject, on the message line and in
-// the event log: "Eject Failed" and why.
-void report_eject_failure(const char* why) {
-  char text[XTRAY_TRACE_SIZE + sizeof "Eject Failed "];
-  std::snprintf(text, sizeof text, "%s%s%s", "Eject Failed", why[0] ? " " : "", why);
-  flash_message(text);
-  log_event_texts(EV_WARNING, "Eject Failed", why);
-}
-
 // The reply taken: the next state. A failure names the robot's words 3
 // and 4.
 int judge_eject_reply() {
@@ -57,6 +48,24 @@ int judge_eject_reply() {
 }
 
 }  // namespace
+
+void report_eject_failure(const char* why) {
+  char text[XTRAY_TRACE_SIZE + sizeof "Eject Failed "];
+  std::snprintf(text, sizeof text, "%s%s%s", "Eject Failed", why[0] ? " " : "", why);
+  flash_message(text);
+  log_event_texts(EV_WARNING, "Eject Failed", why);
+}
+
+void end_tray_eject(const char* why) {
+  sDog* d = &xtray_dog.dog;
+  if (!d->active || d->step >= XT_ERROR) return;
+  // The eject sent is given up and the robot stopped before the failure is
+  // told; a cycle still in its link reset has sent nothing to stop.
+  if (d->step == XT_WAIT) robot_machine_give_up(&xtray_dog, "CMOVED", true);
+  report_eject_failure(why);
+  d->step = XT_ERROR;
+  xtray_dog_step(d);
+}
 
 int start_xtray_dog() {
   std::memset(static_cast<void*>(&xtray_dog), 0, sizeof xtray_dog);
@@ -85,29 +94,24 @@ long xtray_dog_step(sDog* d) {
         // answer this eject.
         drop_robot_replies("CMOVED");
         send_robot_command_with(ROBOT_CMD_EJECT, 0);
-        robot_machine_sent(m);
+        robot_machine_sent_move(m);
         // A cell that is not online sends nothing and waits for nothing.
         d->step = setup_online() ? XT_WAIT : XT_END;
         break;
-      case XT_WAIT: {
-        if (take_robot_reply("CMOVED", XTRAY_TRACE_SIZE)) {
-          d->step = judge_eject_reply();
-          break;
-        }
+      case XT_WAIT:
         // The reply limit bounds the wait for the robot's answer; once the
         // robot has confirmed the command it is moving, and the move limit
-        // bounds the tray change.
-        const bool moving = robot_line_confirmed(m->sent_sequence);
-        const bool refused = robot_line_given_up(m->sent_sequence);
-        if (!refused && robot_machine_waited(m) <= (moving ? robot_move_limit_ms() : robot_reply_limit_ms()))
-          return WAITING;
-        // Given up: the link forgets the command, and a robot that took it
-        // is stopped, so that no eject follows the failure.
-        robot_machine_give_up(m, "CMOVED", true);
-        report_eject_failure(refused ? "Robot Refused The Command" : "No Answer From Robot");
-        d->step = XT_ERROR;
+        // bounds the tray change. A lost link or a stop of the program's
+        // own ends it at once. Given up, the link forgets the command and
+        // the robot is stopped, so that no eject follows the failure.
+        switch (await_robot_move(m, "CMOVED", XTRAY_TRACE_SIZE)) {
+          case 0: return WAITING;
+          case 1: d->step = judge_eject_reply(); break;
+          default:
+            report_eject_failure(m->failure);
+            d->step = XT_ERROR;
+        }
         break;
-      }
       case XT_STOP:
       case XT_STOPPED:
         // No transition leads here; a state set from outside ends the cycle.

@@ -25,3 +25,9 @@ extern sLangText xtray_dog_states[XTRAY_STATES];
 int start_xtray_dog();
 // The step function: -1 for a state outside the table, else -100.
 long xtray_dog_step(sDog* dog);
+// What the operator learns of a failed eject, on the message line and in
+// the event log: "Eject Failed" and why.
+void report_eject_failure(const char* why);
+// A cycle under way ends as failed with that reason: a robot it sent the
+// eject is stopped first, then the failure is told and the run stopped.
+void end_tray_eject(const char* why);

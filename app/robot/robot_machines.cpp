@@ -39,8 +39,10 @@ bool robot_machine_state(sRobot_Machine* m) {
 
 double robot_machine_waited(const sRobot_Machine* m) { return sys_time_ms() - m->state_since; }
 
-bool take_robot_reply(const char* name, int trace_size) {
-  robot_reply* r = find_robot_reply(name);
+bool take_robot_reply(const char* name, int trace_size) { return take_robot_reply_to(name, 0, trace_size); }
+
+bool take_robot_reply_to(const char* name, int sequence, int trace_size) {
+  robot_reply* r = find_robot_reply_to(name, sequence);
   if (!r) return false;
   taken_count = npari;
   for (int i = 0; i < npari; i++) str_set(taken_words[i], pars[i], PARS_WORD_SIZE);
@@ -56,22 +58,51 @@ bool take_robot_reply(const char* name, int trace_size) {
   return true;
 }
 
-void robot_machine_sent(sRobot_Machine* m) { m->sent_sequence = robot_last_sequence(); }
+void robot_machine_sent(sRobot_Machine* m) {
+  m->sent_sequence = robot_last_sequence();
+  m->losses_at_send = robot_link_losses();
+  m->stops_at_send = robot_stops_sent();
+  m->failure = nullptr;
+}
+
+void robot_machine_sent_move(sRobot_Machine* m) {
+  robot_machine_sent(m);
+  note_robot_move(m->sent_sequence);
+}
+
+const char* robot_machine_interrupted(const sRobot_Machine* m) {
+  // A cell that is not online has no line to lose and sends no stop.
+  if (!setup_online()) return nullptr;
+  if (!robot_serial_link_open() || robot_link_losses() != m->losses_at_send) return "Robot Serial Link Lost";
+  if (robot_stops_sent() != m->stops_at_send) return "Robot Stopped";
+  return nullptr;
+}
 
 void robot_machine_give_up(sRobot_Machine* m, const char* name, bool halts) {
   forget_robot_command(m->sent_sequence, name, halts);
 }
 
-int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts) {
-  if (take_robot_reply(name)) return 1;
-  if (robot_machine_waited(m) <= ms && !robot_line_given_up(m->sent_sequence)) return 0;
+int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts, int trace_size) {
+  // The reply to a command that moves the robot must be its own: a late one
+  // to an earlier move would end this one while the robot still moves.
+  if (take_robot_reply_to(name, halts ? m->sent_sequence : 0, trace_size)) {
+    robot_command_answered(m->sent_sequence);
+    return 1;
+  }
+  const char* why = robot_machine_interrupted(m);
+  if (!why && robot_line_given_up(m->sent_sequence)) why = "Robot Refused The Command";
+  if (!why && robot_machine_waited(m) > ms) why = "No Answer From Robot";
+  if (!why) return 0;
+  robot_trace(why, m->sent_sequence);
   robot_machine_give_up(m, name, halts);
+  m->failure = why;
   return -1;
 }
 
-int await_robot_move(sRobot_Machine* m, const char* name) {
+int await_robot_move(sRobot_Machine* m, const char* name, int trace_size) {
   const bool moving = robot_line_confirmed(m->sent_sequence);
-  return await_robot_reply(m, name, moving ? robot_move_limit_ms() : robot_reply_limit_ms(), true);
+  return await_robot_reply(m, name, moving ? robot_move_limit_ms() : robot_reply_limit_ms(), true,
+                           trace_size);
 }
 
 const char* reply_word(int n) { return n >= 0 && n < taken_count ? taken_words[n] : ""; }

@@ -10,12 +10,16 @@
 extern int robot_reply_timeout_ms;
 extern int robot_move_timeout_ms;
 
-// A machine record: the watchdog fields, the time its state began, and the
-// sequence number of the command it sent last (0: none).
+// A machine record: the watchdog fields, the time its state began, the
+// sequence number of the command it sent last (0: none), the link's losses
+// and stops counted when it went out, and why the machine gave it up.
 struct sRobot_Machine {
   sDog dog;
   double state_since;
   int sent_sequence;
+  int losses_at_send;
+  int stops_at_send;
+  const char* failure;
 };
 
 // Registers the record (cleared by the caller when a start asks for it)
@@ -34,18 +38,29 @@ double robot_machine_waited(const sRobot_Machine* m);
 // empties it. false when none is stored. The traced line fits a text of
 // trace_size characters; a longer reply is cut at a whole UTF-8 character.
 bool take_robot_reply(const char* name, int trace_size = 900);
-// Notes the command the machine has just sent (the link's last line).
+// The same for the reply to the command of that sequence number (replies
+// carrying another one are passed by).
+bool take_robot_reply_to(const char* name, int sequence, int trace_size = 900);
+// Notes the command the machine has just sent (the link's last line); the
+// second for a command that moves the robot.
 void robot_machine_sent(sRobot_Machine* m);
+void robot_machine_sent_move(sRobot_Machine* m);
+// Why a wait for the reply to the command sent can no longer end well: the
+// link was lost ("Robot Serial Link Lost") or the program stopped the robot
+// ("Robot Stopped") since the command went out. Null while neither holds.
+const char* robot_machine_interrupted(const sRobot_Machine* m);
 // A state that waits for the named reply to the command the machine sent:
 // 1 when it was taken, -1 when the machine gave up (longer than ms in the
-// state, or the link gave the command up), 0 while it goes on waiting. A
-// machine that gives up makes the link forget the command (halts: the
-// robot is stopped should it have confirmed it).
-int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts = false);
+// state, the link gave the command up, or the wait was interrupted), 0
+// while it goes on waiting. A machine that gives up makes the link forget
+// the command (halts: the robot is stopped) and keeps why in `failure`.
+// With halts the reply must carry the command's sequence number or none.
+int await_robot_reply(sRobot_Machine* m, const char* name, double ms, bool halts = false,
+                      int trace_size = 900);
 // The same for a command that moves the robot: the robot's reply limit
 // until it has confirmed the command, then its move limit; given up, the
 // robot is stopped.
-int await_robot_move(sRobot_Machine* m, const char* name);
+int await_robot_move(sRobot_Machine* m, const char* name, int trace_size = 900);
 // The machine gives up on the command it sent.
 void robot_machine_give_up(sRobot_Machine* m, const char* name, bool halts);
 // Word n of the reply taken last, "" when it has fewer.

@@ -73,7 +73,7 @@ long send_io_step(sDog* d) {
       case IO_DO: {
         int values[ROBOT_COMMAND_VALUES] = {m->set};
         send_robot_command(ROBOT_CMD_SEQUENCE, values, m->set);
-        robot_machine_sent(m);
+        robot_machine_sent_move(m);
         d->step = IO_SEQ_WAIT;
         break;
       }

@@ -77,7 +77,10 @@ long reset_com_step(sDog* d) {
         // report from before a drop opens nothing.
         if (!m->stop_went_out) {
           d->step = RC_END;
-        } else if (!robot_serial_link_open() || robot_line_given_up(m->sent_sequence)) {
+        } else if (!robot_serial_link_open() || robot_line_given_up(m->sent_sequence) ||
+                   robot_link_losses() != m->losses_at_send) {
+          // A line lost since the stop may hold another robot now, one
+          // that never got the stop: its ready report opens nothing.
           d->step = RC_ERROR;
         } else if (robot_link_free && robot_ready_reports() > m->ready_at_stop) {
           // What the robot owed for commands given up before is no longer
@@ -119,7 +122,7 @@ long move_step(sDog* d) {
       case MV_SEND:
         robot_trace("PSEND", 1);
         send_robot_position(m->move_kind + ROBOT_CMD_MOVE_BASE, m->destination);
-        robot_machine_sent(m);
+        robot_machine_sent_move(m);
         d->step = MV_WAIT;
         break;
       case MV_WAIT:
@@ -133,12 +136,16 @@ long move_step(sDog* d) {
       case MV_END:
         d->active = 0;
         return 0;
-      case MV_ERROR:
-        // The robot never reported the move done.
+      case MV_ERROR: {
+        // The robot never reported the move done; it was stopped.
         d->error = -1;
         robot_trace("ERROR");
+        char text[120];
+        std::snprintf(text, sizeof text, "Robot Move Failed %s", m->failure ? m->failure : "");
+        flash_message(text);
         d->step = MV_END;
         break;
+      }
     }
   }
   return 0;
@@ -201,7 +208,7 @@ long send_vars_step(sDog* d) {
         if (next >= 0) {
           d->step = next;
         } else if (robot_machine_waited(m) > robot_reply_limit_ms() ||
-                   robot_line_given_up(m->sent_sequence)) {
+                   robot_line_given_up(m->sent_sequence) || robot_machine_interrupted(m)) {
           robot_machine_give_up(m, "VAR", false);
           d->step = SV_ERROR;
         } else {
@@ -267,6 +274,15 @@ int move_robot(sMatrix frame, sMatrix location, int move_kind) {
   move_machine.destination = destination;
   move_machine.move_kind = move_kind;
   return start_robot_machine(&move_machine, "Move", move_step, move_states, MV_STATES);
+}
+
+void end_robot_move(const char* why) {
+  sDog* d = &move_machine.dog;
+  if (!d->active || d->step != MV_WAIT) return;
+  robot_machine_give_up(&move_machine, "OK", true);
+  move_machine.failure = why;
+  d->step = MV_ERROR;
+  move_step(d);
 }
 
 int send_var_sets(int first_set, int last_set) {

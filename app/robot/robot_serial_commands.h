@@ -63,6 +63,9 @@ int start_robot_com_reset();
 // could not be registered (a reset that never ran opened nothing).
 int robot_com_reset_outcome(int registered);
 int move_robot(sMatrix frame, sMatrix location, int move_kind);
+// A serial move under way ends as failed with that reason: the robot is
+// stopped first, then "Robot Move Failed" and the reason are shown.
+void end_robot_move(const char* why);
 int send_var_sets(int first_set, int last_set);
 
 // A debug trace line of a transform: "<label> =X,Y,Z ... ROTS ..." with the

@@ -48,6 +48,8 @@ struct Sent_Line {
   int given_up;  // the link gave it up: refused to the end, or not written
   int forgotten;  // a user gave up on it
   int halts;  // its user wants the robot stopped should it be carried out
+  int moves;  // a command that moves the robot
+  int settled;  // a moving command answered, or a stop written after it
   char reply_name[40];
 };
 constexpr int SENT_LINES = 16;
@@ -72,6 +74,12 @@ Owed_Reply owed_replies[OWED_REPLIES];
 // When the link last tried to open its port, and whether it is known lost.
 double last_open_attempt = 0;
 int link_lost_told = 0;
+// How often the link was lost, and how many stops went out.
+int link_losses = 0;
+int stops_written = 0;
+// A stop could not be written, or the link was lost under a moving command
+// not yet settled: the robot gets the stop before any other line.
+int stop_owed = 0;
 
 serial_port_rec* port() { return &robot_serial_ports[0]; }
 
@@ -118,10 +126,17 @@ void note_sent(int sequence) {
   sent_next = (sent_next + 1) % SENT_LINES;
 }
 
+void owe_stop_if_moving() {
+  for (const Sent_Line& l : sent_lines)
+    if (l.sequence && l.moves && !l.settled) stop_owed = 1;
+}
+
 // The link is down: the port is closed, the robot's link shows lost, and
 // nothing in flight is kept for a resend.
 void link_lost(const char* why) {
   serial_port_close(port());
+  if (!link_lost_told) link_losses++;
+  owe_stop_if_moving();
   if (!link_lost_told) {
     robot_com_trace("Robot Serial Link Lost", why);
     log_event_texts(0, "Robot Serial Link Lost", why);
@@ -196,9 +211,21 @@ void refused() {
 }
 
 void send_stop() {
-  robot_trace("Robot Stopped, Command Given Up");
   int none[ROBOT_COMMAND_VALUES] = {};
   send_robot_command(STOP_COMMAND, none, 0);
+}
+
+void stop_given_up() {
+  robot_trace("Robot Stopped, Command Given Up");
+  send_stop();
+}
+
+// A stop that went out settles every moving command sent before it.
+void stop_written() {
+  stops_written++;
+  stop_owed = 0;
+  for (Sent_Line& l : sent_lines)
+    if (l.moves) l.settled = 1;
 }
 
 void owe_reply(const Sent_Line& l) {
@@ -221,9 +248,9 @@ void confirmed(int sequence) {
   if (!l) return;
   l->confirmed = 1;
   if (!l->forgotten) return;
+  // The robot was sent its stop and owes the reply since the command was
+  // given up.
   robot_trace("Late Confirmation", sequence);
-  if (l->reply_name[0]) owe_reply(*l);
-  if (l->halts) send_stop();
 }
 
 // A number of the robot's words 0 and 1 that is a sequence number.
@@ -370,6 +397,17 @@ void robot_serial_send_direct(const char* text) {
   if (robot_in_flight[0]) robot_trace("Confirmation Missing");
   robot_trace("Send Direct", text);
   if (!setup_online()) return;
+  const bool stop = std::atoi(text) == STOP_COMMAND;
+  char held[ROBOT_LINE_SIZE];
+  if (stop_owed && !stop) {
+    // The stop the robot is owed goes out before this line.
+    str_set(held, text, sizeof held);
+    text = held;
+    if (open_port_if_closed()) {
+      robot_trace("Owed Stop");
+      send_stop();
+    }
+  }
   end_burst("Replaced");
   // Only what a command line is made of goes out.
   int n = 0;
@@ -379,6 +417,9 @@ void robot_serial_send_direct(const char* text) {
   in_flight_sequence = sequence_of(robot_in_flight);
   if (in_flight_sequence > 0) note_sent(in_flight_sequence);
   write_in_flight("SND->");
+  if (!stop) return;
+  if (port()->open) stop_written();
+  else owe_stop_if_moving();
 }
 
 void classify_robot_line(const char* line) {
@@ -426,12 +467,17 @@ void classify_robot_line(const char* line) {
   }
 }
 
-robot_reply* find_robot_reply(const char* name) {
+robot_reply* find_robot_reply(const char* name) { return find_robot_reply_to(name, 0); }
+
+robot_reply* find_robot_reply_to(const char* name, int sequence) {
   if (!name) return nullptr;
   for (robot_reply& r : robot_replies) {
     if (!r.text[0]) continue;
     breakpars(r.text, 'w');
-    if (word_0_or_1(name)) return &r;
+    if (!word_0_or_1(name)) continue;
+    const int carried = reply_sequence();
+    if (sequence > 0 && carried > 0 && carried != sequence) continue;
+    return &r;
   }
   const double now = sys_time_ms();
   for (robot_reply& r : robot_replies)
@@ -458,6 +504,17 @@ void empty_replies(const char* name, bool either) {
   }
 }
 
+// Empties the stored replies of that name that carry the sequence number.
+void drop_replies_to(const char* name, int sequence) {
+  for (robot_reply& r : robot_replies) {
+    if (!r.text[0]) continue;
+    breakpars(r.text, 'w');
+    if (!word_0_or_1(name) || reply_sequence() != sequence) continue;
+    robot_com_trace("Late Reply", r.text);
+    r.text[0] = 0;
+  }
+}
+
 }  // namespace
 
 void remove_robot_replies(const char* name) { empty_replies(name, false); }
@@ -468,15 +525,20 @@ void reset_robot_serial_link() {
   for (robot_reply& r : robot_replies) r = robot_reply{};
   robot_in_flight[0] = 0;
   in_flight_sequence = 0;
-  for (Sent_Line& l : sent_lines) l = Sent_Line{};
-  forget_late_replies();
   burst_started = 0;
   burst_resends = 0;
   robot_link_free = 1;
   if (!open_port_if_closed()) link_lost("Port Not Open");
+  // What the robot may still carry out is stopped, never forgotten: the
+  // records of the lines sent and the replies owed stay.
+  stop_robot_commands();
 }
 
 void open_robot_serial_link() {
+  // A link opened afresh knows no line sent before.
+  for (Sent_Line& l : sent_lines) l = Sent_Line{};
+  forget_late_replies();
+  stop_owed = 0;
   reset_robot_serial_link();
   prs task{};
   str_set(task.name, "Get rs232", sizeof task.name);
@@ -496,7 +558,12 @@ int service_robot_serial_link() {
     std::snprintf(name, sizeof name, "COM%d", p->port_number);
     if (!p->open && sys_time_ms() - last_open_attempt >= robot_reopen_interval_ms) {
       last_open_attempt = sys_time_ms();
-      if (QueryDosDevice(name, target, sizeof target) > 0) open_port_if_closed();
+      if (QueryDosDevice(name, target, sizeof target) > 0 && open_port_if_closed() && stop_owed &&
+          setup_online()) {
+        // The line is back: the robot's first line is the stop it is owed.
+        robot_trace("Owed Stop");
+        send_stop();
+      }
     }
   }
   if (p->port_number != 0 && p->open) {
@@ -545,15 +612,50 @@ void forget_robot_command(int sequence, const char* reply_name, bool halts) {
     end_burst("Given Up By Its User");
     robot_in_flight[0] = 0;
   }
-  if (!l || l->forgotten) return;
-  l->forgotten = 1;
-  l->halts = halts ? 1 : 0;
-  str_set(l->reply_name, reply_name ? reply_name : "", sizeof l->reply_name);
-  robot_trace("Command Given Up", sequence);
-  if (!l->confirmed) return;
-  if (l->reply_name[0]) owe_reply(*l);
-  if (halts) send_stop();
+  if (l && l->forgotten) return;
+  if (l) {
+    l->forgotten = 1;
+    l->halts = halts ? 1 : 0;
+    if (halts) l->moves = 1;
+    str_set(l->reply_name, reply_name ? reply_name : "", sizeof l->reply_name);
+    robot_trace("Command Given Up", sequence);
+    // Confirmed or not, the robot may have the command: its reply is owed,
+    // and one stored already, carrying its sequence number, goes too.
+    if (l->reply_name[0]) {
+      owe_reply(*l);
+      drop_replies_to(l->reply_name, sequence);
+    }
+  }
+  // A command that can move the robot is stopped whatever the link knows of
+  // it: a confirmation lost on the line is no proof the robot has not got it.
+  if (halts && setup_online()) {
+    stop_given_up();
+    if (!port()->open) stop_owed = 1;
+  }
 }
+
+void note_robot_move(int sequence) {
+  if (Sent_Line* l = sent_line(sequence)) l->moves = 1;
+}
+
+void robot_command_answered(int sequence) {
+  if (Sent_Line* l = sent_line(sequence)) l->settled = 1;
+}
+
+bool stop_robot_commands() {
+  if (!setup_online()) return false;
+  bool moving = stop_owed != 0;
+  for (const Sent_Line& l : sent_lines)
+    if (l.sequence && l.moves && !l.settled) moving = true;
+  if (!moving) return false;
+  robot_trace("Robot Stopped, Commands Ended");
+  send_stop();
+  return true;
+}
+
+int robot_link_losses() { return link_losses; }
+
+int robot_stops_sent() { return stops_written; }
 
 void forget_late_replies() {
   for (Owed_Reply& o : owed_replies) o.since = 0;

@@ -56,6 +56,10 @@ void robot_serial_send_direct(const char* text);
 // The first stored reply, in slot order, whose word 0 or word 1 is the name;
 // the tokenizer's words then hold its words. Null when none matches.
 robot_reply* find_robot_reply(const char* name);
+// The same for the reply to the command of that sequence number: a reply
+// that carries another sequence number (word 0 or 1, 1 to 998) answers
+// another command and is passed by; one without any is taken by its name.
+robot_reply* find_robot_reply_to(const char* name, int sequence);
 // Empties every stored reply whose word 0 is the name; all with null or "".
 void remove_robot_replies(const char* name);
 // Empties every stored reply that find_robot_reply would give for the name
@@ -82,12 +86,25 @@ int robot_last_sequence();
 bool robot_line_confirmed(int sequence);
 bool robot_line_given_up(int sequence);
 // A user gives up on the command of that sequence number: it is never sent
-// again. When the robot has confirmed it (or confirms it later) and halts
-// is set, the robot is sent its stop command, so that it does not carry out
-// a command the program reported as failed. A reply to it that comes later
+// again. With halts set the robot is sent its stop command at once, whether
+// or not it confirmed the command, so that it does not carry out a command
+// the program reported as failed (on a lost link the stop is owed and is the
+// first line when the line comes back). A reply to it that comes later
 // (named reply_name, carrying its sequence number or none) is traced
 // "Late Reply" and not stored, so it answers nothing else.
 void forget_robot_command(int sequence, const char* reply_name, bool halts);
+// The command of that sequence number moves the robot, until it is
+// answered: a link lost meanwhile owes the robot a stop, and a link reset
+// stops it.
+void note_robot_move(int sequence);
+void robot_command_answered(int sequence);
+// Stops the robot when a moving command may still be under way (or a stop
+// is owed): true when the stop went out.
+bool stop_robot_commands();
+// How often the link was found lost, and how many stops it wrote: a user
+// waiting for a reply ends its wait when either changed since its command.
+int robot_link_losses();
+int robot_stops_sent();
 // Late replies owed by given-up commands are no longer awaited (the robot
 // was stopped and has reported ready since).
 void forget_late_replies();
@@ -97,6 +114,9 @@ int robot_ready_reports();
 // no failed write or read since).
 bool robot_serial_link_open();
 
+// Opening starts the link afresh; a reset empties the reply store and the
+// line in flight but keeps what it knows of the lines sent, and stops a
+// robot that may still carry out a moving command.
 void open_robot_serial_link();
 void reset_robot_serial_link();
 int service_robot_serial_link();

@@ -163,7 +163,9 @@ class SerialCell : public ::testing::Test {
     robot_command_sequence = 1;
     // The mode values the robot reported to a test before are not this cell's.
     std::fill(std::begin(robot_mode_values), std::end(robot_mode_values), 0);
-    reset_robot_serial_link();
+    // The link as a cell's start opens it: nothing of an earlier test's
+    // lines is known.
+    open_robot_serial_link();
     ASSERT_TRUE(serial.Active());
   }
   void TearDown() override {

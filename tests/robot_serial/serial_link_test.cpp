@@ -5,6 +5,7 @@
 #include "tests/robot_serial/serial_fixture.h"
 
 #include <fstream>
+#include <memory>
 
 #include "shared/tokenizer.h"
 
@@ -287,15 +288,18 @@ TEST_F(SerialLink, AGivenUpCommandIsNeverSentAgainAndItsLateReplyAnswersNothing)
   send_robot_command_plain(1062);
   const int first = robot_last_sequence();
   ASSERT_FALSE(robot.line().empty());
+  // Not confirmed, yet the robot may have it: the stop goes out at once.
   forget_robot_command(first, "OK", true);
+  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061) << "the stop command";
+  feed(std::to_string(robot_last_sequence()) + " REC\rR\r");
   feed("REC " + std::to_string(first) + " ERR\r");
   EXPECT_EQ(robot.line(300), "") << "a given-up command went out again";
 
-  // Confirmed after it was given up: the robot is stopped at once, and its
+  // Confirmed after it was given up: the stop went out already, and its
   // late reply, named by its sequence number, is traced and not stored.
   feed(std::to_string(first) + " REC\rR\r");
   EXPECT_TRUE(traced("Late Confirmation =" + std::to_string(first)));
-  EXPECT_EQ(std::atoi(robot.line().c_str()), 1061) << "the stop command";
+  EXPECT_EQ(robot.line(300), "") << "one stop for the command";
   feed(std::to_string(first) + " OK MODE 1\r");
   EXPECT_TRUE(traced("Late Reply " + std::to_string(first) + " OK MODE 1"));
   EXPECT_EQ(find_robot_reply("OK"), nullptr);
@@ -351,4 +355,71 @@ TEST_F(SerialLink, TheLinkKnowsWhenItsPortIsReallyOpenAndOpensItAgain) {
   PtyPeer again{pair.b()};
   send_robot_command_plain(1061);
   EXPECT_EQ(std::atoi(again.line().c_str()), 1061);
+}
+
+TEST_F(SerialLink, AResetStopsAMoveUnderWayAndForgetsNothingOfIt) {
+  struct Case {
+    const char* name;
+    bool moving;
+    bool answered;
+  } cases[] = {{"a move under way", true, false},
+               {"a move answered", true, true},
+               {"a command that moves nothing", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traces.clear();
+    send_robot_command_with(1058, 0);
+    const int sent = robot_last_sequence();
+    ASSERT_EQ(std::atoi(robot.line().c_str()), 1058);
+    feed(std::to_string(sent) + " REC\rR\r");
+    if (c.moving) note_robot_move(sent);
+    if (c.answered) robot_command_answered(sent);
+    const bool stops = c.moving && !c.answered;
+    reset_robot_serial_link();
+    const std::string line = robot.line(stops ? 2000 : 300);
+    EXPECT_EQ(line.empty() ? 0 : std::atoi(line.c_str()), stops ? 1061 : 0) << line;
+    if (!line.empty()) feed(std::to_string(robot_last_sequence()) + " REC\rR\r");
+    // The reset forgot nothing: the command is still known, and its reply,
+    // once it is given up, is a late one.
+    EXPECT_TRUE(robot_line_confirmed(sent));
+    forget_robot_command(sent, "CMOVED", false);
+    feed("CMOVED 1058 OK\r");
+    EXPECT_TRUE(traced("Late Reply CMOVED 1058 OK"));
+    EXPECT_EQ(find_robot_reply("CMOVED"), nullptr);
+  }
+}
+
+TEST_F(SerialLink, ALinkLostUnderAMoveOwesTheRobotAStopThatGoesBeforeAnyOtherLine) {
+  struct Case {
+    const char* name;
+    bool reopened_by_a_line;  // else by the link's own retry
+  } cases[] = {{"the link opens again by itself", false}, {"a line is sent first", true}};
+  // The robot on the line: the fixture's, then one on each pair made again.
+  std::unique_ptr<PtyPeer> peer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    robot_reopen_interval_ms = c.reopened_by_a_line ? 600000 : 100;
+    send_robot_command_with(1069, 0);
+    const int move = robot_last_sequence();
+    ASSERT_EQ(std::atoi((peer ? *peer : robot).line().c_str()), 1069);
+    note_robot_move(move);
+    pair.cut();
+    peer.reset();
+    ASSERT_TRUE(run_until([] { return !robot_serial_link_open(); }, 2000));
+    ASSERT_TRUE(pair.remake());
+    peer = std::make_unique<PtyPeer>(pair.b());
+    if (c.reopened_by_a_line) {
+      send_robot_command_plain(1066);
+    } else {
+      ASSERT_TRUE(run_until([] { return robot_serial_link_open(); }, 3000));
+    }
+    EXPECT_EQ(std::atoi(peer->line().c_str()), 1061) << "the robot's first line";
+    if (c.reopened_by_a_line) {
+      EXPECT_EQ(std::atoi(peer->line().c_str()), 1066);
+    }
+    EXPECT_TRUE(traced("Owed Stop"));
+    // Owed once.
+    send_robot_command_plain(1066);
+    EXPECT_EQ(std::atoi(peer->line().c_str()), 1066);
+  }
 }

@@ -7,7 +7,7 @@
 //                [--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N]
 //                [--err COMMAND] [--eject-reply LINE] [--eject-delay MS]
 //                [--eject-never] [--refuse-command COMMAND:N] [--moves FILE]
-//                [--eject-ignores-stop]
+//                [--eject-ignores-stop] [--move-delay MS] [--lose-rec COMMAND]
 //
 // Answers: 1061 stop (nothing more); 1062 "<seq> OK MODE <n>", n toggling
 // between 0 (teach) and 1 (run); 1063 "VAR <seq> OK <set> <sum>", the
@@ -30,11 +30,16 @@
 // program refuses it). --log writes every
 // received line to the file. --mirror echoes each line as "MIRROR <line>".
 // --refuse-command COMMAND:N refuses the first N lines of that command.
+// --lose-rec COMMAND sends no confirmation for the first line of that
+// command, which the robot still carries out.
 //
-// A late eject is a tray change under way: a stop (1061) that comes before
-// its reply ends it unfinished and no reply follows, unless
-// --eject-ignores-stop. --moves writes "EJECT <seq>" for each tray change
-// the robot finished.
+// A late eject is a tray change under way, and with --move-delay MS a move
+// takes MS before its reply: a stop (1061) that comes before its reply ends
+// it unfinished and no reply follows (an eject goes on with
+// --eject-ignores-stop). Work that comes while other work is under way
+// waits its turn. --moves writes "EJECT <seq>" for each tray change and
+// "MOVE <seq>" for each move the robot finished, "EJECT STOPPED <seq>" and
+// "MOVE STOPPED <seq>" for each a stop ended.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -76,9 +81,19 @@ struct Robot {
   std::string eject_reply = "CMOVED 1058 OK";
   bool eject_never = false;
   double eject_delay_ms = 0;
-  double eject_due = 0;  // when a late eject reply goes out; 0: none waits
-  long eject_sequence = 0;
+  double move_delay_ms = 0;
+  // The work under way and waiting, in order: each ends with its reply when
+  // it is due.
+  struct Work {
+    const char* what;  // "EJECT" or "MOVE"
+    long sequence;
+    std::string reply;
+    double takes_ms;
+    double due;  // 0: not begun
+  };
+  std::vector<Work> work;
   bool eject_ignores_stop = false;
+  long lose_rec_command = 0;
   long refuse_command = 0;
   int refuse_command_left = 0;
   FILE* moves = nullptr;
@@ -111,9 +126,29 @@ void note_move(Robot& r, const char* what, long seq) {
   std::fflush(r.moves);
 }
 
-void eject_done(Robot& r) {
-  send(r, REPLY, r.eject_reply);
-  note_move(r, "EJECT", r.eject_sequence);
+void work_done(Robot& r) {
+  const Robot::Work w = r.work.front();
+  r.work.erase(r.work.begin());
+  send(r, REPLY, w.reply);
+  note_move(r, w.what, w.sequence);
+}
+
+// Work that takes time: begun at once when nothing else is under way.
+void begin_work(Robot& r, const char* what, long seq, std::string reply, double takes_ms) {
+  r.work.push_back({what, seq, std::move(reply), takes_ms, 0});
+}
+
+// A stop ends the work under way and waiting, unfinished.
+void stop_work(Robot& r) {
+  std::vector<Robot::Work> kept;
+  for (const Robot::Work& w : r.work) {
+    if (std::strcmp(w.what, "EJECT") == 0 && r.eject_ignores_stop) {
+      kept.push_back(w);
+      continue;
+    }
+    note_move(r, (std::string(w.what) + " STOPPED").c_str(), w.sequence);
+  }
+  r.work = kept;
 }
 
 std::string number(double v) {
@@ -129,18 +164,18 @@ void answer(Robot& r, const std::vector<long>& f) {
   std::vector<long> values(f.begin() + 3, f.end() - 1);
   auto value = [&](size_t i) { return i < values.size() ? values[i] : 0L; };
   if (command == 1061) {
-    // A stop ends a tray change under way: no reply, no eject.
-    if (r.eject_due > 0 && !r.eject_ignores_stop) {
-      r.eject_due = 0;
-      note_move(r, "EJECT STOPPED", r.eject_sequence);
-    }
+    // A stop ends the work under way: no reply, no eject, no move.
+    stop_work(r);
     return;
   }
   if (command == 1058) {
-    r.eject_sequence = seq;
     if (r.eject_never) return;
-    if (r.eject_delay_ms > 0) r.eject_due = now_ms() + r.eject_delay_ms;
-    else eject_done(r);
+    if (r.eject_delay_ms > 0 || !r.work.empty()) {
+      begin_work(r, "EJECT", seq, r.eject_reply, r.eject_delay_ms);
+    } else {
+      send(r, REPLY, r.eject_reply);
+      note_move(r, "EJECT", seq);
+    }
     return;
   }
   if (command == 1062) {
@@ -168,7 +203,13 @@ void answer(Robot& r, const std::vector<long>& f) {
     for (int i = 0; i < 6; i++) r.pose[i] = 0;
     for (size_t i = 0; i + 1 < p.size() && i < 6; i++) r.pose[i] = p[i] / 100.0;
     if (r.make == "Staubli_V2") r.pose[3] = r.pose[4] = r.pose[5] = 0;
-    send(r, REPLY, s + " OK MOVED " + std::to_string(command - 1000));
+    const std::string reply = s + " OK MOVED " + std::to_string(command - 1000);
+    if (r.move_delay_ms > 0 || !r.work.empty()) {
+      begin_work(r, "MOVE", seq, reply, r.move_delay_ms);
+    } else {
+      send(r, REPLY, reply);
+      note_move(r, "MOVE", seq);
+    }
   } else if (command == 1060) {
     for (long i = 0; i + 1 < last && i + 1 < static_cast<long>(values.size()); i += 2)
       send(r, REPLY, "Mode " + s + " SET " + std::to_string(value(i)) + " " +
@@ -235,7 +276,8 @@ void handle(Robot& r, const std::string& line) {
     send(r, READY, "R");
     return;
   }
-  send(r, REC, std::to_string(f[1]) + " REC");
+  if (f[0] == r.lose_rec_command) r.lose_rec_command = 0;
+  else send(r, REC, std::to_string(f[1]) + " REC");
   answer(r, f);
   send(r, READY, "R");
 }
@@ -261,7 +303,7 @@ int usage() {
                "usage: serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE] "
                "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND] "
                "[--eject-reply LINE] [--eject-delay MS] [--eject-never] [--refuse-command COMMAND:N] "
-               "[--moves FILE] [--eject-ignores-stop]\n");
+               "[--moves FILE] [--eject-ignores-stop] [--move-delay MS] [--lose-rec COMMAND]\n");
   return 2;
 }
 
@@ -285,6 +327,8 @@ int main(int argc, char** argv) {
     else if (a == "--eject-delay" && has) r.eject_delay_ms = std::atof(argv[++i]);
     else if (a == "--eject-never") r.eject_never = true;
     else if (a == "--eject-ignores-stop") r.eject_ignores_stop = true;
+    else if (a == "--move-delay" && has) r.move_delay_ms = std::atof(argv[++i]);
+    else if (a == "--lose-rec" && has) r.lose_rec_command = std::atol(argv[++i]);
     else if (a == "--moves" && has) r.moves = std::fopen(argv[++i], "w");
     else if (a == "--refuse-command" && has) {
       const std::string t = argv[++i];
@@ -310,13 +354,15 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { stop = 1; });
   std::string line;
   while (!stop) {
-    // A late eject reply goes out when it is due.
+    // The work under way ends with its reply when it is due; the next
+    // begins then.
     int wait = 200;
-    if (r.eject_due > 0) {
-      const double left = r.eject_due - now_ms();
+    if (!r.work.empty()) {
+      Robot::Work& w = r.work.front();
+      if (w.due == 0) w.due = now_ms() + w.takes_ms;
+      const double left = w.due - now_ms();
       if (left <= 0) {
-        r.eject_due = 0;
-        eject_done(r);
+        work_done(r);
         continue;
       }
       if (left < wait) wait = static_cast<int>(left) + 1;

@@ -324,14 +324,13 @@ TEST_F(EjectCell, ARobotThatNeverAnswersTheEjectFailsAfterItsLimit) {
     EXPECT_EQ(xtray_dog.dog.error, 1);
     EXPECT_TRUE(traced("XTRAY X 7 XTRAY_error  "));
     EXPECT_TRUE(traced("Flashing Eject Failed No Answer From Robot"));
-    // The robot that took the eject is stopped; none gets the eject again.
-    if (c.confirmed) {
-      ASSERT_TRUE(settle([&] { return robot.lines().size() == 3; }));
-    }
+    // The robot is stopped, whether or not its confirmation came; none gets
+    // the eject again.
+    ASSERT_TRUE(settle([&] { return robot.lines().size() == 3; }));
     serial.WaitForData(200);
     tick();
     EXPECT_EQ(robot.lines_of(1058).size(), 1u);
-    EXPECT_EQ(robot.lines_of(1061).size(), c.confirmed ? 2u : 1u);
+    EXPECT_EQ(robot.lines_of(1061).size(), 2u);
     stopwatch(1);
   }
 }

@@ -17,11 +17,7 @@ using namespace serial_cycle_test;
 class GenericEject : public SerialRobotCycle {
  protected:
   static void start(const char* online) {
-    Generic_Cell cell;
-    cell.online = online;
-    cell.robot_type = "Adept";
-    cell.serial_port = ROBOT_PORT;
-    start_generic_cell(cell);
+    start_generic_cell(serial_adept_cell<Generic_Cell>(online));
     take_the_clock();
     choose_job("Crate");
     press(0);

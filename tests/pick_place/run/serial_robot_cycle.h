@@ -23,6 +23,16 @@ inline std::vector<long> fields(const std::string& line) {
   return out;
 }
 
+// A cell of either kind whose robot 0 is an "Adept" on the robot's line.
+template <typename Cell>
+Cell serial_adept_cell(const char* online) {
+  Cell cell;
+  cell.online = online;
+  cell.robot_type = "Adept";
+  cell.serial_port = ROBOT_PORT;
+  return cell;
+}
+
 class SerialRobotCycle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,6 +41,11 @@ class SerialRobotCycle : public ::testing::Test {
     // The lines of this test are numbered from the start, as after a start
     // of the program.
     robot_command_sequence = 1;
+    // No robot machine of an earlier test runs on in this one.
+    for (sRobot_Machine* m : {static_cast<sRobot_Machine*>(&reset_com_machine),
+                              static_cast<sRobot_Machine*>(&move_machine),
+                              static_cast<sRobot_Machine*>(&alarm_mode_machine)})
+      m->dog.active = 0;
   }
   void TearDown() override {
     stopwatch(1);

@@ -24,11 +24,8 @@ class TrayEject : public SerialRobotCycle {
  protected:
   static void start(const char* online,
                     std::vector<std::pair<std::string, std::string>> robot_fields = {}) {
-    Tray_Cell cell;
-    cell.online = online;
+    Tray_Cell cell = serial_adept_cell<Tray_Cell>(online);
     cell.robot_fields = std::move(robot_fields);
-    cell.robot_type = "Adept";
-    cell.serial_port = ROBOT_PORT;
     start_tray_cell(cell);
     take_the_clock();
     choose_batch("Order_Brackets");
