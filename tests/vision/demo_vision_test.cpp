@@ -5,7 +5,9 @@
 // dragged region when it is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include <QEvent>
 #include <QSettings>
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QWidget>
 #include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
+#include "app/vision/mezure_dog.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"
@@ -584,6 +588,62 @@ TEST(DemoVision, FindWithoutALotLogsWhatItMeasuredAndSetsNoOutput) {
   EXPECT_EQ(logged("|6,Output Set|"), 0);
   const std::vector<daq_sim_write> log = daq_sim_write_log(0);
   for (size_t i = writes; i < log.size(); i++) EXPECT_EQ(log[i].word & (LINE_1_OUTPUT | LINE_2_OUTPUT), 0u);
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+
+// The longest tick of the sequence "Mezure" on the running program, in ms:
+// its step function timed where the scheduler calls it.
+double longest_mezure_tick = 0;
+long timed_mezure_step(sDog* dog) {
+  const auto begun = std::chrono::steady_clock::now();
+  const long result = measurement_dog_step(dog);
+  longest_mezure_tick = std::max(
+      longest_mezure_tick, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
+  return result;
+}
+
+// The sequence never holds the window thread for longer than a click may
+// wait: while lots are decided, booked (the verify exit's 200 ms pulse) and
+// routed by the operator's line button, its longest tick stays well below
+// 100 ms, and the pulse is timed across the ticks that go on meanwhile.
+TEST(DemoVision, TheSequenceHoldsTheWindowBelowATenthOfASecondWhileLotsAreDecided) {
+  const fs::path commands = board_commands_file("demo_answer_board_commands");
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(mezure_dog.step_fn, measurement_dog_step);
+  mezure_dog.step_fn = timed_mezure_step;
+  longest_mezure_tick = 0;
+  const int booked = logged("Exit Buffer Name");
+  for (int rows : {6, 14}) {
+    SCOPED_TRACE(rows);
+    show_spot_lot(rows);
+    board(commands, {"input 0 10 1"});
+    ASSERT_TRUE(run_until([] { return line_outputs() != 0; })) << "decided";
+    board(commands, {"input 0 11 1", "input 0 11 0", "input 0 10 0"});
+    ASSERT_TRUE(run_until([] { return output_pulses_running() == 1; })) << "the verify exit's pulse";
+    EXPECT_NE(daq_sim_output(0, 0) & 1 << 6, 0) << "on the board";
+    ASSERT_TRUE(run_until([] { return output_pulses_running() == 0; }));
+    EXPECT_EQ(daq_sim_output(0, 0) & 1 << 6, 0);
+    ASSERT_TRUE(run_until([&] { return logged("Exit Buffer Name") == booked + (rows == 6 ? 1 : 2); }));
+    ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
+  }
+  // The operator's line 1 for the (bad) lot at the camera.
+  board(commands, {"input 0 10 1"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_2_OUTPUT; }));
+  sUser event{};
+  event.event_panel = front_screens[0].first_camera_panel;
+  event.group_index = 5;
+  event.event_index = 0;
+  camera_column_event("", GUI_BUTTON, &event);
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_1_OUTPUT && manual_route_pending[0] == 0; }));
+  EXPECT_EQ(logged("Operator's Line 1"), 1);
+  board(commands, {"input 0 10 0"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
+  mezure_dog.step_fn = measurement_dog_step;
+  EXPECT_LT(longest_mezure_tick, 100) << "the longest tick, in ms";
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
