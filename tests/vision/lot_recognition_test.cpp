@@ -461,4 +461,40 @@ TEST_F(LotRecognition, OnlyTheFourthFailureInARowRejectsOrHoldsTheCamera) {
   str_set(work_area_items[0].Name, area.c_str(), sizeof work_area_items[0].Name);
 }
 
+
+// A lot not identified logs what the reject rule made of it, once, when it
+// fired: "Reject" for an automatic camera (the reject road follows),
+// "Held For Operator" for a manual one; the tries before log nothing.
+TEST_F(LotRecognition, ALotNotIdentifiedLogsItsRejectOrItsHoldOnlyWhenTheRuleFires) {
+  const struct {
+    int automatic;
+    int last_step;
+    const char* text;
+  } cases[] = {{1, 10, "Reject"}, {0, 17, "Held For Operator"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    mm_camera = 0;
+    auto_chuck[0] = c.automatic;
+    camera_hold[0] = 0;
+    pending_lots[0].rejects = 0;
+    trigger_level[0] = 1;
+    standing_lots[0] = sStanding_Lot{};
+    str_set(lot_event_id, "5-5", sizeof lot_event_id);
+    const std::uintmax_t mark = log_size();
+    for (int failure = 1; failure <= 4; failure++) {
+      EXPECT_EQ(run_states(7), std::vector<int>{failure < 4 ? 17 : c.last_step}) << failure;
+      if (failure < 4) {
+        EXPECT_TRUE(events_since(mark).empty()) << failure;
+      }
+    }
+    const std::vector<Event> events = events_since(mark);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 24);
+    EXPECT_EQ(events[0].subject, "5-5");
+    EXPECT_EQ(events[0].text, c.text);
+  }
+  camera_hold[0] = 0;
+  auto_chuck[0] = 1;
+}
+
 }  // namespace
