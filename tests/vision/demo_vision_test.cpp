@@ -644,6 +644,7 @@ TEST(DemoVision, TheSequenceHoldsTheWindowBelowATenthOfASecondWhileLotsAreDecide
   ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
   mezure_dog.step_fn = measurement_dog_step;
   EXPECT_LT(longest_mezure_tick, 100) << "the longest tick, in ms";
+  ::testing::Test::RecordProperty("longest_mezure_tick_ms", std::to_string(longest_mezure_tick));
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
