@@ -25,6 +25,7 @@ int auto_chuck[MEZ_CAMERA_TABLE];
 int camera_hold[MEZ_CAMERA_TABLE];
 
 sStanding_Lot standing_lots[MEZ_CAMERA_TABLE];
+sUser* camera_items[MEZ_CAMERA_TABLE];
 sLot pending_lots[MEZ_PENDING_LOTS];
 S0buffer exit_buffers[MEZ_EXIT_BUFFERS];
 int exit_buffer_count;
@@ -51,6 +52,8 @@ sLot* exit_buffer_lot(S0buffer* buffer, int i) {
 }
 
 bool is_table_camera(int camera) { return camera >= 0 && camera < MEZ_CAMERA_TABLE; }
+
+sUser* camera_item(int camera) { return is_table_camera(camera) ? camera_items[camera] : nullptr; }
 
 void mark_lot_decided(int camera) {
   if (!is_table_camera(camera)) return;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "shared/ring_buffer.h"
+#include "shared/store_item.h"
 #include "shared/watchdog.h"
 
 constexpr int MEZ_CAMERA_TABLE = 500;  // entries of every per-camera table
@@ -17,10 +18,35 @@ constexpr int MEZ_PENDING_LOTS = 10;   // cameras 0 to 9 have a pending lot
 constexpr int MEZ_EXIT_BUFFERS = 10;
 constexpr int MEZ_EXIT_BUFFER_LOTS = 100;
 constexpr int MEZ_LOT_NAME_SIZE = 80;
+constexpr int MEZ_DECISION_TEXT_SIZE = 250;  // what an event's text keeps
 
-// Steps of the sequence that the camera columns' buttons enter.
-constexpr int MEZ_STEP_MANUAL_ROUTE = 10;
-constexpr int MEZ_STEP_FIND = 14;
+// The steps of the sequence "Mezure", the one set of names its states, its
+// recognition and the camera columns' buttons (FIND enters
+// MEZ_MONITOR_LOOP_PREPARE_ANAL, a line button MEZ_MMEZ_SET_OUT) go by.
+enum Mezure_State {
+  MEZ_PLAN = 0,
+  MEZ_MONITOR_MONITOR = 1,
+  MEZ_MONITOR_LOOP_START = 2,
+  MEZ_MONITOR_LOOP_CHECK_TRIGGER = 3,
+  MEZ_MONITOR_2_CAM_A = 4,
+  MEZ_MONITOR_ENTRY_PICTURE = 5,
+  MEZ_MMEZ_ENTRY_ANALYSE = 6,
+  MEZ_MMEZ_ENTRY_TRAY_NOT_IDENTIFIED = 7,
+  MEZ_MMEZ_ANALYSE = 8,
+  MEZ_MMEZ_WAIT_OUT = 9,
+  MEZ_MMEZ_SET_OUT = 10,
+  MEZ_MMEZ_SET_REJECT = 11,
+  MEZ_MONITOR_LOOP_PREPARE_CALIB = 12,
+  MEZ_CALIB_ANALYSE = 13,
+  MEZ_MONITOR_LOOP_PREPARE_ANAL = 14,
+  MEZ_MONITOR_LOOP_PICTURE = 15,
+  MEZ_MMEZ_BRING = 16,
+  MEZ_MEZURE_LOOP_NEXTCAM = 17,
+  MEZ_MMEZ_ERROR_O = 18,
+  MEZ_MONITOR_MEZURE_ERROR = 19,
+  MEZ_MONITOR_MEZURE_END = 20,
+};
+constexpr int MEZ_STATES = 21;
 
 struct sLot {
   int32_t exit;         // 0-based camera output chosen for the lot
@@ -57,13 +83,16 @@ extern int camera_hold[MEZ_CAMERA_TABLE];
 
 // The lot standing at a camera as the sequence has met it: the raw trigger
 // count it was decided at (a lot gets one decision: the poll does not take
-// its trigger again once it is decided), its tries, whether its missing
-// picture was logged, and its event id. Cleared when the trigger drops.
+// its trigger again once it is decided), its tries, the cameras whose
+// missing picture it has logged (bit n camera n), its event id and the text
+// of its decision. Cleared when the trigger drops and when the lot was
+// booked while the trigger stays on (the next lot stands there then).
 struct sStanding_Lot {
   int decided_raw;
   int tries;
   int no_picture_logged;
   char id[MEZ_LOT_NAME_SIZE];
+  char decision[MEZ_DECISION_TEXT_SIZE];
 };
 extern sStanding_Lot standing_lots[MEZ_CAMERA_TABLE];
 
@@ -90,6 +119,12 @@ S0buffer* find_exit_buffer(const char* name);
 sLot* exit_buffer_lot(S0buffer* buffer, int i);
 // The camera number is one of the per-camera tables' (0 to 499).
 bool is_table_camera(int camera);
+// The 'Cameras' item of camera n, bound by the vision set-up; null for a
+// camera without one or outside the tables.
+sUser* camera_item(int camera);
+// The camera's item as the vision set-up binds it, kept here for the
+// palletising front page and the sequence alike.
+extern sUser* camera_items[MEZ_CAMERA_TABLE];
 // The lot standing at the camera has had its outputs set: the poll takes its
 // trigger no more, and a pending lot of a camera other than the first takes
 // the lot's id as its name.

@@ -431,7 +431,7 @@ long camera_column_event(const char* text, long code, sUser* event) {
     trigger_accepted[camera] = trigger_accepted[camera] == 0 ? -1 : 0;
     find_request[camera] = 1;
     camera_hold[camera] = 0;
-    mezure_dog.step = MEZ_STEP_FIND;
+    mezure_dog.step = MEZ_MONITOR_LOOP_PREPARE_ANAL;
   } else if (row == 4 && b == 2) {
     trace_label("bt_Auto_Chuck Pressed");
     auto_chuck[camera] = auto_chuck[camera] ? 0 : 1;
@@ -442,7 +442,7 @@ long camera_column_event(const char* text, long code, sUser* event) {
     manual_route_pending[camera] = 1;
     camera_hold[camera] = 0;
     refresh_all_camera_columns();
-    mezure_dog.step = MEZ_STEP_MANUAL_ROUTE;
+    mezure_dog.step = MEZ_MMEZ_SET_OUT;
   }
   return 0;
 }

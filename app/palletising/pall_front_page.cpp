@@ -15,6 +15,7 @@
 #include "app/palletising/line_lookup.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/mezure_data.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_start.h"
@@ -258,8 +259,9 @@ void make_captions() {
   });
 }
 
-// The cameras of the vision set-up: "Total_Num_Of_Cameras:" and the camera
-// items its "Camera" fields name.
+// The cameras of the vision set-up: "Total_Num_Of_Cameras:" of the Vision
+// item the application names (the camera columns' items are bound by the
+// vision set-up, camera_item).
 sUser* vision_item() {
   return get_item_by_name(GRP_VISION, item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_VISION));
 }
@@ -270,16 +272,6 @@ int camera_count() {
   return n ? std::max(0L, static_cast<long>(atol_text(n))) : 0;
 }
 
-sUser* camera_item(int camera) {
-  sUser* vision = vision_item();
-  int k = 0;
-  for (int s = 0; vision && s < ITEM_MAX_SLOTS && vision->param_slots[s].key[0]; s++) {
-    const char* key = vision->param_slots[s].key;
-    if (strncmp(key, "Camera", 6) != 0 || key[6] == '_') continue;
-    if (k++ == camera) return get_item_by_name(GRP_CAMERAS, vision->param_slots[s].value);
-  }
-  return nullptr;
-}
 
 
 

@@ -25,7 +25,6 @@
 #include "shared/variables.h"
 
 sUser vision_item;
-sUser* camera_items[MAX_CAMERA_ITEMS];
 int32_t camera_frame_width = 500, camera_frame_height = 500, camera_frame_bytes = 1;
 sPicture camera_pictures[CAMERA_PICTURES];
 int32_t camera_live_on[CAMERA_SLOTS];
@@ -246,7 +245,7 @@ int setup_camera(int camera, TWinControl* window, sCapture_Sink* sink) {
       if (ueye_open_and_show(window_handle(window), camera) != 0) return -1;
       frame_stale[camera] = 0;
       remember_frame_size(camera, ueye_width, ueye_height, ueye_bits_per_pixel / 8);
-      sUser* item = camera_items[camera];
+      sUser* item = camera_item(camera);
       const char* params = item ? get_item_field_value(repoint_item(item), "Params:", 0) : nullptr;
       if (params != nullptr && params[0] != 0) ueye_apply_camera_parameters(camera, params);
       sPicture* picture = &camera_pictures[camera];

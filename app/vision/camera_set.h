@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/palletising/mezure_data.h"
 #include "app/store/store_groups.h"
 #include "app/vision/picture_view.h"
 #include "shared/store_item.h"
@@ -16,7 +17,7 @@ class TBitmap;
 class TWinControl;
 struct sCapture_Sink;
 
-constexpr int MAX_CAMERA_ITEMS = 500;
+constexpr int MAX_CAMERA_ITEMS = MEZ_CAMERA_TABLE;
 constexpr int CAMERA_SLOTS = 10;
 constexpr int CAMERA_PICTURES = 20;
 
@@ -24,7 +25,8 @@ enum Camera_Type { CAMERA_MATROX_METEOR, CAMERA_WINDOWS_INTRINSIC, CAMERA_VB_HEX
                    CAMERA_NONE };
 
 extern sUser vision_item;
-extern sUser* camera_items[MAX_CAMERA_ITEMS];
+// camera_items (the binding of camera slots to Cameras items) and
+// camera_item lie with the exit measurement data, below the front page.
 // Also known as `camera_image_width`.
 // Also known as `camera_image_height`.
 extern int32_t camera_frame_width, camera_frame_height, camera_frame_bytes;

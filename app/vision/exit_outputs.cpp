@@ -16,18 +16,18 @@
 #include "app/vision/mezure_dog.h"
 #include "platform/vcl/vcl.h"
 #include "shared/setup_items.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 #include "shared/tokenizer.h"
 
 sPicture mm_image;
 mez_program mm_program;
+int mmez_outputs_switched_on = 0;
 
 namespace {
 
 constexpr int CAMERA_ROW_LAMPS = 3;
 constexpr int CAMERA_LAMPS = 5;
-
-sUser* camera_item(int camera) { return camera >= 0 && camera < MAX_CAMERA_ITEMS ? camera_items[camera] : nullptr; }
 
 int output_count(sUser* item) { return atol_text(get_item_field_value(item, "Num_Outputs:", 0)); }
 
@@ -60,6 +60,17 @@ bool output_selected(sUser* item, int output, int input_line, int output_line) {
   return selected;
 }
 
+// A time read back from the clock's sums may miss the end by a rounding.
+constexpr double CLOCK_SLACK_MS = 1e-3;
+
+// The pulses running: each bit's end on the program's clock.
+struct sOutput_Pulse {
+  int bit;
+  double ends_ms;
+};
+sOutput_Pulse running_pulses[16];
+int running_pulse_count = 0;
+
 void record_pending_lot(int camera, int output, int input_line, int output_line) {
   if (camera < 0 || camera >= MEZ_PENDING_LOTS) {
     tracef("%s =%d", "No Pending Lot For Camera", camera);
@@ -76,6 +87,40 @@ void record_pending_lot(int camera, int output, int input_line, int output_line)
 
 }  // namespace
 
+void start_output_pulse(int bit, double ms) {
+  if (!output_bit_usable(bit)) return;
+  // Without the sequence's ticks nobody would end it: held in place then.
+  if (mezure_dog.active == 0) {
+    pulse_output_bit(bit, 1, ms);
+    return;
+  }
+  if (write_output_bit(bit, 1) != 0) return;
+  const double ends = sys_time_ms() + ms;
+  for (int k = 0; k < running_pulse_count; k++)
+    if (running_pulses[k].bit == bit) {
+      running_pulses[k].ends_ms = ends;
+      return;
+    }
+  if (running_pulse_count < static_cast<int>(sizeof running_pulses / sizeof running_pulses[0]))
+    running_pulses[running_pulse_count++] = {bit, ends};
+}
+
+void end_due_output_pulses() {
+  const double now = sys_time_ms();
+  for (int k = 0; k < running_pulse_count;) {
+    if (now + CLOCK_SLACK_MS < running_pulses[k].ends_ms) {
+      k++;
+      continue;
+    }
+    write_output_bit(running_pulses[k].bit, 0);
+    running_pulses[k] = running_pulses[--running_pulse_count];
+  }
+}
+
+int output_pulses_running() { return running_pulse_count; }
+
+void forget_output_pulses() { running_pulse_count = 0; }
+
 bool output_bit_usable(int bit) {
   if (bit >= 1 && bit <= 15) return true;
   tracef("%s =%d", "Output Bit Refused", bit);
@@ -88,6 +133,7 @@ const char* get_output_conveyor(int camera, int output) {
 }
 
 int set_mmez_outs(int camera, int input_line) {
+  mmez_outputs_switched_on = 0;
   if (is_table_camera(camera)) trigger_accepted[camera] = 0;
   tracef("%s =%d", "!!!!! set_mmez_outs", camera);
   sUser* item = camera_item(camera);
@@ -127,7 +173,8 @@ int set_mmez_outs(int camera, int input_line) {
     if (bit == 0 || !output_bit_usable(bit)) continue;
     record_pending_lot(camera, k, input_line, output_line);
     set_camera_output(camera, k, 1);
-    if (pulse != 0) pulse_output_bit(bit, 1, pulse);
+    mmez_outputs_switched_on++;
+    if (pulse != 0) start_output_pulse(bit, pulse);
   }
   return 0;
 }

@@ -5,8 +5,8 @@
 // others off, shows the lot's lines on the camera column and becomes the
 // camera's pending lot; outputs are cleared, re-derived from the oldest lot
 // of the camera's source conveyor, and a conveyor's queue is purged from its
-// column on the main screen. Window thread only; an output pulse busy-waits
-// its length.
+// column on the main screen. Window thread only; an output pulse is timed
+// by the clock across the sequence's ticks.
 #pragma once
 
 #include "app/vision/measurement_records.h"
@@ -15,6 +15,19 @@
 // The picture the sequence analyses and its measurement program.
 extern sPicture mm_image;
 extern mez_program mm_program;
+
+// The number of outputs the last set_mmez_outs switched on.
+extern int mmez_outputs_switched_on;
+
+// A pulse of an output bit timed by the program's clock across the
+// sequence's ticks: on now, off at the first tick once ms have passed (a
+// pulse of the same bit started again ends ms from then). While the
+// sequence does not run, the pulse holds its bit in a busy wait as before.
+void start_output_pulse(int bit, double ms);
+// Ends the pulses whose time is up; the sequence calls it at every tick.
+void end_due_output_pulses();
+int output_pulses_running();
+void forget_output_pulses();
 
 // Bits 1 to 15 address the output word (0 is "no bit"); any other is
 // refused with the trace "Output Bit Refused".

@@ -21,14 +21,6 @@
 
 namespace {
 
-// The states the recognition hands on to.
-constexpr int STEP_ENTRY_PICTURE = 5;
-constexpr int STEP_ENTRY_ANALYSE = 6;
-constexpr int STEP_NOT_IDENTIFIED = 7;
-constexpr int STEP_NEXT_CAMERA = 17;
-
-sUser* camera_item(int camera) { return camera >= 0 && camera < MAX_CAMERA_ITEMS ? camera_items[camera] : nullptr; }
-
 // Builds the program of the item on the first camera column's chart, makes
 // the calibration of the camera that took the picture current and runs the
 // program on mm_image. A camera without an item runs with the program's own
@@ -51,12 +43,29 @@ void camera_label(int camera, char* out, int size) {
     format_text(out, size, "%d", camera);
 }
 
-void log_no_picture(int camera) {
+// No picture from the camera for the lot standing at camera c: traced at
+// every try, logged once a lot for each camera that failed it.
+void log_no_picture(int c, int camera) {
+  tracef("%s =%d", "Picture Failed Camera", camera);
+  int* logged = is_table_camera(c) ? &standing_lots[c].no_picture_logged : nullptr;
+  const int bit = camera >= 0 && camera < 31 ? 1 << camera : 0;
+  if (logged && (*logged & bit) != 0) return;
+  if (logged) *logged |= bit;
   char name[MEZ_NAME_SIZE];
   camera_label(camera, name, sizeof name);
-  tracef("%s =%d", "Picture Failed Camera", camera);
   format_text(lot_event_text, sizeof lot_event_text, "No Picture From Camera %s", name);
   log_event_subject(EV_LOT_CATEGORISED, lot_event_id, lot_event_text);
+}
+
+// A FIND while no lot stands at the camera: what the measurement made of
+// the picture is logged for the camera, and nothing is routed or counted.
+void log_find_without_lot(int c, const char* outcome) {
+  char name[MEZ_NAME_SIZE];
+  camera_label(c, name, sizeof name);
+  char found[MEZ_DECISION_TEXT_SIZE];
+  str_set(found, outcome, sizeof found);  // the outcome may be the event text itself
+  format_text(lot_event_text, sizeof lot_event_text, "Find Without Lot Camera %s: %s", name, found);
+  log_event_subject(EV_LOT_CATEGORISED, "", lot_event_text);
 }
 
 // The state-8 guards: a lot (or the operator's FIND) at a camera that has an
@@ -68,8 +77,13 @@ bool analysis_allowed(int c) {
 }
 
 // The lot at camera c is tried: the first try gives it an id and its "New
-// Lot" event; a later one makes its id the current one again.
+// Lot" event; a later one makes its id the current one again. Without a lot
+// at the camera (a FIND) there is no lot id.
 void begin_standing_lot(int c) {
+  if (!is_table_camera(c) || trigger_level[c] == 0) {
+    lot_event_id[0] = 0;
+    return;
+  }
   sStanding_Lot& lot = standing_lots[c];
   if (lot.tries++ > 0 && lot.id[0] != 0) {
     str_set(lot_event_id, lot.id, sizeof lot_event_id);
@@ -80,15 +94,17 @@ void begin_standing_lot(int c) {
   log_event_subject(EV_LOT_ENTERS, lot_event_id, "New Lot");
 }
 
-// A failed try of the camera's own analysis; a rejected lot logs its event.
-void count_failed_analysis(sDog* dog) {
-  if (apply_reject_rule(dog)) log_event_subject(EV_LOT_CATEGORISED, lot_event_id, "Reject");
+// A failed try of a lot: the reject rule counts it; a lot it rejects logs
+// "Reject", a camera it holds for the operator "Held For Operator".
+void count_failed_try(sDog* dog) {
+  if (!apply_reject_rule(dog)) return;
+  log_event_subject(EV_LOT_CATEGORISED, lot_event_id, dog->step == MEZ_MMEZ_SET_OUT ? "Reject" : "Held For Operator");
 }
 
 void next_decision_camera(sDog* dog) {
   trace_label("Fin 3");
   mm_decide_camera++;
-  dog->step = STEP_ENTRY_PICTURE;
+  dog->step = MEZ_MONITOR_ENTRY_PICTURE;
 }
 
 }  // namespace
@@ -96,11 +112,12 @@ void next_decision_camera(sDog* dog) {
 void monitor_entry_picture(sDog* dog) {
   if (mm_decide_camera >= 2) {
     tracef("%s =%d", "NOT ID", mm_decide_camera);
-    dog->step = STEP_NOT_IDENTIFIED;
+    dog->step = MEZ_MMEZ_ENTRY_TRAY_NOT_IDENTIFIED;
     return;
   }
-  make_run_event_id(lot_event_id);
-  log_event_subject(EV_LOT_ENTERS, lot_event_id, "New Lot");
+  // One lot id for the lot at the camera, whichever decision camera
+  // pictures it and however often it is tried.
+  if (mm_decide_camera == 0) begin_standing_lot(mm_camera);
   tracef("%s =%d", "PICTURE EE #", mm_decide_camera);
   grab_camera_frame(mm_decide_camera, nullptr);
   // The picture takes the decision camera's own size: the camera that
@@ -108,13 +125,13 @@ void monitor_entry_picture(sDog* dog) {
   // No new picture is a failed try of this decision camera: the next one
   // is tried, and after the last the lot is not identified.
   if (bring_camera_picture(mm_decide_camera) != 0) {
-    log_no_picture(mm_decide_camera);
+    log_no_picture(mm_camera, mm_decide_camera);
     mm_decide_camera++;
-    dog->step = STEP_ENTRY_PICTURE;
+    dog->step = MEZ_MONITOR_ENTRY_PICTURE;
     return;
   }
   trace_label("Brought OK");
-  dog->step = STEP_ENTRY_ANALYSE;
+  dog->step = MEZ_MMEZ_ENTRY_ANALYSE;
 }
 
 void mmez_entry_analyse(sDog* dog) {
@@ -135,12 +152,12 @@ void mmez_entry_analyse(sDog* dog) {
 }
 
 void mmez_entry_tray_not_identified(sDog* dog) {
-  log_event_subject(EV_LOT_CATEGORISED, lot_event_id, "Reject");
-  apply_reject_rule(dog);
+  trace_label("Not Identified");
+  count_failed_try(dog);
 }
 
 void mmez_analyse(sDog* dog) {
-  dog->step = STEP_NEXT_CAMERA;
+  dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
   const int c = mm_camera;
   if (!analysis_allowed(c)) return;
   find_request[c] = 0;
@@ -150,26 +167,39 @@ void mmez_analyse(sDog* dog) {
   sUser* program_item = face && face[0] ? get_item_by_name(GRP_MEZURE, face) : nullptr;
   if (program_item == nullptr) return;
   tracef("%s %s", "TEST", program_item->Name);
+  const bool lot_there = trigger_level[c] != 0;
   begin_standing_lot(c);
   run_lot_program(program_item, c);
+  if (!lot_there) {
+    // The operator's FIND without a lot: measured and shown, logged, and
+    // neither routed nor counted as a failure of a lot.
+    sLot* pending = c < MEZ_PENDING_LOTS ? &pending_lots[c] : nullptr;
+    const int rejects = pending ? pending->rejects : 0;
+    const bool decided = num_in_buffer(&tx_FIND) > 0 && scan_lot_results(dog, false) == Lot_Scan::decided;
+    if (pending) pending->rejects = rejects;
+    lot_decided[c] = 0;
+    dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
+    log_find_without_lot(c, decided ? lot_event_text : "Not Identified");
+    return;
+  }
   if (num_in_buffer(&tx_FIND) > 0 && scan_lot_results(dog, false) == Lot_Scan::decided) return;
-  count_failed_analysis(dog);
+  count_failed_try(dog);
 }
 
 void mmez_picture_failed(sDog* dog) {
-  dog->step = STEP_NEXT_CAMERA;
+  dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
   const int c = mm_camera;
   if (!analysis_allowed(c)) {
     tracef("%s =%d", "Picture Failed Camera", c);
     return;
   }
   find_request[c] = 0;
-  begin_standing_lot(c);
-  sStanding_Lot& lot = standing_lots[c];
-  if (lot.no_picture_logged == 0)
-    log_no_picture(c);
-  else
+  if (trigger_level[c] == 0) {
     tracef("%s =%d", "Picture Failed Camera", c);
-  lot.no_picture_logged = 1;
-  count_failed_analysis(dog);
+    log_find_without_lot(c, "No Picture");
+    return;
+  }
+  begin_standing_lot(c);
+  log_no_picture(c, c);
+  count_failed_try(dog);
 }

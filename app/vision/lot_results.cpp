@@ -12,13 +12,9 @@
 #include "app/vision/lot_events.h"
 #include "app/vision/measurement_program.h"
 #include "app/palletising/mezure_data.h"
+#include "shared/text_utils.h"
 
 namespace {
-
-constexpr int STEP_ENTRY_PICTURE = 5;
-constexpr int STEP_WAIT_OUT = 9;
-constexpr int STEP_SET_OUT = 10;
-constexpr int STEP_NEXT_CAMERA = 17;
 
 // More failed recognitions in a row than this reject the lot (or hold the
 // camera for the operator).
@@ -76,23 +72,23 @@ Lot_Scan scan_lot_results(sDog* dog, bool entry) {
             trace_label("Floop 5B-2");
             tracef("%s =%d", "False Recognition ", line);
             mm_decide_camera++;
-            dog->step = STEP_ENTRY_PICTURE;
+            dog->step = MEZ_MONITOR_ENTRY_PICTURE;
             return Lot_Scan::false_recognition;
           }
         }
         if (sLot* lot = pending_entry()) lot->rejects = 0;
         format_text(lot_event_text, sizeof lot_event_text, "OK Input Line %s Output Line %s",
                     line_field(line_item, "input_segment_title:"), line_field(source_item, "Line_Title:"));
-        if (entry)
-          log_event_subject(EV_LOT_CATEGORISED, lot_event_id, lot_event_text);
-        else
-          log_event_texts(EV_SET_IO, "", lot_event_text);
+        // The entry decision logs the lot's category; the camera's own
+        // analysis logs its decision when the outputs are set.
+        if (entry) log_event_subject(EV_LOT_CATEGORISED, lot_event_id, lot_event_text);
         if (is_table_camera(mm_camera)) {
           lot_decided[mm_camera] = 1;
           decided_line[mm_camera] = line;
+          str_set(standing_lots[mm_camera].decision, lot_event_text, sizeof standing_lots[mm_camera].decision);
         }
         if (entry) trace_label("Floop 6");
-        dog->step = STEP_WAIT_OUT;
+        dog->step = MEZ_MMEZ_WAIT_OUT;
         return Lot_Scan::decided;
       }
     }
@@ -109,7 +105,7 @@ Lot_Scan scan_lot_results(sDog* dog, bool entry) {
 }
 
 bool apply_reject_rule(sDog* dog) {
-  dog->step = STEP_NEXT_CAMERA;
+  dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
   sLot* lot = pending_entry();
   if (lot == nullptr) return false;
   lot->rejects++;
@@ -117,7 +113,7 @@ bool apply_reject_rule(sDog* dog) {
     return false;
   if (auto_chuck[mm_camera]) {
     mm_input_line = -1;
-    dog->step = STEP_SET_OUT;
+    dog->step = MEZ_MMEZ_SET_OUT;
     return true;
   }
   camera_hold[mm_camera] = 1;

@@ -24,17 +24,13 @@ int camera_chart_ready = 0;
 
 namespace {
 
-sUser* planned_camera(int camera) {
-  return camera >= 0 && camera < MAX_CAMERA_ITEMS ? camera_items[camera] : nullptr;
-}
-
 // Cameras 0 to 9 are measured: the camera slots and the pending lots hold
 // ten. A later camera is traced once per planning and left out.
 bool measured_camera(int camera) { return camera >= 0 && camera < MEZ_PENDING_LOTS; }
 
 void refuse_unmeasured_cameras() {
   for (int n = MEZ_PENDING_LOTS; n < total_cameras() && n < MAX_CAMERA_ITEMS; n++)
-    if (planned_camera(n)) tracef("%s =%d", "Camera Not Measured", n);
+    if (camera_item(n)) tracef("%s =%d", "Camera Not Measured", n);
 }
 
 // An input number the poll's input tables cannot hold (bits 1 to 15,
@@ -46,7 +42,7 @@ void check_input_number(int camera, sUser* item, const char* key) {
 
 void plan_debounce_times() {
   for (int n = 0; n < total_cameras() && measured_camera(n); n++) {
-    sUser* item = planned_camera(n);
+    sUser* item = camera_item(n);
     if (item == nullptr) continue;
     const char* trigger = get_item_field_value(item, "Trigger:", 0);
     breakpars(trigger ? trigger : "", ',');
@@ -60,7 +56,7 @@ void plan_debounce_times() {
 bool start_active_cameras() {
   bool any_started = false;
   for (int n = 0; n < total_cameras() && measured_camera(n); n++) {
-    sUser* item = planned_camera(n);
+    sUser* item = camera_item(n);
     if (item == nullptr || !is_yes_text(get_item_field_value(item, "Active:", 0))) continue;
     TWinControl* host = Video != nullptr ? Video->Pan_Use_Pal : nullptr;
     if (start_camera(n, host, nullptr) != 0) continue;
@@ -104,12 +100,14 @@ void set_up_picture_and_program() {
 void make_exit_buffers() {
   exit_buffer_count = 0;
   for (int n = 0; n < total_cameras() && measured_camera(n); n++) {
-    sUser* item = planned_camera(n);
+    sUser* item = camera_item(n);
     if (item == nullptr) continue;
     for (int j = 0; j < atol_text(get_item_field_value(item, "Num_Outputs:", 0)); j++) {
       const char* conveyor = get_output_conveyor(n, j);
       if (conveyor == nullptr || conveyor[0] == 0) continue;
       tracef("%s %s", "XXXXXX GO", conveyor);
+      // Outputs that feed one conveyor share its buffer.
+      if (find_exit_buffer(conveyor) != nullptr) continue;
       if (exit_buffer_count >= MEZ_EXIT_BUFFERS) {
         tracef("Camera %d %s %s", n, "Exit Buffer Refused", conveyor);
         continue;

@@ -12,9 +12,10 @@
 // front page's camera charts paint nothing while it is 0.
 extern int camera_chart_ready;
 
-// Makes one exit buffer per non-empty "O_Conveyor:" repetition, walking the
-// cameras and within each its outputs; a buffer made before keeps its name
-// and lots. At most 10: a further conveyor gets none (traced with its
+// Makes one exit buffer per conveyor that a non-empty "O_Conveyor:"
+// repetition names, walking the cameras and within each its outputs (the
+// outputs that feed one conveyor share its buffer); a buffer made before
+// keeps its name and lots. At most 10: a further conveyor gets none (traced with its
 // camera). Shows the (empty) queues.
 void make_exit_buffers();
 

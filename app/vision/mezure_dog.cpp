@@ -6,15 +6,18 @@
 #include "app/plant_io/io_polling.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/event_log.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/camera_set.h"
 #include "app/vision/exit_outputs.h"
 #include "app/vision/find_expressions.h"
+#include "app/vision/lot_events.h"
 #include "app/vision/lot_recognition.h"
 #include "app/vision/measurement_planning.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/trigger_poll.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 
 // Each state's name is its tag and its shown text.
@@ -47,13 +50,13 @@ namespace {
 
 constexpr long TICK_DONE = 0;
 constexpr long TICK_ENDED = -100;
-// After an operator's line choice at any camera but the first, the tick
-// holds the cell still so the routed lot clears the station.
+// After an operator's line choice at any camera but the first, the camera
+// keeps the operator's outputs this long so the routed lot clears the
+// station; the clock times it across ticks, the cell goes on meanwhile.
 constexpr double MANUAL_ROUTE_WAIT_MS = 1500;
+double manual_route_ends_ms[MEZ_PENDING_LOTS];
 
 const char* const CARETS = "^^^^^^^^^^^^^^^^^^^^^^^^^^^^";
-
-sUser* camera_item(int camera) { return camera >= 0 && camera < MAX_CAMERA_ITEMS ? camera_items[camera] : nullptr; }
 
 const char* camera_field(int camera, const char* key) {
   sUser* item = camera_item(camera);
@@ -66,9 +69,20 @@ bool double_camera_on() {
   return is_yes_text(value);
 }
 
-// MONITOR_LOOP_CHECK_TRIGGER. Cameras from 10 on are not measured.
+// Whether the camera still holds an operator's route; a hold whose time is
+// up is over.
+bool holding_manual_route(int c) {
+  if (!manual_route_pending[c]) return false;
+  if (sys_time_ms() + 1e-3 < manual_route_ends_ms[c]) return true;  // a rounding's slack
+  manual_route_pending[c] = 0;
+  return false;
+}
+
+// MONITOR_LOOP_CHECK_TRIGGER. Cameras from 10 on are not measured; a camera
+// holding an operator's route measures nothing until its time is up.
 int check_trigger(int c) {
   if (!is_table_camera(c) || c >= MEZ_PENDING_LOTS) return MEZ_MEZURE_LOOP_NEXTCAM;
+  if (holding_manual_route(c)) return MEZ_MEZURE_LOOP_NEXTCAM;
   if (lot_decided[c]) return MEZ_MMEZ_WAIT_OUT;
   if (trigger_accepted[c] == 0) return MEZ_MEZURE_LOOP_NEXTCAM;
   if (c == 0 && double_camera_on()) return MEZ_MONITOR_2_CAM_A;
@@ -100,15 +114,40 @@ int wait_out(int c) {
   return MEZ_MMEZ_SET_OUT;
 }
 
+// The lot standing at the camera is the current lot of the events.
+void use_standing_lot_id(int c) {
+  if (is_table_camera(c) && standing_lots[c].id[0] != 0)
+    str_set(lot_event_id, standing_lots[c].id, sizeof lot_event_id);
+}
+
+// "Output Set": what switched the camera's outputs on, under the lot's id;
+// nothing when no output went on.
+void log_outputs_set(int c, bool manual) {
+  if (mmez_outputs_switched_on == 0) return;
+  if (mm_input_line < 0) {
+    log_event_subject(EV_SET_IO, lot_event_id, "Output To Reject Road");
+  } else if (manual || !is_table_camera(c) || standing_lots[c].decision[0] == 0) {
+    format_text(lot_event_text, sizeof lot_event_text, "Operator's Line %d", mm_input_line + 1);
+    log_event_subject(EV_SET_IO, lot_event_id, lot_event_text);
+  } else {
+    log_event_subject(EV_SET_IO, lot_event_id, standing_lots[c].decision);
+  }
+}
+
 // MMEZ_SET_OUT: the lot's line (decided, picked by the operator or -1 for a
 // reject) switches the camera's outputs.
 int set_out(int c) {
+  const bool manual = is_table_camera(c) && manual_route_pending[c];
+  use_standing_lot_id(c);
   count_produced_if_enabled(mm_input_line);
   set_mmez_outs(c, mm_input_line);
+  log_outputs_set(c, manual);
   mark_lot_decided(c);
-  if (is_table_camera(c) && manual_route_pending[c]) {
-    if (c != 0) wait_ms(MANUAL_ROUTE_WAIT_MS);
-    manual_route_pending[c] = 0;
+  if (manual) {
+    if (c != 0 && c < MEZ_PENDING_LOTS)
+      manual_route_ends_ms[c] = sys_time_ms() + MANUAL_ROUTE_WAIT_MS;
+    else
+      manual_route_pending[c] = 0;
   }
   return MEZ_MEZURE_LOOP_NEXTCAM;
 }
@@ -143,6 +182,7 @@ bool run_state(sDog* dog, long* result) {
     case MEZ_MMEZ_WAIT_OUT: dog->step = wait_out(c); return true;
     case MEZ_MMEZ_SET_OUT: dog->step = set_out(c); return true;
     case MEZ_MMEZ_SET_REJECT:
+      use_standing_lot_id(c);
       set_mmez_outs(c, -1);
       mark_lot_decided(c);
       dog->step = MEZ_MEZURE_LOOP_NEXTCAM;
@@ -212,6 +252,7 @@ void start_measurement_dog() {
 
 long measurement_dog_step(sDog* dog) {
   if (dog == nullptr) return TICK_ENDED;
+  end_due_output_pulses();
   if (dog->step > 0) poll_triggers_and_exits();
   long result = TICK_DONE;
   while (run_state(dog, &result)) {

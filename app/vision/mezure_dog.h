@@ -5,35 +5,11 @@
 // exit measurement tables, its record only in its active and step fields.
 #pragma once
 
+#include "app/palletising/mezure_data.h"
 #include "shared/lang_text_record.h"
 #include "shared/watchdog.h"
 
-constexpr int MEZ_STATES = 21;
-
-// The states' numbers.
-enum Mezure_State {
-  MEZ_PLAN = 0,
-  MEZ_MONITOR_MONITOR = 1,
-  MEZ_MONITOR_LOOP_START = 2,
-  MEZ_MONITOR_LOOP_CHECK_TRIGGER = 3,
-  MEZ_MONITOR_2_CAM_A = 4,
-  MEZ_MONITOR_ENTRY_PICTURE = 5,
-  MEZ_MMEZ_ENTRY_ANALYSE = 6,
-  MEZ_MMEZ_ENTRY_TRAY_NOT_IDENTIFIED = 7,
-  MEZ_MMEZ_ANALYSE = 8,
-  MEZ_MMEZ_WAIT_OUT = 9,
-  MEZ_MMEZ_SET_OUT = 10,
-  MEZ_MMEZ_SET_REJECT = 11,
-  MEZ_MONITOR_LOOP_PREPARE_CALIB = 12,
-  MEZ_CALIB_ANALYSE = 13,
-  MEZ_MONITOR_LOOP_PREPARE_ANAL = 14,
-  MEZ_MONITOR_LOOP_PICTURE = 15,
-  MEZ_MMEZ_BRING = 16,
-  MEZ_MEZURE_LOOP_NEXTCAM = 17,
-  MEZ_MMEZ_ERROR_O = 18,
-  MEZ_MONITOR_MEZURE_ERROR = 19,
-  MEZ_MONITOR_MEZURE_END = 20,
-};
+// The states' numbers are the exit measurement data's Mezure_State.
 
 // The state names the watchdog displays show, blanks included.
 extern sLangText mezure_states[MEZ_STATES];

@@ -67,7 +67,7 @@ void fill_io_grid(TStringGrid* grid, int cameras) {
     set_grid_cell(grid, 5, b, (current_output_word >> b) & 1 ? "OUT-ON" : "---");
   }
   for (int n = 0; n < cameras && n < MAX_CAMERA_ITEMS; n++) {
-    sUser* item = camera_items[n];
+    sUser* item = camera_item(n);
     if (item == nullptr) continue;
     format_text(text, sizeof text, "Trigger [%d]", n);
     set_grid_cell(grid, 1, label_bit(item, "Trigger:"), text);
@@ -140,7 +140,15 @@ void poll_trigger(int n, sUser* item, TStringGrid* grid) {
     trigger_raw[n] = 0;
     camera_hold[n] = 0;
     standing_lots[n] = sStanding_Lot{};
-    clear_camera_outputs(n);
+    // A decided lot that left before its outputs were set is gone: a lot
+    // that comes later must not take its decision.
+    if (lot_decided[n]) {
+      lot_decided[n] = 0;
+      tracef("%s =%d", "Decided Lot Left Camera", n);
+    }
+    // An operator's route holds its outputs for its time (the sequence
+    // times it), whether or not the lot is still seen.
+    if (!manual_route_pending[n]) clear_camera_outputs(n);
   } else if (input_changed(t)) {
     trigger_raw[n]++;
     trigger_edge_time[n] = dog_time;
@@ -149,6 +157,18 @@ void poll_trigger(int n, sUser* item, TStringGrid* grid) {
              static_cast<long long>(dog_time - trigger_edge_time[n]) > trigger_debounce_ms[n]) {
     trigger_accepted[n] = trigger_raw[n];
   }
+}
+
+// The booked lot has left the station while the trigger stays on: the lot
+// behind it stands there now. It is a new lot, debounced from this moment,
+// and the earlier lot's road is closed until it is decided.
+void next_lot_at_camera(int n) {
+  tracef("%s =%d", "Next Lot At Camera", n);
+  standing_lots[n] = sStanding_Lot{};
+  trigger_accepted[n] = 0;
+  trigger_raw[n] = 1;
+  trigger_edge_time[n] = dog_time;
+  clear_camera_outputs(n);
 }
 
 // The camera's pending lot enters the exit buffer of its output's conveyor
@@ -177,7 +197,8 @@ void poll_verify_exit(int n, sUser* item) {
   log_event_subject(EV_LOT_TO_CONVEYOR, lot.name[0] ? lot.name : lot_event_id, lot_event_text);
   add_to_buffer(buffer, &lot);
   lot = sLot{};
-  if (out != 0 && output_bit_usable(out)) pulse_output_bit(out, 1, VERIFY_EXIT_PULSE_MS);
+  if (out != 0) start_output_pulse(out, VERIFY_EXIT_PULSE_MS);
+  if (trigger_level[n] != 0) next_lot_at_camera(n);
   update_que_info();
 }
 
@@ -223,7 +244,7 @@ void poll_triggers_and_exits() {
   if (grid && !io_grid_stale(grid, word, cameras)) grid = nullptr;
   if (grid) fill_io_grid(grid, cameras);
   for (int n = 0; n < cameras && n < MAX_CAMERA_ITEMS; n++) {
-    sUser* item = camera_items[n];
+    sUser* item = camera_item(n);
     if (item == nullptr) continue;
     poll_trigger(n, item, grid);
     poll_verify_exit(n, item);

@@ -52,7 +52,7 @@ bool open_on_demand(int slot) {
 
 // The camera's parameter item, through its Cameras item's "Params:".
 sUser* camera_params_item(int slot) {
-  sUser* camera = slot < MAX_CAMERA_ITEMS ? camera_items[slot] : nullptr;
+  sUser* camera = camera_item(slot);
   if (camera == nullptr) return nullptr;
   const char* name = get_item_field_value(repoint_item(camera), "Params:", 0);
   if (name == nullptr || name[0] == 0) return nullptr;

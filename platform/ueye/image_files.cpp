@@ -22,6 +22,9 @@ void quiet(j_common_ptr) {}
 
 // libjpeg leaves by longjmp, so nothing here has a destructor: the rows go
 // into a buffer that the caller owns and sized before the jump can happen.
+// A file cut short (or with corrupt data) only warns: libjpeg fills the rows
+// it could not read with grey and goes on, so any warning makes the picture
+// a broken one.
 bool decode_jpeg_rows(FILE* file, int bytes, sImage_Frame* frame) {
   jpeg_decompress_struct info;
   Jpeg_Failure failure;
@@ -46,8 +49,9 @@ bool decode_jpeg_rows(FILE* file, int bytes, sImage_Frame* frame) {
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
+  const bool whole = failure.mgr.num_warnings == 0;
   jpeg_destroy_decompress(&info);
-  return true;
+  return whole;
 }
 
 uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -103,6 +107,25 @@ bool decode_bmp(const std::vector<unsigned char>& file, int bytes, sImage_Frame*
   return true;
 }
 
+// What tells a file being written apart from one at rest: its size and its
+// time of writing, before and after it is read.
+struct File_Mark {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written{};
+  bool known = false;
+  bool operator==(const File_Mark&) const = default;
+};
+
+File_Mark mark_of(const std::string& path) {
+  std::error_code error;
+  File_Mark mark;
+  mark.size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  mark.written = std::filesystem::last_write_time(path, error);
+  mark.known = !error;
+  return mark;
+}
+
 bool has_picture_extension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -114,6 +137,7 @@ bool has_picture_extension(const std::filesystem::path& path) {
 bool read_image_file(const std::string& path, int bytes_per_pixel, sImage_Frame* frame) {
   *frame = sImage_Frame{};
   const int bytes = bytes_per_pixel == 1 ? 1 : 3;
+  const File_Mark before = mark_of(path);
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   unsigned char magic[2] = {};
@@ -131,6 +155,9 @@ bool read_image_file(const std::string& path, int bytes_per_pixel, sImage_Frame*
     ok = decode_bmp(whole, bytes, frame);
   }
   std::fclose(file);
+  // A file that changed while it was read was still being written: what
+  // was read of it is no picture.
+  if (ok && !(before.known && mark_of(path) == before)) ok = false;
   if (!ok) *frame = sImage_Frame{};
   return ok;
 }

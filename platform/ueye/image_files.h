@@ -14,7 +14,9 @@ struct sImage_Frame {
 };
 
 // Reads the file as grey (bytes 1) or colour (bytes 3); false when it is no
-// picture this reader knows or is broken, and the frame is then empty.
+// picture this reader knows, is broken or cut short (a JPEG that warns of
+// corrupt data or a premature end), or changed while it was read (still
+// being written); the frame is then empty.
 bool read_image_file(const std::string& path, int bytes_per_pixel, sImage_Frame* frame);
 
 // The picture files of a folder (".jpg", ".jpeg", ".bmp", any letter case),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <algorithm>
 #include <QImage>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/screens/screens.h"
+#include "app/vision/camera_set.h"
 #include "app/shell/front.h"
 #include "shared/lang_text.h"
 #include "tests/palletising/pall_cell.h"
@@ -81,8 +83,8 @@ class FrontLayout : public ::testing::Test {
     external_program_active = 0;
     for (int& a : robot_area) a = 0;
   }
-  void start(const Cell& cell) {
-    pall_test::start_cell(cell);
+  void start(const Cell& cell, void (*before_assemble)() = nullptr) {
+    pall_test::start_cell(cell, before_assemble);
     // The robot watchdog's own tests step it.
     robot_monitor_dog.active = 0;
     ASSERT_GE(front_screen_count, 1);
@@ -152,7 +154,8 @@ TEST_F(FrontLayout, GraphicalTabsFollowTheAreasRobotsCamerasAndConveyors) {
   cell.items["Cameras"]["C2"] = {"Camera_Title: Exit right", "Num_Outputs: 0"};
   cell.items["conveyors"]["Infeed"] = {"Title: Infeed 1"};
   robot_area[1] = 1;
-  start(cell);
+  // The camera columns show the Cameras items the vision set-up binds.
+  start(cell, register_camera_groups);
   ASSERT_EQ(front_screen_count, 2);
   const sFront_Screen& f = front_screens[0];
   ASSERT_TRUE(f.graphical);
@@ -192,6 +195,7 @@ TEST_F(FrontLayout, GraphicalTabsFollowTheAreasRobotsCamerasAndConveyors) {
   EXPECT_EQ(tab_caption(south.layout_tabs, 0), "PL_Layout") << "every page's layout tabs are captioned";
   EXPECT_EQ(tab_caption(south.layout_tabs, 1), "PL_Debug_Robot_etc_Info");
   save("front_graphical.png");
+  std::fill(std::begin(camera_items), std::end(camera_items), nullptr);
 }
 
 TEST_F(FrontLayout, FourByTwoButtonsPageWithTheirColours) {

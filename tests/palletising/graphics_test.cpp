@@ -64,7 +64,7 @@ TEST(Graphics, CameraColumnsWriteTheCameraFlagsAndConveyorColumnsPurge) {
   EXPECT_EQ(trigger_accepted[1], -1);
   EXPECT_EQ(find_request[1], 1);
   EXPECT_EQ(camera_hold[1], 0);
-  EXPECT_EQ(mezure_dog.step, MEZ_STEP_FIND);
+  EXPECT_EQ(mezure_dog.step, MEZ_MONITOR_LOOP_PREPARE_ANAL);
   press(5, 4, 1);
   EXPECT_EQ(trigger_accepted[1], 0) << "FIND toggles between 0 and -1";
 
@@ -81,7 +81,7 @@ TEST(Graphics, CameraColumnsWriteTheCameraFlagsAndConveyorColumnsPurge) {
   EXPECT_EQ(mm_input_line, 3);
   EXPECT_EQ(manual_route_pending[0], 1);
   EXPECT_EQ(camera_hold[0], 0);
-  EXPECT_EQ(mezure_dog.step, MEZ_STEP_MANUAL_ROUTE);
+  EXPECT_EQ(mezure_dog.step, MEZ_MMEZ_SET_OUT);
   manual_route_pending[0] = 0;
   mezure_dog.step = 0;
   EXPECT_EQ(press(3, 4, 1), 0) << "a panel before the first camera is no camera";

@@ -164,18 +164,21 @@ void forget_cameras() {
 }
 
 
-void set_demo_vision(const std::filesystem::path& demo, bool on) {
-  const std::filesystem::path app = demo / "APP_DATA" / "Applications" / "Demo_Pall.txt";
-  std::ifstream in(app);
+void set_demo_field(const std::filesystem::path& file, const std::string& key, const std::string& value) {
+  std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   in.close();
   std::string s = text.str();
-  const size_t at = s.find("Use_Vision:");
-  ASSERT_NE(at, std::string::npos) << app;
+  const size_t at = s.find(key);
+  ASSERT_NE(at, std::string::npos) << file;
   const size_t end = s.find_first_of("\r\n", at);
-  s.replace(at, end == std::string::npos ? std::string::npos : end - at, on ? "Use_Vision: Yes" : "Use_Vision: No");
-  std::ofstream(app, std::ios::binary) << s;
+  s.replace(at, end == std::string::npos ? std::string::npos : end - at, key + " " + value);
+  std::ofstream(file, std::ios::binary) << s;
+}
+
+void set_demo_vision(const std::filesystem::path& demo, bool on) {
+  set_demo_field(demo / "APP_DATA" / "Applications" / "Demo_Pall.txt", "Use_Vision:", on ? "Yes" : "No");
 }
 
 }  // namespace camera_test

@@ -59,6 +59,9 @@ fs::path load_cell(const Cell& cell);
 // and when a frame was shown last.
 void forget_cameras();
 
+// Sets the field of the key ("Key:") in an item file of a demo copy to the
+// value given, whatever the copy holds.
+void set_demo_field(const std::filesystem::path& file, const std::string& key, const std::string& value);
 // Sets "Use_Vision:" of the demo copy's palletising application to the
 // value given, whatever the copy holds.
 void set_demo_vision(const std::filesystem::path& demo, bool on);

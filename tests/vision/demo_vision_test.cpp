@@ -5,7 +5,9 @@
 // dragged region when it is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include <QEvent>
 #include <QSettings>
@@ -21,10 +23,13 @@
 #include "app/shell/front.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/camera_chart.h"
+#include "app/palletising/pall_buttons.h"
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
 #include "app/vision/camera_set.h"
+#include "app/vision/exit_outputs.h"
+#include "app/vision/mezure_dog.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"
@@ -56,15 +61,22 @@ const sMenu_Function_Item* menu_entry(const char* category, const char* caption)
   return nullptr;
 }
 
-// The demo started with "Use_Vision: Yes" in its palletising application;
-// the number of warnings shown while it started.
-int start_demo_with_vision() {
+// The demo started with "Use_Vision: Yes" in its palletising application
+// and its line application's "Reject_Line:" as given (the demo's own when
+// empty); the number of warnings shown while it started.
+int start_demo_with_vision(const std::string& reject_line = "") {
   camera_test::forget_cameras();
   ueye_set_camera_root("");  // the demo's own: "cameras" beside its working folder
   ensure_application();
   object_tab_test::WarningCounter warnings;
   qApp->installEventFilter(&warnings);
-  object_tab_test::start_demo_cell(false, [](const fs::path& demo) { camera_test::set_demo_vision(demo, true); });
+  object_tab_test::start_demo_cell(false, [reject_line](const fs::path& demo) {
+    camera_test::set_demo_vision(demo, true);
+    if (reject_line.empty()) return;
+    camera_test::set_demo_field(
+        demo / "APP_DATA" / "Applications" / "Demo_Pall" / "One_Pall_Apps" / "Demo_Pall_App.txt", "Reject_Line:",
+        reject_line);
+  });
   qApp->removeEventFilter(&warnings);
   return warnings.shown;
 }
@@ -179,10 +191,10 @@ fs::path board_commands_file(const char* name) {
 
 // The demo with vision on, its board's inputs set through the commands file
 // (empty at the start), and the measurement's sequence running.
-void start_demo_with_board_commands(const fs::path& commands) {
+void start_demo_with_board_commands(const fs::path& commands, const std::string& reject_line = "") {
   fs::remove(commands);
   setenv("DUROVAZOD_BOARD_COMMANDS", commands.c_str(), 1);
-  ASSERT_EQ(start_demo_with_vision(), 0);
+  ASSERT_EQ(start_demo_with_vision(reject_line), 0);
   ASSERT_TRUE(run_until([] { return mezure_dog.active != 0 && mezure_dog.step > 0; })) << "the sequence runs";
 }
 
@@ -190,8 +202,8 @@ void start_demo_with_board_commands(const fs::path& commands) {
 // through the simulated board's commands file, its pictures the files of
 // its folder. The demo's good lot standing two seconds is decided once and
 // goes to line 1's output, its bad lot to line 2's; then, with its pictures
-// unreadable, removed, and with the
-// camera gone, a lot is never routed (no line output at any write), and
+// cut short, unreadable, removed, and with the camera gone, a lot is never
+// routed (no line output at any write), and
 // the missing picture is logged once a lot, naming the camera.
 TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   const fs::path commands = board_commands_file("demo_exit_board_commands");
@@ -246,6 +258,14 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
     const char* what;
     void (*spoil)(const fs::path& frames);
   } cases[] = {
+      {"cut short", [](const fs::path& f) {
+         // Half of the demo's good lot, as a camera folder holds it while
+         // the picture is written.
+         std::ifstream in(fs::current_path() / "cameras" / "lots" / "good_lot.jpg", std::ios::binary);
+         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         for (const auto& e : fs::directory_iterator(f))
+           std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+       }},
       {"unreadable", [](const fs::path& f) {
          for (const auto& e : fs::directory_iterator(f)) std::ofstream(e.path(), std::ios::trunc) << "no picture";
        }},
@@ -254,7 +274,7 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
        }},
       {"camera gone", [](const fs::path&) { is_ExitCamera(ueye_handle[0]); }},
   };
-  for (int k = 0; k < 3; k++) {
+  for (int k = 0; k < static_cast<int>(std::size(cases)); k++) {
     SCOPED_TRACE(cases[k].what);
     cases[k].spoil(frames);
     const size_t writes = daq_sim_write_log(0).size();
@@ -387,6 +407,244 @@ TEST(DemoVision, TheReadmesLotIsBookedIntoItsConveyorsQueue) {
   run_for(1000);
   EXPECT_EQ(logged("Exit Buffer Name"), 1) << "once";
   EXPECT_EQ(logged("|6,Output Set|"), 1);
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+
+// The event lines of the log that hold both texts.
+int logged_with(const std::string& a, const std::string& b) {
+  std::ifstream in(fs::path(BASE_DIRECTORY) / "logs" / "log.txt");
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    n += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+  return n;
+}
+
+// The demo's good lot with its spot drawn anew, rows rows long (0: no spot),
+// put in place of the camera's picture whole (written beside it first).
+void show_spot_lot(int rows) {
+  camera_test::Picture p = camera_test::decode_jpeg(fs::current_path() / "cameras" / "lots" / "good_lot.jpg", 3);
+  auto paint = [&p](int row, int column, unsigned char level) {
+    for (int b = 0; b < p.bytes; b++) p.pixels[(static_cast<size_t>(row) * p.width + column) * p.bytes + b] = level;
+  };
+  for (int row = 310; row < 350; row++)
+    for (int column = 146; column < 157; column++) paint(row, column, 222);
+  for (int row = 320; row < 320 + rows; row++)
+    for (int column = 150; column < 153; column++) paint(row, column, 47);
+  const fs::path frames = fs::current_path() / "cameras" / "1";
+  camera_test::write_jpeg(frames / "lot.part", p);
+  fs::rename(frames / "lot.part", frames / "lot.jpg");
+}
+
+// The board's commands, one line each, in order.
+void board(const fs::path& commands, std::initializer_list<const char*> lines) {
+  std::ofstream out(commands, std::ios::app);
+  for (const char* line : lines) out << line << "\n";
+}
+
+constexpr uint32_t LINE_1_OUTPUT = 1 << 4, LINE_2_OUTPUT = 1 << 5;
+uint32_t line_outputs() { return static_cast<uint32_t>(daq_sim_output(0, 0)) & (LINE_1_OUTPUT | LINE_2_OUTPUT); }
+
+// The demo's exit program decides by the length of the lot's spot, as the
+// README says: 6 rows is its good lot (line 1, output 4), 14 its bad lot
+// (line 2, output 5); a lot without a spot, or with one of a length neither
+// line names, goes down the reject road with "Reject_Line: Yes" (the
+// camera's output 5 serves line 2 and the reject road) and is held, no
+// output on, with "No"; its tries go on while it stands.
+TEST(DemoVision, TheExitProgramDecidesByTheLengthOfTheSpot) {
+  const struct {
+    int rows;
+    int line;  // 1, 2, or 0 for none of them
+  } lots[] = {{0, 0}, {3, 0}, {4, 0}, {6, 1}, {8, 0}, {14, 2}, {22, 0}};
+  for (const char* reject_line : {"Yes", "No"}) {
+    SCOPED_TRACE(reject_line);
+    const bool rejects = std::string(reject_line) == "Yes";
+    const fs::path commands = board_commands_file("demo_spot_board_commands");
+    start_demo_with_board_commands(commands, reject_line);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& lot : lots) {
+      SCOPED_TRACE("spot of " + std::to_string(lot.rows) + " rows");
+      show_spot_lot(lot.rows);
+      const int decided = logged("|6,Output Set|");
+      const int rejected_lots = logged("| Reject");
+      const size_t writes = daq_sim_write_log(0).size();
+      board(commands, {"input 0 10 1"});
+      const std::string ok = "OK Input Line Conveyor " + std::to_string(lot.line) + " Output Line Line " +
+                             std::to_string(lot.line);
+      const int ok_before = logged_with("|6,Output Set|", ok);
+      if (lot.line != 0) {
+        ASSERT_TRUE(run_until([&] { return line_outputs() != 0; })) << "decided";
+        EXPECT_EQ(line_outputs(), lot.line == 1 ? LINE_1_OUTPUT : LINE_2_OUTPUT);
+        EXPECT_EQ(logged("|6,Output Set|"), decided + 1);
+        EXPECT_EQ(logged_with("|6,Output Set|", ok), ok_before + 1);
+        EXPECT_EQ(pending_lots[0].input_line, lot.line - 1);
+      } else if (rejects) {
+        ASSERT_TRUE(run_until([&] { return logged("| Reject") == rejected_lots + 1; })) << "rejected";
+        ASSERT_TRUE(run_until([&] { return line_outputs() != 0; }));
+        EXPECT_EQ(line_outputs(), LINE_2_OUTPUT) << "the reject road";
+        EXPECT_EQ(pending_lots[0].input_line, -1);
+        EXPECT_EQ(pending_lots[0].rejects, 1);
+        EXPECT_EQ(logged("|6,Output Set|"), decided + 1);
+        EXPECT_EQ(logged("Output To Reject Road"), logged("| Reject"));
+      } else {
+        ASSERT_TRUE(run_until([] { return pending_lots[0].rejects >= 5; })) << "tried while it stands";
+        EXPECT_EQ(line_outputs(), 0u);
+        EXPECT_EQ(logged("| Reject"), rejected_lots) << "never rejected";
+        EXPECT_EQ(logged("|6,Output Set|"), decided);
+      }
+      const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+      const uint32_t others = lot.line == 1 ? LINE_2_OUTPUT : lot.line == 2 ? LINE_1_OUTPUT
+                              : rejects ? LINE_1_OUTPUT : LINE_1_OUTPUT | LINE_2_OUTPUT;
+      for (size_t i = writes; i < log.size(); i++)
+        EXPECT_EQ(log[i].word & others, 0u) << "no other road at " << log[i].ms;
+      board(commands, {"input 0 10 0"});
+      ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
+    }
+    unsetenv("DUROVAZOD_BOARD_COMMANDS");
+    close_cameras();
+    camera_test::forget_cameras();
+  }
+}
+
+// The lot id of the first event line that holds the text ("" for none).
+std::string lot_of(const std::string& text) {
+  std::ifstream in(fs::path(BASE_DIRECTORY) / "logs" / "log.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(text) == std::string::npos) continue;
+    size_t at = 0;
+    for (int bar = 0; bar < 3; bar++) at = line.find('|', at) + 1;
+    return line.substr(at, line.find(' ', at) - at);
+  }
+  return "";
+}
+
+// Trays that queue at a stopped station keep the photo-eye on: the good
+// lot is decided and booked when its verify exit comes on, and the bad lot
+// behind it, under the trigger that never dropped, is measured on its own
+// picture, routed down its own road and booked once into its own queue,
+// each lot under one id from its entry to its booking.
+TEST(DemoVision, ALotFollowingUnderATriggerThatStaysOnIsMeasuredAndBookedOnItsOwn) {
+  const fs::path commands = board_commands_file("demo_queue_board_commands");
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  const int in_1_before = num_in_buffer(find_exit_buffer("In_1")), in_2_before = num_in_buffer(find_exit_buffer("In_2"));
+  show_spot_lot(6);
+  board(commands, {"input 0 10 1"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_1_OUTPUT; })) << "the good lot";
+  const int runs = runs_since_paint;
+  show_spot_lot(14);  // the bad lot closes up behind it
+  board(commands, {"input 0 11 1", "input 0 11 0"});
+  ASSERT_TRUE(run_until([] { return logged("Exit Buffer Name In_1") == 1; })) << "the good lot booked";
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_2_OUTPUT; })) << "the bad lot, on its own road";
+  EXPECT_GT(runs_since_paint, runs) << "measured on a picture of its own";
+  board(commands, {"input 0 11 1", "input 0 11 0"});
+  ASSERT_TRUE(run_until([] { return logged("Exit Buffer Name In_2") == 1; })) << "the bad lot booked";
+  // The next lot behind them, under the same trigger, is one of its own.
+  ASSERT_TRUE(run_until([] { return logged("New Lot") == 3 && logged("|6,Output Set|") == 3; }));
+  EXPECT_EQ(logged("Exit Buffer Name"), 2) << "each lot once";
+  S0buffer* in_1 = find_exit_buffer("In_1");
+  S0buffer* in_2 = find_exit_buffer("In_2");
+  ASSERT_NE(in_1, nullptr);
+  ASSERT_NE(in_2, nullptr);
+  // The queues live for the process: an earlier run's lots stay there.
+  ASSERT_EQ(num_in_buffer(in_1), in_1_before + 1);
+  ASSERT_EQ(num_in_buffer(in_2), in_2_before + 1);
+  const std::string good = lot_of("New Lot");
+  ASSERT_FALSE(good.empty());
+  EXPECT_STREQ(exit_buffer_lot(in_1, in_1_before)->name, good.c_str());
+  EXPECT_EQ(logged_with("|" + good + " ", "Exit Buffer Name In_1"), 1);
+  EXPECT_EQ(logged_with("|" + good + " ", "Conveyor 1 Output Line Line 1"), 1);
+  const std::string bad = exit_buffer_lot(in_2, in_2_before)->name;
+  EXPECT_NE(bad, good);
+  EXPECT_EQ(logged_with("|" + bad + " ", "New Lot"), 1);
+  EXPECT_EQ(logged_with("|" + bad + " ", "Conveyor 2 Output Line Line 2"), 1);
+  EXPECT_EQ(logged_with("|" + bad + " ", "Exit Buffer Name In_2"), 1);
+  board(commands, {"input 0 10 0"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == 0; }));
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+// "FIND" on the camera's column with no lot at the camera: the picture is
+// measured and what it showed is logged for the camera; no lot enters, no
+// output is set.
+TEST(DemoVision, FindWithoutALotLogsWhatItMeasuredAndSetsNoOutput) {
+  const fs::path commands = board_commands_file("demo_find_board_commands");
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  show_spot_lot(6);
+  const size_t writes = daq_sim_write_log(0).size();
+  sUser event{};
+  event.event_panel = front_screens[0].first_camera_panel;
+  event.group_index = 4;
+  event.event_index = 1;
+  camera_column_event("FIND", GUI_BUTTON, &event);
+  ASSERT_TRUE(run_until([] { return logged("Find Without Lot Camera Exit_Camera") == 1; }));
+  EXPECT_EQ(logged("Find Without Lot Camera Exit_Camera: OK Input Line Conveyor 1 Output Line Line 1"), 1);
+  EXPECT_EQ(logged("New Lot"), 0);
+  EXPECT_EQ(logged("|6,Output Set|"), 0);
+  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+  for (size_t i = writes; i < log.size(); i++) EXPECT_EQ(log[i].word & (LINE_1_OUTPUT | LINE_2_OUTPUT), 0u);
+  unsetenv("DUROVAZOD_BOARD_COMMANDS");
+  close_cameras();
+  camera_test::forget_cameras();
+}
+
+
+// The longest tick of the sequence "Mezure" on the running program, in ms:
+// its step function timed where the scheduler calls it.
+double longest_mezure_tick = 0;
+long timed_mezure_step(sDog* dog) {
+  const auto begun = std::chrono::steady_clock::now();
+  const long result = measurement_dog_step(dog);
+  longest_mezure_tick = std::max(
+      longest_mezure_tick, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
+  return result;
+}
+
+// The sequence never holds the window thread for longer than a click may
+// wait: while lots are decided, booked (the verify exit's 200 ms pulse) and
+// routed by the operator's line button, its longest tick stays well below
+// 100 ms, and the pulse is timed across the ticks that go on meanwhile.
+TEST(DemoVision, TheSequenceHoldsTheWindowBelowATenthOfASecondWhileLotsAreDecided) {
+  const fs::path commands = board_commands_file("demo_answer_board_commands");
+  start_demo_with_board_commands(commands);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(mezure_dog.step_fn, measurement_dog_step);
+  mezure_dog.step_fn = timed_mezure_step;
+  longest_mezure_tick = 0;
+  const int booked = logged("Exit Buffer Name");
+  for (int rows : {6, 14}) {
+    SCOPED_TRACE(rows);
+    show_spot_lot(rows);
+    board(commands, {"input 0 10 1"});
+    ASSERT_TRUE(run_until([] { return line_outputs() != 0; })) << "decided";
+    board(commands, {"input 0 11 1", "input 0 11 0", "input 0 10 0"});
+    ASSERT_TRUE(run_until([] { return output_pulses_running() == 1; })) << "the verify exit's pulse";
+    EXPECT_NE(daq_sim_output(0, 0) & 1 << 6, 0) << "on the board";
+    ASSERT_TRUE(run_until([] { return output_pulses_running() == 0; }));
+    EXPECT_EQ(daq_sim_output(0, 0) & 1 << 6, 0);
+    ASSERT_TRUE(run_until([&] { return logged("Exit Buffer Name") == booked + (rows == 6 ? 1 : 2); }));
+    ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
+  }
+  // The operator's line 1 for the (bad) lot at the camera.
+  board(commands, {"input 0 10 1"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_2_OUTPUT; }));
+  sUser event{};
+  event.event_panel = front_screens[0].first_camera_panel;
+  event.group_index = 5;
+  event.event_index = 0;
+  camera_column_event("", GUI_BUTTON, &event);
+  ASSERT_TRUE(run_until([] { return line_outputs() == LINE_1_OUTPUT && manual_route_pending[0] == 0; }));
+  EXPECT_EQ(logged("Operator's Line 1"), 1);
+  board(commands, {"input 0 10 0"});
+  ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
+  mezure_dog.step_fn = measurement_dog_step;
+  EXPECT_LT(longest_mezure_tick, 100) << "the longest tick, in ms";
+  ::testing::Test::RecordProperty("longest_mezure_tick_ms", std::to_string(longest_mezure_tick));
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();

@@ -7,6 +7,8 @@
 // under build/screens/.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "shared/watchdog.h"
 
 #include <QImage>
@@ -27,11 +29,13 @@
 #include "app/vision/exit_queue.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/mezure_dog.h"
+#include "app/vision/measurement_planning.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/lang_text.h"
 #include "shared/setup_items.h"
+#include "shared/stopwatch.h"
 #include "tests/palletising/pall_cell.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vision/exit_test_data.h"
@@ -160,17 +164,25 @@ class ExitOutputs : public ::testing::Test {
   }
 };
 
-TEST_F(ExitOutputs, TheStartMadeOneBufferPerConveyorOutputInTheCamerasOrder) {
-  ASSERT_EQ(exit_buffer_count, 3);
-  EXPECT_STREQ(exit_buffer_names[0], "CA");
-  EXPECT_STREQ(exit_buffer_names[1], "CB");
-  EXPECT_STREQ(exit_buffer_names[2], "CA");
+// The outputs 1 and 3 both feed CA: they share its one buffer, and a
+// second planning makes no other.
+TEST_F(ExitOutputs, TheStartMadeOneBufferPerConveyorInTheCamerasOrder) {
+  for (int planning = 0; planning < 2; planning++) {
+    SCOPED_TRACE(planning);
+    if (planning == 1) make_exit_buffers();
+    ASSERT_EQ(exit_buffer_count, 2);
+    EXPECT_STREQ(exit_buffer_names[0], "CA");
+    EXPECT_STREQ(exit_buffer_names[1], "CB");
+    EXPECT_EQ(exit_buffer_names[2][0], 0) << "no slot taken for the second output of CA";
+    EXPECT_EQ(find_exit_buffer(get_output_conveyor(0, 2)), &exit_buffers[0]);
+    EXPECT_EQ(find_exit_buffer(get_output_conveyor(0, 0)), &exit_buffers[0]);
+  }
   EXPECT_STREQ(exit_buffers[0].name, "Example");
   EXPECT_EQ(exit_buffers[0].capacity, 100);
   EXPECT_EQ(exit_buffers[0].record_length, static_cast<int>(sizeof(sLot)));
   EXPECT_EQ(exit_buffers[0].kind, 'B');
   EXPECT_NE(exit_buffers[0].data, nullptr);
-  EXPECT_EQ(queue_refresh_count, 1) << "the grids were set up";
+  EXPECT_EQ(queue_refresh_count, 2) << "the grids were set up, then refreshed";
   EXPECT_EQ(grid(0)->ColCount.get(), 6);
 }
 
@@ -317,31 +329,54 @@ TEST_F(ExitOutputs, RecheckFollowsTheOldestLotOfTheSourceConveyor) {
   EXPECT_EQ(word() & 0x3E, 0);
 }
 
-// The board sees the pulse: on, held for the pulse length, off; the lamp
-// stays green. Without a length the output stays on.
-TEST_F(ExitOutputs, APulseOutputHoldsItsBitForItsLengthOnTheBoard) {
+// The board sees the pulse: on, held for the pulse length on the program's
+// clock across the sequence's ticks, off; the lamp stays green, and the
+// window thread is not held meanwhile. Without a length the output stays
+// on; without the sequence running the pulse is held in place.
+TEST_F(ExitOutputs, APulseOutputHoldsItsBitForItsLengthOnTheClock) {
   set_field(camera(), "Num_Outputs:", "1");
   set_field(camera(), "Output[1]:", "5,300");
-  const size_t before = daq_sim_write_log(0).size();
+  sys_time_ms();
+  stopwatch(2);
+  const auto begun = std::chrono::steady_clock::now();
   ASSERT_EQ(set_mmez_outs(0, 0), 0);
-  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
-  double on = -1, off = -1;
-  for (size_t i = before; i < log.size(); i++) {
-    const bool bit = (log[i].word >> 5) & 1;
-    if (bit && on < 0) on = log[i].ms;
-    if (!bit && on >= 0 && off < 0) off = log[i].ms;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+  EXPECT_LT(ms, 100) << "the pulse is not waited for";
+  EXPECT_EQ(word() & 0x20, 0x20);
+  EXPECT_EQ(output_pulses_running(), 1);
+  std::vector<int> on;
+  for (int tenth = 1; tenth <= 4; tenth++) {
+    stopwatch(3);
+    measurement_dog_step(&mezure_dog);
+    on.push_back((word() >> 5) & 1);
   }
-  ASSERT_GE(on, 0) << "bit 5 went on";
-  ASSERT_GE(off, 0) << "bit 5 went off";
-  EXPECT_GE(off - on, 300.0);
-  EXPECT_LE(off - on, 360.0);  // a loaded machine can preempt the busy wait
-  EXPECT_EQ(word() & 0x20, 0);
+  stopwatch(1);
+  EXPECT_EQ(on, (std::vector<int>{1, 1, 0, 0})) << "off at the first tick from 300 ms on";
+  EXPECT_EQ(output_pulses_running(), 0);
   EXPECT_EQ(lamp(0)->Brush.Color, clGreen);
 
   set_field(camera(), "Output[1]:", "5");
   ASSERT_EQ(set_mmez_outs(0, 0), 0);
   EXPECT_EQ(word() & 0x20, 0x20);
+  EXPECT_EQ(output_pulses_running(), 0);
   EXPECT_EQ(lamp(0)->Brush.Color, clGreen);
+
+  set_field(camera(), "Output[1]:", "5,300");
+  set_camera_output(0, 0, 0);
+  mezure_dog.active = 0;
+  const size_t before = daq_sim_write_log(0).size();
+  ASSERT_EQ(set_mmez_outs(0, 0), 0);
+  mezure_dog.active = 1;
+  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
+  double up = -1, down = -1;
+  for (size_t i = before; i < log.size(); i++) {
+    const bool bit = (log[i].word >> 5) & 1;
+    if (bit && up < 0) up = log[i].ms;
+    if (!bit && up >= 0 && down < 0) down = log[i].ms;
+  }
+  ASSERT_GE(up, 0);
+  ASSERT_GE(down, 0) << "the sequence not running: held in place";
+  EXPECT_GE(down - up, 300.0);
 }
 
 TEST_F(ExitOutputs, BitsOutsideTheOutputWordAreRefusedAndTraced) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/vision/exit_outputs.h"
 #include "app/vision/exit_queue.h"
 #include "app/palletising/mezure_data.h"
 #include "shared/store_item.h"
@@ -20,6 +21,7 @@ inline void forget_exit_data() {
     exit_buffer_names[k][0] = 0;
   }
   exit_buffer_count = 0;
+  forget_output_pulses();
   queue_refresh_count = 0;
   purge_flag = 0;
   runs_since_paint = 0;

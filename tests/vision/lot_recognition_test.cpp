@@ -187,11 +187,9 @@ TEST_F(LotRecognition, TheScanRoutesTheNewestRoutableRecordButNeverTheOldest) {
     EXPECT_EQ(decided_line[0], c.line);
     EXPECT_EQ(mm_input_line, c.line);
     EXPECT_EQ(pending_lots[0].rejects, 0);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, 6);
-    EXPECT_EQ(events[0].subject, "");
-    EXPECT_EQ(events[0].text, "OK Input Line In " + std::to_string(c.line + 1) + " Output Line Line " +
-                                  std::to_string(c.line + 1));
+    EXPECT_TRUE(events.empty()) << "the camera's own decision is logged when its outputs are set";
+    EXPECT_EQ(std::string(standing_lots[0].decision), "OK Input Line In " + std::to_string(c.line + 1) +
+                                                          " Output Line Line " + std::to_string(c.line + 1));
   }
 }
 
@@ -227,8 +225,7 @@ TEST_F(LotRecognition, TheCamerasOwnProgramDecidesByTheDisc) {
       continue;
     }
     EXPECT_EQ(decided_line[0], c.line);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].type, 6);
+    EXPECT_EQ(events.size(), 1u) << "the decision is logged when the outputs are set";
   }
   EXPECT_TRUE(pall_test::traced("TEST Look"));
 }
@@ -321,29 +318,26 @@ TEST_F(LotRecognition, TheEntryDecisionTriesBothCamerasAndLogsTheLot) {
     mm_decide_camera = 0;
     lot_decided[0] = 0;
     pending_lots[0].rejects = 0;
+    trigger_level[0] = 1;  // a lot at the camera
+    standing_lots[0] = sStanding_Lot{};
     pall_test::clear_traces();
     const std::uintmax_t mark = log_size();
     EXPECT_EQ(run_states(5), c.steps);
     EXPECT_TRUE(pall_test::traced(c.trace)) << c.trace;
     const std::vector<Event> events = events_since(mark);
-    ASSERT_EQ(events.size(), c.steps.size() == 2 ? 2u : 3u);
+    ASSERT_EQ(events.size(), c.line < 0 ? 1u : 2u) << "one New Lot, whichever camera pictured it";
     EXPECT_EQ(events[0].type, 23);
     EXPECT_EQ(events[0].text, "New Lot");
     const std::string lot = events.back().subject;
-    EXPECT_EQ(events.back().type, 24);
-    EXPECT_EQ(lot, lot_event_id) << "the later events carry the last picture's lot";
+    EXPECT_EQ(lot, lot_event_id) << "one lot id for all its events";
+    EXPECT_EQ(lot, events[0].subject);
     EXPECT_TRUE(std::regex_match(lot, std::regex("[0-9]+-[0-9]+"))) << lot;
-    if (events.size() == 3) {
-      EXPECT_EQ(events[1].type, 23);
-      EXPECT_NE(events[0].subject, events[1].subject) << "each picture is a new lot";
-      EXPECT_EQ(events[1].subject, lot);
-    }
     if (c.line < 0) {
-      EXPECT_EQ(events.back().text, "Reject");
       EXPECT_EQ(lot_decided[0], 0);
       EXPECT_EQ(pending_lots[0].rejects, 1);
       continue;
     }
+    EXPECT_EQ(events.back().type, 24);
     EXPECT_EQ(events.back().text, "OK Input Line In " + std::to_string(c.line + 1) + " Output Line Line " +
                                       std::to_string(c.line + 1));
     EXPECT_EQ(lot_decided[0], 1);
@@ -393,7 +387,10 @@ TEST_F(LotRecognition, ADecisionCameraWithoutItemRunsOnTheProgramsOwnCalibration
 // next one is tried and, after the last, the lot is not identified.
 TEST_F(LotRecognition, ACopyThatFailsIsAFailedTryOfThatCamera) {
   set_field(&Plint_Setup_Application, "Use_Vision:", "No");
+  mm_camera = 0;
   mm_decide_camera = 0;
+  trigger_level[0] = 1;  // a lot at the camera
+  standing_lots[0] = sStanding_Lot{};
   const std::uintmax_t mark = log_size();
   EXPECT_EQ(run_states(5), (std::vector<int>{5, 5, 7, 17}));
   set_field(&Plint_Setup_Application, "Use_Vision:", "Yes");
@@ -401,9 +398,17 @@ TEST_F(LotRecognition, ACopyThatFailsIsAFailedTryOfThatCamera) {
   std::vector<std::string> texts;
   for (const Event& e : events) texts.push_back(e.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"New Lot", std::string("No Picture From Camera ") + camera_items[0]->Name,
-                                             "New Lot", std::string("No Picture From Camera ") + camera_items[1]->Name,
-                                             "Reject"}));
+                                             std::string("No Picture From Camera ") + camera_items[1]->Name}))
+      << "a failed try that rejects nothing logs no Reject";
   EXPECT_EQ(pending_lots[0].rejects, 1);
+  // The lot's next try logs no more: each camera's missing picture once.
+  mm_decide_camera = 0;
+  const std::uintmax_t again = log_size();
+  set_field(&Plint_Setup_Application, "Use_Vision:", "No");
+  run_states(5);
+  set_field(&Plint_Setup_Application, "Use_Vision:", "Yes");
+  EXPECT_TRUE(events_since(again).empty());
+  EXPECT_EQ(pending_lots[0].rejects, 2);
 }
 
 TEST_F(LotRecognition, OnlyTheFourthFailureInARowRejectsOrHoldsTheCamera) {
@@ -454,6 +459,42 @@ TEST_F(LotRecognition, OnlyTheFourthFailureInARowRejectsOrHoldsTheCamera) {
   fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
   EXPECT_TRUE(shot.save(QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "lot_camera_held.png").string())));
   str_set(work_area_items[0].Name, area.c_str(), sizeof work_area_items[0].Name);
+}
+
+
+// A lot not identified logs what the reject rule made of it, once, when it
+// fired: "Reject" for an automatic camera (the reject road follows),
+// "Held For Operator" for a manual one; the tries before log nothing.
+TEST_F(LotRecognition, ALotNotIdentifiedLogsItsRejectOrItsHoldOnlyWhenTheRuleFires) {
+  const struct {
+    int automatic;
+    int last_step;
+    const char* text;
+  } cases[] = {{1, 10, "Reject"}, {0, 17, "Held For Operator"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    mm_camera = 0;
+    auto_chuck[0] = c.automatic;
+    camera_hold[0] = 0;
+    pending_lots[0].rejects = 0;
+    trigger_level[0] = 1;
+    standing_lots[0] = sStanding_Lot{};
+    str_set(lot_event_id, "5-5", sizeof lot_event_id);
+    const std::uintmax_t mark = log_size();
+    for (int failure = 1; failure <= 4; failure++) {
+      EXPECT_EQ(run_states(7), std::vector<int>{failure < 4 ? 17 : c.last_step}) << failure;
+      if (failure < 4) {
+        EXPECT_TRUE(events_since(mark).empty()) << failure;
+      }
+    }
+    const std::vector<Event> events = events_since(mark);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 24);
+    EXPECT_EQ(events[0].subject, "5-5");
+    EXPECT_EQ(events[0].text, c.text);
+  }
+  camera_hold[0] = 0;
+  auto_chuck[0] = 1;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // planning of its first tick, and its ticks one by one over the simulated
 // I/O board and the simulated cameras, which read the JPEG files the tests
 // draw. The library's stopwatch is paused and stepped a tenth of a second at
-// a time, so the trigger debounce sees exact times; only the 1,500 ms wait
-// after a manual route is real time, and it is measured.
+// a time, so the trigger debounce, the pulses and the hold after a manual
+// route see exact times.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -464,16 +464,18 @@ TEST_F(Mezure, ADecidedLotGetsItsOutputsOnceItsVerifyExitIsOff) {
   }
 }
 
-// An operator's line choice is routed at the next tick; after it, a tick of
-// any camera but camera 0 holds the cell still for 1,500 ms.
-TEST_F(Mezure, ALineButtonRoutesAtTheNextTickAndWaitsAfterCameraOne) {
+// An operator's line choice is routed at the next tick, which does not
+// wait; at any camera but camera 0 the operator's outputs then hold for
+// 1,500 ms of the program's clock, over the ticks that go on meanwhile,
+// even when the lot is no longer seen.
+TEST_F(Mezure, ALineButtonRoutesAtTheNextTickAndHoldsAfterCameraOneOnTheClock) {
   start({measuring("K0", 1, two_outputs(5, 6)), measuring("K1", 2, two_outputs(7, 8))});
   set_inputs(1 << 1 | 1 << 2);
   ticks(2);
   const struct {
     int camera;
     int bit;
-    bool waits;
+    bool holds;
   } cases[] = {{0, 6, false}, {1, 8, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.camera);
@@ -483,15 +485,27 @@ TEST_F(Mezure, ALineButtonRoutesAtTheNextTickAndWaitsAfterCameraOne) {
     const auto begun = std::chrono::steady_clock::now();
     tick();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
-    pass_ms(100);
+    EXPECT_LT(ms, 1000) << "the tick does not wait";
     EXPECT_NE(outputs() & 1 << c.bit, 0);
-    EXPECT_EQ(manual_route_pending[c.camera], 0);
-    if (c.waits) {
-      EXPECT_GE(ms, 1500);
-      EXPECT_LT(ms, 3000);
-    } else {
-      EXPECT_LT(ms, 1000);
+    EXPECT_EQ(manual_route_pending[c.camera], c.holds ? 1 : 0);
+    if (!c.holds) {
+      pass_ms(100);
+      continue;
     }
+    set_inputs(1 << 1);  // camera 1's lot is no longer seen
+    int held_ms = 0;
+    while (manual_route_pending[c.camera] && held_ms < 3000) {
+      pass_ms(100);
+      held_ms += 100;
+      tick();
+      if (manual_route_pending[c.camera]) {
+        EXPECT_NE(outputs() & 1 << c.bit, 0) << "held at " << held_ms;
+      }
+    }
+    EXPECT_GE(held_ms, 1500);
+    EXPECT_LE(held_ms, 1600) << "released at the camera's next visit";
+    ticks(2);
+    EXPECT_EQ(outputs() & 1 << c.bit, 0) << "off once the hold is over, the lot gone";
   }
 }
 
@@ -610,7 +624,8 @@ TEST_F(Mezure, ALotWithoutAPictureIsAFailedTryNeverRoutedOnAnEarlierPicture) {
     EXPECT_EQ(traced_with("Picture Failed Camera =0").size(), 4u) << "four tries";
     EXPECT_EQ(events_with("No Picture From Camera K0"), 1);
     EXPECT_EQ(events_with("| Reject"), 1);
-    EXPECT_EQ(events_with("|6,ev_set_io|"), 1) << "only the first lot's";
+    EXPECT_EQ(events_with("|6,ev_set_io|"), 2) << "the first lot's line and this lot's reject road";
+    EXPECT_EQ(events_with("| Output To Reject Road"), 1);
     EXPECT_EQ(pending_lots[0].input_line, -1);
   }
 }
@@ -662,11 +677,13 @@ TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
   EXPECT_EQ(text_of(dynamic_cast<TLabel*>(camera_column_control(0, 1, 1))->Caption.get()), "Line 1");
   EXPECT_EQ(pending_lots[0].valid, 1);
   EXPECT_EQ(pending_lots[0].exit, 0);
-  EXPECT_EQ(events_with("|6,ev_set_io| |0| | OK Input Line In 1 Output Line Line 1"), 1);
+  EXPECT_EQ(events_with("| OK Input Line In 1 Output Line Line 1"), 1);
+  EXPECT_EQ(events_with("|6,ev_set_io|" + std::string(standing_lots[0].id) + " |0| | OK Input Line In 1 Output Line Line 1"), 1)
+      << "set under the lot's id";
   EXPECT_EQ(runs_since_paint, 1) << "the chart shows the measured picture";
 
-  // The verify-exit edge books the lot onto C1 and pulses bit 9 for 200 ms.
-  const size_t writes = daq_sim_write_log(0).size();
+  // The verify-exit edge books the lot onto C1 and pulses bit 9 for 200 ms
+  // of the clock, over the ticks that go on meanwhile.
   set_inputs(TRIGGER | VERIFY);
   pass_ms(100);
   tick();
@@ -674,17 +691,14 @@ TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
   EXPECT_EQ(pending_lots[0].valid, 0);
   const std::string first_lot = exit_buffer_lot(c1, 0)->name;
   EXPECT_FALSE(first_lot.empty()) << "the camera's analysis names its lot";
-  const std::vector<daq_sim_write> log = daq_sim_write_log(0);
-  ASSERT_GE(log.size(), writes + 2);
-  double on = -1, off = -1;
-  for (size_t i = writes; i < log.size(); i++) {
-    if (on < 0 && (log[i].word & 1 << 9)) on = log[i].ms;
-    if (on >= 0 && off < 0 && !(log[i].word & 1 << 9)) off = log[i].ms;
+  std::vector<int> pulse = {(outputs() >> 9) & 1};
+  set_inputs(0);  // the lot has left the station
+  for (int t = 0; t < 3; t++) {
+    pass_ms(100);
+    tick();
+    pulse.push_back((outputs() >> 9) & 1);
   }
-  ASSERT_GE(on, 0);
-  ASSERT_GE(off, 0);
-  EXPECT_GE(off - on, 199);
-  EXPECT_LT(off - on, 400);
+  EXPECT_EQ(pulse, (std::vector<int>{1, 1, 0, 0})) << "on at the booking, off 200 ms later";
   EXPECT_EQ(events_with("|25,ev_lot_to_conveyor|"), 1);
   TStringGrid* queue = dynamic_cast<TStringGrid*>(conveyor_column_control(0, 0, 0));
   ASSERT_NE(queue, nullptr);
@@ -757,6 +771,57 @@ TEST_F(Mezure, TheWholeRoadOfLotsFromCameraToConveyorToTheNextCamera) {
     const QImage image = front->widget()->grab().toImage();
     EXPECT_TRUE(image.save(QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / shot.name).string())));
   }
+}
+
+
+// Trays queue at a stopped station with the photo-eye on: the white lot is
+// decided and its outputs set; its verify exit books it into C1, and the
+// black lot behind it, under the trigger that never dropped, is debounced
+// anew, measured on its own picture, routed to line 2 and booked once into
+// C2. Each lot has one "New Lot" and one id from entry to booking.
+TEST_F(Mezure, ALotFollowingUnderATriggerThatStaysOnIsMeasuredAndBookedOnItsOwn) {
+  Cam camera = measuring("K0", 1, two_outputs(5, 6, "C1", "C2"));
+  camera.lines.push_back("Inp_Verify_Exit: 2");
+  start({camera});
+  draw(0, 255);  // a white lot: line 1
+  tick();
+  constexpr int TRIGGER = 1 << 1, VERIFY = 1 << 2;
+  set_inputs(TRIGGER);
+  ticks(6);
+  ASSERT_EQ(outputs(), 1 << 5) << "the white lot";
+  const std::string white = standing_lots[0].id;
+  ASSERT_FALSE(white.empty());
+  EXPECT_EQ(runs_since_paint, 1);
+  draw(0, 0);  // the black lot closes up behind it
+  set_inputs(TRIGGER | VERIFY);
+  tick();
+  S0buffer* c1 = find_exit_buffer("C1");
+  S0buffer* c2 = find_exit_buffer("C2");
+  ASSERT_NE(c1, nullptr);
+  ASSERT_NE(c2, nullptr);
+  ASSERT_EQ(num_in_buffer(c1), 1) << "the white lot booked";
+  EXPECT_STREQ(exit_buffer_lot(c1, 0)->name, white.c_str());
+  EXPECT_EQ(outputs(), 0) << "the white lot's road is closed behind it";
+  pass_ms(100);
+  set_inputs(TRIGGER);
+  ticks(6);
+  EXPECT_EQ(outputs(), 1 << 6) << "the black lot, on its own picture";
+  EXPECT_EQ(runs_since_paint, 2) << "measured once";
+  const std::string black = standing_lots[0].id;
+  EXPECT_NE(black, white);
+  set_inputs(TRIGGER | VERIFY);
+  tick();
+  pass_ms(100);
+  ASSERT_EQ(num_in_buffer(c2), 1) << "the black lot booked into its own queue";
+  EXPECT_STREQ(exit_buffer_lot(c2, 0)->name, black.c_str());
+  EXPECT_EQ(num_in_buffer(c1), 1) << "booked once";
+  EXPECT_EQ(events_with("New Lot"), 2);
+  EXPECT_EQ(events_with("|23,ev_lot_enters|" + white + " "), 1);
+  EXPECT_EQ(events_with("|23,ev_lot_enters|" + black + " "), 1);
+  EXPECT_EQ(events_with("|25,ev_lot_to_conveyor|" + white + " |0| | Exit Buffer Name C1"), 1);
+  EXPECT_EQ(events_with("|25,ev_lot_to_conveyor|" + black + " |0| | Exit Buffer Name C2"), 1);
+  EXPECT_EQ(events_with("|6,ev_set_io|" + white + " "), 1);
+  EXPECT_EQ(events_with("|6,ev_set_io|" + black + " "), 1);
 }
 
 }  // namespace

@@ -37,10 +37,12 @@ class TriggerPoll : public Lot_Cell {
   }
   // One tick: the board's inputs are the word, the poll runs at the
   // watchdog pass's time, then a tenth of a second passes.
+  // The sequence's tick ends the output pulses whose time is up first.
   static void tick(int word) {
     daq_sim_set_input(0, 0, word & 0xFF);
     daq_sim_set_input(0, 1, (word >> 8) & 0xFF);
     dog_time = sys_time_ms();
+    end_due_output_pulses();
     poll_triggers_and_exits();
     stopwatch(3);
   }
@@ -142,6 +144,7 @@ TEST_F(TriggerPoll, AFailedReadOrNoBoardSkipsThePoll) {
 }
 
 TEST_F(TriggerPoll, OnlyTheVerifyEdgeToActiveBooksThePendingLot) {
+  mezure_dog.active = 1;  // the sequence runs: it times the pulse
   S0buffer* ca = buffer("CA");
   ASSERT_NE(ca, nullptr);
   make_pending("");
@@ -160,20 +163,20 @@ TEST_F(TriggerPoll, OnlyTheVerifyEdgeToActiveBooksThePendingLot) {
   EXPECT_EQ(events[0].type, 25);
   EXPECT_EQ(events[0].subject, "4-2") << "a lot without a name goes by the sequence's lot";
   EXPECT_EQ(events[0].text, "Exit Buffer Name CA");
-  // The 200 ms pulse of "Out_Verify_Exit:" 9.
+  // The 200 ms pulse of "Out_Verify_Exit:" 9, on the program's clock: on
+  // at the booking, off at the first tick from 200 ms on.
   const std::vector<daq_sim_write> writes = daq_sim_write_log(0);
-  ASSERT_GE(writes.size(), 2u);
-  const daq_sim_write& on = writes[writes.size() - 2];
-  const daq_sim_write& off = writes.back();
-  EXPECT_NE(on.word & bit(PULSE_BIT), 0u);
-  EXPECT_EQ(off.word & bit(PULSE_BIT), 0u);
-  // The busy wait holds at least its length; a loaded machine may add to it.
-  EXPECT_GE(off.ms - on.ms, 199);
-  EXPECT_LT(off.ms - on.ms, 300);
+  ASSERT_GE(writes.size(), 1u);
+  EXPECT_NE(writes.back().word & bit(PULSE_BIT), 0u);
+  std::vector<int> pulse;
+  for (int t = 0; t < 3; t++) {
+    tick(bit(VERIFY_BIT));
+    pulse.push_back((daq_sim_output(0, 1) >> (PULSE_BIT - 8)) & 1);
+  }
+  EXPECT_EQ(pulse, (std::vector<int>{1, 0, 0}));
   // Dropping and staying on book nothing; a named lot goes by its name.
   make_pending("9-1");
   mark = log_size();
-  tick(bit(VERIFY_BIT));
   tick(0);
   EXPECT_EQ(verify_level[0], 0);
   EXPECT_EQ(num_in_buffer(ca), 1);
@@ -184,6 +187,8 @@ TEST_F(TriggerPoll, OnlyTheVerifyEdgeToActiveBooksThePendingLot) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].subject, "9-1");
   EXPECT_STREQ(exit_buffer_lot(ca, 1)->name, "9-1");
+  for (int t = 0; t < 2; t++) tick(bit(VERIFY_BIT));
+  EXPECT_EQ(output_pulses_running(), 0) << "the last pulse is over";
 }
 
 TEST_F(TriggerPoll, AFullExitBufferKeepsThePendingLot) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "app/vision/camera_set.h"
@@ -215,6 +218,64 @@ TEST(UeyeSave, TheFrameIsSavedAsABitmapThatReadsBack) {
   ASSERT_EQ(back.height, expected.height);
   EXPECT_EQ(back.pixels, expected.pixels);
   EXPECT_NE(ueye_save_image_checked((root / "no such folder" / "x.bmp").c_str(), 0), 0);
+  forget_cameras();
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of a file, and a file of the first n of them.
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A picture cut short, as a camera folder holds it while it is written, is
+// no picture: the JPEG that ends early (libjpeg would fill its missing rows
+// with grey) and the bitmap without all its rows; the whole file reads. The
+// camera's grab of a cut picture fails, so nothing measures it.
+TEST(UeyePictures, APictureCutShortIsNoPicture) {
+  const fs::path root = one_camera({}, 64, 48);
+  const fs::path jpeg = root / "cameras" / "1" / "frame_00.jpg";
+  const std::string whole = file_bytes(jpeg);
+  ASSERT_GT(whole.size(), 600u);
+  const fs::path bitmap = root / "whole.bmp";
+  const Picture p = marked_picture(64, 48);
+  ASSERT_TRUE(write_bmp_file(bitmap.string(), p.pixels.data(), 64, 48, 3, 64 * 3));
+  const std::string whole_bmp = file_bytes(bitmap);
+  const struct {
+    const char* what;
+    const std::string* bytes;
+    size_t kept;
+    bool reads;
+  } cases[] = {{"whole JPEG", &whole, whole.size(), true},
+               {"JPEG without its end marker", &whole, whole.size() - 2, false},
+               {"JPEG cut at nine tenths", &whole, whole.size() * 9 / 10, false},
+               {"JPEG cut at half", &whole, whole.size() / 2, false},
+               {"JPEG of its header only", &whole, 300, false},
+               {"whole bitmap", &whole_bmp, whole_bmp.size(), true},
+               {"bitmap cut short", &whole_bmp, whole_bmp.size() - 100, false}};
+  const fs::path cut = root / "cut.pic";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(cut, c.bytes->substr(0, c.kept));
+    sImage_Frame frame;
+    EXPECT_EQ(read_image_file(cut.string(), 3, &frame), c.reads);
+    EXPECT_EQ(frame.pixels.empty(), !c.reads) << "a refused picture leaves the frame empty";
+  }
+  ASSERT_EQ(ueye_open_camera(0), 1);
+  ASSERT_EQ(ueye_grab_frame(0), 0);
+  std::vector<std::pair<fs::path, std::string>> frames;
+  for (const char* name : {"frame_00.jpg", "frame_01.jpg", "frame_02.jpg"})
+    frames.emplace_back(root / "cameras" / "1" / name, file_bytes(root / "cameras" / "1" / name));
+  for (const auto& [path, bytes] : frames) write_bytes(path, bytes.substr(0, bytes.size() * 3 / 4));
+  for (int k = 0; k < 3; k++) EXPECT_NE(ueye_grab_frame(0), 0) << "the grab of a cut picture fails, " << k;
+  for (const auto& [path, bytes] : frames) write_bytes(path, bytes);
+  EXPECT_EQ(ueye_grab_frame(0), 0);
   forget_cameras();
 }
 
