@@ -30,6 +30,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/load_support.h"
+#include "app/store/store_entries.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
@@ -209,7 +210,7 @@ sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
 }
 
 bool is_item_file_name(const char* name) {
-  return !is_item_temporary_name(name) && strcasestr(name, ".txt") != nullptr;
+  return belongs_to_store(name) && strcasestr(name, ".txt") != nullptr;
 }
 
 // The number of slots a field's repeat rule gives, and whether they are
@@ -402,9 +403,8 @@ void list_found_folder(sAny_Group* group, const std::string& found, const char* 
   };
   std::vector<std::string> folders;
   for_each_entry(fd, [&](const char* name, unsigned char type) {
-    // "." and "..", and the item writer's temporary files; any other name
-    // beginning with "." is an item like the rest.
-    if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || is_item_temporary_name(name)) return;
+    // Only the store's entries (see store_entries.h).
+    if (!belongs_to_store(name)) return;
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
     // A plain file needs no further look; links and folders are examined.
