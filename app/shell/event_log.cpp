@@ -125,6 +125,7 @@ int run_event_counter = 0;
 // The lines of a log file that could not be written, oldest first, and the
 // number of lines given up because too many waited.
 struct sHeld_Lines {
+  std::string path;  // of the file they are held for
   std::deque<std::string> lines;
   long lost = 0;
 };
@@ -145,6 +146,9 @@ std::string event_line(const struct tm& t, int type, const char* subject, long v
 // cannot be written is held, and false returned.
 bool append_log_lines(int n, const std::string* line) {
   sHeld_Lines& held = held_lines[n];
+  const char* path = log_file_path(n);
+  // Lines held for a file of another working folder are not this file's.
+  if (held.path != path) held = sHeld_Lines{path, {}, 0};
   if (line) {
     if (held.lines.size() >= LOG_HELD_LINES) {
       held.lines.pop_front();
@@ -153,7 +157,6 @@ bool append_log_lines(int n, const std::string* line) {
     held.lines.push_back(*line);
   }
   if (held.lines.empty()) return true;
-  const char* path = log_file_path(n);
   FILE* f = fopen(path, "a");
   if (!f) {
     warn_of_log_file("Couldnt open File to write", path);

@@ -13,3 +13,8 @@ enum class Store_Entry {
 Store_Entry store_entry_of(const char* name);
 // Whether the name is an entry of the store (Store_Entry::store).
 bool belongs_to_store(const char* name);
+
+// A store file or folder that loading skips, loads only in part or makes
+// again is named on the message line and in the event log ("<what>: <path>"),
+// not only traced.
+void report_store_file(const char* what, const char* path);
