@@ -10,6 +10,7 @@
 
 #include "shared/folders.h"
 #include "shared/library_trace.h"
+#include "shared/report_text.h"
 #include "shared/ring_buffer.h"
 
 sLog vLog_Init = {"x.log", 0, {}, nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
@@ -169,7 +170,7 @@ int sLog::append_to_csv() {
   if (header_due && column_names != nullptr && column_count > 0) {
     fputs(",,", file);
     for (int i = 0; i < column_count; i++)
-      fprintf(file, "%s,", column_names[i].text ? column_names[i].text : "");
+      fprintf(file, "%s,", csv_field(column_names[i].text, ',').c_str());
     fputc('\n', file);
   }
   write_stamp(file, t);
@@ -183,7 +184,8 @@ int sLog::append_to_csv() {
           fprintf(file, "%7.2f", *static_cast<const float*>(values[i]));
           break;
         default:
-          fputs(static_cast<const char*>(values[i]), file);
+          // A text with a comma, a quote or a line end is one quoted field.
+          fputs(csv_field(static_cast<const char*>(values[i]), ',').c_str(), file);
       }
     }
     fputc(',', file);
@@ -198,7 +200,7 @@ int sLog::append_to_csv(const char* const* texts, int n) {
   file = open_for(path, "a");
   if (file == nullptr) return -1;
   write_stamp(file, t);
-  for (int i = 0; i < n && texts != nullptr; i++) fprintf(file, "%s,", texts[i] ? texts[i] : "");
+  for (int i = 0; i < n && texts != nullptr; i++) fprintf(file, "%s,", csv_field(texts[i], ',').c_str());
   fputc('\n', file);
   return finish(file);
 }

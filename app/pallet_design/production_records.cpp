@@ -572,8 +572,19 @@ int write_production_day_file() {
     in_line++;
   }
   if (in_line > 0 || n == 0) out += day_line(pending_flush_time, records, in_line);
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !written) tracef("%s %s", "Day file not written whole", path);
+  // On a full disk the lines do not all go: the file is cut back to where
+  // it ended and the records wait for the next flush, so none is lost or
+  // counted twice.
+  const long ended = std::ftell(f);
+  bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  written = std::fflush(f) == 0 && written;
+  if (!written && ended >= 0 && ftruncate(fileno(f), ended) != 0)
+    tracef("%s %s", "Day file not cut back", path);
+  if (std::fclose(f) != 0 || !written) {
+    tracef("%s %s", "Day file not written whole, records kept", path);
+    pending_flush_time = 0;
+    return -1;
+  }
   clear_pending();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/pallet_design/history_tab.h"
 #include "app/shell/basics.h"
@@ -17,6 +18,7 @@
 #include "shared/file_tests.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
+#include "shared/report_text.h"
 #include "shared/text_utils.h"
 
 int stats_mode = 0;
@@ -63,9 +65,20 @@ double next_month_start(double x) {
   return encode_date_time(w);
 }
 
-// Texts are held in UTF-8, the system code page here, so the conversion a
-// report asks for keeps them as they are.
-const char* converted(const char* text, int) { return text ? text : ""; }
+// Texts are held in UTF-8, the system code page here. A text goes into a
+// report as it was written: escaped in an HTML report, one quoted field of
+// the row in a CSV report, so that no name adds markup or columns.
+const char* converted(const char* text, int conversion) {
+  static std::string out;
+  if (conversion == REPORT_HTML_TEXT) out = html_text(text);
+  else if (conversion == REPORT_CSV_FIELD) out = csv_field(text, REPORT_CSV_SEPARATOR);
+  else out = text ? text : "";
+  return out.c_str();
+}
+
+int conversion_of(int kind) {
+  return kind == STATS_HTML ? REPORT_HTML_TEXT : kind == STATS_CSV ? REPORT_CSV_FIELD : 0;
+}
 
 void tell_operator(const char* what, const char* path) {
   static char text[TEXT_SIZE];
@@ -86,7 +99,7 @@ int write_report(const char* name, const char* extension, int kind) {
     return -1;
   }
   trace_pair("Opened ", path);
-  set_report_key("$Title", name, kind == STATS_HTML ? 1 : 0);
+  set_report_key("$Title", name, conversion_of(kind));
   emit_snippet("doch_statistics_start", f, kind);
   report_file = f;
   fill_stats_table(stats_start, stats_end, kind);
@@ -247,7 +260,7 @@ void fill_stats_table(double start, double end, int kind) {
     for (int c = 0; c < 4; c++) {
       char key[8];
       format_text(key, sizeof key, "$CH-%d", c + 1);
-      set_report_key(key, caption(column_captions[c]), kind == STATS_HTML ? 1 : 0);
+      set_report_key(key, caption(column_captions[c]), conversion_of(kind));
     }
     emit_snippet("doch_statistics_table_columns_titles", report_file, kind);
   }
@@ -260,7 +273,7 @@ void fill_stats_table(double start, double end, int kind) {
 
 void emit_stats_window_rows(double t, double step, intptr_t user) {
   const int kind = static_cast<int>(user);
-  const int conversion = kind == STATS_HTML ? 1 : 0;
+  const int conversion = conversion_of(kind);
   char text[TEXT_SIZE];
   format_stats_window_text(text, t, t + step);
   TcxTreeList* tree = kind == STATS_SCREEN ? history_tree() : nullptr;
@@ -387,11 +400,29 @@ void clear_row_cell_keys() {
 }
 
 void substitute_report_keys(const char* in, char* out) {
-  str_set(out, in, TEXT_SIZE);
-  for (int i = 0; i < num_in_buffer(&report_keys); i++) {
-    auto* k = static_cast<sReport_Key*>(position_in_buffer(&report_keys, i));
-    replacev(out, k->key, k->value, TEXT_SIZE);
+  // One pass over the snippet's line: a value put in is never searched for
+  // keys again, so a name such as "$TD-2" stays that name. Where keys share
+  // a beginning the longest one is taken.
+  std::string done;
+  for (const char* p = in ? in : ""; *p;) {
+    const sReport_Key* found = nullptr;
+    size_t found_length = 0;
+    for (int i = 0; i < num_in_buffer(&report_keys); i++) {
+      auto* k = static_cast<const sReport_Key*>(position_in_buffer(&report_keys, i));
+      const size_t n = std::strlen(k->key);
+      if (n > found_length && std::strncmp(p, k->key, n) == 0) {
+        found = k;
+        found_length = n;
+      }
+    }
+    if (found) {
+      done += found->value;
+      p += found_length;
+    } else {
+      done += *p++;
+    }
   }
+  str_set(out, done.c_str(), TEXT_SIZE);
 }
 
 void emit_snippet(const char* name, FILE* file, int kind) {

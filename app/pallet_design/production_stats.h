@@ -18,6 +18,11 @@ extern int stats_subdivide;
 constexpr int STATS_SCREEN = 0;
 constexpr int STATS_HTML = 1;
 constexpr int STATS_CSV = 2;
+// The conversions of a text set as a report key: none (the screen), HTML
+// text, a CSV field of the reports' separator.
+constexpr int REPORT_HTML_TEXT = 1;
+constexpr int REPORT_CSV_FIELD = 2;
+constexpr char REPORT_CSV_SEPARATOR = ';';
 
 struct sReport_Key {
   char key[60];

@@ -5,19 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/shell/basics.h"
 #include "app/shell/development_menus.h"
 #include "app/shell/link_icons.h"
-#include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace_format.h"
 #include "platform/vcl/screen_controls.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
 #include "shared/periodic_tasks.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 
 sLangText Log_Types[NUM_LOG_TYPES] = {
@@ -119,7 +122,90 @@ bool line_type(const char* line, int* type) {
 
 int run_event_counter = 0;
 
+// The lines of a log file that could not be written, oldest first, and the
+// number of lines given up because too many waited.
+struct sHeld_Lines {
+  std::string path;  // of the file they are held for
+  std::deque<std::string> lines;
+  long lost = 0;
+};
+sHeld_Lines held_lines[2];
+// When each file's warning was last shown (sys_time_ms).
+std::map<std::string, double> log_warned_at;
+
+std::string event_line(const struct tm& t, int type, const char* subject, long value, const char* a,
+                       const char* b) {
+  char line[LOG_LINE_SIZE + 64];
+  snprintf(line, sizeof line, "%d/%d/%02d|%d:%02d|%d,%s|%s |%ld| %s| %s\n", t.tm_mday, t.tm_mon + 1,
+           t.tm_year + 1900, t.tm_hour, t.tm_min, type, type_name(type), subject, value, a, b);
+  return line;
+}
+
+// Appends the lines held for file n, a line that counts the lines given up
+// when some were, and then the line given (when one is); a line that
+// cannot be written is held, and false returned.
+bool append_log_lines(int n, const std::string* line) {
+  sHeld_Lines& held = held_lines[n];
+  const char* path = log_file_path(n);
+  // Lines held for a file of another working folder are not this file's.
+  if (held.path != path) held = sHeld_Lines{path, {}, 0};
+  if (line) {
+    if (held.lines.size() >= LOG_HELD_LINES) {
+      held.lines.pop_front();
+      held.lost++;
+    }
+    held.lines.push_back(*line);
+  }
+  if (held.lines.empty()) return true;
+  FILE* f = fopen(path, "a");
+  if (!f) {
+    warn_of_log_file("Couldnt open File to write", path);
+    return false;
+  }
+  if (held.lost > 0) {
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    const std::string lost =
+        event_line(t, EV_SOFTWARE_ERROR, "", held.lost, "Log Lines Lost", "the log folder could not be written");
+    if (fputs(lost.c_str(), f) >= 0) held.lost = 0;
+  }
+  while (!held.lines.empty() && fputs(held.lines.front().c_str(), f) >= 0) held.lines.pop_front();
+  const bool whole = fclose(f) == 0 && held.lines.empty() && held.lost == 0;
+  if (!whole) warn_of_log_file("Couldnt open File to write", path);
+  return whole;
+}
+
+int write_held_log_lines() {
+  for (int n = 0; n < 2; ++n) append_log_lines(n, nullptr);
+  return 0;
+}
+
 }  // namespace
+
+bool warn_of_log_file(const char* message, const char* path) {
+  const std::string key = path ? path : "";
+  const double now = sys_time_ms();
+  const auto [at, first] = log_warned_at.try_emplace(key, now);
+  if (!first && now - at->second < LOG_WARNING_GAP_MS) return false;
+  at->second = now;
+  trace_pair(message, key.c_str());
+  char text[TEXT_SIZE];
+  format_text(text, sizeof text, "%s %s", message ? message : "", key.c_str());
+  flash_message(text);
+  return true;
+}
+
+int held_log_lines(int n) {
+  return n >= 0 && n < 2 ? static_cast<int>(held_lines[n].lines.size()) : 0;
+}
+
+long lost_log_lines(int n) { return n >= 0 && n < 2 ? held_lines[n].lost : 0; }
+
+void forget_held_log_lines() {
+  for (sHeld_Lines& held : held_lines) held = sHeld_Lines{};
+  log_warned_at.clear();
+}
 
 char* log_file_path(int n) {
   static char path[TEXT_SIZE];
@@ -137,23 +223,15 @@ int write_log_event(const sLog_Event* event) {
   str_set(b, event->text_b, LOG_TEXT_SIZE);
   rtrail(a);
   rtrail(b);
+  const std::string line =
+      event_line(t, event->type, event->subject, static_cast<long>(event->value), a, b);
   int result = 0;
   // Each file is written on its own: one that cannot be opened does not cost
-  // the other its line.
-  for (int n = 0; n < 2; ++n) {
-    const char* path = log_file_path(n);
-    FILE* f = fopen(path, "a");
-    if (!f) {
-      // Shown, not logged: logging it would meet the same file again.
-      show_msg_10s("Couldnt open File to write", path);
-      result = -1;
-      continue;
-    }
-    fprintf(f, "%d/%d/%02d|%d:%02d|%d,%s|%s |%ld| %s| %s\n", t.tm_mday, t.tm_mon + 1,
-            t.tm_year + 1900, t.tm_hour, t.tm_min, event->type, type_name(event->type),
-            event->subject, static_cast<long>(event->value), a, b);
-    fclose(f);
-  }
+  // the other its line. Its line waits, with those before it, for the file
+  // to be writable again; the warning is on the message line, at most once a
+  // minute for a file, so the tick goes on.
+  for (int n = 0; n < 2; ++n)
+    if (!append_log_lines(n, &line)) result = -1;
   return result;
 }
 
@@ -181,8 +259,7 @@ void log_event_texts_b(int type, const char* a, const char* b) {
 void log_software_error(const char* a, const char* b) { log_event_texts(EV_SOFTWARE_ERROR, a, b); }
 
 void report_log_failure(const char* message, const char* detail) {
-  show_msg_10s(message, detail);
-  log_software_error(message, detail);
+  if (warn_of_log_file(message, detail)) log_software_error(message, detail);
 }
 
 long log_hour_stamp(int year, int month, int day, int hour) {
@@ -299,14 +376,21 @@ int fill_log_grid(int n, TStringGrid* grid) {
   return count;
 }
 
-void wake_up_log() {
+static void add_log_task(const char* name, int period_ms, prance_fn fn) {
   prs task{};
-  str_set(task.name, "Prune Log", sizeof task.name);
+  str_set(task.name, name, sizeof task.name);
   task.flags = 0;
   task.clock_type = CLOCK_TIME_MS;
-  task.period = 3600000;
-  task.fn = prune_log;
+  task.period = period_ms;
+  task.fn = fn;
   add_any_prance(&SYS_prance, task);
+}
+
+void wake_up_log() {
+  add_log_task("Prune Log", 3600000, prune_log);
+  // Lines held while the log folder could not be written go to their files
+  // once it can be again.
+  add_log_task("Held Log Lines", 60000, write_held_log_lines);
   // The texts point into the language table, which a language change
   // reloads: they are translated again on every change.
   add_fresh_text_fn("event log texts", translate_event_log_texts);

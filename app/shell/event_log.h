@@ -54,7 +54,23 @@ void log_event_subject_texts(int type, const char* subject, const char* text_a, 
 void log_event_texts(int type, const char* text_a, const char* text_b);
 void log_event_texts_b(int type, const char* text_a, const char* text_b);
 void log_software_error(const char* text_a, const char* text_b);
+// The warning and a software-error event, the event only when the warning
+// was shown (see warn_of_log_file).
 void report_log_failure(const char* message, const char* detail);
+
+// A log file that cannot be written keeps its newest lines (up to
+// LOG_HELD_LINES, each line given up beyond counted) until a later event or
+// the task "Held Log Lines" can write them, the count of those given up first.
+constexpr size_t LOG_HELD_LINES = 1000;
+constexpr double LOG_WARNING_GAP_MS = 60000;
+// The warning about a log file on the message line, at most once in
+// LOG_WARNING_GAP_MS for a path, never in a box that holds the tick; true
+// when it was shown.
+bool warn_of_log_file(const char* message, const char* path);
+int held_log_lines(int n);
+long lost_log_lines(int n);
+// Forgets the held lines, their counts and the times of the warnings.
+void forget_held_log_lines();
 
 // "<working folder>/../logs/log.txt" for 0, ".../production.txt" for 1.
 char* log_file_path(int n);

@@ -1,11 +1,16 @@
 // Main-loop tick, shutdown and exit functions.
 #include "app/shell/main_loop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 #include "app/shell/link_icons.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
+#include "platform/vcl/descriptor_watch.h"
 #include "platform/vcl/vcl.h"
 #include "shared/periodic_tasks.h"
 
@@ -17,12 +22,42 @@ exit_fn exit_fns[MAX_EXIT_FNS] = {};
 namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
+// The signal handler writes a byte here; the message loop that runs then,
+// a modal dialog's as well as the program's, wakes on it.
+int stop_pipe[2] = {-1, -1};
+bool stop_traced = false;
 
-void note_stop_signal(int signal) { stop_signal = signal; }
+void note_stop_signal(int signal) {
+  const int saved = errno;
+  stop_signal = signal;
+  if (stop_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(stop_pipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+// Ends the message loops as closing the main window does: every loop ends
+// (a modal dialog's first, its question unanswered), the windows are
+// destroyed and the main window's destruction runs the shutdown and its
+// exit functions, once.
+void end_on_stop() {
+  char bytes[16];
+  while (read(stop_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (stop_signal == 0 || shutting_down) return;
+  if (!stop_traced) {
+    stop_traced = true;
+    trace_number("Stop Signal", stop_signal);
+  }
+  if (Application) Application->Terminate();
+}
 
 }  // namespace
 
 void end_on_stop_signals() {
+  if (stop_pipe[0] < 0 && pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) stop_pipe[0] = stop_pipe[1] = -1;
+  if (stop_pipe[0] >= 0) watch_readable(stop_pipe[0], end_on_stop);
   struct sigaction action {};
   action.sa_handler = note_stop_signal;
   sigemptyset(&action.sa_mask);
@@ -33,13 +68,10 @@ void end_on_stop_signals() {
 int stop_signal_seen() { return stop_signal; }
 
 void main_loop_tick(TTimer* timer) {
-  // A stop signal ends the program as closing the main window does: the
-  // event loop ends, the windows are destroyed and the main window's
-  // destruction runs the shutdown and its exit functions, once.
+  // After a stop signal no task runs any more: the message loops are ending.
   if (stop_signal != 0 && !shutting_down) {
-    trace_number("Stop Signal", stop_signal);
     if (timer) timer->Enabled = false;
-    if (Application) Application->Terminate();
+    end_on_stop();
     return;
   }
   if (loop_busy == 1) return;

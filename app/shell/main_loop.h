@@ -20,8 +20,10 @@ extern exit_fn exit_fns[MAX_EXIT_FNS];
 // every later one runs the scheduler with the timer's interval. A tick that
 // arrives while one is running (a modal box inside a task) is dropped.
 void main_loop_tick(TTimer* timer);
-// SIGINT, SIGTERM and SIGHUP end the program at the next tick, as closing
-// the main window does; the number of the signal seen, 0 before one.
+// SIGINT, SIGTERM and SIGHUP end the program as closing the main window
+// does, in whatever message loop runs when one comes (a question or dialog
+// open at start-up or inside a tick too); the number of the signal seen, 0
+// before one. A wait that runs no message loop asks stop_signal_seen.
 void end_on_stop_signals();
 int stop_signal_seen();
 void shutdown(TTimer* timer);

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "app/shell/main_loop.h"
 #include "app/shell/window_texts.h"
 #include "shared/text_utils.h"
 
@@ -126,7 +127,8 @@ void show_msg_timed(const char* caption, const char* line1, const char* line2, d
   auto start = std::chrono::steady_clock::now();
   show_msg(caption, line1, line2, 0);
   double ms = seconds * 1000.0;
-  while (ms > elapsed_ms_since(start)) {
+  // A stop signal ends the wait: the program is ending.
+  while (ms > elapsed_ms_since(start) && !stop_signal_seen()) {
   }
   hide_msg();
 }

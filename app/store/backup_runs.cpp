@@ -103,7 +103,9 @@ std::string backup_full_into(const std::string& root, const std::string& title, 
   localtime_r(&now, &local);
   const std::string folder = dated_backup_folder(root, title, local);
   mkdir(folder.c_str(), 0777);
-  const bool copied = copy_tree_logged(base, folder.c_str(), nullptr) == 0;
+  // The root may lie inside the installation ("Backup_Drive: .."): the
+  // backups already there are not copied into the new one.
+  const bool copied = copy_tree_leaving_out(base, folder.c_str(), root.c_str()) == 0;
   const std::string others = folder + "/Other_Files";
   mkdir(others.c_str(), 0777);
   copy_other_files(others, other_files);
@@ -127,8 +129,9 @@ int backup_full() {
 }
 
 int backup_installation() {
-  const std::string destination = std::string(ensure_backup_root()) + "/Installation";
-  if (copy_tree_logged(BASE_DIRECTORY, destination.c_str(), nullptr) != 0) report_failed_backup(destination);
+  const std::string root = ensure_backup_root(), destination = root + "/Installation";
+  if (copy_tree_leaving_out(BASE_DIRECTORY, destination.c_str(), root.c_str()) != 0)
+    report_failed_backup(destination);
   return 0;
 }
 

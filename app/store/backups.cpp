@@ -9,6 +9,7 @@
 
 #include "app/store/folder_tree.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_entries.h"
 #include "shared/file_copy.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string backup_kind(const char* path) {
   std::string kind = "app data";
   while (dirent* e = readdir(dir)) {
     const char* n = e->d_name;
-    if (strcmp(n, ".") && strcmp(n, "..") && strcmp(n, "App_Data") && strcmp(n, "APP_DATA")) {
+    if (belongs_to_store(n) && strcmp(n, "App_Data") && strcmp(n, "APP_DATA")) {
       kind = "full";
       break;
     }

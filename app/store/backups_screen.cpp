@@ -17,6 +17,7 @@
 #include "app/store/backup_runs.h"
 #include "app/store/backups.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_entries.h"
 #include "app/store/store_menus.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
@@ -77,7 +78,7 @@ std::vector<std::string> folder_entries(const std::string& folder, bool files_on
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (dirent* e = readdir(dir)) {
-    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    if (!belongs_to_store(e->d_name)) continue;
     if (files_only && !opens_for_reading(folder + "/" + e->d_name)) continue;
     names.push_back(e->d_name);
   }

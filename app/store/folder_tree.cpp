@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/shell/message_boxes.h"
+#include "app/store/store_entries.h"
 #include "shared/file_copy.h"
 #include "shared/library_trace.h"
 
@@ -29,8 +30,6 @@ bool join_path(char* out, const char* folder, const char* name) {
   return written >= 0 && written < PATH_SIZE;
 }
 
-// The entry filter of both walks: nothing whose name begins with ".".
-bool skipped(const char* name) { return name[0] == '.'; }
 
 enum class Kind { folder, file, link, other };
 
@@ -64,6 +63,14 @@ __attribute__((format(printf, 2, 3))) void list_line(FILE* list, const char* for
   va_end(args);
 }
 
+// The folder the copy under way leaves out, resolved; empty for none.
+char left_out_folder[PATH_MAX] = "";
+
+bool is_left_out(const char* path) {
+  char real[PATH_MAX];
+  return left_out_folder[0] && realpath(path, real) && strcmp(real, left_out_folder) == 0;
+}
+
 int stop(FILE* list, int top_level, int result) {
   if (top_level) hide_msg();
   if (list) fclose(list);
@@ -91,8 +98,10 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
     }
     snprintf(source, sizeof source, "%s", source_root);
     snprintf(destination, sizeof destination, "%s", destination_root);
-    // A copy into its own source would meet itself on the way down.
-    if (lies_inside(destination, source)) {
+    // A copy into its own source would meet itself on the way down, unless
+    // the part it goes to is left out.
+    if (lies_inside(destination, source) &&
+        !(left_out_folder[0] && lies_inside(destination, left_out_folder))) {
       dll_trace_text("Copy into its own source refused", destination);
       return stop(list, top_level, 1);
     }
@@ -106,7 +115,7 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
   if (!dir) return stop(list, top_level, 0);
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    if (skipped(name)) continue;
+    if (!belongs_to_store(name)) continue;
     dll_trace_text("Fname", name);
     char from[PATH_SIZE], to[PATH_SIZE], deeper[PATH_SIZE];
     bool fits = join_path(from, source, name) && join_path(to, destination, name) &&
@@ -118,6 +127,10 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
       return stop(list, top_level, 1);
     }
     Kind kind = kind_of(from);
+    if (kind == Kind::folder && is_left_out(from)) {
+      dll_trace_text("Left Out", from);
+      continue;
+    }
     if (kind == Kind::folder) {
       dll_trace_text("Making Dir", to);
       list_line(list, "Making Dir %s\n", to);
@@ -145,6 +158,14 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
   return stop(list, top_level, 0);
 }
 
+int copy_tree_leaving_out(const char* source_root, const char* destination_root, const char* left_out) {
+  left_out_folder[0] = 0;
+  if (left_out && !realpath(left_out, left_out_folder)) left_out_folder[0] = 0;
+  const int result = copy_tree_logged(source_root, destination_root, nullptr);
+  left_out_folder[0] = 0;
+  return result;
+}
+
 int delete_tree(const char* path) {
   if (!path || !*path || strlen(path) >= PATH_SIZE) return -1;
   int result = 0;
@@ -156,10 +177,8 @@ int delete_tree(const char* path) {
   if (DIR* dir = opendir(path)) {
     while (dirent* entry = readdir(dir)) {
       const char* name = entry->d_name;
-      if (skipped(name)) {
-        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) result = -1;  // stays behind
-        continue;
-      }
+      // Everything goes, the item writer's temporary files too.
+      if (store_entry_of(name) == Store_Entry::none) continue;
       char full[PATH_SIZE];
       if (!join_path(full, path, name)) {
         result = -1;

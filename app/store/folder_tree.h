@@ -1,6 +1,7 @@
 // Copying and deleting whole folder trees, as the backups use them. Both walks
-// see folders and plain files only and skip every entry whose name begins
-// with "." (on Linux these are the hidden ones).
+// see folders and plain files only. The copy takes the entries that belong
+// to the store (store_entries.h: names beginning with "." too, the item
+// writer's temporary files not); the delete removes every entry.
 #pragma once
 
 // The list file in the working folder: one line for every folder made and
@@ -14,6 +15,10 @@ constexpr const char* COPY_LIST_FILE = "copy files.txt";
 // destination that lies inside the source. Files of the destination that the
 // source does not have stay; links to folders are not followed.
 int copy_tree_logged(const char* source_root, const char* destination_root, const char* sub_path);
+// The same copy without the folder left_out and what lies under it: a
+// backup root inside the tree it backs up (an installation's own backups
+// folder) is not copied into itself, and the destination may lie inside it.
+int copy_tree_leaving_out(const char* source_root, const char* destination_root, const char* left_out);
 
 // Deletes every file and sub-folder under path and then path itself. Links
 // are removed as links: nothing they point at is touched. 0 when the folder

@@ -8,6 +8,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/load_support.h"
+#include "app/store/store_entries.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/host_callbacks.h"
@@ -209,7 +211,7 @@ sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
 }
 
 bool is_item_file_name(const char* name) {
-  return !is_item_temporary_name(name) && strcasestr(name, ".txt") != nullptr;
+  return belongs_to_store(name) && strcasestr(name, ".txt") != nullptr;
 }
 
 // The number of slots a field's repeat rule gives, and whether they are
@@ -303,6 +305,8 @@ sTitles* sub_table_column(const sTitles* def) {
 // Whether the item file read last was broken: a section of it ended before
 // its end mark (a truncated file) or lost texts.
 bool item_file_broken = false;
+// Whether its item was stored.
+bool item_file_stored = false;
 
 // The "-{B" sections behind the item section: sub-tables of table slots.
 void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
@@ -402,9 +406,8 @@ void list_found_folder(sAny_Group* group, const std::string& found, const char* 
   };
   std::vector<std::string> folders;
   for_each_entry(fd, [&](const char* name, unsigned char type) {
-    // "." and "..", and the item writer's temporary files; any other name
-    // beginning with "." is an item like the rest.
-    if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || is_item_temporary_name(name)) return;
+    // Only the store's entries (see store_entries.h).
+    if (!belongs_to_store(name)) return;
     // An entry that cannot even be examined is listed as a file, so that
     // loading reports it instead of passing over it.
     // A plain file needs no further look; links and folders are examined.
@@ -502,6 +505,7 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
     dll_warn("Item Not Loaded - Group Full", entry->file_name);
     return;
   }
+  item_file_stored = true;
   // The callback may read item files of its own: their lines come from the
   // files again.
   set_item_lines(nullptr, 0);
@@ -519,11 +523,7 @@ namespace {
 // A broken item file is told to the person, not only traced: the message
 // line shows it and the event log keeps it. What could be read is loaded;
 // saving it over the file asks first (ask_to_save_over_broken_file).
-void report_broken_item_file(const char* path) {
-  format_text(guse, TEXT_SIZE, "Item File Broken - Partly Loaded: %s", path);
-  flash_message(guse);
-  log_software_error("Item File Broken - Partly Loaded", path);
-}
+void report_broken_item_file(const char* path) { report_store_file("Item File Broken - Partly Loaded", path); }
 
 int ask_to_save_over_broken_file(const char* path) {
   format_text(guse, TEXT_SIZE, "%s was loaded from a broken file. Save it over that file?", path);
@@ -759,6 +759,22 @@ int load_group_items(sAny_Group* group, int number) {
   replaced.give_storage(&group->items, &reuse);
   replaced.keep_rows_of_items_gone(entries);
   size_t files_taken = 0;
+  // Two files whose names differ only in letter case: lookups find the
+  // first; both are loaded, and the second is named.
+  std::unordered_map<std::string, std::string> names_folded;
+  for (int i = 0; i < entries; i++) {
+    listed_entry(i, &entry);
+    if (entry.is_folder) continue;
+    relative_name(entry);
+    std::string folded(relative);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [first, fresh] = names_folded.try_emplace(folded, relative);
+    if (fresh) continue;
+    join_path(path + folder_length, sizeof path - folder_length, {"", relative});
+    char twins[TEXT_SIZE];
+    format_text(twins, TEXT_SIZE, "%s (%s is found first)", path, first->second.c_str());
+    report_store_file("Item File Names Differ Only In Case", twins);
+  }
   for (int i = 0; i < entries; i++) {
     listed_entry(i, &entry);
     // The whole path is the folder's and the relative one behind "/".
@@ -776,18 +792,35 @@ int load_group_items(sAny_Group* group, int number) {
                             : read_whole_file(folder_fd, relative, path, &text, &st);
     if (!read) {
       dll_tracef("Couldnt Open File %s", path);
+      report_store_file("Item File Unreadable - Skipped", path);
       continue;
     }
+    if (text.empty()) {
+      report_store_file("Item File Empty - Skipped", path);
+      continue;
+    }
+    // A NUL byte ends the line it stands in: what follows it on that line
+    // is not read.
+    const bool has_nul = std::memchr(text.data(), 0, text.size()) != nullptr;
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
     replaced.keep_rows_of(i);
     item_file_broken = false;
+    item_file_stored = false;
     // The reader takes the file's lines from the text read.
     set_item_lines(text.data(), text.size());
     load_item(group, number, &entry, nullptr, &st);
     set_item_lines(nullptr, 0);
+    if (has_nul) {
+      // Saving the part read over the file would lose the rest: as a broken file.
+      item_file_broken = true;
+      report_store_file(item_file_stored ? "Item File Has A NUL Byte - Partly Loaded"
+                                         : "Item File Has A NUL Byte - Skipped",
+                        path);
+    } else if (item_file_broken) {
+      report_broken_item_file(path);
+    }
     note_item_file_read(path, item_file_broken);
-    if (item_file_broken) report_broken_item_file(path);
   }
   ahead.reset();  // its readers open the files through the folder
   if (folder_fd >= 0) close(folder_fd);

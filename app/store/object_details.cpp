@@ -97,15 +97,6 @@ void list_from_callback(TAdvStringGrid* grid, sAny_Group* group, const char* key
   }
 }
 
-TEditorType editor_of(int kind) {
-  switch (kind) {
-    case EDIT_COMBO: return edComboEdit;
-    case EDIT_INTEGER: return edNumeric;
-    case EDIT_REAL: return edFloat;
-    default: return edNormal;  // dates are typed as text
-  }
-}
-
 int last_plain_slot(sAny_Group* group, sUser* item) {
   int last = -1;
   const int n = num_in_buffer(&item->params);
@@ -117,6 +108,16 @@ int last_plain_slot(sAny_Group* group, sUser* item) {
 }
 
 }  // namespace
+
+TEditorType editor_of(int kind) {
+  switch (kind) {
+    case EDIT_COMBO: return edComboEdit;
+    case EDIT_INTEGER: return edNumeric;
+    case EDIT_REAL: return edFloat;
+    case EDIT_DATE: return edDate;
+    default: return edNormal;
+  }
+}
 
 // A user's code is never shown: its cell holds a mask while a code is
 // stored, a typed code shows dots, and a mask read back keeps the stored one.

@@ -41,6 +41,8 @@ int fill_object_details(sAny_Group* group, sUser* item);
 int object_field_get_edit(TAdvStringGrid* grid, int column, int row, int query);
 // The editor kind of a table-page cell.
 int object_field_editor_type(TAdvStringGrid* grid, int column, int row, int query);
+// The grid's cell editor of an editor kind (EDIT_...).
+TEditorType editor_of(int kind);
 void object_grid_button(int column, int row);
 // A copy of the current item with the values of the details grid.
 void read_object_details(sUser* copy);

@@ -80,12 +80,16 @@ int register_object_grid(sAny_Group* group, int field_index, sTitles* field, int
     fresh.grid->Font.Size = 12;
     fresh.grid->OnCellsChanged = [](TObject*, TRect) { highlight_save_button(1); };
     fresh.grid->OnGetEditorType = [](TObject* sender, int col, int row, TEditorType& editor) {
-      const int kind = object_field_editor_type(dynamic_cast<TAdvStringGrid*>(sender), col, row, 0);
-      editor = kind == EDIT_COMBO     ? edComboEdit
-               : kind == EDIT_INTEGER ? edNumeric
-               : kind == EDIT_REAL    ? edFloat
-                                      : edNormal;
+      editor = editor_of(object_field_editor_type(dynamic_cast<TAdvStringGrid*>(sender), col, row, 0));
     };
+    // Rows are put in (Insert) and taken out (Ctrl+Delete) as well as
+    // typed; the item then waits to be saved.
+    fresh.grid->Navigation.AllowInsertRow = true;
+    fresh.grid->Navigation.AllowDeleteRow = true;
+    fresh.grid->Navigation.AllowAddRow = true;
+    fresh.grid->OnCanInsertRow = [](TObject*, int, bool&) { highlight_save_button(1); };
+    fresh.grid->OnCanDeleteRow = [](TObject*, int, bool&) { highlight_save_button(1); };
+    fresh.grid->OnCanAddRow = [](TObject*, bool&) { highlight_save_button(1); };
     fresh.grid->OnButtonClick = [](TObject*, int col, int row) { object_grid_button(col, row); };
     fresh.memo = make_memo(front);
     fresh.memo->Parent = fresh.page;

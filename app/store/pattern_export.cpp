@@ -8,6 +8,7 @@
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/report_text.h"
 #include "shared/text_utils.h"
 
 namespace {
@@ -18,16 +19,7 @@ const char* const column_keys[6] = {"Base:", "Box_Side_X:", "Box_Side_Y:", "Box_
 
 }  // namespace
 
-std::string csv_field(const char* value) {
-  const std::string v = value ? value : "";
-  if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
-  std::string quoted = "\"";
-  for (char c : v) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
+std::string csv_field(const char* value) { return csv_field(value, ','); }
 
 int export_pallets_csv() {
   FILE* f = std::fopen(PATTERN_EXPORT_FILE, "wb");

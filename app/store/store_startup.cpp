@@ -9,6 +9,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
+#include "app/store/store_entries.h"
 #include "app/store/store_groups.h"
 #include "shared/file_tests.h"
 #include "shared/library_trace.h"
@@ -57,6 +58,7 @@ void assemble_groups() {
 
 int set_group_folders_and_load() {
   static char application[ITEM_TEXT_SIZE];
+  bool application_folder_made = false;
   str_set(application, item_field_value(&Plint_Setup, 4), ITEM_TEXT_SIZE);
   rtrail(application);
   application_folder[0] = 0;
@@ -76,6 +78,7 @@ int set_group_folders_and_load() {
     if (!dir_exist_qn(full)) {
       mkdir(full, 0777);
       dll_trace_text("MADE DIR", full);
+      application_folder_made = true;
     }
   }
   for (int g = 0; g < NUM_STORE_GROUPS; g++) {
@@ -91,7 +94,14 @@ int set_group_folders_and_load() {
     if (group == nullptr) continue;
     dll_trace_text("RUN 2 DIR", group->folder);
     if (g == GRP_SETUPS) continue;
-    if (seeded_from_common_folder(g)) copy_old_group_folder(g);
+    if (seeded_from_common_folder(g)) {
+      // The folder of an application started before is made again from
+      // the common folder, and its items with it (none when that folder
+      // has none): a cell whose "Robots" went would start with no robot.
+      if (!application_folder_made && !dir_exist_qn(group->folder))
+        report_store_file("Store Folder Missing - Made Again From The Common Folder", group->folder);
+      copy_old_group_folder(g);
+    }
     load_group_items(group, g);
     loaded++;
   }

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QSettings>
@@ -1713,6 +1714,12 @@ class CellColourDelegate : public QStyledItemDelegate {
       for (const String& item : grid_->combo_items()) combo->addItem(qs(item));
       return combo;
     }
+    if (type == edDate) {
+      auto* date = new QDateEdit(parent);
+      date->setCalendarPopup(true);
+      date->setDisplayFormat(DATE_CELL_FORMAT);
+      return date;
+    }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && type == edNumeric) {
       static const QRegularExpression number("-?[0-9]*");
@@ -1726,12 +1733,26 @@ class CellColourDelegate : public QStyledItemDelegate {
     }
     return editor;
   }
+  // A date editor opens on the cell's date, or on today when it holds none.
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+      const QString text = index.data(Qt::EditRole).toString().trimmed();
+      QDate held = QDate::fromString(text, DATE_CELL_FORMAT);
+      if (!held.isValid()) held = QDate::fromString(text, "d/M/yyyy");
+      date->setDate(held.isValid() ? held : QDate::currentDate());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
   // What the user typed into a cell.
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     // An editor closed on the text it opened with changed no cell.
     const QVariant before = model->data(index, Qt::EditRole);
-    QStyledItemDelegate::setModelData(editor, model, index);
+    if (auto* date = qobject_cast<QDateEdit*>(editor))
+      model->setData(index, date->date().toString(DATE_CELL_FORMAT), Qt::EditRole);
+    else
+      QStyledItemDelegate::setModelData(editor, model, index);
     if (model->data(index, Qt::EditRole).toString() == before.toString()) return;
     TRect r{index.column(), index.row(), index.column(), index.row()};
     if (grid_->OnCellsChanged) guarded([&] { grid_->OnCellsChanged(grid_, r); });

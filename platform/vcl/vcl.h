@@ -581,7 +581,11 @@ class TStringGrid : public TWinControl {
 };
 
 // edPassword: a text editor that shows dots in place of what is typed.
-enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric, edFloat, edPassword };
+// edDate: a date editor with a calendar; the cell holds the date as
+// "dd/mm/yyyy" (DATE_CELL_FORMAT), and a cell that holds no such date
+// opens on today.
+enum TEditorType { edNormal, edComboEdit, edComboList, edNumeric, edFloat, edPassword, edDate };
+constexpr const char* DATE_CELL_FORMAT = "dd/MM/yyyy";
 
 // The advanced string grid: a string grid with a colour per cell, cell
 // events and in-place editors (text, a combo list of its own, numbers).

@@ -48,11 +48,6 @@ class BackupScreen : public ::testing::Test {
     store = installation / "APP_DATA";
     fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", installation,
              fs::copy_options::recursive);
-    // Names beginning with "." are never backed up; the demo's folder keepers go.
-    std::vector<fs::path> dot_files;
-    for (const auto& e : fs::recursive_directory_iterator(installation))
-      if (e.path().filename().string()[0] == '.') dot_files.push_back(e.path());
-    for (const auto& p : dot_files) fs::remove(p);
     fs::create_directories(top / "drive");
     fs::current_path(installation / "bin");
     str_set(WORKING_DIRECTORY, (installation / "bin").c_str(), TEXT_SIZE);
@@ -250,6 +245,56 @@ TEST_F(BackupScreen, FullBackupOtherFilesAndDelete) {
   choose_entry("");
   press(DELETE);
   EXPECT_EQ(listed(), std::vector<std::string>{app});
+}
+
+// The shipped example application keeps its backups inside the
+// installation ("Backup_Drive: .." from the working folder, "Installation:
+// backups"): a full backup holds the installation but not the backups in it.
+TEST_F(BackupScreen, FullBackupOfTheShippedExampleApplication) {
+  std::string installation_value, drive_value;
+  for (const std::string& line : read_lines(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo" /
+                                            "Examples" / "Single_Line_Cell" / "Applications" /
+                                            "Single_Line_Cell.txt")) {
+    auto value = [&](const char* key) {
+      std::string v = line.substr(std::strlen(key));
+      v.erase(0, v.find_first_not_of(' '));
+      return v;
+    };
+    if (line.rfind("Installation:", 0) == 0) installation_value = value("Installation:");
+    if (line.rfind("Backup_Drive:", 0) == 0) drive_value = value("Backup_Drive:");
+  }
+  ASSERT_EQ(installation_value, "backups");
+  ASSERT_EQ(drive_value, "..");
+  set_application(installation_value, drive_value, "");
+  backup_root[0] = 0;
+  write_file(installation / "backups" / "older" / "APP_DATA" / "a.txt", "an older backup");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    answer_text(round == 0 ? "first" : "second");
+    press(FULL);
+  }
+  ASSERT_EQ(backups_listed, 3);
+  std::vector<std::string> full;
+  for (int r = 1; r <= 3; r++)
+    if (cell(0, r) != "older") full.push_back(cell(0, r));
+  ASSERT_EQ(full.size(), 2u);
+  // The installation as it was, without its backups and the copy list the
+  // copy was writing.
+  auto installed = [](const fs::path& folder) {
+    std::vector<std::string> kept;
+    for (const std::string& entry : tree_listing(folder))
+      if (entry.rfind("backups/", 0) != 0 && entry.rfind("Other_Files/", 0) != 0 &&
+          entry.rfind("bin/copy files.txt", 0) != 0)
+        kept.push_back(entry);
+    return kept;
+  };
+  for (const std::string& name : full) {
+    SCOPED_TRACE(name);
+    const fs::path made = installation / "backups" / name;
+    EXPECT_EQ(backup_kind(made.c_str()), "full");
+    EXPECT_EQ(installed(made), installed(installation));
+    EXPECT_FALSE(fs::exists(made / "backups"));
+  }
 }
 
 TEST_F(BackupScreen, TheListingAndTheEventsOfThePanel) {

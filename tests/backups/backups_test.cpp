@@ -20,11 +20,6 @@ class BackupTest : public ::testing::Test {
     fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo" / "APP_DATA", store,
              fs::copy_options::recursive);
     fs::create_directories(root / "backups");
-    // Names beginning with "." are never backed up; the demo's folder keepers go.
-    std::vector<fs::path> dot_files;
-    for (const auto& e : fs::recursive_directory_iterator(store))
-      if (e.path().filename().string()[0] == '.') dot_files.push_back(e.path());
-    for (const auto& p : dot_files) fs::remove(p);
   }
   fs::path root, store;
 };
@@ -79,6 +74,49 @@ TEST_F(BackupTest, RoundTripWholeAndInPart) {
   write_file(some_file, "changed");
   ASSERT_EQ(restore_file((saved / relative).string(), folder.string(), some_file.filename().string()), 0);
   EXPECT_EQ(tree_listing(store), original);
+}
+
+// Names the store loads like any other: each is backed up, restored and
+// compared, and a restore with deletion first can be made again and again.
+TEST_F(BackupTest, OddNamesGoThroughBackupAndRepeatedRestores) {
+  struct Odd {
+    const char* what;
+    fs::path path;
+  };
+  const std::vector<Odd> odd = {
+      {"leading dot", "Users/.Night_Shift.txt"},
+      {"leading dot folder", ".Spare/.keep"},
+      {"spaces", "Users/Night  Shift Lead .txt"},
+      {"non-ASCII", "Users/Jos\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.txt"},
+      {"case twin, upper", "Users/TWIN.txt"},
+      {"case twin, lower", "Users/twin.txt"},
+  };
+  for (const Odd& o : odd) write_file(store / o.path, std::string("item of ") + o.what);
+  // The item writer's temporary file is no part of the store.
+  write_file(store / "Users" / ".~item-save-Operator.tmp", "half written");
+  const auto original = [&] {
+    auto listing = tree_listing(store);
+    listing.erase(std::remove(listing.begin(), listing.end(), "Users/.~item-save-Operator.tmp=half written"),
+                  listing.end());
+    return listing;
+  }();
+  const std::string made = backup_store((root / "backups").string(), "odd", store.c_str());
+  ASSERT_FALSE(made.empty());
+  const fs::path saved = fs::path(made) / "APP_DATA";
+  EXPECT_EQ(tree_listing(saved), original);
+  for (const Odd& o : odd) {
+    SCOPED_TRACE(o.what);
+    EXPECT_EQ(read_file(saved / o.path), std::string("item of ") + o.what);
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const Odd& o : odd) write_file(store / o.path, "changed");
+    write_file(store / ".extra", "not in the backup");
+    ASSERT_EQ(restore_folder(saved.string(), store.string(), true), 0);
+    EXPECT_EQ(tree_listing(store), original);
+    EXPECT_FALSE(fs::exists(root / "APP_DATA.old"));
+    EXPECT_FALSE(fs::exists(root / "APP_DATA.restore"));
+  }
 }
 
 TEST_F(BackupTest, FailedRestoreKeepsTheCurrentStore) {

@@ -26,17 +26,19 @@ class FolderTreeTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(FolderTreeTest, CopiesFilesAndFoldersButNotDotEntries) {
+TEST_F(FolderTreeTest, CopiesFilesAndFoldersDotEntriesTooButNotTheWritersTemporaries) {
   write_file(source / "a.txt", "alpha");
   write_file(source / "sub" / "b.txt", "beta");
   write_file(source / "sub" / "deeper" / "c.txt", "gamma");
   write_file(source / ".config", "hidden");
   write_file(source / ".hidden_dir" / "x.txt", "x");
+  write_file(source / "sub" / ".~item-save-b.tmp", "half");
   fs::create_directories(source / "empty");
 
   EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
   EXPECT_EQ(tree_listing(destination),
-            (std::vector<std::string>{"a.txt=alpha", "empty/", "sub/", "sub/b.txt=beta", "sub/deeper/",
+            (std::vector<std::string>{".config=hidden", ".hidden_dir/", ".hidden_dir/x.txt=x", "a.txt=alpha",
+                                      "empty/", "sub/", "sub/b.txt=beta", "sub/deeper/",
                                       "sub/deeper/c.txt=gamma"}));
   EXPECT_FALSE(form_msg->Visible);  // hidden again at the end
 
@@ -49,7 +51,7 @@ TEST_F(FolderTreeTest, CopiesFilesAndFoldersButNotDotEntries) {
   EXPECT_TRUE(has("Making Dir " + d + "/empty"));
   EXPECT_TRUE(has("File copied new_file_or_dir: " + d + "/sub/deeper/c.txt   old_file_or_dir: " + s +
                   "/sub/deeper/c.txt"));
-  EXPECT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines.size(), 10u);
 }
 
 TEST_F(FolderTreeTest, OverwritesOlderCopiesAndKeepsOtherFiles) {
@@ -118,13 +120,28 @@ TEST_F(FolderTreeTest, DeleteRemovesTheWholeTree) {
   EXPECT_EQ(delete_tree((root / "missing").c_str()), -1);
 }
 
-TEST_F(FolderTreeTest, DeleteReportsWhatStays) {
+TEST_F(FolderTreeTest, DeleteRemovesDotEntriesAndTheWritersTemporariesToo) {
   write_file(source / "keep" / ".config", "c");
-  write_file(source / "keep" / "gone.txt", "g");
+  write_file(source / "keep" / ".~item-save-x.tmp", "t");
+  write_file(source / ".dot_dir" / "gone.txt", "g");
   write_file(source / "other" / "gone.txt", "g");
-  EXPECT_EQ(delete_tree(source.c_str()), -1);
-  // The dot file and every folder above it stay; the rest is gone.
-  EXPECT_EQ(tree_listing(source), (std::vector<std::string>{"keep/", "keep/.config=c"}));
+  EXPECT_EQ(delete_tree(source.c_str()), 0);
+  EXPECT_FALSE(fs::exists(source));
+}
+
+TEST_F(FolderTreeTest, CopyLeavesOutTheFolderItGoesInto) {
+  write_file(source / "a.txt", "alpha");
+  write_file(source / "backups" / "older" / "b.txt", "an older backup");
+  fs::create_directories(source / "backups" / "new");
+  // Into its own source the copy is refused, unless the part it goes to is left out.
+  EXPECT_EQ(copy_tree_logged(source.c_str(), (source / "backups" / "new").c_str(), nullptr), 1);
+  EXPECT_EQ(copy_tree_leaving_out(source.c_str(), (source / "backups" / "new").c_str(),
+                                  (source / "backups").c_str()),
+            0);
+  EXPECT_EQ(tree_listing(source / "backups" / "new"), (std::vector<std::string>{"a.txt=alpha"}));
+  // The next copy leaves nothing out.
+  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+  EXPECT_TRUE(fs::exists(destination / "backups" / "older" / "b.txt"));
 }
 
 TEST_F(FolderTreeTest, DeleteRemovesLinksWithoutTouchingWhatTheyPointAt) {

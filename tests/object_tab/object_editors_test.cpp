@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QDateEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +138,99 @@ TEST_F(Editors, TableColumnsListOldestFirstAndHaveNoIntegerEditor) {
   object_field_editor_type(grid, 4, 3, 0);
   ASSERT_FALSE(questions.empty());
   EXPECT_EQ(questions.front(), "Pick. 0 2,4") << "row and column of the cell asked for";
+}
+
+// A date field opens the date editor on its date and takes back the date
+// chosen, as "dd/mm/yyyy".
+TEST_F(Editors, ADateFieldIsEnteredAsADate) {
+  TAdvStringGrid* grid = object_details_grid();
+  constexpr int DATE_ROW = 9;
+  grid->Cells[2][DATE_ROW] = "05/03/2025";
+  QWidget* opened = open_cell_editor(grid, DATE_ROW, 2);
+  ASSERT_NE(opened, nullptr);
+  auto* date = qobject_cast<QDateEdit*>(opened->parentWidget());
+  ASSERT_NE(date, nullptr) << "a date editor";
+  EXPECT_EQ(date->date(), QDate(2025, 3, 5));
+  EXPECT_TRUE(date->calendarPopup());
+  date->setDate(QDate(2026, 12, 24));
+  QTest::keyClick(date, Qt::Key_Return);
+  run_for(20);
+  EXPECT_EQ(grid->Cells[2][DATE_ROW].operator String().utf8(), "24/12/2026");
+  EXPECT_EQ(save_colour(), 0xFF) << "the item waits to be saved";
+  // A cell without a date opens on today.
+  grid->Cells[2][DATE_ROW] = "";
+  opened = open_cell_editor(grid, DATE_ROW, 2);
+  ASSERT_NE(opened, nullptr);
+  date = qobject_cast<QDateEdit*>(opened->parentWidget());
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->date(), QDate::currentDate());
+  QTest::keyClick(date, Qt::Key_Escape);
+}
+
+// Insert puts an empty row in before the row pointed at and Ctrl+Delete
+// takes that row out; the rows below move, and the saved item's file holds
+// the rows in their new order, no row lost or left over.
+TEST_F(Editors, TableRowsAreInsertedAndDeletedAndSavedInTheirOrder) {
+  sObject_Grid* page = table_page("Table:");
+  ASSERT_NE(page, nullptr);
+  TAdvStringGrid* grid = page->grid;
+  auto* t = static_cast<QTableWidget*>(grid->widget());
+  auto cell = [&](int row, int column) { return grid->Cells[column][row].operator String().utf8(); };
+  auto point_at = [&](int row) {
+    page->page->PageControl.get()->ActivePageIndex = page->page->PageIndex();
+    run_for(20);
+    t->setCurrentCell(row, 2);
+    t->setFocus();
+  };
+  grid->Cells[0][2] = "Second";
+  grid->Cells[2][2] = "7";
+  grid->Cells[0][3] = "Third";
+  grid->Cells[2][3] = "9";
+  const int rows = grid->RowCount;
+
+  highlight_save_button(0);
+  point_at(2);
+  QTest::keyClick(t, Qt::Key_Insert);
+  EXPECT_EQ(grid->RowCount, rows + 1);
+  EXPECT_EQ(cell(2, 0), "");
+  EXPECT_EQ(cell(3, 0), "Second");
+  EXPECT_EQ(cell(4, 0), "Third");
+  EXPECT_EQ(save_colour(), 0xFF) << "the item waits to be saved";
+  grid->Cells[0][2] = "Between";
+  grid->Cells[1][2] = "Blue";
+
+  point_at(1);
+  QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(grid->RowCount, rows);
+  EXPECT_EQ(cell(1, 0), "Between");
+  EXPECT_EQ(cell(0, 0), "Area.") << "the caption row stays";
+  point_at(0);
+  QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+  QTest::keyClick(t, Qt::Key_Insert);
+  EXPECT_EQ(grid->RowCount, rows) << "no row before or instead of the captions";
+
+  save_in_tab();
+  load_group_items(group, GRP_ROBOTS);
+  sUser* saved = get_item_by_name(GRP_ROBOTS, "Edited");
+  ASSERT_NE(saved, nullptr);
+  S0buffer* table = &item_slot(saved, 11)->blines;
+  ASSERT_EQ(num_in_buffer(table), 3);
+  const char* expected[][3] = {{"Between", "Blue", ""}, {"Second", "", "7"}, {"Third", "", "9"}};
+  for (int r = 0; r < 3; ++r) {
+    auto* row = static_cast<sBLine*>(position_in_buffer(table, r));
+    for (int c = 0; c < 3; ++c) EXPECT_STREQ(bline_cell(row, c), expected[r][c]) << "row " << r << " cell " << c;
+  }
+  // The file: the rows in their order, the deleted one gone, the item closed.
+  std::ifstream in(std::string(group->folder) + "/Edited.txt", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t between = file.find("Between"), second = file.find("Second"), third = file.find("Third");
+  ASSERT_NE(between, std::string::npos) << file;
+  EXPECT_LT(between, second) << file;
+  EXPECT_LT(second, third) << file;
+  EXPECT_EQ(file.find("First |"), std::string::npos) << file;
+  const size_t end_mark = file.rfind("\n-}");
+  ASSERT_NE(end_mark, std::string::npos) << file;
+  EXPECT_EQ(file.find_first_not_of("-\r\n", end_mark + 3), std::string::npos) << "the item's end mark closes the file";
 }
 
 TEST_F(Editors, RowsCarryTheButtonsOfTheirFields) {

@@ -135,6 +135,21 @@ class PlantDemo {
   }
   // shown: the main window is shown before the start-up, as the program does.
   void start(bool shown = false) const {
+    enter_and_forget_start_before();
+    if (::testing::Test::HasFatalFailure()) return;
+    create_program_windows();
+    start_up_done = 1;
+    if (shown) {
+      front->SetBounds(0, 0, 1280, 900);
+      front->Visible = true;
+      run_until([] { return front->widget()->isVisible(); });
+    }
+    str_set(startup_setup_name, "Default", sizeof startup_setup_name);
+    run_start_up_steps();
+  }
+  // The copy's working folder entered, and what a start before left in the
+  // process forgotten: a start of the program's own (its entry) follows.
+  void enter_and_forget_start_before() const {
     ASSERT_EQ(chdir((root / "bin").c_str()), 0);
     ensure_application();
     forget_start_before();
@@ -155,15 +170,6 @@ class PlantDemo {
     reset_io_polling();
     pall_lines_hooks = lines_hooks;
     forget_pall_run();
-    create_program_windows();
-    start_up_done = 1;
-    if (shown) {
-      front->SetBounds(0, 0, 1280, 900);
-      front->Visible = true;
-      run_until([] { return front->widget()->isVisible(); });
-    }
-    str_set(startup_setup_name, "Default", sizeof startup_setup_name);
-    run_start_up_steps();
   }
   fs::path root;
 };

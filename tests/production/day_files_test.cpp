@@ -113,6 +113,23 @@ TEST_F(DayFiles, ADayFileThatCannotBeOpenedKeepsTheRecords) {
             "[46005.503472,1][Pattern 0,Cat 0][46005.50000,46005.50000,4,1][0,0,1,0,0,0,0,0,0,0]\n");
 }
 
+// A full disk: the day file opens but its lines do not go. The records wait
+// for the next flush and are written then, once.
+TEST_F(DayFiles, ADayFileOnAFullDiskKeepsTheRecords) {
+  mkdir(production_folder_path().c_str(), 0755);
+  ASSERT_EQ(symlink("/dev/full", day_file(46005).c_str()), 0);
+  ASSERT_EQ(record_production(0, 0, 4, 1), 0);
+  EXPECT_EQ(write_production_day_file(), -1);
+  EXPECT_TRUE(traced("Day file not written whole, records kept"));
+  EXPECT_EQ(num_in_buffer(&pending_production), 1);
+  unlink(day_file(46005).c_str());
+  at(12, 5);
+  ASSERT_EQ(write_production_day_file(), 0);
+  EXPECT_EQ(read_text(day_file(46005)),
+            "[46005.503472,1][Pattern 0,Cat 0][46005.50000,46005.50000,4,1][0,0,1,0,0,0,0,0,0,0]\n");
+  EXPECT_EQ(num_in_buffer(&pending_production), 0);
+}
+
 TEST_F(DayFiles, NamesWithSeparatorsSurviveTheRoundTrip) {
   const char* names[] = {"A,B", "x:y", "[box]", "<tag>", "f(1,2)", "100%", "Ш,ok"};
   lines.resize(7);

@@ -6,6 +6,15 @@
 #include "tests/production/production_support.h"
 #include "tests/vcl/dialog_driving.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 using namespace production_test;
 using dialog_driving::answer_text;
 
@@ -109,17 +118,109 @@ TEST_F(Reports, WindowTextsAndRates) {
   EXPECT_STREQ(format_rate_per_minute(14400 * 10), "100.00");
 }
 
-TEST_F(Reports, KeysAreReplacedInTheOrderFirstSet) {
+TEST_F(Reports, KeysAreReplacedOnceAndTheirValuesAsWritten) {
   set_report_key("$A", "x$B", 0);
   set_report_key("$B", "y", 0);
   char out[TEXT_SIZE];
+  // A value is not searched for keys again: a name cannot take another
+  // cell's value into the report.
   substitute_report_keys("$A-$B-$A", out);
-  EXPECT_STREQ(out, "xy-y-xy");
+  EXPECT_STREQ(out, "x$B-y-x$B");
+  // Where keys share a beginning the longer one is meant.
+  set_report_key("$AB", "long", 0);
+  substitute_report_keys("$AB $A", out);
+  EXPECT_STREQ(out, "long x$B");
   set_report_key("$A", "z", 0);
   substitute_report_keys("$A", out);
   EXPECT_STREQ(out, "z");
   for (int i = 0; i < 30; i++) set_report_key(("$K" + std::to_string(i)).c_str(), "v", 0);
   EXPECT_EQ(num_in_buffer(&report_keys), MAX_REPORT_KEYS);
+}
+
+// The fields of CSV rows as RFC 4180 reads them, with the separator given.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text, char separator) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') rows.back().back() += text[++i];
+      else if (c == '"') quoted = false;
+      else rows.back().back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == separator) {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else if (c != '\r') {
+      rows.back().back() += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+// The texts of the HTML report's table cells as a browser lays them out.
+std::vector<std::string> html_cells(const std::string& html) {
+  QTextDocument document;
+  document.setHtml(QString::fromStdString(html));
+  std::vector<std::string> cells;
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+    if (QTextTable* table = QTextCursor(b).currentTable(); table && !b.text().isEmpty())
+      cells.push_back(b.text().replace(QChar::LineSeparator, '\n').toStdString());
+  return cells;
+}
+
+// A product named with the characters of both formats, a line end too,
+// goes from the day file through both reports as it was written: not a
+// tag, an entity, a line or a column more.
+TEST_F(Reports, ANameWithMarkupAndSeparatorsRoundTripsThroughBothReports) {
+  const std::string name = "Mix <B> & Co;\"x\"\n'2'";
+  lines[0].product = lines[0].pattern = name;
+  ASSERT_EQ(record_production_for_line(0, 120, 0), 0);
+  ASSERT_EQ(write_production_day_file(), 0);
+  answer_text("Odd <names> & \"co\"; 1");
+  ASSERT_EQ(save_stats_report(), 0);
+  const std::string title = "Odd <names> & \"co\"; 1";
+  const std::string html = report(title, "HTML"), csv = report(title, "CSV");
+  const std::vector<std::string> cells = html_cells(html);
+  EXPECT_NE(std::find(cells.begin(), cells.end(), name), cells.end()) << html;
+  EXPECT_EQ(html.find("<B>"), std::string::npos) << "no markup of the name";
+  const auto rows = csv_rows(csv, REPORT_CSV_SEPARATOR);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Report", title}));
+  bool found = false;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r].size(), 4u) << csv;
+    found = found || (rows[r][0] == name && rows[r][1] == "120");
+  }
+  EXPECT_TRUE(found) << csv;
+}
+
+// A text with a line end in it stays one cell: a quoted field of the CSV
+// row, a line break inside the HTML cell.
+TEST_F(Reports, ATextOverLinesStaysOneCell) {
+  const std::string text = "two\nlines; \"q\" & <i>";
+  const std::string file = root + "/cells.txt";
+  for (const int kind : {STATS_HTML, STATS_CSV}) {
+    SCOPED_TRACE(kind);
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    if (kind == STATS_HTML) std::fputs("<table>", f);
+    clear_row_cell_keys();
+    set_row_cell_key(0, text.c_str(), kind == STATS_HTML ? REPORT_HTML_TEXT : REPORT_CSV_FIELD);
+    set_row_cell_number(1, 7, kind == STATS_HTML ? REPORT_HTML_TEXT : REPORT_CSV_FIELD);
+    emit_snippet("doch_statistics_table_data_row", f, kind);
+    if (kind == STATS_HTML) std::fputs("</table>", f);
+    std::fclose(f);
+    if (kind == STATS_HTML) {
+      EXPECT_EQ(html_cells(read_text(file)), (std::vector<std::string>{text, "7"}));
+    } else {
+      EXPECT_EQ(csv_rows(read_text(file), REPORT_CSV_SEPARATOR),
+                (std::vector<std::vector<std::string>>{{text, "7", "", ""}}));
+    }
+  }
 }
 
 }  // namespace

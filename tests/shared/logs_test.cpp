@@ -85,6 +85,25 @@ TEST_F(Logs, UndatedCsvIsCreatedByTheFirstRowNotByOpen) {
   EXPECT_EQ(log.file, nullptr);
 }
 
+// A barcode or telegram text with a comma, a quote or a line end stays one
+// field of its row (RFC 4180); any other text is written as it is.
+TEST_F(Logs, TextsWithCommasQuotesOrLineEndsAreOneQuotedField) {
+  sLog log{};
+  ASSERT_EQ(log.open_log("scans", LOG_NO_OPEN | LOG_CSV), 0);
+  const char* cells[] = {"AB,12", "say \"hi\"", "two\nlines", "plain"};
+  ASSERT_EQ(log.append_to_csv(cells, 4), 0);
+  int value = 7;
+  char text[] = "x,y";
+  log.register_csv_cols(nullptr, 2);
+  log.csv_newline();
+  log.csv_data_str(0, text);
+  log.csv_data_int(1, &value);
+  ASSERT_EQ(log.append_to_csv(), 0);
+  EXPECT_EQ(with_stamps_replaced(read_file(log.path)),
+            "<date>,<time>,\"AB,12\",\"say \"\"hi\"\"\",\"two\nlines\",plain,\n"
+            "<date>,<time>,\"x,y\",7,\n");
+}
+
 // Rows of a dated log compared with rows written by hand from the format:
 // the date and time cells are checked against their formats, then stand as
 // <date> and <time>.

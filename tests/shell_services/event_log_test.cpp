@@ -3,6 +3,7 @@
 // production event found again, and the Logs tab grid filled by category.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -15,7 +16,10 @@
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "shared/folders.h"
+#include "shared/periodic_tasks.h"
+#include "shared/stopwatch.h"
 #include "shared/text_utils.h"
+#include "tests/shell/traced_lines.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -52,6 +56,28 @@ class EventLogTest : public ::testing::Test {
     QDir(dir.path()).mkpath("logs");
     str_set(WORKING_DIRECTORY, (root + "/bin").c_str(), TEXT_SIZE);
     logs = root + "/logs/";
+    forget_held_log_lines();
+    fresh_trace_window();
+  }
+  void TearDown() override {
+    forget_held_log_lines();
+    forget_traces();
+    sys_clock_stepped(false);
+  }
+  // The warnings traced (the message line's own trace of its text aside).
+  static size_t warnings() {
+    size_t n = 0;
+    for (const std::string& line : traced_with("Couldnt open File to write")) n += line.rfind("Couldnt", 0) == 0;
+    return n;
+  }
+  // The logs folder cannot be written while a file stands in its place.
+  void block_logs_folder() {
+    QDir(QString::fromStdString(logs)).removeRecursively();
+    std::ofstream(logs.substr(0, logs.size() - 1)) << "not a folder";
+  }
+  void free_logs_folder() {
+    std::remove(logs.substr(0, logs.size() - 1).c_str());
+    QDir().mkpath(QString::fromStdString(logs));
   }
 };
 
@@ -98,6 +124,59 @@ TEST_F(EventLogTest, UnopenableGeneralLogStillLetsTheProductionLogBeWritten) {
   e.type = 14;
   EXPECT_EQ(write_log_event(&e), -1);
   EXPECT_EQ(read_lines(logs + "production.txt").size(), 1u);
+}
+
+TEST_F(EventLogTest, UnwritableFolderWarnsOnceAMinuteAndKeepsTheLinesForLater) {
+  sys_clock_stepped(true);
+  block_logs_folder();
+  QElapsedTimer spent;
+  spent.start();
+  for (const char* text : {"first", "second", "third"}) {
+    log_event_texts(8, text, "held");
+    sys_clock_step(1000);
+  }
+  // Nothing waits for an answer or a time: three events cost the tick well
+  // under the ten seconds one warning box held it.
+  EXPECT_LT(spent.elapsed(), 5000);
+  EXPECT_EQ(warnings(), 2u) << "one warning for each file";
+  EXPECT_EQ(held_log_lines(0), 3);
+  EXPECT_EQ(held_log_lines(1), 3);
+
+  sys_clock_step(LOG_WARNING_GAP_MS);
+  log_event_texts(8, "fourth", "held");
+  EXPECT_EQ(warnings(), 4u) << "a minute later, again once a file";
+
+  free_logs_folder();
+  log_event_texts(8, "fifth", "written");
+  for (const char* file : {"log.txt", "production.txt"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> lines = read_lines(logs + file);
+    ASSERT_EQ(lines.size(), 5u);
+    const char* order[] = {"first", "second", "third", "fourth", "fifth"};
+    for (int i = 0; i < 5; ++i) EXPECT_NE(lines[i].find(std::string("| ") + order[i] + "|"), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(held_log_lines(0), 0);
+}
+
+TEST_F(EventLogTest, LinesBeyondTheHeldOnesAreCountedInTheLog) {
+  block_logs_folder();
+  const size_t events = LOG_HELD_LINES + 5;
+  for (size_t i = 0; i < events; ++i) log_event_value(1, "LOT", static_cast<long>(i), "kept", "");
+  EXPECT_EQ(lost_log_lines(0), 5);
+  free_logs_folder();
+  // The task of the held lines writes them without an event of its own.
+  prance_init();
+  wake_up_log();
+  prance_fn task = nullptr;
+  for (int i = 0; i < SYS_prance.capacity; ++i)
+    if (std::string(SYS_prance.entries[i].name) == "Held Log Lines") task = SYS_prance.entries[i].fn;
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task(), 0);
+  const std::vector<std::string> lines = read_lines(logs + "log.txt");
+  ASSERT_EQ(lines.size(), LOG_HELD_LINES + 1);
+  EXPECT_NE(lines[0].find("|22,ev_software_error| |5| Log Lines Lost|"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("|LOT |5| kept|"), std::string::npos) << "the oldest lines were given up: " << lines[1];
+  EXPECT_EQ(lost_log_lines(0), 0);
 }
 
 struct PruneCase {

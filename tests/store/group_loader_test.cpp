@@ -523,6 +523,54 @@ TEST_F(GroupLoader, ABrokenItemFileIsReportedAndNotSavedOverUnasked) {
   EXPECT_EQ(Save_Any_Item(&fixture_group, item_at(1)), 0) << "a whole file saves as before";
 }
 
+// Every item file the loading skips or loads only in part is named in the
+// event log and on the message line; the good item beside it loads.
+TEST_F(GroupLoader, SkippedAndPartlyLoadedItemFilesAreNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // beside "good.txt"
+    const char* logged;                                       // the event's text
+    const char* named;                                        // the file named
+    int items;                                                // loaded, the good one with them
+    bool broken;  // the named file is kept from being saved over unasked
+  };
+  const std::string whole = "-{--\nMode: Full\n-}--\n";
+  const std::vector<Case> cases = {
+      {"an emptied file", {{"empty.txt", ""}}, "Item File Empty - Skipped", "empty.txt", 1, false},
+      {"a NUL byte", {{"nul.txt", std::string("-{--\nMode: Fu") + '\0' + "ll\nSides: 2\n-}--\n"}},
+       "Item File Has A NUL Byte - Partly Loaded", "nul.txt", 2, true},
+      {"a NUL byte before the item", {{"nul_head.txt", std::string(1, '\0') + whole}},
+       "Item File Has A NUL Byte - Skipped", "nul_head.txt", 1, true},
+      {"case twins", {{"Twin.txt", whole}, {"TWIN.txt", whole}}, "Item File Names Differ Only In Case",
+       "TWIN.txt (Twin.txt is found first)", 3, false},
+      {"a truncated file", {{"cut.txt", "-{--\nMode: Full\nSides: 2\n"}}, "Item File Broken - Partly Loaded",
+       "cut.txt", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path top = folder / "case", items = top / "items";
+    fs::remove_all(top);
+    fs::create_directories(top / "bin");
+    fs::create_directories(top / "logs");
+    fs::create_directories(items);
+    enter_working_folder(top / "bin");
+    str_set(fixture_group.folder, items.c_str(), sizeof fixture_group.folder);
+    write_file(items / "good.txt", whole);
+    for (const auto& [name, text] : c.files) write_file(items / name, text);
+    msg_line_active = 0;
+    load_group_items(&fixture_group, 60);
+    EXPECT_EQ(num_in_buffer(&fixture_group.items), c.items);
+    EXPECT_EQ(msg_line_active, 'Y') << "the message line shows it";
+    std::ifstream log(top / "logs" / "log.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::string("| ") + c.logged + "| "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find((items / c.named).string()), std::string::npos) << lines[0];
+    EXPECT_EQ(item_file_noted_broken((items / c.files.front().first).c_str()), c.broken);
+  }
+}
+
 TEST_F(GroupLoader, OnlyItemFilesAreListedAndNamesAreCutAtTheLastDot) {
   write_file(folder / "Robot 1.txt.bak", "-{--\nMode: a\n-}--\n");
   write_file(folder / "picture.jpg", "-{--\nMode: a\n-}--\n");

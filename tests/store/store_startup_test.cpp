@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/store/group_folders.h"
+#include "app/shell/message_line.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
@@ -25,6 +27,11 @@ using namespace store_test;
 std::string folder_name(int g) {
   const char* t = Any_Groups[g]->folder_template;
   return std::string(t + 5);  // behind "STUB\"
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class StoreStartup : public ::testing::Test {
@@ -177,6 +184,27 @@ TEST_F(StoreStartup, FolderRuleReplacesOnlyTheTemplatesPlaceholder) {
   EXPECT_STREQ(out, "/cell/STUB/bin/../APP_DATA/General IO");
   make_group_folder(out, io, "/srv/cell/data");
   EXPECT_STREQ(out, "/srv/cell/data/General IO");
+}
+
+// A folder of the application that went is made again from the common
+// folder: with "Robots" gone the cell would start with no robot, so the
+// start names it in the event log and on the message line.
+TEST_F(StoreStartup, AGroupFolderOfTheApplicationMadeAgainIsNamed) {
+  fs::remove_all(root / "APP_DATA" / "Applications" / "Demo_Pall" / "Robots");
+  fs::remove(root / "logs" / "log.txt");
+  msg_line_active = 0;
+  assemble_groups();
+  EXPECT_EQ(num_items_in_group(GRP_ROBOTS), 0);
+  EXPECT_EQ(msg_line_active, 'Y');
+  const std::string log = read_text(root / "logs" / "log.txt");
+  EXPECT_NE(log.find("| Store Folder Missing - Made Again From The Common Folder| " +
+                     group_folder(GRP_ROBOTS, "../APP_DATA/Applications/Demo_Pall")),
+            std::string::npos)
+      << log;
+  // A start that finds every folder names none.
+  fs::remove(root / "logs" / "log.txt");
+  assemble_groups();
+  EXPECT_EQ(read_text(root / "logs" / "log.txt").find("Store Folder"), std::string::npos);
 }
 
 TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
