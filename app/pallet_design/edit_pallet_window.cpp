@@ -326,10 +326,12 @@ unsigned char* clear_mask_bit(unsigned char* mask, int bit) {
 }
 
 void edit_pattern_layout(sUser* item) {
+  if (item == nullptr) return;
+  // The layout whose page is in front, the first layout from any other page.
   sObject_Grid* shown = current_object_grid();
-  if (item == nullptr || shown == nullptr || shown->field_index != PAT_FIELD_LAYOUT) return;
+  const int a = shown != nullptr && shown->field_index == PAT_FIELD_LAYOUT ? shown->nth - 1 : 0;
   std::memset(edit_pal_changed, 0, sizeof edit_pal_changed);
-  fill_edit_pal_grid(item, shown->nth - 1);
+  fill_edit_pal_grid(item, a);
 }
 
 int fill_edit_pal_grid(sUser* item, int a) {
@@ -491,6 +493,19 @@ void ask_move_edit_pal_y() {
 void save_edited_pallet() {
   if (form_dpal == nullptr) return;
   if (read_edit_pal_grid() != 0) return;
+  // Every changed layout must hold its groups on the pallet, apart and
+  // naming what exists; the first fault is shown and nothing is saved.
+  char fault[BOX_TEXT];
+  const double overhang = pattern_overhang(&edit_pal_item);
+  for (int i = 0; i < EDIT_PAL_LAYOUTS; i++) {
+    if (!edit_pal_changed[i]) continue;
+    compute_layer_places(&scratch_layer, &edit_pal_item, &edit_pal_tables[i], i, -1);
+    if (check_layer_places(&scratch_layer, i, overhang, fault, sizeof fault) != 0) {
+      trace_pair("Edited Places", fault);
+      show_msg_timed("Edit Pallet", fault, "Please Correct", 2);
+      return;
+    }
+  }
   trace_number("groups_plevel_ok", edit_pal_layer);
   // The object tab must still show the pattern being edited: its save is
   // the save of this window.
