@@ -650,10 +650,6 @@ int check_layer_places(const sPall_Layer* layer, int l, double overhang, char* m
       format_text(detail, sizeof detail, "Y Align %s Not Found", p.align_name);
       return fault(k);
     }
-    if ((p.cycle_type & CYCLE_PLACE) && p.path[0] && get_item_by_name(GRP_PATHS, p.path) == nullptr) {
-      format_text(detail, sizeof detail, "Path %s Not Found", p.path);
-      return fault(k);
-    }
     if (p.relative_place != -1 && (p.relative_place < 0 || p.relative_place >= k)) {
       format_text(detail, sizeof detail, "Relative To %s Names No Earlier Place", p.relative_to);
       return fault(k);

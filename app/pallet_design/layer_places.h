@@ -112,7 +112,8 @@ int rebuild_old_layer_rows(sUser* item);
 double pattern_overhang(sUser* pattern);
 // The first fault of a computed layout l (0-based) of the pattern, told in
 // message as "Layout <l + 1> Place <n>: <reason>": a place whose "Y Align"
-// names no align item or whose "Path" no path, whose "Relative To" names no
+// names no align item (a missing path is the job's to tell), whose
+// "Relative To" names no
 // earlier place, whose group reaches beyond the pallet by more than
 // overhang, or whose group overlaps an earlier group of the layout. 0 when
 // it has none, else -1.
