@@ -687,14 +687,6 @@ int check_pattern_places(sUser* pattern, int robot, char* message, int size) {
   int n = 0, m = 0;
   pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
   const int layouts = n + m;
-  s1P* rows = item_slot(pattern, PAT_FIELD_LAYERS);
-  for (int k = 0; k < table_row_count(rows); k++) {
-    const int same = atol_text(bline_cell(table_row(rows, k), LAYERS_COL_SAME_AS));
-    if (same > layouts) {
-      if (message) format_text(message, size, "Layer %d: Same_As %d Names No Layout", k + 1, same);
-      return -1;
-    }
-  }
   const double overhang = pattern_overhang(pattern);
   // Computed one at a time in one record: a layer is 4 KB a place.
   static sPall_Layer layer;

@@ -118,8 +118,7 @@ double pattern_overhang(sUser* pattern);
 // overhang, or whose group overlaps an earlier group of the layout. 0 when
 // it has none, else -1.
 int check_layer_places(const sPall_Layer* layer, int l, double overhang, char* message, int size);
-// The same for every layout the pattern's "Pall_Layers:" counts and for the
-// pattern as a whole: a missing pallet base ("Base: <name> Not Found") and
-// a "Layers:" row whose "Same_As" names no layout ("Layer <k>: Same_As <n>
-// Names No Layout"). 0, or -1 with the first fault in message.
+// The same for every layout the pattern's "Pall_Layers:" counts, after its
+// pallet base ("Base: <name> Not Found"). 0, or -1 with the first fault in
+// message.
 int check_pattern_places(sUser* pattern, int robot, char* message, int size);
