@@ -246,17 +246,7 @@ void apply_adjust_layers() {
     s1P* table = pattern_layout_table(&adjust_copy, i + 1);
     if (table == nullptr) continue;
     compute_layer_places(&scratch_layer, &adjust_copy, table, i, adjust_robot);
-    const sPall_Layer& l = scratch_layer;
-    const double dx = (l.side_x - l.width_x) * 0.5 - l.min_x;
-    const double dy = (l.side_y - l.width_y) * 0.5 - l.min_y;
-    for (int p = 0; p < l.place_count; p++) {
-      const sPall_Place& place = l.places[p];
-      if (!(place.cycle_type & CYCLE_PLACE) || place.relative_place != -1) continue;
-      sBLine* row = table_row(table, p);
-      if (row == nullptr) continue;
-      add_int_to_bline(row, LAYOUT_COL_PLUS_X, static_cast<int>(std::trunc(place.plus_x + dx)));
-      add_int_to_bline(row, LAYOUT_COL_PLUS_Y, static_cast<int>(std::trunc(place.plus_y + dy)));
-    }
+    centre_layout_rows(table, &scratch_layer);
     compute_layer_places(&scratch_layer, &adjust_copy, table, i, adjust_robot);
     draw_pall_base(&adjust_copy, &scratch_layer, tab_chart(i), 1, 1);
   }

@@ -629,7 +629,7 @@ void make_pall_layout() {
   root.box_x = edit_pal_shown.box_x;
   root.box_y = edit_pal_shown.box_y;
   if (root.area_x > 0 && root.area_y > 0 && root.box_x > 0 && root.box_y > 0) {
-    generate_pall_layout(&root);
+    suggest_pall_layout(&root, std::max(0, p[5]), std::max(0, p[6]));
     const int picks = num_in_buffer(&layout_best);
     if (picks > PROPOSAL_LIMIT) {
       char text[TEXT_SIZE];
@@ -649,6 +649,13 @@ void make_pall_layout() {
         sBLine row;
         layout_entry_row(e, i + 1, root.rotate_180, &row);
         for (int c = 0; c < EDIT_PAL_COLUMNS; c++) g->Cells[c][i + 1] = text_of(bline_cell(&row, c));
+      }
+      // The proposal stands in the middle of the pallet: the split search
+      // starts at a pallet corner and may use the spill of both edges on
+      // the far one.
+      if (picks > 0) {
+        centralise_edit_pal();
+        return;
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -697,4 +698,18 @@ int check_pattern_places(sUser* pattern, int robot, char* message, int size) {
     if (check_layer_places(&layer, l, overhang, message, size) != 0) return -1;
   }
   return 0;
+}
+
+void centre_layout_rows(s1P* table, const sPall_Layer* layer) {
+  const sPall_Layer& l = *layer;
+  const double dx = (l.side_x - l.width_x) * 0.5 - l.min_x;
+  const double dy = (l.side_y - l.width_y) * 0.5 - l.min_y;
+  for (int p = 0; p < l.place_count; p++) {
+    const sPall_Place& place = l.places[p];
+    if (!(place.cycle_type & CYCLE_PLACE) || place.relative_place != -1) continue;
+    sBLine* row = table_row(table, p);
+    if (row == nullptr) continue;
+    add_int_to_bline(row, LAYOUT_COL_PLUS_X, static_cast<int>(std::trunc(place.plus_x + dx)));
+    add_int_to_bline(row, LAYOUT_COL_PLUS_Y, static_cast<int>(std::trunc(place.plus_y + dy)));
+  }
 }

@@ -122,3 +122,8 @@ int check_layer_places(const sPall_Layer* layer, int l, double overhang, char* m
 // pallet base ("Base: <name> Not Found"). 0, or -1 with the first fault in
 // message.
 int check_pattern_places(sUser* pattern, int robot, char* message, int size);
+// Moves the places of a computed layer that start from a pallet corner so
+// that the layer stands in the middle of its pallet: their "Plus X (mm)" and
+// "Plus Y (mm)" cells of the layout's table grow by the shift, cut toward
+// zero; the places set against them follow.
+void centre_layout_rows(s1P* table, const sPall_Layer* layer);
