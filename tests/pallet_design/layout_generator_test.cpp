@@ -77,10 +77,9 @@ TEST(LayoutGenerator, WeaveXCaseKeepsTheSplitAfterTwoColumns) {
 // over x 600..1200, y 0..600.
 class GeneratedLayer : public pallet_test::Pattern_Store {};
 
-TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
-  layout_block root = root_block(1200, 800, 300, 200, 1, 1, 2, 3);
-  root.weave_x = 1;
-  generate_pall_layout(&root);
+// The best list's rows as a "Layout:" table stores them (the corner as its
+// number).
+std::vector<pallet_test::Row> best_layout_table() {
   std::vector<pallet_test::Row> rows;
   for (int i = 0; i < num_in_buffer(&layout_best); i++) {
     sBLine row;
@@ -90,6 +89,14 @@ TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
     cells[LAYOUT_COL_CON_PNT] = std::to_string(layout_list_entry(&layout_best, i)->connection_point);
     rows.push_back(cells);
   }
+  return rows;
+}
+
+TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
+  layout_block root = root_block(1200, 800, 300, 200, 1, 1, 2, 3);
+  root.weave_x = 1;
+  generate_pall_layout(&root);
+  const std::vector<pallet_test::Row> rows = best_layout_table();
   write_item(GRP_PALL_BASE, "B1200",
              pallet_test::Item_Text("B1200", "3.0000").field("Side_X:", "1200").field("Side_Y:", "800")
                  .text());
@@ -264,16 +271,7 @@ TEST_F(SuggestedLayer, PlacesAtLeastTheBestGuillotineArrangementOnThePallet) {
     EXPECT_EQ(best_guillotine_boxes(c.side_x + 2 * c.spill, c.side_y + 2 * c.spill, c.box_x, c.box_y), guillotine);
 
     // The rows as the grid gets them, stored as the pattern's layout.
-    std::vector<pallet_test::Row> rows;
-    for (int i = 0; i < num_in_buffer(&layout_best); i++) {
-      sBLine row;
-      layout_entry_row(layout_list_entry(&layout_best, i), i + 1, 0, &row);
-      pallet_test::Row cells;
-      for (int k = 0; k < LAYOUT_COLUMNS; k++) cells.push_back(bline_cell(&row, k));
-      cells[LAYOUT_COL_CON_PNT] = std::to_string(layout_list_entry(&layout_best, i)->connection_point);
-      cells[LAYOUT_COL_ALIGN] = "";
-      rows.push_back(cells);
-    }
+    const std::vector<pallet_test::Row> rows = best_layout_table();
     write_item(GRP_PALL_BASE, "Base",
                pallet_test::Item_Text("Base", "3.0000").field("Side_X:", std::to_string(c.side_x))
                    .field("Side_Y:", std::to_string(c.side_y)).text());
