@@ -478,6 +478,39 @@ void ask_move(const char* caption, double side, bool along_x) {
     move_edit_pal_places(0, answer);
 }
 
+// A pattern made in the editor is a whole pattern: when its "Layers:"
+// table has no row (a new pattern), one layer per layout is added, each on
+// its own layout without extras, so the pattern can be chosen and
+// initialised as saved. A table the object tab shows with rows typed in
+// it is left to them.
+void complete_layers_table(sUser* shown) {
+  if (table_row_count(item_slot(shown, PAT_FIELD_LAYERS)) > 0) return;
+  sObject_Grid* grid = find_object_grid(PAT_FIELD_LAYERS, 0);
+  const bool page = grid != nullptr && grid->grid != nullptr && grid->page != nullptr && grid->page->TabVisible.get();
+  if (page)
+    for (int r = 1; r < grid->grid->RowCount; r++)
+      if (!cell(grid->grid, 0, r).empty() || !cell(grid->grid, 1, r).empty()) return;
+  static s1P rows;
+  static bool made = false;
+  if (!made) init_s1p_buffers(&rows), made = true;
+  re_init_s1p_buffers(&rows);
+  const int layers = std::max(1, pattern_layout_count(shown));
+  for (int k = 1; k <= layers; k++) {
+    sBLine row;
+    zero_bline(&row);
+    add_int_to_bline(&row, 0, k);
+    add_int_to_bline(&row, LAYERS_COL_SAME_AS, k);
+    for (int c = LAYERS_COL_SAME_AS + 1; c <= LAYERS_COL_SAME_AS + 3; c++) add_int_to_bline(&row, c, 0);
+    add_bline(&rows, &row);
+  }
+  trace_number("Layers Made", layers);
+  if (page) {
+    fill_object_table_grid("Pallette", grid, &rows.blines);
+  } else if (s1P* slot = item_slot(shown, PAT_FIELD_LAYERS)) {
+    for (int r = 0; r < layers; r++) add_bline(slot, table_row(&rows, r));
+  }
+}
+
 }  // namespace
 
 void ask_move_edit_pal_x() {
@@ -532,6 +565,7 @@ void save_edited_pallet() {
         add_bline(slot, table_row(&edit_pal_tables[i], r));
     }
   }
+  complete_layers_table(shown);
   save_current_object();
   form_dpal->Hide();
 }

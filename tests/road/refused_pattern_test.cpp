@@ -9,11 +9,14 @@
 
 #include <algorithm>
 
+#include "app/pallet_design/edit_pallet_window.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
+#include "tests/object_tab/object_tab_support.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/road/road_cell.h"
+#include "tests/vcl/offscreen_app.h"
 
 namespace {
 
@@ -80,6 +83,72 @@ TEST(RefusedPattern, TheInitialisationRefusesAPatternItCannotStackAndSaysWhichPl
     SCOPED_TRACE(f.what);
     EXPECT_TRUE(run_as_a_process([&] { return initialise_refused(f); })) << f.what;
   }
+}
+
+// A new pattern as it stands once its "Pall_Layers:" is set and saved: a
+// pallet base and box sides, no layer and no place rows. The engineer
+// opens its layout in Edit Pallet, has the generator make the layer and
+// keeps it with OK; the saved pattern is whole, the line chooses it and
+// initialises with it.
+int initialise_new_pattern() {
+  RoadCell cell;
+  cell.start_peers();
+  const fs::path patterns = cell.demo.app() / "Pallettes";
+  std::string text = file_text(patterns / "Cartons_Plain.txt");
+  // A table without rows is its key's line alone.
+  auto empty_table = [&](const std::string& key) {
+    const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
+    size_t end = rows;
+    for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
+    text.erase(rows, end - rows);
+  };
+  text.replace(text.find("Name:  Cartons_Plain"), 20, "Name:  Fresh");
+  text.replace(text.find("Obj_ID:  2"), 10, "Obj_ID:  77");
+  empty_table("Layers:");
+  empty_table("Layout[1]:");
+  std::ofstream(patterns / "Fresh.txt", std::ios::binary) << text;
+  for (const char* list : {"By_Line.txt", "001-001.txt"})
+    set_line(cell.demo.app() / "Cond_Palls" / list, "Palletising_Line | == | 1 |",
+             "Palletising_Line | == | 1 | Fresh | ");
+  cell.start_program();
+  pall_test::attach_info_list();
+  if (!cell.tick_until([] { return robot_connected[0] == 1; })) return 1;
+
+  object_tab_test::open_layout_editor("Fresh");
+  if (::testing::Test::HasFatalFailure()) return 1;
+  for (TControl* c : {static_cast<TControl*>(form_dpal->Butt_Suggest), static_cast<TControl*>(form_dpal->but_p_make),
+                      static_cast<TControl*>(form_dpal->BitBtn1)}) {
+    QTest::mouseClick(c->widget(), Qt::LeftButton);
+    run_for(20);
+  }
+  EXPECT_FALSE(form_dpal->Visible) << "kept with OK";
+  const std::string saved = file_text(patterns / "Fresh.txt");
+  EXPECT_NE(saved.find("\n1 | 1 | 0 | 0 | 0 | "), std::string::npos) << saved;
+
+  // Back on the front page, the operator chooses the product and presses
+  // INIT.
+  front->Atabs->ActivePageIndex = 0;
+  QCoreApplication::processEvents();
+  pall_test::choose_line_product(0, "Cartons_Brown");
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT);
+  QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
+  auto info_has = [](const std::string& start) {
+    for (const std::string& l : pall_test::info_texts())
+      if (l.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(cell.tick_until([&] { return info_has("Succesful_Completion") || info_has("Failure"); }))
+      << ::testing::PrintToString(pall_test::info_texts()) << front->msg1->Caption.get().utf8();
+  EXPECT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
+  const std::string job = cell.robot_job("KV0");
+  EXPECT_NE(job.find("*LAYER00"), std::string::npos);
+  EXPECT_NE(job.find("*L00P00"), std::string::npos);
+  EXPECT_EQ(line_column(0)->infos[0]->Value, 1) << "the line panel's Layers";
+  return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(NewPattern, APatternMadeInTheEditorIsWholeAndInitialisesTheLine) {
+  EXPECT_TRUE(run_as_a_process([] { return initialise_new_pattern(); }));
 }
 
 }  // namespace
