@@ -27,6 +27,12 @@ using namespace road;
 
 constexpr double PI = 3.14159265358979323846;
 
+// The turn of each place's group about Z (the fourth group of layout 1 is
+// set half round on the pallet's far corner, the second of layout 2 a
+// quarter round).
+const double LAYOUT_1_TURNS[4] = {0, 0, 0, 180};
+const double LAYOUT_2_TURNS[3] = {0, 90, 0};
+
 // The extras of the pattern's "Layers:" rows (mm): layers 2, 4 and 6
 // repeat layer 0's places and layer 3 layer 1's, each moved by its own
 // extras; layer 8 repeats layer 0 where it stands.
@@ -175,6 +181,11 @@ int check_set_up(const Set_Up& s) {
       EXPECT_NEAR(run.p035[1] / 1000.0, want.x, 0.05);
       EXPECT_NEAR(run.p035[2] / 1000.0, want.y, 0.05);
       EXPECT_NEAR(run.p035[3] / 1000.0 - TOOL_Z, want.z, 0.05);
+      // The group's turn about Z in the controller's unit: 0.0001 degree
+      // for DX200, 0.01 for NX and XRC.
+      const double unit = std::string(s.controller) == "DX200" ? 10000 : 100;
+      const double turn = (layer % 2 == 0 ? LAYOUT_1_TURNS : LAYOUT_2_TURNS)[place];
+      EXPECT_NEAR(std::remainder(run.p035[6] / unit - turn, 360), 0, 0.01) << run.p035[6];
     }
   }
   // The robot holds the pallet frame as turned: a box's place in the cell
