@@ -13,6 +13,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/shell/dialogs.h"
+#include "app/shell/message_boxes.h"
 #include "app/shell/window_texts.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
@@ -61,6 +62,17 @@ TRChart* tab_chart(int i) {
 
 void ensure_window() {
   if (form_adj_pal == nullptr) new Tform_adj_pal(nullptr);
+}
+
+// Whether the adjusted copy's places still fit: no group over another or
+// beyond the pallet, no place naming what is not there. The first fault is
+// shown, naming its place and why.
+bool adjusted_places_fit() {
+  char fault[BOX_TEXT];
+  if (check_pattern_places(&adjust_copy, adjust_robot, fault, sizeof fault) == 0) return true;
+  trace_pair("Adjusted Places", fault);
+  show_msg_timed("Adjust Layers", fault, "Please Correct", 2);
+  return false;
 }
 
 void set_captions() {
@@ -234,25 +246,19 @@ void apply_adjust_layers() {
     s1P* table = pattern_layout_table(&adjust_copy, i + 1);
     if (table == nullptr) continue;
     compute_layer_places(&scratch_layer, &adjust_copy, table, i, adjust_robot);
-    const sPall_Layer& l = scratch_layer;
-    const double dx = (l.side_x - l.width_x) * 0.5 - l.min_x;
-    const double dy = (l.side_y - l.width_y) * 0.5 - l.min_y;
-    for (int p = 0; p < l.place_count; p++) {
-      const sPall_Place& place = l.places[p];
-      if (!(place.cycle_type & CYCLE_PLACE) || place.relative_place != -1) continue;
-      sBLine* row = table_row(table, p);
-      if (row == nullptr) continue;
-      add_int_to_bline(row, LAYOUT_COL_PLUS_X, static_cast<int>(std::trunc(place.plus_x + dx)));
-      add_int_to_bline(row, LAYOUT_COL_PLUS_Y, static_cast<int>(std::trunc(place.plus_y + dy)));
-    }
+    centre_layout_rows(table, &scratch_layer);
     compute_layer_places(&scratch_layer, &adjust_copy, table, i, adjust_robot);
     draw_pall_base(&adjust_copy, &scratch_layer, tab_chart(i), 1, 1);
   }
-  f->But_OK->Visible = count == 0;
+  f->But_OK->Visible = count == 0 && adjusted_places_fit();
 }
 
 void accept_adjust_layers() {
   if (form_adj_pal == nullptr) return;
+  if (check_adjust_entries() != 0 || !adjusted_places_fit()) {
+    form_adj_pal->But_OK->Visible = false;
+    return;
+  }
   sUser* copy = adjust_line_hooks.line_copy ? adjust_line_hooks.line_copy(adjust_line) : nullptr;
   if (copy != nullptr) {
     // A line copy with a name holds rows this window gave it.

@@ -326,10 +326,12 @@ unsigned char* clear_mask_bit(unsigned char* mask, int bit) {
 }
 
 void edit_pattern_layout(sUser* item) {
+  if (item == nullptr) return;
+  // The layout whose page is in front, the first layout from any other page.
   sObject_Grid* shown = current_object_grid();
-  if (item == nullptr || shown == nullptr || shown->field_index != PAT_FIELD_LAYOUT) return;
+  const int a = shown != nullptr && shown->field_index == PAT_FIELD_LAYOUT ? shown->nth - 1 : 0;
   std::memset(edit_pal_changed, 0, sizeof edit_pal_changed);
-  fill_edit_pal_grid(item, shown->nth - 1);
+  fill_edit_pal_grid(item, a);
 }
 
 int fill_edit_pal_grid(sUser* item, int a) {
@@ -476,6 +478,39 @@ void ask_move(const char* caption, double side, bool along_x) {
     move_edit_pal_places(0, answer);
 }
 
+// A pattern made in the editor is a whole pattern: when its "Layers:"
+// table has no row (a new pattern), one layer per layout is added, each on
+// its own layout without extras, so the pattern can be chosen and
+// initialised as saved. A table the object tab shows with rows typed in
+// it is left to them.
+void complete_layers_table(sUser* shown) {
+  if (table_row_count(item_slot(shown, PAT_FIELD_LAYERS)) > 0) return;
+  sObject_Grid* grid = find_object_grid(PAT_FIELD_LAYERS, 0);
+  const bool page = grid != nullptr && grid->grid != nullptr && grid->page != nullptr && grid->page->TabVisible.get();
+  if (page)
+    for (int r = 1; r < grid->grid->RowCount; r++)
+      if (!cell(grid->grid, 0, r).empty() || !cell(grid->grid, 1, r).empty()) return;
+  static s1P rows;
+  static bool made = false;
+  if (!made) init_s1p_buffers(&rows), made = true;
+  re_init_s1p_buffers(&rows);
+  const int layers = std::max(1, pattern_layout_count(shown));
+  for (int k = 1; k <= layers; k++) {
+    sBLine row;
+    zero_bline(&row);
+    add_int_to_bline(&row, 0, k);
+    add_int_to_bline(&row, LAYERS_COL_SAME_AS, k);
+    for (int c = LAYERS_COL_SAME_AS + 1; c <= LAYERS_COL_SAME_AS + 3; c++) add_int_to_bline(&row, c, 0);
+    add_bline(&rows, &row);
+  }
+  trace_number("Layers Made", layers);
+  if (page) {
+    fill_object_table_grid("Pallette", grid, &rows.blines);
+  } else if (s1P* slot = item_slot(shown, PAT_FIELD_LAYERS)) {
+    for (int r = 0; r < layers; r++) add_bline(slot, table_row(&rows, r));
+  }
+}
+
 }  // namespace
 
 void ask_move_edit_pal_x() {
@@ -491,6 +526,19 @@ void ask_move_edit_pal_y() {
 void save_edited_pallet() {
   if (form_dpal == nullptr) return;
   if (read_edit_pal_grid() != 0) return;
+  // Every changed layout must hold its groups on the pallet, apart and
+  // naming what exists; the first fault is shown and nothing is saved.
+  char fault[BOX_TEXT];
+  const double overhang = pattern_overhang(&edit_pal_item);
+  for (int i = 0; i < EDIT_PAL_LAYOUTS; i++) {
+    if (!edit_pal_changed[i]) continue;
+    compute_layer_places(&scratch_layer, &edit_pal_item, &edit_pal_tables[i], i, -1);
+    if (check_layer_places(&scratch_layer, i, overhang, fault, sizeof fault) != 0) {
+      trace_pair("Edited Places", fault);
+      show_msg_timed("Edit Pallet", fault, "Please Correct", 2);
+      return;
+    }
+  }
   trace_number("groups_plevel_ok", edit_pal_layer);
   // The object tab must still show the pattern being edited: its save is
   // the save of this window.
@@ -517,6 +565,7 @@ void save_edited_pallet() {
         add_bline(slot, table_row(&edit_pal_tables[i], r));
     }
   }
+  complete_layers_table(shown);
   save_current_object();
   form_dpal->Hide();
 }
@@ -614,7 +663,7 @@ void make_pall_layout() {
   root.box_x = edit_pal_shown.box_x;
   root.box_y = edit_pal_shown.box_y;
   if (root.area_x > 0 && root.area_y > 0 && root.box_x > 0 && root.box_y > 0) {
-    generate_pall_layout(&root);
+    suggest_pall_layout(&root, std::max(0, p[5]), std::max(0, p[6]));
     const int picks = num_in_buffer(&layout_best);
     if (picks > PROPOSAL_LIMIT) {
       char text[TEXT_SIZE];
@@ -634,6 +683,13 @@ void make_pall_layout() {
         sBLine row;
         layout_entry_row(e, i + 1, root.rotate_180, &row);
         for (int c = 0; c < EDIT_PAL_COLUMNS; c++) g->Cells[c][i + 1] = text_of(bline_cell(&row, c));
+      }
+      // The proposal stands in the middle of the pallet: the split search
+      // starts at a pallet corner and may use the spill of both edges on
+      // the far one.
+      if (picks > 0) {
+        centralise_edit_pal();
+        return;
       }
     }
   }

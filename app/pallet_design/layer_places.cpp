@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
+#include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -584,4 +587,129 @@ int rebuild_old_layer_rows(sUser* item) {
   s1P* layers = item_slot(item, PAT_FIELD_PALL_LAYERS);
   if (layers) str_set(layers->value, count, SLOT_VALUE_SIZE);
   return 0;
+}
+
+double pattern_overhang(sUser* pattern) {
+  sUser* options = nullptr;
+  if (num_items_in_group(GRP_PALL_OPTIMISE) == 1) options = get_item_by_index(GRP_PALL_OPTIMISE, 0);
+  else if (pattern != nullptr) {
+    const char* name = get_item_field_value(pattern, "Optimise:", 0);
+    if (name && name[0]) options = get_item_by_name(GRP_PALL_OPTIMISE, name);
+  }
+  const char* spill = options ? get_item_field_value(options, "Opt_spill:", 0) : nullptr;
+  const double v = spill ? std::atof(spill) : 0;
+  return v > 0 ? v : 0;
+}
+
+namespace {
+
+// Half a millimetre: groups that touch, or a layout that ends on the edge,
+// are no fault for the drawn positions' last digits.
+constexpr double PLACE_TOLERANCE_MM = 0.5;
+
+struct Footprint {
+  double x0, y0, x1, y1;
+};
+
+Footprint footprint_of(const sPall_Place& p) {
+  Footprint f{1e30, 1e30, -1e30, -1e30};
+  for (int m = 0; m < 4; m++) {
+    const double x = p.final[m].elements[0][3], y = p.final[m].elements[1][3];
+    f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
+    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
+  }
+  return f;
+}
+
+const char* edge_left(const Footprint& f, double side_x, double side_y, double overhang, double* by) {
+  const double allowed = overhang + PLACE_TOLERANCE_MM;
+  const struct {
+    double beyond;
+    const char* edge;
+  } edges[4] = {{-f.x0, "X 0"}, {f.x1 - side_x, "X Side"}, {-f.y0, "Y 0"}, {f.y1 - side_y, "Y Side"}};
+  for (const auto& e : edges)
+    if (e.beyond > allowed) {
+      *by = e.beyond;
+      return e.edge;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+int check_layer_places(const sPall_Layer* layer, int l, double overhang, char* message, int size) {
+  if (message && size > 0) message[0] = 0;
+  const int n = std::min(layer->place_count, PALL_MAX_PLACES);
+  char detail[200];
+  auto fault = [&](int k) {
+    if (message) format_text(message, size, "Layout %d Place %d: %s", l + 1, k + 1, detail);
+    return -1;
+  };
+  for (int k = 0; k < n; k++) {
+    const sPall_Place& p = layer->places[k];
+    if (p.align_name[0] && get_item_by_name(GRP_ALIGNS, p.align_name) == nullptr) {
+      format_text(detail, sizeof detail, "Y Align %s Not Found", p.align_name);
+      return fault(k);
+    }
+    if (p.relative_place != -1 && (p.relative_place < 0 || p.relative_place >= k)) {
+      format_text(detail, sizeof detail, "Relative To %s Names No Earlier Place", p.relative_to);
+      return fault(k);
+    }
+    if (!(p.cycle_type & CYCLE_PLACE)) continue;
+    const Footprint f = footprint_of(p);
+    double by = 0;
+    if (const char* edge = edge_left(f, layer->side_x, layer->side_y, overhang, &by)) {
+      format_text(detail, sizeof detail, "Beyond The Pallet's %s Edge By %.1f mm", edge, by);
+      return fault(k);
+    }
+    for (int e = 0; e < k; e++) {
+      const sPall_Place& q = layer->places[e];
+      if (!(q.cycle_type & CYCLE_PLACE)) continue;
+      const Footprint g = footprint_of(q);
+      const double dx = std::min(f.x1, g.x1) - std::max(f.x0, g.x0);
+      const double dy = std::min(f.y1, g.y1) - std::max(f.y0, g.y0);
+      if (dx > PLACE_TOLERANCE_MM && dy > PLACE_TOLERANCE_MM) {
+        format_text(detail, sizeof detail, "Overlaps Place %d By %.1f mm", e + 1, std::min(dx, dy));
+        return fault(k);
+      }
+    }
+  }
+  return 0;
+}
+
+int check_pattern_places(sUser* pattern, int robot, char* message, int size) {
+  if (message && size > 0) message[0] = 0;
+  if (pattern == nullptr) return -1;
+  const char* base = item_field_value(pattern, PAT_FIELD_BASE);
+  if (get_item_by_name(GRP_PALL_BASE, base) == nullptr) {
+    if (message) format_text(message, size, "Base: %s Not Found", base);
+    return -1;
+  }
+  int n = 0, m = 0;
+  pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
+  const int layouts = n + m;
+  const double overhang = pattern_overhang(pattern);
+  // Computed one at a time in one record: a layer is 4 KB a place.
+  static sPall_Layer layer;
+  for (int l = 0; l < layouts; l++) {
+    s1P* table = pattern_layout_table(pattern, l + 1);
+    if (table == nullptr) continue;
+    compute_layer_places(&layer, pattern, table, l, robot);
+    if (check_layer_places(&layer, l, overhang, message, size) != 0) return -1;
+  }
+  return 0;
+}
+
+void centre_layout_rows(s1P* table, const sPall_Layer* layer) {
+  const sPall_Layer& l = *layer;
+  const double dx = (l.side_x - l.width_x) * 0.5 - l.min_x;
+  const double dy = (l.side_y - l.width_y) * 0.5 - l.min_y;
+  for (int p = 0; p < l.place_count; p++) {
+    const sPall_Place& place = l.places[p];
+    if (!(place.cycle_type & CYCLE_PLACE) || place.relative_place != -1) continue;
+    sBLine* row = table_row(table, p);
+    if (row == nullptr) continue;
+    add_int_to_bline(row, LAYOUT_COL_PLUS_X, static_cast<int>(std::trunc(place.plus_x + dx)));
+    add_int_to_bline(row, LAYOUT_COL_PLUS_Y, static_cast<int>(std::trunc(place.plus_y + dy)));
+  }
 }

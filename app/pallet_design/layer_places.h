@@ -105,3 +105,25 @@ sPall_Layer* compute_layer_places_v2(sPall_Layer* layer, sUser* pattern, const c
 // "Layers:" rows and "Layout:" tables. 0 when done; -1 when the item was
 // refused (it then stays as it was).
 int rebuild_old_layer_rows(sUser* item);
+
+// How far a layout may reach beyond each pallet edge, mm: "Opt_spill:" of
+// the pattern's optimise item (the only one of its group, else the one its
+// "Optimise:" names), 0 without one. The layout generator's spill.
+double pattern_overhang(sUser* pattern);
+// The first fault of a computed layout l (0-based) of the pattern, told in
+// message as "Layout <l + 1> Place <n>: <reason>": a place whose "Y Align"
+// names no align item (a missing path is the job's to tell), whose
+// "Relative To" names no
+// earlier place, whose group reaches beyond the pallet by more than
+// overhang, or whose group overlaps an earlier group of the layout. 0 when
+// it has none, else -1.
+int check_layer_places(const sPall_Layer* layer, int l, double overhang, char* message, int size);
+// The same for every layout the pattern's "Pall_Layers:" counts, after its
+// pallet base ("Base: <name> Not Found"). 0, or -1 with the first fault in
+// message.
+int check_pattern_places(sUser* pattern, int robot, char* message, int size);
+// Moves the places of a computed layer that start from a pallet corner so
+// that the layer stands in the middle of its pallet: their "Plus X (mm)" and
+// "Plus Y (mm)" cells of the layout's table grow by the shift, cut toward
+// zero; the places set against them follow.
+void centre_layout_rows(s1P* table, const sPall_Layer* layer);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "app/pallet_design/layer_places.h"
 #include "shared/text_utils.h"
 
 S0buffer layout_working = heap_buffer("tx_Clutch", sizeof(layout_entry), LAYOUT_LIST_SIZE);
@@ -245,6 +247,174 @@ void generate_pall_layout(layout_block* root) {
   }
 }
 
+namespace {
+
+constexpr double LENGTH_EPS = 1e-6;
+// The guillotine search holds its states and cuts below this many steps.
+constexpr double GUILLOTINE_STEP_LIMIT = 3e7;
+
+// The lengths up to limit that i boxes of a and j of b add up to (0
+// included), ascending: the only places a cut needs to be tried.
+std::vector<double> normal_lengths(double limit, double a, double b) {
+  std::vector<double> out;
+  for (int i = 0; i * a <= limit + LENGTH_EPS; i++)
+    for (int j = 0; i * a + j * b <= limit + LENGTH_EPS; j++) out.push_back(i * a + j * b);
+  std::sort(out.begin(), out.end());
+  std::vector<double> unique;
+  for (double v : out)
+    if (unique.empty() || v - unique.back() > LENGTH_EPS) unique.push_back(v);
+  return unique;
+}
+
+// The index of the largest length not above v.
+int length_index(const std::vector<double>& lengths, double v) {
+  const auto at = std::upper_bound(lengths.begin(), lengths.end(), v + LENGTH_EPS);
+  return static_cast<int>(at - lengths.begin()) - 1;
+}
+
+int boxes_along(double length, double box) { return static_cast<int>(std::floor(length / box + LENGTH_EPS)); }
+
+// The search over the normal lengths of both directions: per state (the
+// rectangle X[i] x Y[j]) its best count and how it is made.
+struct Guillotine {
+  double a = 0, b = 0;
+  std::vector<double> xs, ys;
+  std::vector<int> best;
+  // 0: upright grid, 1: turned grid, 2 + k: cut across X at xs[k],
+  // 2 + xs.size() + k: cut across Y at ys[k].
+  std::vector<int> how;
+  int at(int i, int j) const { return i * static_cast<int>(ys.size()) + j; }
+
+  bool run(double area_x, double area_y, double box_x, double box_y) {
+    a = box_x, b = box_y;
+    xs = normal_lengths(area_x, a, b);
+    ys = normal_lengths(area_y, a, b);
+    const double nx = static_cast<double>(xs.size()), ny = static_cast<double>(ys.size());
+    if (nx * ny * (nx + ny) > GUILLOTINE_STEP_LIMIT) return false;
+    best.assign(xs.size() * ys.size(), 0);
+    how.assign(xs.size() * ys.size(), 0);
+    const int cut_y = static_cast<int>(xs.size());
+    for (size_t i = 0; i < xs.size(); i++)
+      for (size_t j = 0; j < ys.size(); j++) {
+        const double w = xs[i], h = ys[j];
+        int v = boxes_along(w, a) * boxes_along(h, b), kind = 0;
+        const int turned = boxes_along(w, b) * boxes_along(h, a);
+        if (turned > v) v = turned, kind = 1;
+        for (size_t k = 1; k < i; k++) {
+          if (xs[k] > w - xs[k] + LENGTH_EPS) break;  // the other piece is tried as this one
+          const int t = best[at(static_cast<int>(k), static_cast<int>(j))] +
+                        best[at(length_index(xs, w - xs[k]), static_cast<int>(j))];
+          if (t > v) v = t, kind = 2 + static_cast<int>(k);
+        }
+        for (size_t k = 1; k < j; k++) {
+          if (ys[k] > h - ys[k] + LENGTH_EPS) break;
+          const int t = best[at(static_cast<int>(i), static_cast<int>(k))] +
+                        best[at(static_cast<int>(i), length_index(ys, h - ys[k]))];
+          if (t > v) v = t, kind = 2 + cut_y + static_cast<int>(k);
+        }
+        best[at(static_cast<int>(i), static_cast<int>(j))] = v;
+        how[at(static_cast<int>(i), static_cast<int>(j))] = kind;
+      }
+    return true;
+  }
+
+  struct Piece {
+    double x, y, w, h;
+    bool turned;
+  };
+  // The grid pieces of state (i, j) with its corner at (x, y).
+  void pieces(int i, int j, double x, double y, std::vector<Piece>* out) const {
+    const int kind = how[at(i, j)];
+    const int cut_y = static_cast<int>(xs.size());
+    if (kind < 2) {
+      if (best[at(i, j)] > 0) out->push_back({x, y, xs[i], ys[j], kind == 1});
+      return;
+    }
+    if (kind < 2 + cut_y) {
+      const int k = kind - 2;
+      pieces(k, j, x, y, out);
+      pieces(length_index(xs, xs[i] - xs[k]), j, x + xs[k], y, out);
+      return;
+    }
+    const int k = kind - 2 - cut_y;
+    pieces(i, k, x, y, out);
+    pieces(i, length_index(ys, ys[j] - ys[k]), x, y + ys[k], out);
+  }
+};
+
+// Adds the picks of one grid piece; false when the list is full.
+bool add_piece_picks(const layout_block* root, const Guillotine::Piece& piece, double ox, double oy) {
+  // A turned piece's boxes have their X side along the pallet's Y: its
+  // picks are turned a quarter round with their corner +Y on the point.
+  const double along_x = piece.turned ? root->box_y : root->box_x;
+  const double along_y = piece.turned ? root->box_x : root->box_y;
+  const int nx = boxes_along(piece.w, along_x), ny = boxes_along(piece.h, along_y);
+  // The pick's own X (boxes_x) runs along the pallet's X, or its Y when turned.
+  const int n_own_x = piece.turned ? ny : nx, n_own_y = piece.turned ? nx : ny;
+  if (n_own_y < root->min_y_boxes || std::min(n_own_x, root->max_x_boxes) < root->min_x_boxes) return true;
+  const int kx = group_size(n_own_x, root->max_x_boxes, root->min_x_boxes);
+  const int ky = group_size(n_own_y, root->max_y_boxes, root->min_y_boxes);
+  if (kx <= 0 || ky <= 0) return true;
+  for (int u = 0; u < n_own_x; u += kx) {
+    const int gx = std::min(n_own_x - u, kx);
+    if (gx < root->min_x_boxes) continue;
+    for (int v = 0; v < n_own_y; v += ky) {
+      const int gy = std::min(n_own_y - v, ky);
+      if (gy < root->min_y_boxes) continue;
+      // The pick's lower left corner on the pallet.
+      const double px = ox + piece.x + (piece.turned ? v * along_x : u * along_x);
+      const double py = oy + piece.y + (piece.turned ? u * along_y : v * along_y);
+      layout_entry e{};
+      e.location = matrix_make_transform_from_coords("Pick", px, py, 0, 0, 0, piece.turned ? 90 : 0);
+      e.boxes_x = gx;
+      e.boxes_y = gy;
+      e.connection_point = piece.turned ? CORNER_Y : 0;
+      format_pallet_corner_ref(e.relative_to, 0);
+      e.plus_x = static_cast<int>(std::lround(px));
+      e.plus_y = static_cast<int>(std::lround(py));
+      if (add_to_buffer(&layout_working, &e) != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int best_guillotine_boxes(double area_x, double area_y, double box_x, double box_y) {
+  if (area_x <= 0 || area_y <= 0 || box_x <= 0 || box_y <= 0) return 0;
+  static Guillotine g;
+  if (!g.run(area_x, area_y, box_x, box_y)) return 0;
+  return g.best[g.at(static_cast<int>(g.xs.size()) - 1, static_cast<int>(g.ys.size()) - 1)];
+}
+
+void fill_guillotine_layout(const layout_block* root, double spill_x, double spill_y) {
+  ensure_lists();
+  if (root->area_x <= 0 || root->area_y <= 0 || root->box_x <= 0 || root->box_y <= 0) return;
+  static Guillotine g;
+  if (!g.run(root->area_x, root->area_y, root->box_x, root->box_y)) return;
+  std::vector<Guillotine::Piece> pieces;
+  g.pieces(static_cast<int>(g.xs.size()) - 1, static_cast<int>(g.ys.size()) - 1, 0, 0, &pieces);
+  double used_x = 0, used_y = 0;
+  for (const auto& p : pieces) {
+    const double along_x = p.turned ? root->box_y : root->box_x;
+    const double along_y = p.turned ? root->box_x : root->box_y;
+    used_x = std::max(used_x, p.x + boxes_along(p.w, along_x) * along_x);
+    used_y = std::max(used_y, p.y + boxes_along(p.h, along_y) * along_y);
+  }
+  // Centred on the pallet: the spill is shared by both edges.
+  const double ox = (root->area_x - 2 * spill_x - used_x) / 2;
+  const double oy = (root->area_y - 2 * spill_y - used_y) / 2;
+  for (const auto& p : pieces)
+    if (!add_piece_picks(root, p, ox, oy)) return;
+}
+
+void suggest_pall_layout(layout_block* root, double spill_x, double spill_y) {
+  generate_pall_layout(root);
+  clear_list(&layout_working);
+  fill_guillotine_layout(root, spill_x, spill_y);
+  keep_better_layout();
+}
+
 void layout_entry_row(const layout_entry* entry, int row, int rotate_180, sBLine* out) {
   zero_bline(out);
   sMatrix location = entry->location;
@@ -281,7 +451,11 @@ void layout_entry_row(const layout_entry* entry, int row, int rotate_180, sBLine
   // The grid's own form of a corner, which its read-back parses.
   snprintf(text, sizeof text, "%d-%c", row, 'A' + (corner & 3));
   add_twig_to_bline(out, 7, text);
-  for (int c = 8; c <= 10; c++) add_twig_to_bline(out, c, "");
+  if (entry->plus_x != 0) add_int_to_bline(out, 8, entry->plus_x);
+  else add_twig_to_bline(out, 8, "");
+  if (entry->plus_y != 0) add_int_to_bline(out, 9, entry->plus_y);
+  else add_twig_to_bline(out, 9, "");
+  add_twig_to_bline(out, 10, "");
   add_twig_to_bline(out, 11, LAYOUT_PATH);
   add_twig_to_bline(out, 12, "");
   add_twig_to_bline(out, 13, "");

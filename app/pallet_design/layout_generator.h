@@ -46,6 +46,10 @@ struct layout_entry {
   char relative_to[LAYOUT_REF_SIZE];
   int connection_point;
   int boxes_turned;
+  // The pick's "Plus X (mm)" and "Plus Y (mm)" from its reference: set by
+  // the guillotine arrangement, whose picks all start from the pallet's
+  // corner "PAL--0"; 0 (an empty cell) for the split search's chains.
+  int plus_x, plus_y;
 };
 
 // The working list and the best list, both rings "tx_Clutch" of
@@ -72,6 +76,21 @@ void keep_better_layout();
 int count_layout_boxes(S0buffer* list);
 // The search from the root block; the result is in layout_best.
 void generate_pall_layout(layout_block* root);
+
+// The most boxes a guillotine arrangement puts on an area: cut straight
+// through from edge to edge, again and again, each piece a grid of boxes
+// all lying one way (the box, or the box turned a quarter round). 0 for an
+// area or box side of 0 or less, and for a search too large to run.
+int best_guillotine_boxes(double area_x, double area_y, double box_x, double box_y);
+// Fills the working list with the picks of the best guillotine arrangement
+// of the root's area, each pick within the root's group limits as a block's
+// picks are, placed by its plus values from "PAL--0" with the arrangement
+// centred on a pallet of the area less the spill on each side.
+void fill_guillotine_layout(const layout_block* root, double spill_x, double spill_y);
+// "Suggest Layout": the split search, then the guillotine arrangement in
+// its place when that is better (keep_better_layout). The result is in
+// layout_best.
+void suggest_pall_layout(layout_block* root, double spill_x, double spill_y);
 
 // The place row of a generated pick (row number row, 1-based), as the Edit
 // Pallet grid shows it; with rotate_180 the pick is turned half round: its

@@ -91,12 +91,9 @@ sUser* get_path_frame_location(sUser* item, const char* path, sUser** frame_item
 int write_sete_position(int n, sMatrix m, FILE* job) {
   if (m.valid) matrix_calculate_and_fill_Rotations(&m);
   for (int e = 0; e < 3; e++)
-    job_line(job, "SETE P%03d (%d) %ld", n, e + 1, static_cast<long>(m.elements[e][3] * 1000.0));
-  for (int e = 0; e < 3; e++) {
-    const int u = job_angle_factor();
-    job_line(job, "SETE P%03d (%d) %ld", n, e + 4,
-             static_cast<long>(m.elements[e][MATRIX_WORLD_COLUMN] * u));
-  }
+    job_line(job, "SETE P%03d (%d) %ld", n, e + 1, job_micrometres(m.elements[e][3]));
+  for (int e = 0; e < 3; e++)
+    job_line(job, "SETE P%03d (%d) %ld", n, e + 4, job_angle_units(m.elements[e][MATRIX_WORLD_COLUMN]));
   return 0;
 }
 
@@ -110,7 +107,7 @@ int write_height_sensor_offset(int, sUser* line_item, FILE* job) {
       tracef("%s =%6.3f", "Hight Z", z);
     }
   }
-  job_line(job, "SET D[I%03d] %d", JOB_D_SENSOR, static_cast<int>(-(z * 1000.0)));
+  job_line(job, "SET D[I%03d] %ld", JOB_D_SENSOR, -job_micrometres(z));
   return 0;
 }
 

@@ -74,6 +74,16 @@ int write_in_frame(int robot, int number, const sMatrix& location, int frame, co
   return -1;
 }
 
+// A refusal for an item or field that is missing: "Missing:<item> <field>
+// <value>" in the info log, kept as the reason the initialisation gives.
+int missing(const char* item, const char* field, const char* value) {
+  char text[300];
+  format_text(text, sizeof text, "%s %s %s", item ? item : "", field ? field : "", value ? value : "");
+  pall_info_fault("Missing", text);
+  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
+  return -1;
+}
+
 }  // namespace
 
 sMatrix zero_location_zappro() { return matrix_create_4x4_transform("ZAPPRO"); }
@@ -112,7 +122,9 @@ sUser* get_line_box_cycle(int line) {
 }
 
 int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write, sUser*, sUser* pattern) {
-  if (pattern == nullptr || get_item_by_name(GRP_PALL_BASE, value_of(pattern, "Base:")) == nullptr) return -1;
+  if (pattern == nullptr) return -1;
+  if (get_item_by_name(GRP_PALL_BASE, value_of(pattern, "Base:")) == nullptr)
+    return missing(pattern->Name, "Base:", value_of(pattern, "Base:"));
   const int vars = vars_per_line();
   const int slot = line_slot_of(line);
   const float distance = static_cast<float>(line_frame_distance_mm());
@@ -120,6 +132,9 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
   sUser* cycle = get_line_box_cycle(line);
   if (cycle == nullptr) {
     pall_info("No Box Cycle");
+    char field[64];
+    format_text(field, sizeof field, "Line[%d]:,Box_Cycle:", line + 1);
+    missing(pall_app_item.Name, field, "");
     return -5;
   }
   pall_info_text("Box Cycle", cycle->Name);
@@ -127,7 +142,7 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
   if (source == nullptr) {
     trace_text("FAIL Get Src Conveyor ");
     pall_info("No Source Box Conveyor");
-    return -1;
+    return missing(cycle->Name, "ConvSrc:", value_of(cycle, "ConvSrc:"));
   }
   pall_info_text("Box Cycle Conveyor", source->Name);
   pall_info_add(PALL_INFO_DETAIL, "Box Source Frame");
@@ -162,7 +177,7 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
   sUser* destination = get_obj_reference(cycle, "ConvDst:", 1);
   if (destination == nullptr) {
     trace_text("FAIL Get Conveyor ");
-    return -1;
+    return missing(cycle->Name, "ConvDst:", value_of(cycle, "ConvDst:"));
   }
   tracef("%s =%d", "BX DST Frame", f2);
   tracef("%s =%d", "BX DST LOc", l2);
@@ -241,7 +256,15 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
   const int vars = vars_per_line();
   const int slot = line_slot_of(line);
   const float distance = static_cast<float>(line_frame_distance_mm());
-  for (int i = 0; i < R && i < rows_in(line_rows); i++) {
+  // Every "Frames:" row of the application needs its conveyor row of the
+  // line: a frame row without one would leave its frame and locations
+  // unwritten and the job's drops at the origin.
+  if (rows_in(line_rows) < R) {
+    char field[64];
+    format_text(field, sizeof field, "Conveyors: Row %d Of %d", rows_in(line_rows) + 1, R);
+    return missing(line_item ? line_item->Name : "", field, "Frames:");
+  }
+  for (int i = 0; i < R; i++) {
     const sBLine* frames_row = row_of(app_rows, i);
     const int handling = std::atoi(bline_cell(frames_row, FRAMES_COLUMN_HANDLING));
     const int stage = std::atoi(bline_cell(frames_row, FRAMES_COLUMN_STAGE));
@@ -290,7 +313,7 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
       const sMatrix world_location = has_frame ? matrix_operate("Wrld ", &frame, &location) : location;
       const int result = write ? robot_write_p(&robot_driver_table, robot, L, world_location) : 0;
       if (result != 0) {
-        pall_info("Loc");
+        pall_info_fault("Robot Refused Loc", conveyor->Name);
         pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
         return -1;
       }
@@ -300,7 +323,7 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
       const int result = has_frame ? robot_write_location(&robot_driver_table, robot, L, location, F)
                                    : robot_write_p(&robot_driver_table, robot, L, location);
       if (result != 0) {
-        pall_info("Loc");
+        pall_info_fault("Robot Refused Loc", conveyor->Name);
         pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
         return -1;
       }

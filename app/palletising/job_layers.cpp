@@ -23,8 +23,6 @@ const char* field(sUser* item, const char* key) {
   return v ? v : "";
 }
 
-long micrometres(double mm) { return static_cast<long>(mm * 1000.0); }
-
 bool known_cycle(int type) { return type >= CYCLE_IDLE && type <= CYCLE_PICK_AND_PLACE; }
 
 const char* cycle_tag(int type) {
@@ -32,9 +30,21 @@ const char* cycle_tag(int type) {
   return known_cycle(type) ? tags[type] : "";
 }
 
+// Whether two levels put a layer's boxes at the same X and Y, to the
+// micrometre the job holds.
+bool same_level_xy(const sMatrix& a, const sMatrix& b) {
+  return job_micrometres(a.elements[0][3]) == job_micrometres(b.elements[0][3]) &&
+         job_micrometres(a.elements[1][3]) == job_micrometres(b.elements[1][3]);
+}
+
 // The earlier layer whose places layer b repeats, -1 when none: the layer
-// directly below is never taken.
-int identical_earlier_layer(const sPall_Plan* plan, int b) {
+// directly below is never taken. Without the locals a step's X and Y hold
+// the level of the layer its places were written for, so a layer is only
+// taken when its level stands at the same X and Y as b's: a layer with its
+// own "Extra_x"/"Extra_y" (or a base zero that turns its height into X or
+// Y) gets a places section of its own.
+int identical_earlier_layer(const sJob_Inputs& in, int b, const sMatrix& level) {
+  const sPall_Plan* plan = line_pall_plan(in.line);
   const sPall_Layer& l = plan->layers[b];
   for (int p = 0; p + 1 < b; p++) {
     if (plan->definition_index[p] != plan->definition_index[b]) continue;
@@ -43,6 +53,7 @@ int identical_earlier_layer(const sPall_Plan* plan, int b) {
     for (int k = 0; k < l.place_count && same; k++)
       same = e.places[k].relative_place == l.places[k].relative_place &&
              e.places[k].connection_point == l.places[k].connection_point;
+    if (same && !in.options.locals) same = same_level_xy(job_layer_level(in, p), level);
     if (same) return p;
   }
   return -1;
@@ -144,24 +155,24 @@ int write_job_layer(const sJob_Inputs& in, int b) {
   const sMatrix level = job_layer_level(in, b);
   if (locals) {
     if (extra) job_comment(job, "Level Offsets");
-    for (int r = 0; r < 3; r++) job_line(job, "SET LD%03d %d", r + 1, static_cast<int>(micrometres(level.elements[r][3])));
+    for (int r = 0; r < 3; r++) job_line(job, "SET LD%03d %d", r + 1, static_cast<int>(job_micrometres(level.elements[r][3])));
   }
   if (extra) job_comment(job, "Height");
-  job_line(job, "SET D[I016] %ld", micrometres(level.elements[2][3]));
-  if (!in.options.robot_calc_height) job_line(job, "SET D003 %ld", micrometres(level.elements[2][3]));
-  const int same = identical_earlier_layer(plan, b);
+  job_line(job, "SET D[I016] %ld", job_micrometres(level.elements[2][3]));
+  if (!in.options.robot_calc_height) job_line(job, "SET D003 %ld", job_micrometres(level.elements[2][3]));
+  const int same = identical_earlier_layer(in, b, level);
   if (same >= 0) {
     job_line(job, "JUMP *PLACES%02d", same);
     return 0;
   }
   int count = 0;
-  if (l.has_order == 0) count = write_job_places(in, b);
-  else if (l.has_order == 1) count = write_job_places_ordered(in, b);
+  if (l.has_order == 0) count = write_job_places(in, b, level);
+  else if (l.has_order == 1) count = write_job_places_ordered(in, b, level);
   pall_info(count == 0 ? "OK" : "Fail");
   return count;
 }
 
-int write_job_places(const sJob_Inputs& in, int b) {
+int write_job_places(const sJob_Inputs& in, int b, const sMatrix& level) {
   FILE* job = in.job;
   const sPall_Layer& l = line_pall_plan(in.line)->layers[b];
   const int n = places_head(job, b, l, in.options.extra_comments);
@@ -176,12 +187,12 @@ int write_job_places(const sJob_Inputs& in, int b) {
     }
     if (!in.options.no_comments) step_banner(job, b, k, type);
     job_line(job, "*L%02dP%02d", b, k);
-    sum += write_job_step(in, b, k);
+    sum += write_job_step(in, b, k, level);
   }
   return sum;
 }
 
-int write_job_places_ordered(const sJob_Inputs& in, int b) {
+int write_job_places_ordered(const sJob_Inputs& in, int b, const sMatrix& level) {
   FILE* job = in.job;
   const sPall_Layer& l = line_pall_plan(in.line)->layers[b];
   const int n = places_head(job, b, l, false);
@@ -197,7 +208,7 @@ int write_job_places_ordered(const sJob_Inputs& in, int b) {
       pall_info_int("BAD MOVE STEP", i);
       return 1;
     }
-    sum += write_job_step(in, b, p);
+    sum += write_job_step(in, b, p, level);
   }
   return sum;
 }

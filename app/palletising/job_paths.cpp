@@ -41,11 +41,9 @@ int add_name(sJob_Path_Names* list, const char* name) {
   return 0;
 }
 
-long micrometres(double mm) { return static_cast<long>(mm * 1000.0); }
-
 // The three translation elements of position n.
 void write_position_xyz(FILE* job, int n, const sMatrix& m) {
-  for (int e = 0; e < 3; e++) job_line(job, "SETE P%03d (%01d) %ld", n, e + 1, micrometres(m.elements[e][3]));
+  for (int e = 0; e < 3; e++) job_line(job, "SETE P%03d (%01d) %ld", n, e + 1, job_micrometres(m.elements[e][3]));
 }
 
 // Refuses a path whose approach or depart steps the job's position
@@ -77,10 +75,8 @@ int write_put_position(int line, FILE* job, int n, sPath_Step step) {
   job_line(job, "SET P%03d P%03d", n, place_reference_position);
   write_position_xyz(job, n, step.matrix);
   if (robot_degrees_of_freedom(robot) > 3) {
-    const int u = job_angle_factor();
     for (int e = 0; e < 3; e++)
-      job_line(job, "SETE P%03d (%01d) %ld", n, e + 4,
-               static_cast<long>(step.matrix.elements[e][MATRIX_WORLD_COLUMN] * u));
+      job_line(job, "SETE P%03d (%01d) %ld", n, e + 4, job_angle_units(step.matrix.elements[e][MATRIX_WORLD_COLUMN]));
   }
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/palletising/job_layers.h"
 #include "app/palletising/job_paths.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_info_log.h"
@@ -23,8 +22,6 @@ const char* field(sUser* item, const char* key) {
 constexpr int FRAME_HANDLING_PRODUCT = 2;
 constexpr int FRAME_STAGE_LIFT = 0;
 
-long micrometres(double mm) { return static_cast<long>(mm * 1000.0); }
-
 // The cycle type of the step after this one: the next place of the layer,
 // else the first place of the next layer, else 0.
 int next_cycle_type(const sPall_Plan* plan, int layer, int place) {
@@ -37,7 +34,7 @@ int next_cycle_type(const sPall_Plan* plan, int layer, int place) {
 
 }  // namespace
 
-int write_job_step(const sJob_Inputs& in, int layer, int place) {
+int write_job_step(const sJob_Inputs& in, int layer, int place, const sMatrix& level) {
   FILE* job = in.job;
   const bool extra = in.options.extra_comments;
   const bool locals = in.options.locals;
@@ -107,7 +104,7 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
     const double add_h = std::atof(field(g.step_conveyor, "Add_H:"));
     if (add_h != 0) g.pick.elements[2][3] += add_h;
     for (int e = 0; e < 3; e++)
-      job_line(job, "SETE P%03d (%d) %ld", JOB_P_LIFT_FINAL, e + 1, micrometres(g.pick.elements[e][3]));
+      job_line(job, "SETE P%03d (%d) %ld", JOB_P_LIFT_FINAL, e + 1, job_micrometres(g.pick.elements[e][3]));
   }
 
   if (!(p->cycle_type & CYCLE_PLACE)) {
@@ -117,20 +114,20 @@ int write_job_step(const sJob_Inputs& in, int layer, int place) {
   if (p->cycle_type == CYCLE_PLACE && !no_tool_info)
     job_line(job, "SET I%03d %ld", 37, static_cast<long>(g.place_mask));
   if (locals) {
-    job_line(job, "ADD LD001 %ld", micrometres(g.drop.elements[0][3]));
+    job_line(job, "ADD LD001 %ld", job_micrometres(g.drop.elements[0][3]));
     job_line(job, "SETE P035 (1) LD001");
-    job_line(job, "ADD LD002 %ld", micrometres(g.drop.elements[1][3]));
+    job_line(job, "ADD LD002 %ld", job_micrometres(g.drop.elements[1][3]));
     job_line(job, "SETE P035 (2) LD002");
   } else {
     // Without the layer's locals the level's X and Y go into the place
-    // itself, so that both modes put the box at the same spot.
-    const sMatrix level = job_layer_level(in, layer);
-    job_line(job, "SETE P035 (1) %ld", micrometres(level.elements[0][3] + g.drop.elements[0][3]));
-    job_line(job, "SETE P035 (2) %ld", micrometres(level.elements[1][3] + g.drop.elements[1][3]));
+    // itself, so that both modes put the box at the same spot; a layer
+    // whose level stands elsewhere has its own places (job_layers).
+    job_line(job, "SETE P035 (1) %ld", job_micrometres(level.elements[0][3] + g.drop.elements[0][3]));
+    job_line(job, "SETE P035 (2) %ld", job_micrometres(level.elements[1][3] + g.drop.elements[1][3]));
   }
-  job_line(job, "ADD D003 %ld", micrometres(g.drop.elements[2][3]));
+  job_line(job, "ADD D003 %ld", job_micrometres(g.drop.elements[2][3]));
   job_line(job, "SETE P035 (3) D003");
   job_line(job, "SETE P035 (6) %ld",
-           static_cast<long>(g.drop.elements[2][MATRIX_WORLD_COLUMN] * job_angle_factor()));
+           job_angle_units(g.drop.elements[2][MATRIX_WORLD_COLUMN]));
   return write_job_put_path_select(in.line, job, p->path, locals);
 }

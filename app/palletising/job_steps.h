@@ -9,5 +9,6 @@
 #include "app/palletising/step_geometry.h"
 
 // 0 or, for a step that places, the put-path selection's result (1 when the
-// put path cannot be listed); -5 or -1 when the step fails.
-int write_job_step(const sJob_Inputs& in, int layer, int place);
+// put path cannot be listed); -5 or -1 when the step fails. level is the
+// level of the layer whose places section is written (job_layer_level).
+int write_job_step(const sJob_Inputs& in, int layer, int place, const sMatrix& level);

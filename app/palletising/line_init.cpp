@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/pallet_design/layer_places.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_lookup.h"
@@ -130,6 +131,17 @@ int init_line_robot(int line) {
   const int robot = get_line_robot(line);
   sUser* pattern = get_line_pallette(line);
   if (pattern == nullptr) return -1;
+  // The robot finishes a pallet after the layers the job holds: those of
+  // the pattern as the line runs it now, adjusted or not.
+  set_product_layers(pattern, line);
+  // A pattern whose places overlap, leave the pallet or name what is not
+  // there is refused before anything goes to the robot.
+  char fault[TEXT_SIZE];
+  if (check_pattern_places(pattern, robot, fault, sizeof fault) != 0) {
+    pall_info_fault(pattern->Name, fault);
+    failed();
+    return -1;
+  }
   char folder[TEXT_SIZE], job[TEXT_SIZE];
   make_run_time_info_dir(folder, line);
   make_line_job_name(job, line);

@@ -89,7 +89,13 @@ int check_line_path(sUser* item, const char* path, bool frame, sMatrix* out) {
                          : (valid ? PALL_MSG_GET_LOCATION_OK : PALL_MSG_GET_LOCATION_FAIL);
   pall_info_text_msg(path, code);
   pall_info_loc("", *out);
-  return valid ? 0 : -1;
+  if (valid) return 0;
+  // The item and the field it could not resolve are the initialisation's
+  // reason; the info window has the lines above.
+  char text[300];
+  format_text(text, sizeof text, "%s:%s %s", frame ? "No Frame" : "No Location", item ? item->Name : "", path);
+  keep_pall_info_reason(text);
+  return -1;
 }
 
 int report_line_write(int result, const char* path) {

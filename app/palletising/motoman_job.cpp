@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,10 @@ int job_angle_factor() {
   const char* controller = field(&robot_items[0], "Controller:");
   return strings_compare(controller, "DX") || strings_compare(controller, "DX200") ? 10000 : 100;
 }
+
+long job_micrometres(double mm) { return std::lround(mm * 1000.0); }
+
+long job_angle_units(double degrees) { return std::lround(degrees * job_angle_factor()); }
 
 bool programmed_frames_in_use() {
   return pall_app_integer("Robot_Frames_Usage:") != 0 && table_rows_of(&pall_app_item, "Frames:") > 0;

@@ -78,6 +78,11 @@ int pall_app_integer(const char* key);
 // The rotation unit of the job's positions: 10000 (0.0001 degree) when the
 // first robot's "Controller:" is "DX" or "DX200", otherwise 100 (0.01).
 int job_angle_factor();
+// Millimetres as the job's integer micrometres and degrees in the
+// controller's rotation unit, each rounded to the nearest unit: a value
+// computed as 429.99999 mm is 430000, not 429999.
+long job_micrometres(double mm);
+long job_angle_units(double degrees);
 // Whether the application's programmed frames are in use.
 bool programmed_frames_in_use();
 // The application's options that every layer and step of a job asks,

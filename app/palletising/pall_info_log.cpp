@@ -97,6 +97,8 @@ int pall_info_fault(const char* label, const char* text) {
   return 0;
 }
 
+void keep_pall_info_reason(const char* text) { str_set(reason_line, text ? text : "", sizeof reason_line); }
+
 const char* pall_info_reason() { return reason_line; }
 
 void clear_pall_info_reason() { reason_line[0] = 0; }

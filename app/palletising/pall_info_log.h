@@ -69,6 +69,9 @@ int pall_info_text(const char* label, const char* text);
 // path, tool, connection point ...): the line is also kept as the reason
 // the initialisation reports when it fails.
 int pall_info_fault(const char* label, const char* text);
+// Keeps the text as the reason without a line of its own (a step whose
+// lines already tell it).
+void keep_pall_info_reason(const char* text);
 // The last fault line since the reason was cleared ("" none).
 const char* pall_info_reason();
 void clear_pall_info_reason();

@@ -339,15 +339,11 @@ void set_product_variables(const char* pattern_name, int line) {
     make_variable("Product_Side_X", line, decimal(pattern, "Box_Side_X:"));
     make_variable("Product_Side_Y", line, decimal(pattern, "Box_Side_Y:"));
     make_variable("Product_Side_Z", line, decimal(pattern, "Box_Side_Z:"));
-    const int layers = table_row_count(item_slot(pattern, PAT_FIELD_LAYERS));
-    make_variable("Product_Layers", line, layers);
+    make_variable("Product_Layers", line, product_layer_count(pattern, line));
     if (product_mode()) {
       if (sUser* product = get_line_product(line)) {
         const float h = static_cast<float>(atof(item_field_value(product, PRODUCT_FIELD_HIGHT)));
         if (h > 10.0f) make_variable("Product_Side_Z", line, h);
-        int n = atoi(item_field_value(product, PRODUCT_FIELD_LAYERS));
-        if (n > layers) n = layers;
-        if (n > 0) make_variable("Product_Layers", line, n);
       }
     }
     double z = 0;
@@ -376,6 +372,25 @@ void set_product_variables(const char* pattern_name, int line) {
     }
     make_variable("Line_Flags", line, flags);
   }
+  refresh_line_infos(line);
+}
+
+int product_layer_count(sUser* pattern, int line) {
+  if (pattern == nullptr) return 0;
+  const int rows = table_row_count(item_slot(pattern, PAT_FIELD_LAYERS));
+  int layers = pattern->layer_count < rows ? pattern->layer_count : rows;
+  if (layers < 0) layers = 0;
+  if (product_mode() && valid_line(line))
+    if (sUser* product = get_line_product(line)) {
+      const int n = atoi(item_field_value(product, PRODUCT_FIELD_LAYERS));
+      if (n > 0 && n < layers) layers = n;
+    }
+  return layers;
+}
+
+void set_product_layers(sUser* pattern, int line) {
+  if (!valid_line(line) || pattern == nullptr) return;
+  make_variable("Product_Layers", line, product_layer_count(pattern, line));
   refresh_line_infos(line);
 }
 

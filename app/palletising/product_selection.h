@@ -50,6 +50,12 @@ int read_selected_file(int screen, int line);
 // The line's product variables from the named pattern, or the line's
 // current pattern when null.
 void set_product_variables(const char* pattern_name, int line);
+// The layers the line's robot stacks of the pattern: its layer count (fewer
+// after Adjust Layers) held to its "Layers:" rows, as the pallet plan takes
+// them, and in product mode at most the line's product's "Layers". Kept in
+// the line's "Product_Layers" and shown on its info labels.
+int product_layer_count(sUser* pattern, int line);
+void set_product_layers(sUser* pattern, int line);
 // Takes the line's current pattern into its working copy and plan and,
 // with draw, draws it. 0; -1 without an open screen or a pattern.
 int refresh_line_pallette(const char* name, int line, int draw);

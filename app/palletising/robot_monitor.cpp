@@ -40,6 +40,9 @@ int robot_monitor_index = 0;
 
 namespace {
 
+// Per robot its network outputs when the monitor last looked.
+uint8_t outputs_seen[MAX_ROBOTS][ROBOT_NET_BYTES];
+
 #define STATE(t) {t, t, nullptr, nullptr, 0, {}}
 sLangText robot_dog_states[ROBOT_DOG_STATES] = {
     STATE("plan "),
@@ -132,9 +135,15 @@ bool monitor(double now) {
     for (int r = 0; r < num_robot_items && r < MAX_ROBOTS && !read_now; r++) {
       bool changed = false;
       if (net) {
-        const int first = pall_work ? pall_work->robots[r].robot_net_image[0] : 0;
-        changed = first != robot_inputs_seen[r];
-        robot_inputs_seen[r] = first;
+        // The robot's own network outputs as the network monitor last read
+        // them: a status the robot changes shows here. (The network inputs
+        // are the PC's own image, which only the PC changes.)
+        if (pall_work) {
+          const uint8_t* now_bytes = pall_work->robots[r].net_output_bytes;
+          changed = std::memcmp(outputs_seen[r], now_bytes, ROBOT_NET_BYTES) != 0;
+          std::memcpy(outputs_seen[r], now_bytes, ROBOT_NET_BYTES);
+          robot_inputs_seen[r] = now_bytes[0];
+        }
       } else if (robot_value(r, "Alarm_I:")[0]) {
         const uint32_t bit = 1u << (atol_text(robot_value(r, "Alarm_I:")) & 31);
         changed = (bit & static_cast<uint32_t>(pc_inputs)) != (bit & static_cast<uint32_t>(robot_inputs_seen[r]));
@@ -203,6 +212,7 @@ long robot_monitor_step(sDog* dog) {
       robot_data_counter = 0;
       last_scan_ms = last_data_ms = last_var_check_ms = 0;
       std::memset(robot_inputs_seen, 0, sizeof robot_inputs_seen);
+      std::memset(outputs_seen, 0, sizeof outputs_seen);
       robots_com_type_start();
       dog->step = ROBOT_DOG_CONNECT;
       return 0;

@@ -1,5 +1,6 @@
 #include "app/palletising/robot_var_job.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,9 +91,10 @@ int talk(const char* name, int code, int index, const int values[4], const sMatr
 void point_report(FILE* job, const char* label, int n, sMatrix m) {
   if (m.valid) matrix_calculate_and_fill_Rotations(&m);
   const auto& e = m.elements;
-  job_line(job, "%s [%d] <%d,%d,%d, %d,%d,%d >", label, n, static_cast<int>(e[0][3]), static_cast<int>(e[1][3]),
-           static_cast<int>(e[2][3]), static_cast<int>(e[0][MATRIX_WORLD_COLUMN]),
-           static_cast<int>(e[1][MATRIX_WORLD_COLUMN]), static_cast<int>(e[2][MATRIX_WORLD_COLUMN]));
+  // Whole millimetres and degrees, rounded: 499.99999 is 500.
+  auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  job_line(job, "%s [%d] <%d,%d,%d, %d,%d,%d >", label, n, whole(e[0][3]), whole(e[1][3]), whole(e[2][3]),
+           whole(e[0][MATRIX_WORLD_COLUMN]), whole(e[1][MATRIX_WORLD_COLUMN]), whole(e[2][MATRIX_WORLD_COLUMN]));
 }
 
 // The report is a text file of the job's folder: its lines end as the

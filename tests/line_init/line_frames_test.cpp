@@ -11,6 +11,7 @@
 #include "app/palletising/box_cycle_frames.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_variables.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_groups.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/shell/service_hooks.h"
@@ -252,6 +253,21 @@ TEST_F(Frames, ProgrammedFramesAreCheckedOfflineAndReportWhatTheyCannotWrite) {
   add_twig_to_bline(out_row, 1, "Ghost");
   EXPECT_EQ(setup_robot_programmed_frames(&record, 0, 1, 1, line_item, get_line_pallette(1)), -1);
   EXPECT_TRUE(info_has("No Conveyor"));
+
+  // A line with fewer conveyor rows than the application's frame rows would
+  // leave a frame and its locations unwritten: refused, naming the line's
+  // field, and the reason of the initialisation.
+  start_refusing(programmed_cell("Motoman"));
+  clear_pall_info_reason();
+  line_item = get_pall_line(1);
+  rows = item_table_rows(line_item, "Conveyors:");
+  while (num_in_buffer(rows) > 1) remove_nth_from_buffer(rows, num_in_buffer(rows) - 1);
+  const std::set<std::string> held = robot_holds();
+  EXPECT_EQ(setup_robot_programmed_frames(&record, 0, 1, 1, line_item, get_line_pallette(1)), -1);
+  const std::string reason = std::string("Missing:") + line_item->Name + " Conveyors: Row 2 Of 2 Frames:";
+  EXPECT_TRUE(info_has(reason)) << ::testing::PrintToString(line_test::info_lines());
+  EXPECT_EQ(pall_info_reason(), reason);
+  EXPECT_EQ(robot_holds(), held) << "nothing written";
 
   // A Toshiba without "xlist" would get no location: reported.
   start_refusing(programmed_cell("Toshiba"));

@@ -17,6 +17,7 @@
 #include "app/palletising/pall_work.h"
 #include "app/shell/basics.h"
 #include "app/shell/trace.h"
+#include "app/shell/message_boxes.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_tab.h"
 #include "shared/lang_text.h"
@@ -138,6 +139,35 @@ TEST_F(AdjustLayers, OkAfterAValidApplyMakesTheCopyTheLinesPattern) {
   ASSERT_NE(after, nullptr);
   EXPECT_NE(after, &pall_line_copies[0]);
   EXPECT_STREQ(item_field_value(after, PAT_FIELD_BOX_SIDE_X), "300");
+}
+
+// Boxes grown within the tolerance that no longer fit: the two groups of
+// 2 x 324 = 648 side by side are 1296 long, re-centred from -48 to 1248,
+// beyond the pallet by more than the spill of 20 of the demo's option item.
+// Apply offers no OK and says which place and why; OK pressed all the same
+// keeps the line's pattern. Boxes of 310 make 1240, within the spill.
+TEST_F(AdjustLayers, OkIsRefusedWhileAGroupLeavesThePalletAndTheMessageSaysWhere) {
+  open();
+  if (form_msg) form_msg->box->Lines->Clear();
+  enter("324", "200", "250", "4");
+  click(form_adj_pal->but_Apply);
+  EXPECT_FALSE(form_adj_pal->But_OK->Visible);
+  ASSERT_NE(form_msg, nullptr);
+  EXPECT_NE(form_msg->box->Lines->Text().utf8().find("Layout 1 Place 1: Beyond The Pallet's X 0 Edge By 48.0 mm"),
+            std::string::npos)
+      << form_msg->box->Lines->Text().utf8();
+  form_adj_pal->But_OK->Visible = true;
+  click(form_adj_pal->But_OK);
+  EXPECT_TRUE(form_adj_pal->Visible) << "OK refused";
+  EXPECT_FALSE(form_adj_pal->But_OK->Visible);
+  EXPECT_NE(get_line_pallette(0), &pall_line_copies[0]) << "the line keeps its pattern";
+
+  enter("310", "200", "250", "4");
+  click(form_adj_pal->but_Apply);
+  EXPECT_TRUE(form_adj_pal->But_OK->Visible);
+  click(form_adj_pal->But_OK);
+  EXPECT_FALSE(form_adj_pal->Visible);
+  EXPECT_EQ(get_line_pallette(0), &pall_line_copies[0]);
 }
 
 TEST_F(AdjustLayers, NoPatternNoWindowAndCancelChangesNothing) {

@@ -204,6 +204,42 @@ TEST_F(EditPallet, AConnectionPointWithoutDashIsRefusedAndNothingIsSaved) {
   EXPECT_STREQ(bline_cell(table_row(&edit_pal_tables[0], 1), 7), "1");
 }
 
+// A layout whose second group is set on the pallet's corner as the first
+// is: OK refuses it with a message naming the place and why, and nothing is
+// saved; set back beside the first, it is saved.
+TEST_F(EditPallet, OkRefusesGroupsOverEachOtherAndSaysWhichPlace) {
+  const std::string before = read_file(pattern_file("Cartons_Plain"));
+  edit("Cartons_Plain");
+  const std::string beside = cell(6, 2);
+  if (form_msg) form_msg->box->Lines->Clear();
+  form_dpal->log_grid->Cells[6][2] = String("PAL--0");
+  click(form_dpal->BitBtn1);
+  EXPECT_TRUE(form_dpal->Visible);
+  EXPECT_EQ(read_file(pattern_file("Cartons_Plain")), before);
+  ASSERT_NE(form_msg, nullptr);
+  EXPECT_NE(form_msg->box->Lines->Text().utf8().find("Layout 1 Place 2: Overlaps Place 1 By"), std::string::npos)
+      << form_msg->box->Lines->Text().utf8();
+  form_dpal->log_grid->Cells[6][2] = String(beside.c_str());
+  click(form_dpal->BitBtn1);
+  EXPECT_FALSE(form_dpal->Visible);
+}
+
+// "Edit" with the pattern's details page in front opens its first layout.
+TEST_F(EditPallet, EditFromAnyPageOpensTheFirstLayout) {
+  if (form_dpal) form_dpal->Hide();
+  open_group_in_tab(GRP_PALLETTE);
+  select_tree_item("Cartons_Plain");
+  run_for(50);
+  sObject_Grid* shown = current_object_grid();
+  ASSERT_TRUE(shown == nullptr || shown->field_index != PAT_FIELD_LAYOUT) << "a layout page is in front";
+  QTest::mouseClick(object_tab_button("mt_Obj_But1")->widget(), Qt::LeftButton);
+  run_for(50);
+  ASSERT_NE(form_dpal, nullptr);
+  EXPECT_TRUE(form_dpal->Visible);
+  EXPECT_EQ(edit_pal_layer, 0);
+  EXPECT_EQ(cell(6, 1), "PAL--0");
+}
+
 TEST_F(EditPallet, GeneratedLayoutFillsTheGridFromTheOptionItem) {
   edit("Cartons_Plain");
   // The demo's one option item presets the panel.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,9 @@ TEST(LayoutGenerator, WeaveXCaseKeepsTheSplitAfterTwoColumns) {
 // over x 600..1200, y 0..600.
 class GeneratedLayer : public pallet_test::Pattern_Store {};
 
-TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
-  layout_block root = root_block(1200, 800, 300, 200, 1, 1, 2, 3);
-  root.weave_x = 1;
-  generate_pall_layout(&root);
+// The best list's rows as a "Layout:" table stores them (the corner as its
+// number).
+std::vector<pallet_test::Row> best_layout_table() {
   std::vector<pallet_test::Row> rows;
   for (int i = 0; i < num_in_buffer(&layout_best); i++) {
     sBLine row;
@@ -89,6 +89,14 @@ TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
     cells[LAYOUT_COL_CON_PNT] = std::to_string(layout_list_entry(&layout_best, i)->connection_point);
     rows.push_back(cells);
   }
+  return rows;
+}
+
+TEST_F(GeneratedLayer, WorkedCaseRowsLandWhereTheSearchPutThem) {
+  layout_block root = root_block(1200, 800, 300, 200, 1, 1, 2, 3);
+  root.weave_x = 1;
+  generate_pall_layout(&root);
+  const std::vector<pallet_test::Row> rows = best_layout_table();
   write_item(GRP_PALL_BASE, "B1200",
              pallet_test::Item_Text("B1200", "3.0000").field("Side_X:", "1200").field("Side_Y:", "800")
                  .text());
@@ -215,6 +223,75 @@ TEST(LayoutGenerator, ListsAreCutAtSeventyPicks) {
   generate_pall_layout(&root);
   EXPECT_EQ(num_in_buffer(&layout_best), LAYOUT_LIST_SIZE);
   EXPECT_EQ(count_layout_boxes(&layout_best), LAYOUT_LIST_SIZE);
+}
+
+// The most boxes of a x b (either way round) a guillotine arrangement puts
+// on w x h, all sizes whole multiples of step: every cut at every step is
+// tried, without the search's shortcuts.
+int brute_force_guillotine(int w, int h, int a, int b, int step) {
+  const int W = w / step, H = h / step, A = a / step, B = b / step;
+  std::vector<int> best((W + 1) * (H + 1), -1);
+  std::function<int(int, int)> f = [&](int x, int y) {
+    int& v = best[x * (H + 1) + y];
+    if (v >= 0) return v;
+    v = std::max((x / A) * (y / B), (x / B) * (y / A));
+    for (int c = 1; c < x; c++) v = std::max(v, f(c, y) + f(x - c, y));
+    for (int c = 1; c < y; c++) v = std::max(v, f(x, c) + f(x, y - c));
+    return v;
+  };
+  return f(W, H);
+}
+
+// "Suggest Layout" over a table of pallets, boxes and spills: at least the
+// boxes of the best guillotine arrangement of the pallet and its spill,
+// every pick on the pallet within the spill and none over another, as the
+// layer computation places its rows.
+class SuggestedLayer : public pallet_test::Pattern_Store {};
+
+TEST_F(SuggestedLayer, PlacesAtLeastTheBestGuillotineArrangementOnThePallet) {
+  struct Case {
+    int side_x, side_y, box_x, box_y, spill;
+  } cases[] = {
+      {1200, 800, 400, 300, 0},  {1200, 800, 400, 300, 20}, {1200, 800, 300, 200, 0},
+      {1200, 800, 370, 250, 20}, {1200, 1000, 450, 350, 0}, {1200, 1000, 330, 210, 30},
+      {1200, 800, 260, 190, 10}, {1140, 1140, 370, 260, 0}, {1200, 800, 500, 280, 20},
+  };
+  write_item(GRP_PALL_BASE, "Base",
+             pallet_test::Item_Text("Base", "3.0000").field("Side_X:", "1").field("Side_Y:", "1").text());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side_x) + " x " + std::to_string(c.side_y) + ", box " + std::to_string(c.box_x) +
+                 " x " + std::to_string(c.box_y) + ", spill " + std::to_string(c.spill));
+    layout_block root = root_block(c.side_x + 2 * c.spill, c.side_y + 2 * c.spill, c.box_x, c.box_y, 1, 6, 1, 6);
+    root.weave_x = root.weave_y = 1;
+    suggest_pall_layout(&root, c.spill, c.spill);
+    const int boxes = count_layout_boxes(&layout_best);
+    const int guillotine =
+        brute_force_guillotine(c.side_x + 2 * c.spill, c.side_y + 2 * c.spill, c.box_x, c.box_y, 10);
+    EXPECT_GE(boxes, guillotine);
+    EXPECT_EQ(best_guillotine_boxes(c.side_x + 2 * c.spill, c.side_y + 2 * c.spill, c.box_x, c.box_y), guillotine);
+
+    // The rows as the grid gets them, stored as the pattern's layout.
+    const std::vector<pallet_test::Row> rows = best_layout_table();
+    write_item(GRP_PALL_BASE, "Base",
+               pallet_test::Item_Text("Base", "3.0000").field("Side_X:", std::to_string(c.side_x))
+                   .field("Side_Y:", std::to_string(c.side_y)).text());
+    write_item(GRP_PALLETTE, "Made",
+               pallet_test::Item_Text("Made", "3.0000").field("Base:", "Base")
+                   .field("Box_Side_X:", std::to_string(c.box_x)).field("Box_Side_Y:", std::to_string(c.box_y))
+                   .field("Box_Side_Z:", "100").field("Pall_Layers:", "1")
+                   .table("Layout[1]:", pallet_test::layout_columns, rows).text());
+    load();
+    sUser* item = pattern("Made");
+    ASSERT_NE(item, nullptr);
+    static sPall_Layer layer;
+    compute_layer_places(&layer, item, pattern_layout_table(item, 1), 0, -1);
+    EXPECT_EQ(layer.box_count, boxes);
+    // Centred as the editor centres a proposal.
+    centre_layout_rows(pattern_layout_table(item, 1), &layer);
+    compute_layer_places(&layer, item, pattern_layout_table(item, 1), 0, -1);
+    char fault[200];
+    EXPECT_EQ(check_layer_places(&layer, 0, c.spill, fault, sizeof fault), 0) << fault;
+  }
 }
 
 }  // namespace

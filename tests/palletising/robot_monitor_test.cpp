@@ -18,6 +18,7 @@
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/robot_monitor.h"
+#include "app/palletising/robot_net_monitor.h"
 #include "app/plant_io/io_board.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
@@ -256,6 +257,65 @@ TEST_F(RobotMonitor, AStatusInputChangeReadsOncePerChangeAtMostOnceASecond) {
   advance_ms(1100);
   tick();
   EXPECT_EQ(traces_of("GET DATA"), 2);
+}
+
+// With the network scan on, what the robot sets on its own network outputs
+// (read by the network monitor) starts a data read at the next scan; the
+// PC's own network inputs changing does not.
+TEST_F(RobotMonitor, TheRobotsNetworkOutputsChangingReadsAtTheNextScan) {
+  start({"Monitor_Times: 0", "Scan_Net_Secs: 1"});
+  connect();
+  // The outputs as robot B's controller holds them, read as the network
+  // monitor reads them.
+  auto read_outputs = [] { ASSERT_EQ(read_robot_net_outputs(1), 0); };
+  read_outputs();
+  advance_ms(1100);
+  tick();
+  const int reads = traces_of("GET DATA");
+  advance_ms(1100);
+  tick();
+  EXPECT_EQ(traces_of("GET DATA"), reads) << "nothing changed";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int more_reads;
+  } cases[] = {
+      {"the robot sets output 9",
+       [&] {
+         unsigned short set[ROBOT_NET_INPUTS] = {};
+         set[8] = 1;
+         ASSERT_EQ(robot_write_io(&robot_driver_table, 1, robot_io_address(35000, 1), ROBOT_NET_INPUTS, set), 0);
+         read_outputs();
+       },
+       1},
+      {"the PC changes its network input 1",
+       [] {
+         pall_work->robots[1].robot_net_image[0] = 1;
+         pall_work->robots[0].robot_net_image[0] = 1;
+       },
+       0},
+      {"the robot clears output 9",
+       [&] {
+         unsigned short clear[ROBOT_NET_INPUTS] = {};
+         ASSERT_EQ(robot_write_io(&robot_driver_table, 1, robot_io_address(35000, 1), ROBOT_NET_INPUTS, clear),
+                   0);
+         read_outputs();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = traces_of("GET DATA");
+    c.change();
+    advance_ms(1100);
+    tick();
+    EXPECT_EQ(traces_of("GET DATA"), before + c.more_reads);
+    // The change is seen once.
+    advance_ms(1100);
+    tick();
+    EXPECT_EQ(traces_of("GET DATA"), before + c.more_reads);
+  }
 }
 
 TEST_F(RobotMonitor, RequestsActOnTheirRobotAndReturnToMonitoring) {

@@ -49,8 +49,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-const std::vector<long> wood_loc = {1234567, -50000, 700000, 0, 0, 0};
-const std::vector<long> pallet_loc = {10500, 20250, -1, 0, 0, 1234};
+// The cell's locations in the job's units, rounded to the nearest.
+const std::vector<long> wood_loc = {1234568, -50000, 700000, 0, 0, 0};
+const std::vector<long> pallet_loc = {10500, 20250, -2, 0, 0, 1235};
 
 TEST_F(JobTest, TheSecondSlotsBaseCycleUsesItsOwnNumbers) {
   two_lines(cell);
@@ -62,15 +63,15 @@ TEST_F(JobTest, TheSecondSlotsBaseCycleUsesItsOwnNumbers) {
   EXPECT_EQ(line_user_frame(1), 6);
 }
 
-TEST_F(JobTest, AnglesAreInTheControllersUnitAndCutTowardZero) {
+TEST_F(JobTest, AnglesAreInTheControllersUnitAndEveryValueIsRoundedToTheNearest) {
   cell.load();
   const sMatrix m = matrix_make_transform_from_coords("m", -0.0015, 1234.5678, 0.0009, 0, 0, 12.3456);
   cell.set_robot("Controller:", "DX200");
   EXPECT_EQ(written_lines([&](FILE* f) { return write_sete_position(18, m, f); }),
-            sete(18, {-1, 1234567, 0, 0, 0, 123456}));
+            sete(18, {-2, 1234568, 1, 0, 0, 123456}));
   cell.set_robot("Controller:", "NX");
   EXPECT_EQ(written_lines([&](FILE* f) { return write_sete_position(18, m, f); }),
-            sete(18, {-1, 1234567, 0, 0, 0, 1234}));
+            sete(18, {-2, 1234568, 1, 0, 0, 1235}));
   const sMatrix small = matrix_make_transform_from_coords("s", 0, 0, 0, 0, 0, -0.004);
   EXPECT_EQ(written_lines([&](FILE* f) { return write_sete_position(18, small, f); })[5], "SETE P018 (6) 0");
 }
@@ -124,7 +125,7 @@ TEST_F(JobTest, ProgrammedFramesLeaveOnlyTheApproachHeights) {
 TEST_F(JobTest, TheHeightSensorLineIsWrittenWithOrWithoutASensor) {
   cell.load();
   EXPECT_EQ(written_lines([&](FILE* f) { return write_height_sensor_offset(0, get_pall_line(0), f); }),
-            std::vector<std::string>{"SET D[I017] -123456"});
+            std::vector<std::string>{"SET D[I017] -123457"});
   cell.set(get_pall_line(0), "Hight_Sensor:", "");
   EXPECT_EQ(written_lines([&](FILE* f) { return write_height_sensor_offset(0, get_pall_line(0), f); }),
             std::vector<std::string>{"SET D[I017] 0"});
@@ -226,7 +227,7 @@ TEST_F(BaseCycleRobot, ATestJobSendsNothingToTheRobot) {
   EXPECT_TRUE(m.vars[4].empty());
   // Its lines are those of the real job all the same.
   const std::vector<std::string> lines = cell.job_lines("Plain.jbi");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "SETE P018 (1) 1234567"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SETE P018 (1) 1234568"), lines.end());
 }
 
 TEST_F(BaseCycleRobot, ARobotWriteThatFailsFailsTheJob) {

@@ -84,6 +84,20 @@ class VariablesJob : public serial_test::SerialCell {
   Job_Cell cell;
 };
 
+// A put location a hair below (10, 20, 30) turned 90: the report's whole
+// millimetres and degrees are the nearest ones (cut, 169.99999 was 169).
+TEST_F(VariablesJob, TheReportRoundsItsPointsToTheNearestMillimetreAndDegree) {
+  cell.write(GRP_LOCATIONS, Item_Text("Pallet_Loc").field("Location:", "9.99999,19.99999,29.99999,0,0,89.99999"));
+  cell.write(GRP_PALLETTE, stack_pattern(three_boxes(), 1));
+  serial_test::SimulatedRobot robot(pair.b(), "Adept");
+  load();
+  ASSERT_EQ(generate(), 0) << inform::describe(cell.info.lines);
+  const std::vector<std::string> lines = report();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Write Put [0] <210,170,-220, 0,0,90 >");
+  EXPECT_EQ(lines[3], "Write Put [2] <1010,170,-220, 0,0,90 >");
+}
+
 // Two layers of three boxes, the put location at (10, 20, 30) turned 90
 // degrees: each drop is the put position plus the group's middle
 // (200 + 400 k, 150), less the gripper's 250 mm.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/pallet_design/pallet_plan.h"
+#include "app/palletising/job_layers.h"
 #include "app/palletising/job_locations.h"
 #include "app/palletising/job_steps.h"
 #include "app/palletising/pall_work.h"
@@ -360,7 +361,7 @@ TEST_F(StepTest, AVariableYBoxHolderTravelsWholeRolls) {
     if (c.variant == STEP_WRITER) {
       Memory_File job;
       in.job = job.file;
-      ASSERT_EQ(write_job_step(in, 0, 0), 0);
+      ASSERT_EQ(write_job_step(in, 0, 0, job_layer_level(in, 0)), 0);
       EXPECT_NE(job.text().find("SET I039 " + std::to_string(c.n) + "\r\n"), std::string::npos);
     }
   }
@@ -411,7 +412,7 @@ TEST_F(StepTest, AStepThatOnlyPicksHasNoDropAndOneThatOnlyPlacesNoComputedFlange
   Memory_File job, notes;
   in.job = job.file;
   in.side = notes.file;
-  ASSERT_EQ(write_job_step(in, 0, 1), 0);
+  ASSERT_EQ(write_job_step(in, 0, 1, job_layer_level(in, 0)), 0);
   EXPECT_EQ(notes.text(), "Loc_Pick_Actual \n");
   EXPECT_EQ(job.text().find("P025"), std::string::npos);
 }
