@@ -1,5 +1,6 @@
 #include "app/vision/image_grid.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -21,17 +22,6 @@ struct area_frame {
   int32_t next;  // the neighbour to try next
 };
 
-float hue_yellow_blue_of(float h) {
-  if (h <= 60) return 2.0f / 3.0f + h / 180;
-  if (h <= 240) return 1 - (h - 60) / 180;
-  return (h - 240) / 180;
-}
-
-float hue_red_green_of(float h) {
-  if (h <= 120) return 1 - h / 120;
-  return (h - 120) / 240;
-}
-
 // The gradient's weighted difference of two sides of three cells each.
 // Each side is summed on its own before the difference, so a uniform
 // neighbourhood gives exactly 0.
@@ -40,6 +30,66 @@ inline float weighted_difference(float a0, float a1, float a2, float b0, float b
   const float b = 0.464f * b0 + 0.959f * b1 + 0.464f * b2;
   return a - b;
 }
+
+// The colour fields of a row of pixels (red, green, blue 0..1 in, n of
+// them) as rgb_to_hsv and the two hue axes give them for a sampled cell,
+// with selects in place of branches: a noisy picture changes the branch a
+// pixel takes from one pixel to the next.
+constexpr int COLOUR_BLOCK = 16;
+struct colour_block {
+  float red[COLOUR_BLOCK], green[COLOUR_BLOCK], blue[COLOUR_BLOCK];
+  float hue[COLOUR_BLOCK], saturation[COLOUR_BLOCK], brightness[COLOUR_BLOCK];
+  float yellow_blue[COLOUR_BLOCK], red_green[COLOUR_BLOCK];
+};
+
+void colour_fields(colour_block& b, int n) {
+  for (int i = 0; i < n; i++) {
+    const float red = b.red[i], green = b.green[i], blue = b.blue[i];
+    const float largest = std::max(red, std::max(green, blue));
+    const float smallest = std::min(red, std::min(green, blue));
+    const float delta = largest - smallest;
+    const bool red_top = red == largest;
+    const bool green_top = !red_top && green == largest;
+    const float numerator = red_top ? green - blue : green_top ? blue - red : red - green;
+    const float base = red_top ? 0.0f : green_top ? 2.0f : 4.0f;
+    // A grey or black pixel keeps hue 0 (the quotient is then not used).
+    const float quotient = numerator / (delta > 0 ? delta : 1.0f);
+    float h = (red_top ? quotient : base + quotient) * 60;
+    h = h < 0 ? h + 360 : h;
+    h = delta > 0 ? h : 0.0f;
+    b.hue[i] = h;
+    b.saturation[i] = largest > 0 ? delta / (largest > 0 ? largest : 1.0f) : 0.0f;
+    b.brightness[i] = largest;
+    const float up_to_60 = 2.0f / 3.0f + h / 180;
+    const float up_to_240 = 1 - (h - 60) / 180;
+    const float beyond = (h - 240) / 180;
+    b.yellow_blue[i] = h <= 60 ? up_to_60 : h <= 240 ? up_to_240 : beyond;
+    b.red_green[i] = h <= 120 ? 1 - h / 120 : (h - 120) / 240;
+  }
+}
+
+// atan2(y, x) in degrees, 0..360, within about 1e-5 degrees of the library's:
+// the angle of the smaller over the larger side reduced to at most
+// tan(pi / 8), a polynomial there, then the octant put back. Not for 0, 0.
+inline float direction_degrees(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float larger = std::max(ax, ay), smaller = std::min(ax, ay);
+  float t = smaller / larger;
+  const bool reduced = t > 0.41421356f;
+  t = reduced ? (t - 1) / (t + 1) : t;
+  const float z = t * t;
+  float a = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z -
+             3.33329491539e-1f) * z * t + t;
+  a = reduced ? a + 0.78539816f : a;
+  a = ay > ax ? 1.57079633f - a : a;
+  a = x < 0 ? 3.14159265f - a : a;
+  a = y < 0 ? -a : a;
+  float degrees = a * static_cast<float>(180.0 / M_PI);
+  degrees = degrees < 0 ? degrees + 360 : degrees;
+  return degrees >= 360 ? degrees - 360 : degrees;
+}
+
+bool inside_picture(const sPicture* picture, int x) { return x >= 0 && x < picture->columns; }
 
 float contrast(float a, float b, float m) {
   if (a == 0 || b == 0) return 0;
@@ -105,38 +155,59 @@ void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
   }();
   const bool readable = picture != nullptr && picture->row_table != nullptr;
   const int bytes = readable ? picture->bytes_per_pixel : 0;
+  // The columns whose pixel lies inside the picture, [first, last): x
+  // moves one way along a row, so they lie side by side.
+  int first = 0, last = 0;
+  if (readable) {
+    while (first < columns && !inside_picture(picture, step * first + origin_column)) first++;
+    last = first;
+    while (last < columns && inside_picture(picture, step * last + origin_column)) last++;
+  }
+  const auto working_value = [channel](float red, float green, float blue, float brightness) {
+    return channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue : brightness;
+  };
+  const auto blank = [](grid_cell* cell) {
+    cell->red = cell->green = cell->blue = 0;
+    cell->hue = cell->hue_yellow_blue = cell->hue_red_green = 0;
+    cell->saturation = cell->brightness = cell->value = 0;
+  };
+  colour_block block;
   for (int r = 0; r < rows; r++) {
     const int y = step * r + origin_row;
     const unsigned char* row =
         readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
-    grid_cell* cell = &cells[static_cast<long>(r) * columns];
-    for (int c = 0; c < columns; c++, cell++) {
-      const int x = step * c + origin_column;
-      float red = 0, green = 0, blue = 0, hue = 0, saturation = 0, brightness = 0;
-      float yellow_blue = 0, red_green = 0;
-      if (row != nullptr && x >= 0 && x < picture->columns) {
-        const unsigned char* pixel = row + static_cast<long>(x) * bytes;
+    grid_cell* const line = &cells[static_cast<long>(r) * columns];
+    if (row == nullptr) {
+      for (int c = 0; c < columns; c++) blank(&line[c]);
+      continue;
+    }
+    for (int c = 0; c < first; c++) blank(&line[c]);
+    for (int c = last; c < columns; c++) blank(&line[c]);
+    for (int c0 = first; c0 < last; c0 += COLOUR_BLOCK) {
+      const int n = std::min(COLOUR_BLOCK, last - c0);
+      for (int i = 0; i < n; i++) {
+        const unsigned char* pixel = row + static_cast<long>(step * (c0 + i) + origin_column) * bytes;
         if (bytes >= 3) {
-          blue = scaled[pixel[0]];
-          green = scaled[pixel[1]];
-          red = scaled[pixel[2]];
+          block.blue[i] = scaled[pixel[0]];
+          block.green[i] = scaled[pixel[1]];
+          block.red[i] = scaled[pixel[2]];
         } else {
-          red = green = blue = scaled[pixel[0]];
+          block.red[i] = block.green[i] = block.blue[i] = scaled[pixel[0]];
         }
-        rgb_to_hsv(red, green, blue, hue, saturation, brightness);
-        yellow_blue = hue_yellow_blue_of(hue);
-        red_green = hue_red_green_of(hue);
       }
-      cell->red = red;
-      cell->green = green;
-      cell->blue = blue;
-      cell->hue = hue;
-      cell->hue_yellow_blue = yellow_blue;
-      cell->hue_red_green = red_green;
-      cell->saturation = saturation;
-      cell->brightness = brightness;
-      cell->value = channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue
-                                                                                : brightness;
+      colour_fields(block, n);
+      grid_cell* cell = &line[c0];
+      for (int i = 0; i < n; i++, cell++) {
+        cell->red = block.red[i];
+        cell->green = block.green[i];
+        cell->blue = block.blue[i];
+        cell->hue = block.hue[i];
+        cell->hue_yellow_blue = block.yellow_blue[i];
+        cell->hue_red_green = block.red_green[i];
+        cell->saturation = block.saturation[i];
+        cell->brightness = block.brightness[i];
+        cell->value = working_value(block.red[i], block.green[i], block.blue[i], block.brightness[i]);
+      }
     }
   }
 }
@@ -203,31 +274,49 @@ float image_grid::gradient_y(int r, int c) {
 }
 
 void image_grid::compute_gradients() {
-  if (cells == nullptr) return;
+  if (cells == nullptr || rows < 3 || columns < 3) return;
+  // The values of three rows side by side, the oldest row's buffer taking
+  // the next row: each cell's value is read once from the cells.
+  const size_t width = static_cast<size_t>(columns);
+  std::vector<float> buffers(3 * width);
+  float* above = buffers.data();
+  float* here = above + width;
+  float* below = here + width;
+  const auto take_values = [this, width](int r, float* to) {
+    const grid_cell* from = &cells[static_cast<long>(r) * columns];
+    for (size_t c = 0; c < width; c++) to[c] = from[c].value;
+  };
+  take_values(0, above);
+  take_values(1, here);
+  constexpr int BLOCK = 64;
+  float gxs[BLOCK], gys[BLOCK], directions[BLOCK], magnitudes[BLOCK];
   for (int r = 1; r <= rows - 2; r++) {
-    // The inner cells' neighbours all lie inside: read them directly.
-    const grid_cell* above = &cells[static_cast<long>(r - 1) * columns];
-    const grid_cell* here = above + columns;
-    const grid_cell* below = here + columns;
-    for (int c = 1; c <= columns - 2; c++) {
-      const float gx =
-          weighted_difference(above[c + 1].value, here[c + 1].value, below[c + 1].value,
-                              above[c - 1].value, here[c - 1].value, below[c - 1].value);
-      const float gy =
-          weighted_difference(below[c - 1].value, below[c].value, below[c + 1].value,
-                              above[c - 1].value, above[c].value, above[c + 1].value);
-      grid_cell* cell = &cells[static_cast<long>(r) * columns + c];
-      if (gx == 0 && gy == 0) {
-        cell->direction = 0;
-        cell->magnitude = 0;
-        continue;
+    take_values(r + 1, below);
+    grid_cell* const line = &cells[static_cast<long>(r) * columns];
+    for (int c0 = 1; c0 <= columns - 2; c0 += BLOCK) {
+      const int n = std::min(BLOCK, columns - 1 - c0);
+      for (int i = 0; i < n; i++) {
+        const int c = c0 + i;
+        gxs[i] = weighted_difference(above[c + 1], here[c + 1], below[c + 1], above[c - 1],
+                                     here[c - 1], below[c - 1]);
+        gys[i] = weighted_difference(below[c - 1], below[c], below[c + 1], above[c - 1],
+                                     above[c], above[c + 1]);
       }
-      float direction = std::atan2(gy, gx) * static_cast<float>(180.0 / M_PI);
-      if (direction < 0) direction += 360;
-      if (direction >= 360) direction -= 360;
-      cell->direction = direction;
-      cell->magnitude = std::sqrt(gx * gx + gy * gy);
+      for (int i = 0; i < n; i++) {
+        const float gx = gxs[i], gy = gys[i];
+        const bool flat = gx == 0 && gy == 0;
+        directions[i] = flat ? 0.0f : direction_degrees(gy, gx);
+        magnitudes[i] = flat ? 0.0f : std::sqrt(gx * gx + gy * gy);
+      }
+      for (int i = 0; i < n; i++) {
+        line[c0 + i].direction = directions[i];
+        line[c0 + i].magnitude = magnitudes[i];
+      }
     }
+    float* const oldest = above;
+    above = here;
+    here = below;
+    below = oldest;
   }
 }
 
