@@ -123,11 +123,18 @@ void free_storage(void* storage) {
   release_block(storage);
 }
 
+// Blocks of at least this size are not counted against the memory the
+// system promises (a large ring's capacity may exceed it); smaller ones are
+// mapped as the allocator maps its large blocks, so that neighbouring
+// mappings join into one (the system allows some 65,000 mappings a process).
+constexpr size_t UNCOUNTED_BLOCK = size_t{64} << 20;
+
 char* reserve_bytes(size_t bytes) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t mapped = (bytes + page - 1) / page * page;
+  const int uncounted = mapped >= UNCOUNTED_BLOCK ? MAP_NORESERVE : 0;
   void* block = mmap(nullptr, mapped ? mapped : page, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | uncounted, -1, 0);
   if (block == MAP_FAILED) return nullptr;
   reserved_blocks()[block] = mapped ? mapped : page;
   storage_sizes()[block] = bytes;

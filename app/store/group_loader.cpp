@@ -548,14 +548,19 @@ int ask_to_save_over_broken_file(const char* path) {
 
 }  // namespace
 
-// Item rings are large (an item is about 670 KB) and mostly untouched: an
-// item's file fills its header and the slots it uses. Rings are kept in
-// fresh zero pages of the system, which cost memory only where written; a
-// fixed threshold keeps the allocator from serving a ring out of reused heap
-// memory, which it would have to clear page by page.
+// Item rings and table rows are large (an item is about 580 KB, a table's
+// rows 180 KB) and mostly untouched: an item's file fills its header, the
+// slots and the rows it uses. They are kept in fresh zero pages of the
+// system, which cost memory only where written; a fixed threshold keeps the
+// allocator from serving a large block out of reused heap memory, which it
+// would have to clear page by page, and so does the number of such blocks,
+// which the allocator otherwise stops at 65,536 (a group of 100,000 items
+// with a table each then took the rows of the rest from the heap, cleared
+// whole: 77 KB an item instead of 35).
 namespace {
 void keep_large_blocks_in_fresh_pages() {
-  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  static const bool fixed =
+      mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_MMAP_MAX, 1 << 30) == 1;
   (void)fixed;
 }
 }  // namespace

@@ -532,6 +532,30 @@ TEST_F(GroupLoader, AGroupWhoseRingExceedsTheMachinesMemoryLoadsWhole) {
   plain_group.items = heap_buffer("Plain_Many", sizeof(sUser), 0);
 }
 
+// Items with a table of two rows and no sub-table cost the pages their
+// header, slots and rows touch: the 180 KB of row storage and the 18 KB
+// list of sub-tables a table slot gets are memory only where written.
+TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
+  constexpr int n = 3000;
+  for (int k = 0; k < n; k++)
+    write_file(folder / ("layers_" + std::to_string(k) + ".txt"), item_with_layers("1", "2"));
+  release_buffer(&fixture_group.items);
+  const long resident_before = statm_bytes(1);
+  load_group_items(&fixture_group, 60);
+  const long resident_added = statm_bytes(1) - resident_before;
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), n);
+  EXPECT_EQ(cells(layer_rows(item_at(n - 1))), (std::vector<std::string>{"1|x||", "2|y||"}));
+  for (int k = 0; s1P* slot = item_slot(item_at(n - 1), k); k++) {
+    if (std::strcmp(slot->key, "Layers:") == 0) {
+      EXPECT_EQ(num_in_buffer(&slot->roots), 0) << "no sub-table";
+    }
+  }
+  // The sanitizer's allocator clears the rows' blocks whole.
+  if (!built_with_asan) {
+    EXPECT_LT(resident_added / n, 28 * 1024) << "bytes resident per item";
+  }
+}
+
 // A group whose ring cannot be given storage is refused whole, named in a
 // warning, and keeps the items it had. The address space is limited in a
 // child process, whose result is its exit code.
