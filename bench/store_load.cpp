@@ -42,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -300,6 +301,46 @@ void BM_ReadOneGroup(benchmark::State& state) {
   state.counters["per_item"] = per_item(static_cast<double>(files.size()));
 }
 
+// One load of a large store (range 0 items; range 1: 1 one group, 0 spread)
+// into this process, as at start-up: items is what the rings hold against
+// files, the files listed; rss_MB the resident memory after it and
+// rss_per_item_KB what the load added to it per item. Run alone
+// (--benchmark_filter) for the memory of that store only.
+void BM_LargeStore(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  const bool one_group = state.range(1) == 1;
+  sAny_Group* group = one_group ? one_group_store(total) : nullptr;
+  if (!one_group) enter_store(build_spread_store(total));
+  const double rss_before = rss_mb();
+  for (auto _ : state) {
+    if (one_group)
+      load_group_items(group, GRP_ALARM);
+    else
+      assemble_groups();
+  }
+  std::vector<std::string> files;
+  if (one_group)
+    add_item_files(GRP_ALARM, &files);
+  else
+    files = spread_files();
+  const int items = one_group ? num_in_buffer(&group->items) : items_in_store();
+  long listed = 0;
+  if (one_group) {
+    for (const auto& e : fs::directory_iterator(group->folder)) listed += e.path().extension() == ".txt";
+  } else {
+    for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+      sAny_Group* each = store_group(g);
+      if (each == nullptr || !fs::is_directory(each->folder)) continue;
+      for (const auto& e : fs::directory_iterator(each->folder)) listed += e.path().extension() == ".txt";
+    }
+  }
+  state.counters["items"] = items;
+  state.counters["files"] = static_cast<double>(listed);
+  state.counters["rss_MB"] = rss_mb();
+  state.counters["rss_per_item_KB"] = (rss_mb() - rss_before) * 1024.0 / std::max(items, 1);
+  state.counters["address_space_MB"] = status_mb("VmSize:");
+}
+
 // The process runs of BM_StartupLoad: this program started with one of
 // these as its first argument does that and ends.
 constexpr const char* RUN_STARTUP_LOAD = "--startup-load-of";
@@ -372,7 +413,7 @@ void BM_StartupLoad(benchmark::State& state) {
   state.counters["vs_read_past_start"] = read > start ? (load - start) / (read - start) : 0;
 }
 
-BENCHMARK(BM_StartupLoad)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupLoad)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOneGroupFresh)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneGroup)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -380,6 +421,12 @@ BENCHMARK(BM_LoadOneGroupBesideReading)->Arg(1000)->Arg(5000)->Unit(benchmark::k
 BENCHMARK(BM_LoadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadSpreadBesideReading)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSpread)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeStore)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

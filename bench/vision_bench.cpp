@@ -49,35 +49,81 @@ unsigned char noisy(int value, int x, int y, int byte) {
 
 // A colour picture with colour ramps and dark discs, as blue, green, red
 // bytes, with noise on every byte as a camera gives it (a smooth ramp
-// flatters the gradients); the same bytes for both sides.
-bench_picture& picture() {
+// flatters the gradients); the same bytes for both sides. Without noise:
+// the same picture smooth, for what noise costs each side.
+template <bool WITH_NOISE>
+bench_picture& ramps_and_discs() {
   static bench_picture p([](int x, int y, unsigned char* px) {
     const bool disc = std::hypot((x % 160) - 80, (y % 128) - 64) < 40;
-    px[0] = noisy(disc ? 20 : x * 255 / WIDTH, x, y, 0);
-    px[1] = noisy(disc ? 30 : y * 255 / HEIGHT, x, y, 1);
-    px[2] = noisy(disc ? 40 : 255 - x * 255 / WIDTH, x, y, 2);
+    const auto byte = [x, y](int value, int b) {
+      return WITH_NOISE ? noisy(value, x, y, b) : static_cast<unsigned char>(value);
+    };
+    px[0] = byte(disc ? 20 : x * 255 / WIDTH, 0);
+    px[1] = byte(disc ? 30 : y * 255 / HEIGHT, 1);
+    px[2] = byte(disc ? 40 : 255 - x * 255 / WIDTH, 2);
   });
   return p;
+}
+
+bench_picture& picture() { return ramps_and_discs<true>(); }
+
+bench_picture& picture_of(bool with_noise) {
+  return with_noise ? ramps_and_discs<true>() : ramps_and_discs<false>();
 }
 
 // The discs of the picture as marks of class 1, one blob each.
 bool in_disc(int x, int y) { return std::hypot((x % 160) - 80, (y % 128) - 64) < 40; }
 
+// OpenCV's gradient directions of a picture, degrees, where its Sobel
+// magnitude is at least min_magnitude (elsewhere -1).
+cv::Mat opencv_edge_directions(const bench_picture& p, float min_magnitude) {
+  cv::Mat hsv, value, gx, gy, magnitude, direction;
+  cv::cvtColor(p.mat, hsv, cv::COLOR_BGR2HSV_FULL);
+  cv::extractChannel(hsv, value, 2);
+  cv::Sobel(value, gx, CV_32F, 1, 0);
+  cv::Sobel(value, gy, CV_32F, 0, 1);
+  cv::cartToPolar(gx, gy, magnitude, direction, true);
+  direction.setTo(-1, magnitude < min_magnitude);
+  return direction;
+}
+
+// Range 0: 1 the noisy picture, 0 the smooth one. edge_direction_max_deg
+// and _mean_deg: how far the grid's directions lie from OpenCV's at the
+// discs' edges (OpenCV's Sobel magnitude 400 or more), the same sense and
+// axes on both sides.
 void BM_GridSampleAndGradients(benchmark::State& state) {
   static image_grid grid;
+  const bench_picture& p = picture_of(state.range(0) == 1);
   grid.resize_and_clear(HEIGHT, WIDTH);
   for (auto _ : state) {
-    grid.sample_picture(&picture().view, 0, 0, 1, 0);
+    grid.sample_picture(&p.view, 0, 0, 1, 0);
     grid.compute_gradients();
     benchmark::DoNotOptimize(grid.cells);
   }
+  const cv::Mat reference = opencv_edge_directions(p, 400);
+  double largest = 0, sum = 0;
+  long edges = 0;
+  for (int y = 1; y < HEIGHT - 1; y++)
+    for (int x = 1; x < WIDTH - 1; x++) {
+      const float theirs = reference.at<float>(y, x);
+      if (theirs < 0) continue;
+      double difference = std::fabs(grid.cell_at(y, x)->direction - theirs);
+      difference = std::min(difference, 360 - difference);
+      largest = std::max(largest, difference);
+      sum += difference;
+      edges++;
+    }
+  state.counters["edge_cells"] = static_cast<double>(edges);
+  state.counters["edge_direction_max_deg"] = largest;
+  state.counters["edge_direction_mean_deg"] = edges > 0 ? sum / edges : 0;
 }
-BENCHMARK(BM_GridSampleAndGradients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSampleAndGradients)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvHsvAndSobel(benchmark::State& state) {
+  const bench_picture& p = picture_of(state.range(0) == 1);
   cv::Mat hsv, value, gx, gy, magnitude, direction;
   for (auto _ : state) {
-    cv::cvtColor(picture().mat, hsv, cv::COLOR_BGR2HSV_FULL);
+    cv::cvtColor(p.mat, hsv, cv::COLOR_BGR2HSV_FULL);
     cv::extractChannel(hsv, value, 2);
     cv::Sobel(value, gx, CV_32F, 1, 0);
     cv::Sobel(value, gy, CV_32F, 0, 1);
@@ -85,7 +131,7 @@ void BM_OpenCvHsvAndSobel(benchmark::State& state) {
     benchmark::DoNotOptimize(direction.data);
   }
 }
-BENCHMARK(BM_OpenCvHsvAndSobel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvHsvAndSobel)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_BlobFind(benchmark::State& state) {
   static blob_image image{};

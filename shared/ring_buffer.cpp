@@ -1,6 +1,9 @@
 #include "shared/ring_buffer.h"
 #include "shared/ring_storage.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,13 +100,57 @@ Address_Table<size_t>& storage_sizes() {
   return *sizes;
 }
 
-void free_storage(void* storage) {
+// Blocks of reserved zero pages, by address: the bytes mapped for each.
+Address_Table<size_t>& reserved_blocks() {
+  static auto* blocks = new Address_Table<size_t>;  // lives as long as the blocks
+  return *blocks;
+}
+
+// Gives a block back the way it was obtained.
+void release_block(void* storage) {
   if (storage == nullptr) return;
-  storage_sizes().erase(storage);
+  if (size_t* mapped = reserved_blocks().find(storage)) {
+    munmap(storage, *mapped);
+    reserved_blocks().erase(storage);
+    return;
+  }
   std::free(storage);
 }
 
+void free_storage(void* storage) {
+  if (storage == nullptr) return;
+  storage_sizes().erase(storage);
+  release_block(storage);
+}
+
+// Blocks of at least this size are not counted against the memory the
+// system promises (a large ring's capacity may exceed it); smaller ones are
+// mapped as the allocator maps its large blocks, so that neighbouring
+// mappings join into one (the system allows some 65,000 mappings a process).
+constexpr size_t UNCOUNTED_BLOCK = size_t{64} << 20;
+
+char* reserve_bytes(size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t mapped = (bytes + page - 1) / page * page;
+  const int uncounted = mapped >= UNCOUNTED_BLOCK ? MAP_NORESERVE : 0;
+  void* block = mmap(nullptr, mapped ? mapped : page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | uncounted, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  reserved_blocks()[block] = mapped ? mapped : page;
+  storage_sizes()[block] = bytes;
+  return static_cast<char*>(block);
+}
+
 }  // namespace
+
+void* reserve_zero_storage(long count, long size) {
+  if (count < 0 || size < 0 || (size > 0 && count > INT64_MAX / size)) return nullptr;
+  return reserve_bytes(static_cast<size_t>(count) * static_cast<size_t>(size));
+}
+
+int is_reserved_storage(const void* storage) {
+  return storage != nullptr && reserved_blocks().find(storage) != nullptr ? 1 : 0;
+}
 
 long buffer_storage_size(const S0buffer* buf) {
   if (buf == nullptr || buf->data == nullptr) return -1;
@@ -113,7 +160,7 @@ long buffer_storage_size(const S0buffer* buf) {
 
 int check_jelly(const char* name, void** storage, long count, long size) {
   if (storage == nullptr) return -1;
-  std::free(*storage);
+  release_block(*storage);
   *storage = nullptr;
   if (count < 0 || size < 0 || (size > 0 && count > INT64_MAX / size)) {
     dll_crash("Problem Allocating Memory", name ? name : "");
@@ -324,7 +371,9 @@ int make_room_and_add_to_buffer(S0buffer* buf, const void* record) {
     const int new_capacity = buf->capacity * 2;
     const size_t bytes = static_cast<size_t>(new_capacity) * buf->record_length;
     char* grown = take_kept(bytes);
-    if (grown == nullptr) {
+    if (grown == nullptr && is_reserved_storage(buf->data)) {
+      grown = reserve_bytes(bytes);
+    } else if (grown == nullptr) {
       grown = static_cast<char*>(std::calloc(bytes, 1));
       if (grown != nullptr) storage_sizes()[grown] = bytes;
     }

@@ -10,3 +10,14 @@
 // unknown size (given by its owner). quick_allocate_buffer makes storage
 // anew when it was obtained for fewer records than the capacity now asks.
 ONDARA_API long buffer_storage_size(const S0buffer* buf);
+
+// Storage of count * size zero bytes in pages reserved for it: the address
+// space is taken at once, memory only where it is written, so a large ring
+// costs memory by what it holds, not by its capacity. Null when the address
+// space cannot be had (nothing is reported: the caller tells what it could
+// not do). The buffers' operations give it back as they give back any other
+// storage (release_buffer, allocate_buffer, a growing add); a heap buffer
+// that grows out of it grows into reserved pages again.
+ONDARA_API void* reserve_zero_storage(long count, long size);
+// 1 when the block came from reserve_zero_storage and is still held.
+ONDARA_API int is_reserved_storage(const void* storage);

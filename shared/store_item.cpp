@@ -1,4 +1,5 @@
 #include "shared/store_item.h"
+#include "shared/ring_storage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,10 +17,20 @@ const S0buffer tx_Root = heap_buffer("tx_Root", sizeof(sRoot_Branch), ROWS_START
 namespace {
 
 // A buffer made from a template, with storage of its own: storage kept
-// from the rows of replaced items when there is some, else new storage.
+// from the rows of replaced items when there is some, else new storage. A
+// table slot's list of sub-tables (18 KB) is mostly never written: it gets
+// reserved pages, which cost memory only where a sub-table is added (heap
+// storage is cleared whole, 18 KB of every table item).
 void fresh_buffer(S0buffer* buf, const S0buffer& from) {
   *buf = from;
-  if (!reuse_kept_storage(buf)) quick_allocate_buffer(buf);
+  if (reuse_kept_storage(buf)) return;
+  if (&from == &tx_Root) {
+    if (void* pages = reserve_zero_storage(buf->capacity, buf->record_length)) {
+      init_fixed_buffer_to(buf, pages);
+      return;
+    }
+  }
+  quick_allocate_buffer(buf);
 }
 
 // The text with the mark behind it, as "%s;" would give it, cut to the size.

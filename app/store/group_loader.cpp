@@ -37,6 +37,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/item_rows.h"
+#include "shared/ring_storage.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -77,7 +78,13 @@ class Ring_Reuse {
   bool take(char* block, int capacity, size_t record_length) {
     block_ = nullptr;
     if (block == nullptr || capacity <= 0) return false;
-    const size_t usable = malloc_usable_size(block);
+    // Only a block whose size the ring library knows (a ring's reserved
+    // pages) is written into again.
+    S0buffer held{};
+    held.data = block;
+    const long known = buffer_storage_size(&held);
+    if (known < 0) return false;
+    const size_t usable = static_cast<size_t>(known);
     const size_t needed = static_cast<size_t>(capacity) * record_length;
     if (usable < needed || usable / 2 > needed + 16 * record_length) return false;
     struct sysinfo info {};
@@ -525,6 +532,15 @@ namespace {
 // saving it over the file asks first (ask_to_save_over_broken_file).
 void report_broken_item_file(const char* path) { report_store_file("Item File Broken - Partly Loaded", path); }
 
+// A group whose ring cannot be given storage is not loaded at all (a part
+// of it would lose the rest at the next save); the person is told which.
+void report_group_not_loaded(const sAny_Group* group, int entries) {
+  format_text(guse, TEXT_SIZE, "%s: no storage for its %d entries; its items stay as they were",
+              group->name, entries);
+  log_software_error("Group Not Loaded - Out Of Memory", guse);
+  dll_warn("Group Not Loaded - Out Of Memory", guse);
+}
+
 int ask_to_save_over_broken_file(const char* path) {
   format_text(guse, TEXT_SIZE, "%s was loaded from a broken file. Save it over that file?", path);
   return ask_yes_no(guse) ? 1 : 0;
@@ -532,14 +548,19 @@ int ask_to_save_over_broken_file(const char* path) {
 
 }  // namespace
 
-// Item rings are large (an item is about 670 KB) and mostly untouched: an
-// item's file fills its header and the slots it uses. Rings are kept in
-// fresh zero pages of the system, which cost memory only where written; a
-// fixed threshold keeps the allocator from serving a ring out of reused heap
-// memory, which it would have to clear page by page.
+// Item rings and table rows are large (an item is about 580 KB, a table's
+// rows 180 KB) and mostly untouched: an item's file fills its header, the
+// slots and the rows it uses. They are kept in fresh zero pages of the
+// system, which cost memory only where written; a fixed threshold keeps the
+// allocator from serving a large block out of reused heap memory, which it
+// would have to clear page by page, and so does the number of such blocks,
+// which the allocator otherwise stops at 65,536 (a group of 100,000 items
+// with a table each then took the rows of the rest from the heap, cleared
+// whole: 77 KB an item instead of 35).
 namespace {
 void keep_large_blocks_in_fresh_pages() {
-  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  static const bool fixed =
+      mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_MMAP_MAX, 1 << 30) == 1;
   (void)fixed;
 }
 }  // namespace
@@ -622,16 +643,14 @@ class Replaced_Items {
   // Storage for the new ring: the replaced ring's block where it serves,
   // else a fresh block with room for some more records than the ring holds,
   // so that the next load may use it though the group grew a little.
-  void give_storage(S0buffer* ring, Ring_Reuse* reuse) {
-    if (reuse->take(ring_.data, ring->capacity, static_cast<size_t>(ring->record_length))) {
+  // fresh: the storage obtained for it, or null where the replaced ring's
+  // block serves.
+  void give_storage(S0buffer* ring, void* fresh) {
+    if (fresh == nullptr) {
       ring->data = ring_.data;
       ring_.data = nullptr;
     } else {
-      void* storage = nullptr;
-      if (check_jelly(ring->name, &storage, ring->capacity + ring->capacity / 8 + 8,
-                      ring->record_length) != 0)
-        storage = nullptr;
-      ring->data = static_cast<char*>(storage);
+      ring->data = static_cast<char*>(fresh);
     }
     ring->count = 0;
     ring->write_index = 0;
@@ -724,6 +743,29 @@ int load_group_items(sAny_Group* group, int number) {
     else
       join_path(relative, sizeof relative, {e.file_name});
   };
+  static int loads_running = 0;
+  // The outermost load's lists keep their storage for the next load; a load
+  // started during another has its own.
+  static std::vector<unsigned char> outer_pages;
+  static Replaced_Items::Lists outer_lists;
+  std::vector<unsigned char> inner_pages;
+  Replaced_Items::Lists inner_lists;
+  const bool outermost = loads_running == 0;
+  Ring_Reuse reuse(outermost ? &outer_pages : &inner_pages);
+  // The ring's storage is had before anything of the group is replaced: a
+  // group whose storage cannot be had keeps the items it has.
+  const int capacity = entries + 10;
+  void* fresh = nullptr;
+  if (!reuse.take(group->items.record_length == static_cast<int>(sizeof(sUser)) ? group->items.data
+                                                                                 : nullptr,
+                  capacity, sizeof(sUser))) {
+    fresh = reserve_zero_storage(capacity + capacity / 8 + 8, sizeof(sUser));
+    if (fresh == nullptr) {
+      if (folder_fd >= 0) close(folder_fd);
+      report_group_not_loaded(group, entries);
+      return 0;
+    }
+  }
   // A large group's files are read ahead by the reading threads while the
   // items already read are parsed and stored; they begin while the ring is
   // made ready.
@@ -739,15 +781,6 @@ int load_group_items(sAny_Group* group, int number) {
     }
     if (names.size() >= PREFETCH_MIN_FILES) ahead = std::make_unique<File_Prefetch>(folder_fd, std::move(names));
   }
-  static int loads_running = 0;
-  // The outermost load's lists keep their storage for the next load; a load
-  // started during another has its own.
-  static std::vector<unsigned char> outer_pages;
-  static Replaced_Items::Lists outer_lists;
-  std::vector<unsigned char> inner_pages;
-  Replaced_Items::Lists inner_lists;
-  const bool outermost = loads_running == 0;
-  Ring_Reuse reuse(outermost ? &outer_pages : &inner_pages);
   Ring_Reuse* const outer_reuse = ring_reuse;
   ring_reuse = &reuse;
   loads_running++;
@@ -755,8 +788,8 @@ int load_group_items(sAny_Group* group, int number) {
   group->items.name = group->name;
   group->items.kind = 'B';
   group->items.record_length = sizeof(sUser);
-  group->items.capacity = entries + 10;
-  replaced.give_storage(&group->items, &reuse);
+  group->items.capacity = capacity;
+  replaced.give_storage(&group->items, fresh);
   replaced.keep_rows_of_items_gone(entries);
   size_t files_taken = 0;
   // Two files whose names differ only in letter case: lookups find the

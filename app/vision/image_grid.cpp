@@ -1,7 +1,9 @@
 #include "app/vision/image_grid.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,17 +23,6 @@ struct area_frame {
   int32_t next;  // the neighbour to try next
 };
 
-float hue_yellow_blue_of(float h) {
-  if (h <= 60) return 2.0f / 3.0f + h / 180;
-  if (h <= 240) return 1 - (h - 60) / 180;
-  return (h - 240) / 180;
-}
-
-float hue_red_green_of(float h) {
-  if (h <= 120) return 1 - h / 120;
-  return (h - 120) / 240;
-}
-
 // The gradient's weighted difference of two sides of three cells each.
 // Each side is summed on its own before the difference, so a uniform
 // neighbourhood gives exactly 0.
@@ -40,6 +31,87 @@ inline float weighted_difference(float a0, float a1, float a2, float b0, float b
   const float b = 0.464f * b0 + 0.959f * b1 + 0.464f * b2;
   return a - b;
 }
+
+// atan2(y, x) in degrees, 0..360, of four cells at once, within about
+// 1e-5 degrees of the library's: the angle of the smaller over the larger
+// side reduced to at most tan(pi / 8), a polynomial there, then the
+// octant put back. Lanes of 0, 0 give no number; the caller sets them.
+typedef float four_floats __attribute__((vector_size(16)));
+typedef int32_t four_ints __attribute__((vector_size(16)));
+
+inline four_floats four_abs(four_floats v) {
+  return reinterpret_cast<four_floats>(reinterpret_cast<four_ints>(v) & 0x7fffffff);
+}
+
+inline four_floats four_of(float v) { return four_floats{v, v, v, v}; }
+
+// The colour fields of four pixels (red, green, blue 0..1) as rgb_to_hsv
+// and the two hue axes give them for a sampled cell, the same numbers, with
+// selects in place of branches: a noisy picture changes the branch a pixel
+// takes from one pixel to the next. Returns the brightness.
+inline four_floats colour_fields(four_floats red, four_floats green, four_floats blue,
+                                 four_floats* hue, four_floats* saturation,
+                                 four_floats* yellow_blue, four_floats* red_green) {
+  const four_floats zero = four_of(0), one = four_of(1);
+  // As std::max and std::min take them.
+  const four_floats green_blue_max = green < blue ? blue : green;
+  const four_floats largest = red < green_blue_max ? green_blue_max : red;
+  const four_floats green_blue_min = blue < green ? blue : green;
+  const four_floats smallest = green_blue_min < red ? green_blue_min : red;
+  const four_floats delta = largest - smallest;
+  const four_ints red_top = red == largest;
+  const four_ints green_top = ~red_top & (green == largest);
+  const four_floats numerator = red_top ? green - blue : green_top ? blue - red : red - green;
+  const four_floats base = green_top ? four_of(2) : four_of(4);
+  // A grey or black pixel keeps hue 0 (the quotient is then not used).
+  const four_floats quotient = numerator / (delta > 0 ? delta : one);
+  four_floats h = (red_top ? quotient : base + quotient) * 60;
+  h = h < 0 ? h + 360 : h;
+  h = delta > 0 ? h : zero;
+  *hue = h;
+  *saturation = largest > 0 ? delta / (largest > 0 ? largest : one) : zero;
+  const four_floats up_to_60 = 2.0f / 3.0f + h / 180;
+  const four_floats up_to_240 = 1 - (h - 60) / 180;
+  const four_floats beyond = (h - 240) / 180;
+  *yellow_blue = h <= 60 ? up_to_60 : h <= 240 ? up_to_240 : beyond;
+  *red_green = h <= 120 ? 1 - h / 120 : (h - 120) / 240;
+  return largest;
+}
+
+// Four vectors of four fields each turned into four vectors of one pixel's
+// four fields.
+inline void transpose_four(four_floats a, four_floats b, four_floats c, four_floats d,
+                           four_floats out[4]) {
+  const four_floats ab_low = __builtin_shuffle(a, b, four_ints{0, 4, 1, 5});
+  const four_floats cd_low = __builtin_shuffle(c, d, four_ints{0, 4, 1, 5});
+  const four_floats ab_high = __builtin_shuffle(a, b, four_ints{2, 6, 3, 7});
+  const four_floats cd_high = __builtin_shuffle(c, d, four_ints{2, 6, 3, 7});
+  out[0] = __builtin_shuffle(ab_low, cd_low, four_ints{0, 1, 4, 5});
+  out[1] = __builtin_shuffle(ab_low, cd_low, four_ints{2, 3, 6, 7});
+  out[2] = __builtin_shuffle(ab_high, cd_high, four_ints{0, 1, 4, 5});
+  out[3] = __builtin_shuffle(ab_high, cd_high, four_ints{2, 3, 6, 7});
+}
+
+inline four_floats direction_degrees(four_floats y, four_floats x) {
+  const four_floats ax = four_abs(x), ay = four_abs(y);
+  const four_floats larger = ax > ay ? ax : ay, smaller = ax > ay ? ay : ax;
+  four_floats t = smaller / larger;
+  const four_floats folded = (t - 1) / (t + 1);
+  const four_ints reduced = t > 0.41421356f;
+  t = reduced ? folded : t;
+  const four_floats z = t * t;
+  four_floats a = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z -
+                   3.33329491539e-1f) * z * t + t;
+  a = reduced ? a + 0.78539816f : a;
+  a = ay > ax ? 1.57079633f - a : a;
+  a = x < 0 ? 3.14159265f - a : a;
+  a = y < 0 ? -a : a;
+  four_floats degrees = a * static_cast<float>(180.0 / M_PI);
+  degrees = degrees < 0 ? degrees + 360 : degrees;
+  return degrees >= 360 ? degrees - 360 : degrees;
+}
+
+bool inside_picture(const sPicture* picture, int x) { return x >= 0 && x < picture->columns; }
 
 float contrast(float a, float b, float m) {
   if (a == 0 || b == 0) return 0;
@@ -105,38 +177,62 @@ void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
   }();
   const bool readable = picture != nullptr && picture->row_table != nullptr;
   const int bytes = readable ? picture->bytes_per_pixel : 0;
+  // The columns whose pixel lies inside the picture, [first, last): x
+  // moves one way along a row, so they lie side by side.
+  int first = 0, last = 0;
+  if (readable) {
+    while (first < columns && !inside_picture(picture, step * first + origin_column)) first++;
+    last = first;
+    while (last < columns && inside_picture(picture, step * last + origin_column)) last++;
+  }
+  const auto blank = [](grid_cell* cell) {
+    cell->red = cell->green = cell->blue = 0;
+    cell->hue = cell->hue_yellow_blue = cell->hue_red_green = 0;
+    cell->saturation = cell->brightness = cell->value = 0;
+  };
+  // The colour fields lie side by side in a cell, red to hue and the hue's
+  // axes to brightness: each four of them are written at once.
+  static_assert(offsetof(grid_cell, hue) == offsetof(grid_cell, red) + 12 &&
+                    offsetof(grid_cell, hue_yellow_blue) == offsetof(grid_cell, red) + 16 &&
+                    offsetof(grid_cell, brightness) == offsetof(grid_cell, red) + 28,
+                "a cell's colour fields follow one another");
+  const int working = channel == 128 ? 0 : channel == 256 ? 1 : channel == 512 ? 2 : 3;
   for (int r = 0; r < rows; r++) {
     const int y = step * r + origin_row;
     const unsigned char* row =
         readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
-    grid_cell* cell = &cells[static_cast<long>(r) * columns];
-    for (int c = 0; c < columns; c++, cell++) {
-      const int x = step * c + origin_column;
-      float red = 0, green = 0, blue = 0, hue = 0, saturation = 0, brightness = 0;
-      float yellow_blue = 0, red_green = 0;
-      if (row != nullptr && x >= 0 && x < picture->columns) {
-        const unsigned char* pixel = row + static_cast<long>(x) * bytes;
+    grid_cell* const line = &cells[static_cast<long>(r) * columns];
+    if (row == nullptr) {
+      for (int c = 0; c < columns; c++) blank(&line[c]);
+      continue;
+    }
+    for (int c = 0; c < first; c++) blank(&line[c]);
+    for (int c = last; c < columns; c++) blank(&line[c]);
+    for (int c0 = first; c0 < last; c0 += 4) {
+      const int n = std::min(4, last - c0);
+      four_floats channels[4] = {};  // red, green, blue, then the brightness
+      for (int i = 0; i < n; i++) {
+        const unsigned char* pixel = row + static_cast<long>(step * (c0 + i) + origin_column) * bytes;
         if (bytes >= 3) {
-          blue = scaled[pixel[0]];
-          green = scaled[pixel[1]];
-          red = scaled[pixel[2]];
+          channels[2][i] = scaled[pixel[0]];
+          channels[1][i] = scaled[pixel[1]];
+          channels[0][i] = scaled[pixel[2]];
         } else {
-          red = green = blue = scaled[pixel[0]];
+          channels[0][i] = channels[1][i] = channels[2][i] = scaled[pixel[0]];
         }
-        rgb_to_hsv(red, green, blue, hue, saturation, brightness);
-        yellow_blue = hue_yellow_blue_of(hue);
-        red_green = hue_red_green_of(hue);
       }
-      cell->red = red;
-      cell->green = green;
-      cell->blue = blue;
-      cell->hue = hue;
-      cell->hue_yellow_blue = yellow_blue;
-      cell->hue_red_green = red_green;
-      cell->saturation = saturation;
-      cell->brightness = brightness;
-      cell->value = channel == 128 ? red : channel == 256 ? green : channel == 512 ? blue
-                                                                                : brightness;
+      four_floats hue, saturation, yellow_blue, red_green;
+      channels[3] = colour_fields(channels[0], channels[1], channels[2], &hue, &saturation,
+                                  &yellow_blue, &red_green);
+      four_floats first_four[4], second_four[4];
+      transpose_four(channels[0], channels[1], channels[2], hue, first_four);
+      transpose_four(yellow_blue, red_green, saturation, channels[3], second_four);
+      for (int i = 0; i < n; i++) {
+        char* const cell = reinterpret_cast<char*>(&line[c0 + i]);
+        std::memcpy(cell + offsetof(grid_cell, red), &first_four[i], sizeof(four_floats));
+        std::memcpy(cell + offsetof(grid_cell, hue_yellow_blue), &second_four[i], sizeof(four_floats));
+        line[c0 + i].value = channels[working][i];
+      }
     }
   }
 }
@@ -203,31 +299,61 @@ float image_grid::gradient_y(int r, int c) {
 }
 
 void image_grid::compute_gradients() {
-  if (cells == nullptr) return;
+  if (cells == nullptr || rows < 3 || columns < 3) return;
+  // The values of three rows side by side, the oldest row's buffer taking
+  // the next row: each cell's value is read once from the cells. The
+  // blocks below run over a whole block, also past the row's end (into the
+  // buffers' zero tail; those results are not kept), so that the compiler
+  // can take several cells at once.
+  constexpr int BLOCK = 64;
+  static_assert(offsetof(grid_cell, magnitude) == offsetof(grid_cell, direction) + 4,
+                "a cell's magnitude follows its direction");
+  const size_t width = static_cast<size_t>(columns);
+  const size_t padded = width + BLOCK + 2;
+  std::vector<float> buffers(3 * padded, 0.0f);
+  float* above = buffers.data();
+  float* here = above + padded;
+  float* below = here + padded;
+  const auto take_values = [this, width](int r, float* to) {
+    const grid_cell* from = &cells[static_cast<long>(r) * columns];
+    for (size_t c = 0; c < width; c++) to[c] = from[c].value;
+  };
+  take_values(0, above);
+  take_values(1, here);
+  float gxs[BLOCK], gys[BLOCK], directions[BLOCK], squares[BLOCK];
   for (int r = 1; r <= rows - 2; r++) {
-    // The inner cells' neighbours all lie inside: read them directly.
-    const grid_cell* above = &cells[static_cast<long>(r - 1) * columns];
-    const grid_cell* here = above + columns;
-    const grid_cell* below = here + columns;
-    for (int c = 1; c <= columns - 2; c++) {
-      const float gx =
-          weighted_difference(above[c + 1].value, here[c + 1].value, below[c + 1].value,
-                              above[c - 1].value, here[c - 1].value, below[c - 1].value);
-      const float gy =
-          weighted_difference(below[c - 1].value, below[c].value, below[c + 1].value,
-                              above[c - 1].value, above[c].value, above[c + 1].value);
-      grid_cell* cell = &cells[static_cast<long>(r) * columns + c];
-      if (gx == 0 && gy == 0) {
-        cell->direction = 0;
-        cell->magnitude = 0;
-        continue;
+    take_values(r + 1, below);
+    grid_cell* const line = &cells[static_cast<long>(r) * columns];
+    for (int c0 = 1; c0 <= columns - 2; c0 += BLOCK) {
+      const float* const a = above + c0;
+      const float* const h = here + c0;
+      const float* const b = below + c0;
+      for (int i = 0; i < BLOCK; i++) {
+        gxs[i] = weighted_difference(a[i + 1], h[i + 1], b[i + 1], a[i - 1], h[i - 1], b[i - 1]);
+        gys[i] = weighted_difference(b[i - 1], b[i], b[i + 1], a[i - 1], a[i], a[i + 1]);
       }
-      float direction = std::atan2(gy, gx) * static_cast<float>(180.0 / M_PI);
-      if (direction < 0) direction += 360;
-      if (direction >= 360) direction -= 360;
-      cell->direction = direction;
-      cell->magnitude = std::sqrt(gx * gx + gy * gy);
+      for (int i = 0; i < BLOCK; i += 4) {
+        four_floats gx, gy;
+        std::memcpy(&gx, gxs + i, sizeof gx);
+        std::memcpy(&gy, gys + i, sizeof gy);
+        const four_ints flat = (gx == 0) & (gy == 0);
+        const four_floats zero = {0, 0, 0, 0};
+        const four_floats direction = flat ? zero : direction_degrees(gy, gx);
+        const four_floats square = gx * gx + gy * gy;
+        std::memcpy(directions + i, &direction, sizeof direction);
+        std::memcpy(squares + i, &square, sizeof square);
+      }
+      const int n = std::min(BLOCK, columns - 1 - c0);
+      for (int i = 0; i < n; i++) {
+        const float pair[2] = {directions[i], std::sqrt(squares[i])};
+        std::memcpy(reinterpret_cast<char*>(&line[c0 + i]) + offsetof(grid_cell, direction), pair,
+                    sizeof pair);
+      }
     }
+    float* const oldest = above;
+    above = here;
+    here = below;
+    below = oldest;
   }
 }
 

@@ -1,8 +1,10 @@
 #include "shared/ring_buffer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "shared/ring_storage.h"
@@ -328,4 +330,64 @@ TEST(RingBufferStorage, GrowingAddRecordsItsSize) {
   EXPECT_EQ(buf.capacity, 4);
   EXPECT_EQ(buffer_storage_size(&buf), static_cast<long>(4 * sizeof(Row)));
   release_buffer(&buf);
+}
+
+namespace {
+// The resident pages of this process, from /proc/self/statm.
+long resident_pages() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident;
+}
+}  // namespace
+
+// Reserved storage is a ring's storage like any other: zero, of a known
+// size, given back by every operation that gives storage back, and a ring
+// growing out of it grows into reserved pages again. Memory is taken only
+// where records are written: a ring of 64 GiB of capacity holding three
+// records costs a few pages.
+TEST(RingBufferStorage, ReservedStorageCostsOnlyWhatIsWritten) {
+  constexpr long record = 1 << 20;  // 1 MiB records, 65,536 of them
+  S0buffer big = heap_buffer("reserved", record, 65536);
+  std::vector<char> bytes(record, 'r');
+  const long before = resident_pages();
+  big.data = static_cast<char*>(reserve_zero_storage(big.capacity, big.record_length));
+  ASSERT_NE(big.data, nullptr);
+  EXPECT_EQ(is_reserved_storage(big.data), 1);
+  EXPECT_EQ(buffer_storage_size(&big), static_cast<long>(big.capacity) * record);
+  for (int i = 0; i < 3; i++) {
+    bytes[0] = static_cast<char>('a' + i);
+    ASSERT_EQ(add_to_buffer(&big, bytes.data()), 0);
+  }
+  EXPECT_LT(resident_pages() - before, 3 * record / sysconf(_SC_PAGESIZE) + 64) << "pages taken beyond the records";
+  EXPECT_EQ(static_cast<char*>(position_in_buffer(&big, 2))[0], 'c');
+  EXPECT_EQ(static_cast<char*>(position_in_buffer(&big, 2))[record - 1], 'r');
+  EXPECT_EQ(static_cast<char*>(position_in_buffer(&big, 2))[record], 0) << "the next slot is zero";
+  char* const reserved = big.data;
+  release_buffer(&big);
+  EXPECT_EQ(is_reserved_storage(reserved), 0);
+  EXPECT_EQ(big.data, nullptr);
+
+  // A small reserved ring that fills up grows into reserved pages, keeping
+  // its records in order; allocate_buffer gives the reserved block back.
+  S0buffer small = heap_buffer("reserved small", sizeof(Row), 2);
+  small.data = static_cast<char*>(reserve_zero_storage(2, sizeof(Row)));
+  ASSERT_NE(small.data, nullptr);
+  for (int i = 0; i < 5; i++) {
+    Row r = row(i);
+    ASSERT_EQ(make_room_and_add_to_buffer(&small, &r), 0) << i;
+  }
+  EXPECT_EQ(small.capacity, 8);
+  EXPECT_EQ(is_reserved_storage(small.data), 1);
+  EXPECT_EQ(contents(&small), (std::vector<int>{0, 1, 2, 3, 4}));
+  char* const grown = small.data;
+  ASSERT_EQ(allocate_buffer(&small), 0);
+  EXPECT_EQ(is_reserved_storage(grown), 0);
+  EXPECT_EQ(num_in_buffer(&small), 0);
+  release_buffer(&small);
+
+  // Asking for more than any address space refuses quietly.
+  EXPECT_EQ(reserve_zero_storage(1L << 40, 1L << 20), nullptr);
+  EXPECT_EQ(reserve_zero_storage(-1, 8), nullptr);
 }

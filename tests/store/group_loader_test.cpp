@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/text_utils.h"
+#include "tests/shared/sanitizer_build.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -479,6 +483,128 @@ TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
   EXPECT_STREQ(item_at(0)->Name, "item_0000");
   EXPECT_STREQ(item_at(n - 1)->Name, "item_1199");
   EXPECT_EQ(item_at(n - 1)->Obj_ID, n);
+}
+
+// A group of one plain field, for groups of very many items.
+sTitles plain_fields[] = {{"Mode:", "Mode:", nullptr, nullptr, 0, 0, nullptr, 0}};
+sAny_Group plain_group = {"Plain_Many", {"Plain_Many", "Plain_Many", nullptr, nullptr, 0, {}},
+                          "STUB\\Plain_Many", nullptr, nullptr, plain_fields, 1, nullptr, 0,
+                          nullptr, 0, 0, 0, "", heap_buffer("Plain_Many", sizeof(sUser), 0)};
+
+// The pages of /proc/self/statm: 0 the address space, 1 the resident set.
+long statm_bytes(int field) {
+  long values[2] = {0, 0};
+  std::ifstream statm("/proc/self/statm");
+  statm >> values[0] >> values[1];
+  return values[field] * sysconf(_SC_PAGESIZE);
+}
+
+// More items than records of the machine's whole memory (its ring's
+// capacity could never be had at once) load whole, and the ring costs
+// memory by what its items hold, not by its capacity.
+TEST_F(GroupLoader, AGroupWhoseRingExceedsTheMachinesMemoryLoadsWhole) {
+  struct sysinfo info {};
+  ASSERT_EQ(sysinfo(&info), 0);
+  const double machine = (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) *
+                         info.mem_unit;
+  const int n = static_cast<int>(machine / sizeof(sUser)) + 100;
+  char name[32];
+  for (int k = 0; k < n; k++) {
+    snprintf(name, sizeof name, "item_%06d.txt", k);
+    write_file(folder / name, "-{--\nMode: m\n-}--\n");
+  }
+  str_set(plain_group.folder, folder.c_str(), sizeof plain_group.folder);
+  release_buffer(&plain_group.items);
+  const long resident_before = statm_bytes(1);
+  load_group_items(&plain_group, 61);
+  const long resident_added = statm_bytes(1) - resident_before;
+  ASSERT_EQ(num_in_buffer(&plain_group.items), n);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  snprintf(name, sizeof name, "item_%06d", n - 1);
+  const sUser* last = repoint_item(static_cast<sUser*>(position_in_buffer(&plain_group.items, n - 1)));
+  EXPECT_STREQ(last->Name, name);
+  EXPECT_STREQ(last->param_slots[0].value, "m");
+  EXPECT_EQ(last->Obj_ID, n) << "the items were numbered in ring order";
+  // An item of one field writes its header and one slot: a few pages, far
+  // below its record's 580 KB.
+  EXPECT_LT(resident_added / n, 32 * 1024) << "bytes resident per item";
+  release_buffer(&plain_group.items);
+  plain_group.items = heap_buffer("Plain_Many", sizeof(sUser), 0);
+}
+
+// Items with a table of two rows and no sub-table cost the pages their
+// header, slots and rows touch: the 180 KB of row storage and the 18 KB
+// list of sub-tables a table slot gets are memory only where written.
+TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
+  constexpr int n = 3000;
+  for (int k = 0; k < n; k++)
+    write_file(folder / ("layers_" + std::to_string(k) + ".txt"), item_with_layers("1", "2"));
+  release_buffer(&fixture_group.items);
+  const long resident_before = statm_bytes(1);
+  load_group_items(&fixture_group, 60);
+  const long resident_added = statm_bytes(1) - resident_before;
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), n);
+  EXPECT_EQ(cells(layer_rows(item_at(n - 1))), (std::vector<std::string>{"1|x||", "2|y||"}));
+  for (int k = 0; s1P* slot = item_slot(item_at(n - 1), k); k++) {
+    if (std::strcmp(slot->key, "Layers:") == 0) {
+      EXPECT_EQ(num_in_buffer(&slot->roots), 0) << "no sub-table";
+    }
+  }
+  // The sanitizer's allocator clears the rows' blocks whole.
+  if (!built_with_asan) {
+    EXPECT_LT(resident_added / n, 28 * 1024) << "bytes resident per item";
+  }
+}
+
+// A group whose ring cannot be given storage is refused whole, named in a
+// warning, and keeps the items it had. The address space is limited in a
+// child process, whose result is its exit code.
+TEST_F(GroupLoader, AGroupWhoseStorageCannotBeHadKeepsItsItemsAndIsNamed) {
+  if (built_with_asan) GTEST_SKIP() << "the sanitizer maps memory of its own as it runs";
+  fs::create_directories(folder / "bin");
+  fs::create_directories(folder / "logs");
+  enter_working_folder(folder / "bin");
+  const fs::path items = folder / "items";
+  copy_fixture("loader", items);
+  str_set(fixture_group.folder, items.c_str(), sizeof fixture_group.folder);
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 4);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; i++) names.push_back(item_at(i)->Name);
+  constexpr int more = 400;  // 230 MB of records
+  for (int k = 0; k < more; k++)
+    write_file(items / ("more_" + std::to_string(k) + ".txt"), "-{--\nMode: m\n-}--\n");
+  warnings.clear();
+  events.clear();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{static_cast<rlim_t>(statm_bytes(0) + (64 << 20)),
+                       static_cast<rlim_t>(statm_bytes(0) + (64 << 20))};
+    setrlimit(RLIMIT_AS, &limit);
+    load_group_items(&fixture_group, 60);
+    int code = 0;
+    if (num_in_buffer(&fixture_group.items) != 4) code |= 1;
+    for (int i = 0; i < 4 && code == 0; i++)
+      if (names[static_cast<size_t>(i)] != item_at(i)->Name) code |= 2;
+    if (warnings.size() != 1 || warnings[0].find("Group Not Loaded") == std::string::npos ||
+        warnings[0].find("Fixture") == std::string::npos)
+      code |= 4;
+    if (!events.empty()) code |= 8;  // no item or group event of a load that did not happen
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 count, 2 names, 4 warning, 8 events";
+  // The event log, where the person finds it, names the group.
+  std::ifstream log(folder / "logs" / "log.txt");
+  const std::string logged{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_NE(logged.find("Group Not Loaded"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Fixture"), std::string::npos) << logged;
+  // Without the limit the same load takes every file.
+  load_group_items(&fixture_group, 60);
+  EXPECT_EQ(num_in_buffer(&fixture_group.items), 4 + more);
 }
 
 // A truncated item file is told to the person (message line and event log,
