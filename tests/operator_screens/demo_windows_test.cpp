@@ -142,8 +142,13 @@ TEST(DemoStart, TheTraceWindowOpensInTheWorkAreaAndNoRefusalIsShown) {
   EXPECT_FALSE(front->pan_4t->Visible && front->msg1->Visible &&
                to_text(front->msg1->Caption) == std::string(AUTH_REFUSED_TOO_LOW));
   EXPECT_EQ(is_authorized_for_setup(0), 0);
-  // A person who logs on below the set-up pages' level is told so.
+  // A person who logs on below the set-up pages' level asked for none of
+  // them: he hears no refusal.
   set_operator(get_item_by_name(GRP_OPERATORS, "Technician"));
+  EXPECT_FALSE(front->pan_4t->Visible && to_text(front->msg1->Caption) == std::string(AUTH_REFUSED_TOO_LOW));
+  EXPECT_EQ(is_authorized_for_setup(0), 0);
+  // When he asks for one, the refusal stands whole in the message line.
+  is_authorized_for_setup(1);
   EXPECT_TRUE(front->pan_4t->Visible);
   EXPECT_EQ(to_text(front->msg1->Caption), std::string(AUTH_REFUSED_TOO_LOW));
   run_for(50);
