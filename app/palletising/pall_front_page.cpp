@@ -487,15 +487,27 @@ void fill_info_labels(int line) {
   }
 }
 
+// The meters' units and hints: the "Pall" texts of their functions in the
+// language now chosen.
+void caption_meters(int line) {
+  sLine_Column* c = line_column(line);
+  for (int r = 0; c && r < c->meter_count; r++) {
+    TMeter* meter = c->meters[r];
+    if (meter == nullptr) continue;
+    const sLangText t = toto("Pall", bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION));
+    meter->UnitLabel = String(t.text ? t.text : "");
+    meter->Hint = String(t.hint ? t.hint : "");
+    meter->Invalidate();
+  }
+}
+
 void fill_meters(int line) {
+  caption_meters(line);
   sLine_Column* c = line_column(line);
   for (int r = 0; c && r < c->meter_count; r++) {
     TMeter* meter = c->meters[r];
     if (meter == nullptr) continue;
     const char* function = bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION);
-    const sLangText t = toto("Pall", function);
-    meter->UnitLabel = String(t.text ? t.text : "");
-    meter->Hint = String(t.hint ? t.hint : "");
     if (line_meter_counts(function)) meter->DecPlaces = 0;
     meter->MaxValue = 10;
     meter->LowLimit = 0.1 * meter->MaxValue;
@@ -697,6 +709,7 @@ void refresh_front_page_texts() {
     const sFront_Screen& f = front_screens[i];
     for (int c = 0; c < f.line_count; c++) {
       fill_info_labels(f.lines[c]);
+      caption_meters(f.lines[c]);
       // The status button says the line's state in the new language.
       show_line_status_button(f.lines[c], line_button_state[f.lines[c]], 0);
     }

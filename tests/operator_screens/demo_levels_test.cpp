@@ -301,17 +301,19 @@ void on_the_users_pages(LevelSeen* seen, const std::string& where, const std::st
     EXPECT_TRUE(bring_page_by_mouse(i)) << where << ": " << page << " is brought to the front by the mouse";
     look(page);
     if (!pictures.empty()) save_grab(front->widget(), (pictures + "_" + std::to_string(i)).c_str());
+    int inner_number = 0;
     for (QTabWidget* inner : front->Atabs->Pages(i)->widget()->findChildren<QTabWidget*>()) {
       if (!inner->isVisible()) continue;
+      inner_number++;
       for (int k = 0; k < inner->count(); k++) {
         if (!inner->isTabVisible(k)) continue;
         inner->setCurrentIndex(k);
         run_for(20);
         look(page + " / " + inner->tabText(k).toStdString());
         if (!pictures.empty())
-          save_grab(front->widget(), (pictures + "_" + std::to_string(i) + "_" + inner->objectName().toStdString() +
-                                      "_" + std::to_string(k))
-                                         .c_str());
+          save_grab(front->widget(),
+                    (pictures + "_" + std::to_string(i) + "_" + std::to_string(inner_number) + "_" + std::to_string(k))
+                        .c_str());
       }
     }
   }

@@ -12,6 +12,8 @@
 
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
+#include "app/shell/lang_choice.h"
+#include "shared/lang_text.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/shell/message_boxes.h"
 #include "tests/palletising/line_product_choice.h"
@@ -145,6 +147,25 @@ TEST(DemoFrontPage, TheLinesPatternsKeepThePalletsProportions) {
       EXPECT_NEAR(px / py, 1.0, 0.05) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
     }
   }
+}
+
+// The line panel's meters name what they count, in the language chosen.
+TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  auto units = [] {
+    std::vector<std::string> shown;
+    sLine_Column* c = line_column(0);
+    for (int r = 0; c && r < c->meter_count; r++) shown.push_back(to_text(c->meters[r]->UnitLabel));
+    return shown;
+  };
+  while (std::string(Plint_Lang.Name) != "English") next_language();
+  EXPECT_EQ(units(), (std::vector<std::string>{"Boxes", "Layers done", "Pallets done"}));
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטחים שהושלמו"}));
+  next_language();
 }
 
 }  // namespace
