@@ -558,6 +558,7 @@ void place_front_page_controls() {
       // The number's box is a share of the label's width at its new size;
       // the pattern keeps the pallet's proportions in the chart's new size.
       fill_info_labels(f.lines[c]);
+      caption_meters(f.lines[c]);
       redraw_line_pattern(f.lines[c]);
     }
     for (int k = 0; k < f.camera_count; k++)
@@ -567,6 +568,9 @@ void place_front_page_controls() {
           lamp->SetBounds(lamp->Left.get(), lamp->Top.get(), side, side);
         }
   }
+  // The trace window, unless moved away, stays beside the line panels as
+  // they are now placed.
+  place_trace_window();
 }
 
 void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {

@@ -365,13 +365,15 @@ void place_trace_window() {
 void Tfront::FormResize(TObject*) {
   static int arranged_width = 0, arranged_height = 0;
   if (!start_up_done) return;
-  place_trace_window();
   // The message line was fitted to the width it had when it was shown.
   fit_message_line();
-  if (Atabs->Width == arranged_width && Atabs->Height == arranged_height) return;
-  arranged_width = Atabs->Width;
-  arranged_height = Atabs->Height;
-  adjust_or_save_screens(0);
+  if (Atabs->Width != arranged_width || Atabs->Height != arranged_height) {
+    arranged_width = Atabs->Width;
+    arranged_height = Atabs->Height;
+    adjust_or_save_screens(0);
+  }
+  // Placed once the pages are, beside the controls they now show.
+  place_trace_window();
 }
 
 void Tfront::FormCreate(TObject*) {

@@ -160,8 +160,11 @@ TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
     for (int r = 0; c && r < c->meter_count; r++) shown.push_back(to_text(c->meters[r]->UnitLabel));
     return shown;
   };
+  // As the program starts, then after language changes.
+  const std::vector<std::string> english = {"Boxes", "Layers done", "Pallets done"};
+  if (std::string(Plint_Lang.Name) == "English") EXPECT_EQ(units(), english);
   while (std::string(Plint_Lang.Name) != "English") next_language();
-  EXPECT_EQ(units(), (std::vector<std::string>{"Boxes", "Layers done", "Pallets done"}));
+  EXPECT_EQ(units(), english);
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
   EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטחים שהושלמו"}));
