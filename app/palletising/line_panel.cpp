@@ -221,11 +221,15 @@ int refresh_line_display(int line, int choices_shown) {
     if (meter == nullptr) continue;
     const char* function = bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION);
     const sLangText t = toto("Pall", function);
-    meter->UnitLabel = String(t.text ? t.text : "");
+    const String unit(t.text ? t.text : "");
+    const double value = line_productivity_value(line, function);
+    // Drawn again only when it shows something new.
+    const bool changed = value != meter->Value || !(unit == meter->UnitLabel);
+    meter->UnitLabel = unit;
     meter->Hint = String(t.hint ? t.hint : "");
-    meter->Value = line_productivity_value(line, function);
+    meter->Value = value;
     if (meter->Value <= meter->MaxValue) {
-      meter->Invalidate();
+      if (changed) meter->Invalidate();
       continue;
     }
     // The value left the scale: every meter of the row on this page doubles.
