@@ -162,7 +162,9 @@ TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
   };
   // As the program starts, then after language changes.
   const std::vector<std::string> english = {"Boxes", "Layers done", "Pallets done"};
-  if (std::string(Plint_Lang.Name) == "English") EXPECT_EQ(units(), english);
+  if (std::string(Plint_Lang.Name) == "English") {
+    EXPECT_EQ(units(), english);
+  }
   while (std::string(Plint_Lang.Name) != "English") next_language();
   EXPECT_EQ(units(), english);
   next_language();
