@@ -182,16 +182,17 @@ double line_productivity_value(int line, const char* function) {
   if (strcmp(function, "Theoretical_Productivity") == 0) return stage_stats[line][STAT_THEORETICAL];
   if (strcmp(function, "Palets") == 0) return pall_work->lines[line].pallets_done;
   if (strcmp(function, "Units") == 0) return pall_work->lines[line].units_done;
-  // What the robot counts as it places: the boxes on the pallet it builds
-  // and the layers it finished on it.
+  // What the robot counts as it places: the boxes on the pallet it builds,
+  // the layers it finished on it and the pallet's number.
   if (strcmp(function, "Boxs_On_Line") == 0) return pall_work->lines[line].boxes_on_line;
   if (strcmp(function, "Layers_Done") == 0) return pall_work->lines[line].layers_done;
+  if (strcmp(function, "Pallet") == 0) return pall_work->lines[line].pallet_count;
   return 0;
 }
 
 bool line_meter_counts(const char* function) {
   if (function == nullptr) return false;
-  for (const char* count : {"Palets", "Units", "Boxs_On_Line", "Layers_Done"})
+  for (const char* count : {"Palets", "Units", "Boxs_On_Line", "Layers_Done", "Pallet"})
     if (strcmp(function, count) == 0) return true;
   return false;
 }

@@ -161,7 +161,7 @@ TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
     return shown;
   };
   // As the program starts, then after language changes.
-  const std::vector<std::string> english = {"Boxes", "Layers done", "Pallets done"};
+  const std::vector<std::string> english = {"Boxes", "Layers done", "Pallet"};
   if (std::string(Plint_Lang.Name) == "English") {
     EXPECT_EQ(units(), english);
   }
@@ -169,7 +169,7 @@ TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
   EXPECT_EQ(units(), english);
   next_language();
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
-  EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטחים שהושלמו"}));
+  EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטח"}));
   next_language();
 }
 

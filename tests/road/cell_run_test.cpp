@@ -517,7 +517,7 @@ TEST_F(CellPatternWithoutItsPath, TheFailedInitialisationNamesTheMissingPath) {
 
 // The line's panel on the Cell page while the robot places boxes on pallets
 // of two layers: its meters show the boxes on the pallet, the layers done on
-// it and the pallets done, as the robot counts them; and the message of the
+// it and the pallet's number, as the robot counts them; and the message of the
 // line's start leaves the message line after its 10 seconds though the
 // robot's counters are read meanwhile.
 class CellPanelCounts : public CellRun {
@@ -553,12 +553,12 @@ TEST_F(CellPanelCounts, TheLinePanelShowsTheRobotsCountsAndTheStartsMessageGoes)
   ASSERT_GT(capacity, 0);
   ASSERT_LT(capacity, BOXES) << "the robot finishes a pallet";
   // Two readings apart: boxes on the pallet at the first, and at the second,
-  // once the robot placed all its boxes, what it counted: the pallets done,
+  // once the robot placed all its boxes, what it counted: the pallet's number,
   // the layers done on the pallet it builds and its boxes.
   double most_layers = 0;
   auto layers_seen = [&] { most_layers = std::max(most_layers, meter_value("Layers_Done")); };
   ASSERT_TRUE(cell.tick_paced_until([&] { return layers_seen(), meter_value("Boxs_On_Line") > 0; }, 20000));
-  const double first_boxes = meter_value("Boxs_On_Line"), first_pallets = meter_value("Palets");
+  const double first_boxes = meter_value("Boxs_On_Line"), first_pallet = meter_value("Pallet");
   // Meanwhile a message shown goes after its 10 seconds, at the loop's
   // pace, though the robot's line counters are read every two seconds
   // meanwhile, as the robot watchdog reads them.
@@ -578,13 +578,13 @@ TEST_F(CellPanelCounts, TheLinePanelShowsTheRobotsCountsAndTheStartsMessageGoes)
   EXPECT_GE(reads, 4) << shown.elapsed();
   ASSERT_TRUE(cell.tick_paced_until([&] {
     layers_seen();
-    return robot_d(49) == BOXES && meter_value("Palets") == robot_d(48) && meter_value("Layers_Done") == robot_d(46) &&
-           meter_value("Boxs_On_Line") == robot_d(49) - capacity * robot_d(48);
-  }, 40000)) << meter_value("Palets") << " " << robot_d(48) << " / " << meter_value("Layers_Done") << " " << robot_d(46)
+    return robot_d(49) == BOXES && meter_value("Pallet") == robot_d(48) + 1 &&
+           meter_value("Layers_Done") == robot_d(46) && meter_value("Boxs_On_Line") == robot_d(49) - capacity * robot_d(48);
+  }, 40000)) << meter_value("Pallet") << " " << robot_d(48) << " / " << meter_value("Layers_Done") << " " << robot_d(46)
              << " / " << meter_value("Boxs_On_Line") << " " << robot_d(49);
   EXPECT_EQ(robot_d(48), BOXES / capacity);
   EXPECT_GE(most_layers, 1) << "a layer was finished and shown";
-  EXPECT_TRUE(meter_value("Boxs_On_Line") != first_boxes || meter_value("Palets") != first_pallets);
+  EXPECT_TRUE(meter_value("Boxs_On_Line") != first_boxes || meter_value("Pallet") != first_pallet);
 }
 
 // The Modbus tab shows each register's two bytes as characters, low byte
