@@ -27,6 +27,7 @@
 #include "app/robot/robot_jobs.h"
 #include "app/shell/basics.h"
 #include "app/shell/dialog_forms.h"
+#include "app/shell/front.h"
 #include "app/shell/lang_warnings.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace.h"
@@ -240,7 +241,9 @@ int init_pall_line(int line) {
   clear_pall_info_reason();
   window->Hide();
   window->Show();
-  pall_info_num(PALL_INFO_TRANSLATED, pall_msg_text(PALL_MSG_INIT_LINE), line);
+  // Opened by the program: beside the line's buttons and below the tabs.
+  place_in_work_area_corner(window);
+  pall_info_num(PALL_INFO_TRANSLATED, pall_msg_text(PALL_MSG_INIT_LINE), line + 1);
   call_camera_outputs(pall_owner_hooks.reset_all_camera_outputs, "reset_all_camera_outputs");
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
@@ -261,7 +264,9 @@ int init_pall_line(int line) {
     flash_table_message("PALL_MSGS", done.c_str(), 0x8000, 0xff00);
   }
   else flash_failure();
-  if (r == 0 && !(Win_Ongo && Win_Ongo->Visible)) window->Hide();
+  // Done well, the message line says so and the window goes; a failure
+  // stays to be read.
+  if (r == 0) window->Hide();
   pall_info_file = nullptr;
   init_log.close_log();
   return r;

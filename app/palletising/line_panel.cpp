@@ -60,6 +60,8 @@ int box_at_position(int position) {
 void fill_one_product_list(int line, TComboBox* box) {
   const int group = products_selection() ? GRP_PRODUCT : GRP_PALLETTE;
   const int source = source_to_pall_line(line);
+  // Refilling the list empties the box: the product it showed is shown again.
+  const String shown = box->Text();
   box->Items->Clear();
   box->Items->Add(String(NO_PRODUCT_ENTRY));
   tracef("%s =%d", "%%%%% Items", num_items_in_group(group));
@@ -82,6 +84,7 @@ void fill_one_product_list(int line, TComboBox* box) {
     }
     box->Items->Add(String(item->Name));
   }
+  box->SetText(shown);
 }
 
 // The front page's line on its page: the column, or null.
@@ -119,6 +122,8 @@ int show_line_status_button(int line, int state, int save) {
     if (TAdvGlowButton* button = c->button_count > 0 ? c->buttons[0] : nullptr) {
       set_control_text(button, line_mode_text(state));
       set_button_colour(button, static_cast<TColor>(state == LINE_MODE_STOP ? 0xffff : 0x7fff));
+      // Dark on the yellow and the orange: white read on neither.
+      button->Font.Color = clBlack;
       button->Visible = !shadow_slave(line);
     }
   }
@@ -139,6 +144,7 @@ int show_line_function_buttons(int line, int first) {
     }
     const int k = first + i;
     set_button_colour(button, static_cast<TColor>(first != 0 ? 0x8000 : 0xff0000));
+    button->Font.Color = clWhite;
     set_control_text(button, "");
     if (k < 0 || k >= pall_function_button_count) {
       button->Visible = false;
@@ -176,7 +182,19 @@ double line_productivity_value(int line, const char* function) {
   if (strcmp(function, "Theoretical_Productivity") == 0) return stage_stats[line][STAT_THEORETICAL];
   if (strcmp(function, "Palets") == 0) return pall_work->lines[line].pallets_done;
   if (strcmp(function, "Units") == 0) return pall_work->lines[line].units_done;
+  // What the robot counts as it places: the boxes on the pallet it builds,
+  // the layers it finished on it and the pallet's number.
+  if (strcmp(function, "Boxs_On_Line") == 0) return pall_work->lines[line].boxes_on_line;
+  if (strcmp(function, "Layers_Done") == 0) return pall_work->lines[line].layers_done;
+  if (strcmp(function, "Pallet") == 0) return pall_work->lines[line].pallet_count;
   return 0;
+}
+
+bool line_meter_counts(const char* function) {
+  if (function == nullptr) return false;
+  for (const char* count : {"Palets", "Units", "Boxs_On_Line", "Layers_Done", "Pallet"})
+    if (strcmp(function, count) == 0) return true;
+  return false;
 }
 
 int refresh_line_display(int line, int choices_shown) {
@@ -204,11 +222,15 @@ int refresh_line_display(int line, int choices_shown) {
     if (meter == nullptr) continue;
     const char* function = bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION);
     const sLangText t = toto("Pall", function);
-    meter->UnitLabel = String(t.text ? t.text : "");
+    const String unit(t.text ? t.text : "");
+    const double value = line_productivity_value(line, function);
+    // Drawn again only when it shows something new.
+    const bool changed = value != meter->Value || !(unit == meter->UnitLabel);
+    meter->UnitLabel = unit;
     meter->Hint = String(t.hint ? t.hint : "");
-    meter->Value = line_productivity_value(line, function);
+    meter->Value = value;
     if (meter->Value <= meter->MaxValue) {
-      meter->Invalidate();
+      if (changed) meter->Invalidate();
       continue;
     }
     // The value left the scale: every meter of the row on this page doubles.

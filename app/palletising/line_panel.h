@@ -34,5 +34,8 @@ int refresh_line_display(int line, int choices_shown);
 // Hides the choices of a shadow slave line.
 void hide_line_choices(int area, int line);
 // "Products Per Minute", "Palletes_Per_Hour", "Theoretical_Productivity",
-// "Palets", "Units"; 0 for another name or without the work block.
+// "Palets", "Units", "Boxs_On_Line", "Layers_Done", "Pallet"; 0 for another name or
+// without the work block.
 double line_productivity_value(int line, const char* function);
+// True for a meter's function that counts (shown without decimals).
+bool line_meter_counts(const char* function);

@@ -479,7 +479,9 @@ void fill_info_labels(int line) {
   }
 }
 
-void fill_meters(int line) {
+// The meters' units and hints: the "Pall" texts of their functions in the
+// language now chosen.
+void caption_meters(int line) {
   sLine_Column* c = line_column(line);
   for (int r = 0; c && r < c->meter_count; r++) {
     TMeter* meter = c->meters[r];
@@ -487,9 +489,47 @@ void fill_meters(int line) {
     const sLangText t = toto("Pall", bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION));
     meter->UnitLabel = String(t.text ? t.text : "");
     meter->Hint = String(t.hint ? t.hint : "");
+    meter->Invalidate();
+  }
+}
+
+void fill_meters(int line) {
+  caption_meters(line);
+  sLine_Column* c = line_column(line);
+  for (int r = 0; c && r < c->meter_count; r++) {
+    TMeter* meter = c->meters[r];
+    if (meter == nullptr) continue;
+    const char* function = bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION);
+    if (line_meter_counts(function)) meter->DecPlaces = 0;
     meter->MaxValue = 10;
     meter->LowLimit = 0.1 * meter->MaxValue;
     meter->HighLimit = 0.9 * meter->MaxValue;
+  }
+}
+
+TRect screen_rect(TControl* c) {
+  const TPoint at = c->ClientOrigin();
+  return TRect{at.X, at.Y, at.X + c->Width.get(), at.Y + c->Height.get()};
+}
+
+// The line panels of the front page in front, with their buttons and
+// choices (the graphical layout's page control of the lines with its tabs),
+// for the windows the program opens by itself to leave in sight.
+void line_panels_in_sight(std::vector<TRect>* in_sight) {
+  if (!front || !front->Atabs) return;
+  for (int index = 0; index < front_screen_count; index++) {
+    const sFront_Screen& f = front_screens[index];
+    sScreen* s = screens[f.page];
+    if (s == nullptr || s != &area_screens[index] || !s->tab_sheet ||
+        s->tab_sheet->PageIndex() != front->Atabs->ActivePageIndex)
+      continue;
+    if (f.process_tabs) {
+      if (f.process_tabs->Visible) in_sight->push_back(screen_rect(f.process_tabs));
+      continue;
+    }
+    for (int c = 0; c < f.line_count; c++)
+      if (TControl* panel = s->panels[f.area_first_line_panel + c].content; panel && panel->Visible)
+        in_sight->push_back(screen_rect(panel));
   }
 }
 
@@ -507,8 +547,11 @@ void place_front_page_controls() {
       if (panel.row_area == nullptr || panel.content == nullptr) continue;
       const int top = panel.selector_area && panel.selector_area->Visible ? panel.selector_area->Height.get() : 0;
       panel.row_area->SetBounds(0, top, panel.content->Width.get(), std::max(0, panel.content->Height.get() - top));
-      // The number's box is a share of the label's width at its new size.
+      // The number's box is a share of the label's width at its new size;
+      // the pattern keeps the pallet's proportions in the chart's new size.
       fill_info_labels(f.lines[c]);
+      caption_meters(f.lines[c]);
+      redraw_line_pattern(f.lines[c]);
     }
     for (int k = 0; k < f.camera_count; k++)
       for (int i = 0; i < CAMERA_LAMPS; i++)
@@ -517,6 +560,9 @@ void place_front_page_controls() {
           lamp->SetBounds(lamp->Left.get(), lamp->Top.get(), side, side);
         }
   }
+  // The trace window, unless moved away, stays beside the line panels as
+  // they are now placed.
+  place_trace_window();
 }
 
 void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {
@@ -659,6 +705,7 @@ void refresh_front_page_texts() {
     const sFront_Screen& f = front_screens[i];
     for (int c = 0; c < f.line_count; c++) {
       fill_info_labels(f.lines[c]);
+      caption_meters(f.lines[c]);
       // The status button says the line's state in the new language.
       show_line_status_button(f.lines[c], line_button_state[f.lines[c]], 0);
     }
@@ -695,6 +742,7 @@ void fill_page(int index, sScreen* s) {
   place_front_page_controls();
   static const bool registered = [] {
     add_placement_fn(place_front_page_controls);
+    add_kept_in_sight_fn(line_panels_in_sight);
     return true;
   }();
   (void)registered;

@@ -394,6 +394,13 @@ void set_product_layers(sUser* pattern, int line) {
   refresh_line_infos(line);
 }
 
+void redraw_line_pattern(int line) {
+  sLine_Column* column = line_column(line);
+  sPall_Plan* plan = line_pall_plan(line);
+  if (column == nullptr || column->chart == nullptr || plan == nullptr || pall_line_patterns[line].Name[0] == 0) return;
+  draw_pall_base(&pall_line_patterns[line], &plan->layers[0], column->chart, 0, 3);
+}
+
 int refresh_line_pallette(const char*, int line, int draw) {
   sLine_Column* column = line_column(line);
   if (column == nullptr) return 0;

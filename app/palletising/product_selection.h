@@ -59,6 +59,9 @@ void set_product_layers(sUser* pattern, int line);
 // Takes the line's current pattern into its working copy and plan and,
 // with draw, draws it. 0; -1 without an open screen or a pattern.
 int refresh_line_pallette(const char* name, int line, int draw);
+// Draws the line's pattern again in its panel's chart, at the chart's size
+// now (the front page was placed again); nothing without a plan.
+void redraw_line_pattern(int line);
 // Shows the line's info variables on its info labels.
 void refresh_line_infos(int line);
 void refresh_all_camera_columns();

@@ -319,7 +319,8 @@ int read_robot_line_counters(int r) {
       trace_number(c.label, *c.into);
     }
   }
-  start_flashing();
+  // A message shown keeps its 10 seconds: the reads come more often.
+  flash_shown_message();
   return 0;
 }
 
@@ -379,7 +380,8 @@ int apply_speed_request(int r) {
     set_speed_variable(r, v);
     if (meter) meter->Value = v * 100;
   }
-  start_flashing();
+  // A message shown keeps its 10 seconds: the reads come more often.
+  flash_shown_message();
   return 0;
 }
 

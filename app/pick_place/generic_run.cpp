@@ -176,6 +176,11 @@ int32_t show_generic_status(int32_t panel, int32_t status) {
   if (!start) return 0;
   show_pp_start_caption(start, "xgeneric", status_texts[status], status == 1);
   generic_status = status;
+  // The caption follows a language change.
+  add_fresh_text_fn("generic start caption", [] {
+    show_generic_status(0, generic_status);
+    caption_pp_panel_title(&RunTab);
+  });
   return 0;
 }
 
@@ -233,6 +238,7 @@ int select_generic_job(const char* name) {
 void init_generic_pp_app() {
   toto_list("X_PICK_PLACE", pick_place_texts, PICK_PLACE_TEXTS);
   open_screen(&RunTab);
+  caption_pp_panel_title(&RunTab);
   set_layered_engineering_menu(generic_app_menu, GENERIC_MENU_ENTRIES);
   fill_first_screen_list(&RunTab, GRP_GENERICS, nullptr);
   // "Home:", "Eject:" and "Rgo:" reach a serial robot over its message link,

@@ -47,3 +47,10 @@ void show_pp_start_caption(TAdvGlowButton* start, const char* group, const char*
   start->Visible = tag[0] != 0;
   start->Hint = String(shown.hint ? shown.hint : "");
 }
+
+void caption_pp_panel_title(sScreen* screen) {
+  sScreen_Panel* panel = first_screen_panel(screen);
+  if (!panel || !panel->title_label || !panel->definition) return;
+  const char* name = panel->definition->title;
+  panel->title_label->Caption = String(known_text("Tab", name, name));
+}

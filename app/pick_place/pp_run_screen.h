@@ -32,3 +32,7 @@ void mark_pp_button(TAdvGlowButton* button, bool available);
 // (caption and hint), yellow while running, else blue, and is shown only
 // when the tag is not empty. The cursor stays.
 void show_pp_start_caption(TAdvGlowButton* start, const char* group, const char* tag, bool running);
+
+// The panel's title in the language: the "Tab" text of the panel's name,
+// the name where the language has none.
+void caption_pp_panel_title(sScreen* screen);

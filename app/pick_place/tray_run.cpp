@@ -9,6 +9,7 @@
 #include "app/robot/robot_sequences.h"
 #include "app/robot/robot_serial_link.h"
 #include "app/shell/trace_format.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
 int tray_start_mode[TRAY_PANELS] = {0};
@@ -67,6 +68,11 @@ int set_tray_start_mode(int panel, int mode) {
   if (!start) return 0;
   show_pp_start_caption(start, "xtray", tray_start_captions[mode], mode == 1);
   tray_start_mode[panel] = mode;
+  // The caption follows a language change.
+  add_fresh_text_fn("tray start caption", [] {
+    set_tray_start_mode(0, tray_start_mode[0]);
+    caption_pp_panel_title(&tray_screen);
+  });
   return 0;
 }
 

@@ -494,7 +494,19 @@ void refresh_show_mod() {
       continue;
     }
     uint16_t w = link->port.regs.words[i];
-    char chars[3] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8), 0};
+    // The word's two bytes as characters, low byte first; a byte that is no
+    // printable character shows as an escape ("\0", "\x01").
+    char chars[16] = "";
+    size_t used = 0;
+    for (const unsigned byte : {static_cast<unsigned>(w & 0xFF), static_cast<unsigned>(w >> 8)}) {
+      if (byte >= 0x20 && byte < 0x7F)
+        chars[used++] = static_cast<char>(byte);
+      else if (byte == 0)
+        used += std::snprintf(chars + used, sizeof chars - used, "\\0");
+      else
+        used += std::snprintf(chars + used, sizeof chars - used, "\\x%02X", byte);
+    }
+    chars[used] = 0;
     mod_grid->Cells[3][i + 1] = chars;
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(w));
     mod_grid->Cells[4][i + 1] = text;

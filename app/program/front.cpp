@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/robot/robot_start.h"
 #include "app/robot/robot_test_window.h"
@@ -278,6 +281,69 @@ static TPoint trace_window_placed{0, 0};
 static bool trace_window_was_placed = false;
 static const int TRACE_WINDOW_FRAME_SLACK = 40;
 
+static std::vector<void (*)(std::vector<TRect>*)> kept_in_sight_fns;
+
+void add_kept_in_sight_fn(void (*fn)(std::vector<TRect>*)) {
+  if (fn && std::find(kept_in_sight_fns.begin(), kept_in_sight_fns.end(), fn) == kept_in_sight_fns.end())
+    kept_in_sight_fns.push_back(fn);
+}
+
+namespace {
+// The size each window placed in the corner was made with: it is placed at
+// that size each time, made smaller only for what the screen shows then.
+std::map<TForm*, std::pair<int, int>> corner_window_sizes;
+constexpr int CORNER_LEAST_WIDTH = 300, CORNER_LEAST_HEIGHT = 120;
+
+bool overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+std::vector<TRect> controls_kept_in_sight() {
+  std::vector<TRect> in_sight;
+  // The main window's tab row: from the control's top to its page's.
+  if (front && front->Atabs && front->Atabs->ActivePageIndex >= 0) {
+    const TPoint at = front->Atabs->ClientOrigin();
+    const TPoint page = front->Atabs->Pages(front->Atabs->ActivePageIndex)->ClientOrigin();
+    in_sight.push_back(TRect{at.X, at.Y, at.X + front->Atabs->Width, std::max(at.Y, page.Y)});
+  }
+  for (auto fn : kept_in_sight_fns) fn(&in_sight);
+  return in_sight;
+}
+}  // namespace
+
+void place_in_work_area_corner(TForm* window) {
+  if (!window || !front || !front->pan_wloop) return;
+  const auto [size, fresh] = corner_window_sizes.try_emplace(window, window->Width.get(), window->Height.get());
+  window->Width = size->second.first;
+  window->Height = size->second.second;
+  // At the bottom corner of the work area where the pages begin (the left
+  // one, the right one in a language read right to left).
+  const TPoint at = front->pan_wloop->ClientOrigin();
+  const TRect frame = window->FrameRect();
+  const int width = frame.Right - frame.Left, height = frame.Bottom - frame.Top;
+  const int frame_width = width - window->Width, frame_height = height - window->Height;
+  const bool rtl = front->BiDiMode == bdRightToLeft;
+  TRect placed;
+  placed.Left = rtl ? std::max(at.X, at.X + front->pan_wloop->Width - width) : at.X;
+  placed.Top = std::max(at.Y, at.Y + front->pan_wloop->Height - height);
+  placed.Right = placed.Left + width;
+  placed.Bottom = placed.Top + height;
+  // Narrower where a control kept in sight stands beside the corner, lower
+  // where it stands above it.
+  const std::vector<TRect> in_sight = controls_kept_in_sight();
+  for (const TRect& k : in_sight) {
+    if (!overlap(placed, k)) continue;
+    if (!rtl && k.Left >= placed.Left + CORNER_LEAST_WIDTH) placed.Right = k.Left;
+    if (rtl && k.Right <= placed.Right - CORNER_LEAST_WIDTH) placed.Left = k.Right;
+  }
+  for (const TRect& k : in_sight)
+    if (overlap(placed, k) && k.Bottom <= placed.Bottom - CORNER_LEAST_HEIGHT) placed.Top = k.Bottom;
+  window->Left = placed.Left;
+  window->Top = placed.Top;
+  window->Width = placed.Right - placed.Left - frame_width;
+  window->Height = placed.Bottom - placed.Top - frame_height;
+}
+
 void place_trace_window() {
   if (!Win_Ongo || !front || !front->Visible) return;
   if (trace_window_was_placed && Win_Ongo->Visible) {
@@ -286,15 +352,8 @@ void place_trace_window() {
         std::abs(now.Y - trace_window_placed.Y) > TRACE_WINDOW_FRAME_SLACK)
       return;
   }
-  // At the bottom corner of the work area where the pages begin (the left
-  // one, the right one in a language read right to left): the pages' tabs
-  // and first rows, the line panels' numbers and the header stay in sight.
-  const TPoint at = front->pan_wloop->ClientOrigin();
-  const TRect frame = Win_Ongo->FrameRect();
-  const int width = frame.Right - frame.Left, height = frame.Bottom - frame.Top;
-  const bool rtl = front->BiDiMode == bdRightToLeft;
-  Win_Ongo->Left = rtl ? std::max(at.X, at.X + front->pan_wloop->Width - width) : at.X;
-  Win_Ongo->Top = std::max(at.Y, at.Y + front->pan_wloop->Height - height);
+  // The header, the pages' tabs and the line panels' buttons stay in sight.
+  place_in_work_area_corner(Win_Ongo);
   // Where it was put (a hidden window tells no place of its own).
   trace_window_placed = TPoint{Win_Ongo->Left, Win_Ongo->Top};
   trace_window_was_placed = true;
@@ -306,13 +365,15 @@ void place_trace_window() {
 void Tfront::FormResize(TObject*) {
   static int arranged_width = 0, arranged_height = 0;
   if (!start_up_done) return;
-  place_trace_window();
   // The message line was fitted to the width it had when it was shown.
   fit_message_line();
-  if (Atabs->Width == arranged_width && Atabs->Height == arranged_height) return;
-  arranged_width = Atabs->Width;
-  arranged_height = Atabs->Height;
-  adjust_or_save_screens(0);
+  if (Atabs->Width != arranged_width || Atabs->Height != arranged_height) {
+    arranged_width = Atabs->Width;
+    arranged_height = Atabs->Height;
+    adjust_or_save_screens(0);
+  }
+  // Placed once the pages are, beside the controls they now show.
+  place_trace_window();
 }
 
 void Tfront::FormCreate(TObject*) {

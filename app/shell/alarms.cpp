@@ -39,6 +39,9 @@ Tform_alarms* form_alarms = nullptr;
 
 namespace {
 
+// The header's alarm text at most this size, smaller where it must be to fit.
+constexpr int HEADER_ALARM_FONT_SIZE = 12;
+
 bool entries_made = false;
 
 sAlarm_Entry* entry_at(int i) {
@@ -288,6 +291,9 @@ int scan_alarm_list() {
         if (!entry->active) continue;
         front->flash_alarm->BiDiMode = language_direction();
         front->flash_alarm->Caption = String(alarm_display_text(entry));
+        // Whole on its line beside the count: smaller where it must be.
+        front->flash_alarm->WordWrap = false;
+        front->flash_alarm->Font.Size = front->flash_alarm->FittingFontSize(HEADER_ALARM_FONT_SIZE);
         break;
       }
     }

@@ -3,6 +3,8 @@
 // command line.
 #pragma once
 
+#include <vector>
+
 #include "platform/dde/dde_items.h"
 #include "platform/vacomm/vacomm_component.h"
 #include "platform/vcl/edit_repository.h"
@@ -33,6 +35,15 @@ extern int keyboard_shown;
 // user has moved it, after every change of the main window's size or place
 // and of the language.
 void place_trace_window();
+// Controls that a window the program opens by itself leaves in sight (the
+// line panels with their buttons, page tabs): each function adds the screen
+// rectangles of such controls shown now. The main window's tab row is one
+// of them always.
+void add_kept_in_sight_fn(void (*fn)(std::vector<TRect>* in_sight));
+// Puts the window at the bottom corner of the work area where the pages
+// begin, at its designed size, made as much narrower or lower as it must
+// be to cover none of the controls kept in sight.
+void place_in_work_area_corner(TForm* window);
 
 struct sChart_Mouse {
   double X, Y;

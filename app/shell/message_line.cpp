@@ -94,6 +94,10 @@ void start_flashing() {
   msg_line_flashing = 1;
 }
 
+void flash_shown_message() {
+  if (msg_line_active) msg_line_flashing = 1;
+}
+
 void show_info_line(const char* text) {
   if (!front) return;
   if (text == nullptr) {

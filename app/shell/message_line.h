@@ -28,6 +28,9 @@ int flash_message_colours(const char* text, TColor a, TColor b);
 // A flashing message that is the text of tag in a language group.
 int flash_table_message(const char* group, const char* tag, TColor a, TColor b);
 void start_flashing();
+// The message shown, if any, flashes for the rest of its time: its 10
+// seconds are not started again.
+void flash_shown_message();
 // Fits the message shown to the line's width again (the main window's size
 // changed).
 void fit_message_line();

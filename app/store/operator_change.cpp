@@ -28,13 +28,14 @@ int current_user_level() { return user_level_of(&operator_item); }
 namespace {
 // The engineering pages follow the level of the user now current: the
 // development tree and the variables from level 4, the store browser from 1.
-// A user below the set-up pages' level is told so when report is set.
-void change_operator(sUser* item, int report) {
+// A log-on asks for no page: a user below the set-up pages' level is not
+// told he may not have them.
+void change_operator(sUser* item) {
   if (item) {
     std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
-    show_org_tab(is_authorized_for_setup(report) ? 1 : 0);
+    show_org_tab(is_authorized_for_setup(0) ? 1 : 0);
   } else {
     if (operator_item.Name[0]) log_event_texts_b(EV_USER_OFF, operator_item.Name, "");
     std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
@@ -50,7 +51,7 @@ void change_operator(sUser* item, int report) {
 }
 }  // namespace
 
-void set_operator(sUser* item) { change_operator(item, 1); }
+void set_operator(sUser* item) { change_operator(item); }
 
 int log_on_at_start(const char* name) {
   if (name == nullptr || name[0] == 0) return 0;
@@ -66,8 +67,6 @@ int log_on_at_start(const char* name) {
   // The entry ran the main loop: the user is looked up again.
   user = get_item_by_name(GRP_OPERATORS, name);
   if (user == nullptr) return 0;
-  // Nobody chose a screen: the set-up pages' refusal of the user the
-  // set-up names is no message for the start.
-  change_operator(user, 0);
+  change_operator(user);
   return 1;
 }

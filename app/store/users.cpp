@@ -211,6 +211,13 @@ void clear_code_failures() {
   for (sCode_Failures& f : code_failures) f = sCode_Failures{};
 }
 
+namespace {
+const char* users_text(const char* tag) {
+  const char* text = toto("Users", tag).text;
+  return text && text[0] ? text : tag;
+}
+}  // namespace
+
 int ask_user_code(const char* name, const char* caption, int tries) {
   // The dialog runs the main loop, and the group may be reloaded meanwhile:
   // the user is looked up by name again after each entry.
@@ -223,10 +230,11 @@ int ask_user_code(const char* name, const char* caption, int tries) {
   }
   char entry[SLOT_VALUE_SIZE] = "";
   const char* picture = "../icons/face01.ico";
-  // The dialog's title and hint in the current language.
+  // The dialog's title and hint in the current language, both naming the
+  // user whose code is asked.
   char title[TEXT_SIZE], hint[TEXT_SIZE];
-  str_set(title, toto("Users", caption).text, sizeof title);
-  str_set(hint, toto("Users", "Enter User Code").text, sizeof hint);
+  format_text(title, sizeof title, "%s - %s", users_text(caption), wanted);
+  format_text(hint, sizeof hint, "%s - %s", users_text("Enter User Code"), wanted);
   int answer = 0;
   for (int tried = 0; tries <= 0 || tried < tries; tried++) {
     if (!ask_text(title, picture, hint, entry, 150, '*')) break;
@@ -243,7 +251,7 @@ int ask_user_code(const char* name, const char* caption, int tries) {
     wipe(entry, sizeof entry);
     if (user_lock_remaining(wanted) > 0) break;
     picture = "../icons/face04.ico";
-    str_set(hint, toto("Users", "Enter VALID User Code").text, sizeof hint);
+    format_text(hint, sizeof hint, "%s - %s", users_text("Enter VALID User Code"), wanted);
   }
   wipe(entry, sizeof entry);
   // The entry field would keep the last entry for the next showing.

@@ -45,7 +45,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <memory>
+#include <vector>
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -1221,6 +1224,7 @@ void TComboBox::SetText(const String& text) {
     cb->setEditText(qs(text));
   else
     cb->setCurrentIndex(cb->findText(qs(text)));
+  ItemIndex.store(cb->currentIndex());
 }
 
 String TComboBox::Text() const { return from_qs(static_cast<QComboBox*>(w_)->currentText()); }
@@ -1261,7 +1265,10 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new PageWid
     QSignalBlocker block(tw);
     tw->setCurrentIndex(i);
   });
-  MultiLine.bind([tw](const bool& v) { tw->setUsesScrollButtons(!v); });
+  // Qt's tab row never wraps: a row of tabs wider than the control scrolls
+  // with arrows whether or not several rows were asked for.
+  tw->setUsesScrollButtons(true);
+  tw->tabBar()->setFocusPolicy(Qt::StrongFocus);
   TabHeight.bind([tw](const int& h) {
     tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
   });
@@ -1301,6 +1308,13 @@ void TPageControl::size_hidden_pages() {
   }
 }
 
+// A tab hidden from the row is also passed over by its arrow keys (the bar's
+// tab is disabled; the page itself keeps its state).
+static void show_tab(QTabWidget* tw, int index, bool shown) {
+  tw->setTabVisible(index, shown);
+  tw->tabBar()->setTabEnabled(index, shown);
+}
+
 void TPageControl::insert_page(TTabSheet* page) {
   if (std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
   pages_.push_back(page);
@@ -1308,7 +1322,7 @@ void TPageControl::insert_page(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
   QSignalBlocker block(tw);
   tw->addTab(page->widget(), qs(page->Caption));
-  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
+  show_tab(tw, tw->indexOf(page->widget()), page->TabVisible);
   // A new sheet takes the page area's size at once, as its content is
   // usually laid out before the page control is next laid out.
   if (QWidget* stack = page->widget()->parentWidget()) {
@@ -1335,7 +1349,7 @@ void TPageControl::update_page_caption(TTabSheet* page) {
 
 void TPageControl::update_tab_visible(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
-  tw->setTabVisible(tw->indexOf(page->widget()), page->TabVisible);
+  show_tab(tw, tw->indexOf(page->widget()), page->TabVisible);
 }
 
 TTabSheet* TPageControl::ActivePage() const {
@@ -1352,9 +1366,36 @@ namespace {
 // rows (a trace list taking a line on top) paints the same texts at other
 // places, and the style lays each text out three times a paint. Any other
 // cell is the style's.
+// A grid's cell whose text is wider than the cell shows it whole as its tool
+// tip (headings are the grid's fixed cells); a whole text has none.
+bool show_cut_cell_tip(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) {
+  if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid()) return false;
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QVariant own = index.data(Qt::FontRole);
+  const QFont font = own.canConvert<QFont>() ? own.value<QFont>() : option.font;
+  const QFontMetrics metrics(font);
+  const QRect cell = view->visualRect(index);
+  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  int widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  if (text.isEmpty() || widest + margin <= cell.width()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  QToolTip::showText(event->globalPos(), text, view, cell);
+  return true;
+}
+
 class Plain_Cell_Painter final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    return show_cut_cell_tip(event, view, option, index) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem look(option);
     initStyleOption(&look, index);
@@ -1673,6 +1714,11 @@ class CellColourDelegate : public QStyledItemDelegate {
  public:
   // Owned by the grid's table widget, which deletes it with itself.
   CellColourDelegate(TAdvStringGrid* g, QObject* owner) : QStyledItemDelegate(owner), grid_(g) {}
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    return show_cut_cell_tip(event, view, option, index) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     if (!grid_->OnGetCellColor) {
@@ -2253,17 +2299,20 @@ TAdvPopupTouchKeyBoard::TAdvPopupTouchKeyBoard(TComponent* AOwner)
     b->setGeometry(x, y, w, 40);
     return b;
   };
-  // The QWERTY rows; the letters are small unless Shift was pressed, which
+  // The QWERTY rows and the marks a name may hold ("_", "-", "."); the
+  // letters are small, and shown small, unless Shift was pressed, which
   // holds for the next letter.
-  const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM_-."};
   const int indent[] = {0, 0, 22, 66};
   auto* shift = new QPushButton("Shift", pad_);
+  auto letters = std::make_shared<std::vector<QPushButton*>>();
   int y = 4;
   for (int r = 0; r < 4; r++) {
     int x = 4 + indent[r];
     for (const char* k = rows[r]; *k; ++k) {
       const char key = *k;
-      QPushButton* b = key_button(QString(QChar(key)), "", x, y, 40);
+      QPushButton* b = key_button(QString(QChar(key)).toLower(), "", x, y, 40);
+      if (QChar(key).isLetter()) letters->push_back(b);
       QObject::connect(b, &QPushButton::clicked, [send, shift, key] {
         const bool upper = shift->isChecked();
         shift->setChecked(false);
@@ -2273,6 +2322,9 @@ TAdvPopupTouchKeyBoard::TAdvPopupTouchKeyBoard(TComponent* AOwner)
     }
     y += 44;
   }
+  QObject::connect(shift, &QPushButton::toggled, [letters](bool upper) {
+    for (QPushButton* b : *letters) b->setText(upper ? b->text().toUpper() : b->text().toLower());
+  });
   // The row of the special keys, and Backspace at the end of the digits.
   QPushButton* back = key_button("Backspace", "key_backspace", 4 + 10 * 44, 4, 84);
   QObject::connect(back, &QPushButton::clicked, [send] { send(Qt::Key_Backspace, QString()); });

@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QtTest/QTest>
 #include <functional>
@@ -35,6 +37,7 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/trace.h"
+#include "app/store/auths.h"
 #include "app/store/backups_screen.h"
 #include "app/store/item_lookup.h"
 #include "app/store/nav_chart.h"
@@ -106,6 +109,12 @@ void log_on_as(const DemoUser& user, const std::function<void()>& look = nullptr
   EXPECT_TRUE(*asked) << user.name << " is asked his code";
   ASSERT_STREQ(operator_item.Name, user.name);
   ASSERT_EQ(current_user_level(), user.level) << user.name;
+  // He asked for no page: he hears no refusal, in either language.
+  const std::string shown = front->pan_4t->Visible ? to_text(front->msg1->Caption) : "";
+  for (const char* refusal : {AUTH_REFUSED_TOO_LOW, toto("MSG_LINE", AUTH_REFUSED_TOO_LOW).text})
+    if (refusal && refusal[0]) {
+      EXPECT_NE(shown, std::string(refusal)) << user.name;
+    }
 }
 
 bool page_shown(const char* screen) {
@@ -202,9 +211,76 @@ std::vector<std::string> cut_grid_headings(QWidget* top) {
   return cut;
 }
 
+QTabBar* main_tab_bar() { return static_cast<QTabWidget*>(front->Atabs->widget())->tabBar(); }
+
+// The part of the tab row not under its scroll arrows: the tabs a person
+// can click.
+std::pair<int, int> clickable_tab_row(QTabBar* bar) {
+  QRect arrows;
+  for (QToolButton* b : bar->findChildren<QToolButton*>())
+    if (b->isVisible()) arrows = arrows.united(b->geometry());
+  if (arrows.isNull()) return {0, bar->width() - 1};
+  return arrows.center().x() > bar->width() / 2 ? std::pair{0, arrows.left() - 1}
+                                                 : std::pair{arrows.right() + 1, bar->width() - 1};
+}
+
+// How far the tab lies outside the part of the row a person can click.
+int tab_out_of_reach(QTabBar* bar, int tab) {
+  const QRect r = bar->tabRect(tab);
+  const auto [left, right] = clickable_tab_row(bar);
+  return std::max(0, left - r.left()) + std::max(0, r.right() - right);
+}
+
+// Brings the page to the front as a person does with the mouse: the row's
+// arrows clicked until its tab is in view, then a click on the tab. False
+// when the tab cannot be reached.
+bool bring_page_by_mouse(int page) {
+  QTabBar* bar = main_tab_bar();
+  std::vector<QToolButton*> arrows;
+  for (QToolButton* b : bar->findChildren<QToolButton*>())
+    if (b->isVisible()) arrows.push_back(b);
+  size_t arrow = 0;
+  for (int clicks = 0; tab_out_of_reach(bar, page) > 0 && clicks < 3 * bar->count(); clicks++) {
+    if (arrows.empty()) return false;
+    const int before = tab_out_of_reach(bar, page);
+    QTest::mouseClick(arrows[arrow], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The other arrow when this one took the tab farther away.
+    if (tab_out_of_reach(bar, page) >= before) arrow = (arrow + 1) % arrows.size();
+  }
+  if (tab_out_of_reach(bar, page) > 0) return false;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+  run_for(30);
+  return front->Atabs->ActivePageIndex == page;
+}
+
+// The pages a person reaches with the keyboard from the tab row: the arrow
+// towards the row's end (the right one, the left one in a language read
+// right to left) from the first shown page until the last.
+std::vector<int> pages_by_keyboard() {
+  QTabBar* bar = main_tab_bar();
+  int first = -1;
+  for (int i = 0; i < front->Atabs->PageCount() && first < 0; i++)
+    if (front->Atabs->Pages(i)->TabVisible) first = i;
+  std::vector<int> reached;
+  if (first < 0 || !bring_page_by_mouse(first)) return reached;
+  bar->setFocus();
+  reached.push_back(first);
+  const Qt::Key next = bar->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+  for (int step = 0; step < front->Atabs->PageCount(); step++) {
+    const int before = front->Atabs->ActivePageIndex;
+    QTest::keyClick(bar, next);
+    run_for(20);
+    if (front->Atabs->ActivePageIndex == before) break;
+    reached.push_back(front->Atabs->ActivePageIndex);
+  }
+  return reached;
+}
+
 // Every page the user may open (the main window's tabs shown to him) and
-// every shown tab of the page controls on it, each looked at once; with a
-// name, a picture of each main page is saved under it.
+// every shown tab of the page controls on it, each brought to the front by
+// the keyboard and by the mouse and looked at once; with a name, a picture
+// of each main page is saved under it.
 void on_the_users_pages(LevelSeen* seen, const std::string& where, const std::string& pictures = "") {
   auto look = [&](const std::string& page) {
     captions_in(front->widget(), &seen->captions);
@@ -212,20 +288,32 @@ void on_the_users_pages(LevelSeen* seen, const std::string& where, const std::st
       for (const std::string& c : check(front->widget())) seen->cut.insert(where + " " + page + ": " + c);
     for (const std::string& c : overlaps(front->widget())) seen->overlapping.insert(where + " " + page + ": " + c);
   };
-  for (int i = 0; i < front->Atabs->PageCount(); i++) {
-    if (!front->Atabs->Pages(i)->TabVisible) continue;
-    front->Atabs->ActivePageIndex = i;
-    run_for(30);
-    const std::string page = front->Atabs->widget()->findChild<QTabBar*>()->tabText(i).toStdString();
+  std::vector<int> shown;
+  for (int i = 0; i < front->Atabs->PageCount(); i++)
+    if (front->Atabs->Pages(i)->TabVisible) shown.push_back(i);
+  EXPECT_EQ(pages_by_keyboard(), shown) << where << ": the pages the keyboard brings to the front";
+  // No two tabs of the row read the same.
+  std::map<std::string, int> tab_texts;
+  for (int i : shown) tab_texts[main_tab_bar()->tabText(i).toStdString()]++;
+  for (const auto& [text, count] : tab_texts) EXPECT_EQ(count, 1) << where << ": tab " << text;
+  for (int i : shown) {
+    const std::string page = main_tab_bar()->tabText(i).toStdString();
+    EXPECT_TRUE(bring_page_by_mouse(i)) << where << ": " << page << " is brought to the front by the mouse";
     look(page);
     if (!pictures.empty()) save_grab(front->widget(), (pictures + "_" + std::to_string(i)).c_str());
+    int inner_number = 0;
     for (QTabWidget* inner : front->Atabs->Pages(i)->widget()->findChildren<QTabWidget*>()) {
       if (!inner->isVisible()) continue;
+      inner_number++;
       for (int k = 0; k < inner->count(); k++) {
         if (!inner->isTabVisible(k)) continue;
         inner->setCurrentIndex(k);
         run_for(20);
         look(page + " / " + inner->tabText(k).toStdString());
+        if (!pictures.empty())
+          save_grab(front->widget(),
+                    (pictures + "_" + std::to_string(i) + "_" + std::to_string(inner_number) + "_" + std::to_string(k))
+                        .c_str());
       }
     }
   }
@@ -285,9 +373,9 @@ void for_every_level_in_both_languages_at_both_sizes(
 
 // Every page a user of each level opens shows its texts in the language, none
 // a tag, a control's name or a text of the other language, every one whole
-// and no control over another, at both screen sizes; the message line with
-// what the level was told on logging on (a user below the set-up screens'
-// level hears he is not authorised for them) is read with each page.
+// and no control over another, at both screen sizes, each page brought to
+// the front by the keyboard and by the mouse; the message line with what the
+// level was told on logging on is read with each page.
 TEST_F(DemoLevels, EveryPageALevelOpensShowsItsTextsInTheLanguageAndWhole) {
   for_every_level_in_both_languages_at_both_sizes(
       [](const DemoUser& user, LevelSeen* seen, std::set<std::string>*, const std::string& where) {

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <filesystem>
 #include <functional>
@@ -142,8 +144,13 @@ TEST(DemoStart, TheTraceWindowOpensInTheWorkAreaAndNoRefusalIsShown) {
   EXPECT_FALSE(front->pan_4t->Visible && front->msg1->Visible &&
                to_text(front->msg1->Caption) == std::string(AUTH_REFUSED_TOO_LOW));
   EXPECT_EQ(is_authorized_for_setup(0), 0);
-  // A person who logs on below the set-up pages' level is told so.
+  // A person who logs on below the set-up pages' level asked for none of
+  // them: he hears no refusal.
   set_operator(get_item_by_name(GRP_OPERATORS, "Technician"));
+  EXPECT_FALSE(front->pan_4t->Visible && to_text(front->msg1->Caption) == std::string(AUTH_REFUSED_TOO_LOW));
+  EXPECT_EQ(is_authorized_for_setup(0), 0);
+  // When he asks for one, the refusal stands whole in the message line.
+  is_authorized_for_setup(1);
   EXPECT_TRUE(front->pan_4t->Visible);
   EXPECT_EQ(to_text(front->msg1->Caption), std::string(AUTH_REFUSED_TOO_LOW));
   run_for(50);
@@ -344,3 +351,56 @@ TEST_F(DemoWindows, SaveReportSaysWhereItSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+QRect on_screen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// What a window the program opened by itself covers of the front page's
+// line panels (their page control with its tabs) and of the main tab row.
+std::vector<std::string> covered_by(QWidget* window) {
+  std::vector<std::string> covered;
+  const QRect frame = window->frameGeometry();
+  QTabBar* row = static_cast<QTabWidget*>(front->Atabs->widget())->tabBar();
+  if (frame.intersects(on_screen(row))) covered.push_back("the main tab row");
+  for (int i = 0; i < front_screen_count; i++)
+    if (TPageControl* lines = front_screens[i].process_tabs; lines && lines->widget()->isVisible())
+      if (frame.intersects(on_screen(lines->widget()))) covered.push_back("the line panels");
+  return covered;
+}
+
+}  // namespace
+
+// The trace window the demo opens at start and the progress window of a
+// line's initialisation leave the Cell page's line panels, with their
+// buttons and tabs, and the main tab row in sight, at both sizes in both
+// languages.
+TEST(DemoStart, TheWindowsOpenedByThemselvesLeaveTheLinePanelsAndTabsInSight) {
+  start_cell_in(copy_demo(false));
+  ASSERT_TRUE(Win_Ongo->Visible);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  // The line panel's meters name what they count from the start.
+  sLine_Column* line = line_column(0);
+  ASSERT_NE(line, nullptr);
+  for (int r = 0; r < line->meter_count; r++) EXPECT_NE(to_text(line->meters[r]->UnitLabel), std::string()) << r;
+  Tdlog_info* progress = open_progress_window();
+  progress->Show();
+  for (const char* language : {"English", "Hebrew"}) {
+    while (std::string(Plint_Lang.Name) != language) next_language();
+    for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(100);
+      place_in_work_area_corner(progress);
+      run_for(50);
+      EXPECT_EQ(covered_by(Win_Ongo->widget()), std::vector<std::string>{});
+      EXPECT_EQ(covered_by(progress->widget()), std::vector<std::string>{});
+      EXPECT_TRUE(work_area().contains(Win_Ongo->widget()->frameGeometry()));
+      EXPECT_GE(Win_Ongo->widget()->width(), 300);
+      if (size.width() == 1024) save_grab(front->widget(), ("self_opened_" + std::string(language)).c_str());
+    }
+  }
+  progress->Hide();
+  set_language(0);
+}

@@ -117,7 +117,7 @@ TEST(FreshInstallation, TheCreatedApplicationRunsAtTheNextStartWithItsEngineerLo
   });
   start_cell_in(root);
   run_for(50);
-  EXPECT_EQ(asked, "Log On");
+  EXPECT_EQ(asked, "Log On - Engineer");
   EXPECT_STREQ(Plint_Setup.Name, "Default");
   EXPECT_STREQ(Plint_Setup_Application.Name, "Single_Line_Cell");
   EXPECT_STREQ(operator_item.Name, "Engineer");

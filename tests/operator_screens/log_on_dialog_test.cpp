@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -85,7 +86,7 @@ TEST_F(LogOnDialog, TheTouchKeyboardTypesShiftsErasesAndEnters) {
   front->ToolButton7Click(front->ToolButton7);
   ASSERT_TRUE(front->PopKeys->Visible());
   save_grab(front->PopKeys->widget(), "touch_keyboard");
-  std::string typed;
+  std::string typed, named;
   when_entry_shown([&] {
     auto* keys = front->PopKeys->widget();
     auto letter = [keys](const char* k) {
@@ -93,20 +94,29 @@ TEST_F(LogOnDialog, TheTouchKeyboardTypesShiftsErasesAndEnters) {
         if (b->text() == k) return b->click();
       ADD_FAILURE() << "no key " << k;
     };
-    letter("A");
+    // A key shows what it types: small letters, capitals after Shift.
+    letter("a");
     touch_key("key_shift")->click();
     letter("B");
-    letter("C");
+    letter("c");
     touch_key("key_space")->click();
-    letter("D");
+    letter("d");
     touch_key("key_backspace")->click();
     typed = to_text(dlog_number->Edit->Text);
+    // Every character an item's name may hold.
+    dlog_number->Edit->Text = String("");
+    for (const char c : std::string("Test_Boxes-2.a")) {
+      if (std::isupper(static_cast<unsigned char>(c))) touch_key("key_shift")->click();
+      letter(std::string(1, c).c_str());
+    }
+    named = to_text(dlog_number->Edit->Text);
     dlog_number->Edit->Text = String("1111");
     touch_key("key_enter")->click();
   });
   log_on_user("Operator");
   front->ToolButton7Click(front->ToolButton7);
   EXPECT_EQ(typed, "aBc ");
+  EXPECT_EQ(named, "Test_Boxes-2.a");
   EXPECT_STREQ(operator_item.Name, "Operator");
 }
 

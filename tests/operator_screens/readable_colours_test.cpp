@@ -15,8 +15,13 @@
 #include "app/pallet_design/history_tab.h"
 #include "app/pallet_design/production_records.h"
 #include "app/pallet_design/production_stats.h"
+#include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
+#include "app/palletising/line_services.h"
+#include "app/palletising/pall_front_page.h"
 #include "app/plant_io/io_display.h"
 #include "app/shell/front.h"
+#include "app/shell/trace.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -98,6 +103,55 @@ TEST(ReadableColours, TheHistoryGraphsBarsStandOutAndItsScaleIsRound) {
   for (double m : {1.0, 2.0, 5.0, 10.0}) round = round || std::abs(step - m * power) <= 1.5 * per_pixel;
   EXPECT_TRUE(round) << "a step of " << step;
   for (size_t i = 1; i + 1 < ticks.size(); i++) EXPECT_NEAR(ticks[i + 1] - ticks[i], ticks[1] - ticks[0], 1);
+}
+
+// The best contrast of a colour drawn in the picture against the colour
+// most of it shows, with both colours.
+struct DrawnContrast {
+  double best = 1;
+  QColor text, background;
+};
+DrawnContrast text_contrast(const QImage& drawn) {
+  const auto counts = colours_in(drawn, drawn.rect());
+  DrawnContrast c;
+  int most = 0;
+  for (const auto& [rgb, count] : counts)
+    if (count > most) most = count, c.background = QColor(rgb);
+  for (const auto& [rgb, count] : counts)
+    if (count >= 3 && contrast(QColor(rgb), c.background) > c.best)
+      c.best = contrast(QColor(rgb), c.background), c.text = QColor(rgb);
+  return c;
+}
+
+// The line's status button in each state, as drawn on the front page: its
+// caption reads on its colour; and the function buttons of the pages after
+// it, drawn on the same button, too.
+TEST(ReadableColours, TheLinesStateCaptionsReadOnTheirColours) {
+  start_demo_cell();
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  sLine_Column* column = line_column(0);
+  ASSERT_NE(column, nullptr);
+  ASSERT_GT(column->button_count, 0);
+  TAdvGlowButton* button = column->buttons[0];
+  for (int state = 0; state < LINE_MODES; state++) {
+    show_line_status_button(0, state, 0);
+    run_until([button] { return button->widget()->isVisible(); }, 2000);
+    const DrawnContrast c = text_contrast(button->widget()->grab().toImage());
+    EXPECT_GE(c.best, 4.5) << to_text(button->Caption) << ": " << c.text.name().toStdString() << " on "
+                           << c.background.name().toStdString();
+  }
+  for (int first : {pall_function_button_count > 3 ? 3 : 0, 0}) {
+    show_line_function_buttons(0, first);
+    run_for(50);
+    for (int i = 0; i < column->button_count; i++) {
+      if (!column->buttons[i]->widget()->isVisible()) continue;
+      const DrawnContrast c = text_contrast(column->buttons[i]->widget()->grab().toImage());
+      EXPECT_GE(c.best, 4.5) << to_text(column->buttons[i]->Caption) << ": " << c.text.name().toStdString()
+                             << " on " << c.background.name().toStdString();
+    }
+  }
 }
 
 TEST(ReadableColours, TheIoTabsTextsReadOnTheirYellow) {

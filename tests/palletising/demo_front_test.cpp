@@ -4,13 +4,19 @@
 // front page shows the demo's lines.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
+#include "app/shell/lang_choice.h"
+#include "shared/lang_text.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/shell/message_boxes.h"
+#include "tests/palletising/line_product_choice.h"
 #include "tests/plant_io/plant_demo.h"
 #include "tests/robot_link/link_fixture.h"
 
@@ -52,6 +58,119 @@ TEST(DemoFrontPage, TheDemoGoesOnlineToTheSimulatedControllerAndShowsItsLines) {
   fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
   EXPECT_TRUE(front->widget()->grab().toImage().save(
       QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "demo_front_page.png").string())));
+}
+
+QComboBox* product_box(int line) { return static_cast<QComboBox*>(line_column(line)->boxes[LINE_BOX_PRODUCT]->widget()); }
+
+// The products the two lines' boxes show, and their labels once the lines'
+// panels are shown with the choices hidden (a stopped line's look).
+std::vector<std::string> shown_products() {
+  std::vector<std::string> shown;
+  for (int line = 0; line < 2; line++) shown.push_back(product_box(line)->currentText().toStdString());
+  for (int line = 0; line < 2; line++) {
+    refresh_line_display(line, 0);
+    shown.push_back(to_text(line_column(line)->box_labels[LINE_BOX_PRODUCT]->Caption));
+    refresh_line_display(line, 1);
+  }
+  return shown;
+}
+
+// Each line's product box shows the product the line runs whatever list is
+// opened and however it is closed: with Escape, by a click elsewhere, or
+// with the same product chosen again.
+TEST(DemoFrontPage, EachLinesProductBoxKeepsItsProductWhenAnyListOpensAndCloses) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  pall_test::choose_line_product(0, "Cartons_Brown");
+  pall_test::choose_line_product(1, "Cartons_White");
+  const std::vector<std::string> running = {"Cartons_Brown", "Cartons_White", "Cartons_Brown", "Cartons_White"};
+  ASSERT_EQ(shown_products(), running);
+  const struct {
+    const char* how;
+    std::function<void(QComboBox*)> close;
+  } closings[] = {
+      {"Escape", [](QComboBox* box) { QTest::keyClick(box->view(), Qt::Key_Escape); }},
+      {"closed", [](QComboBox* box) { box->hidePopup(); }},
+      {"same chosen", [](QComboBox* box) {
+         const int i = box->currentIndex();
+         box->hidePopup();
+         emit box->activated(i);
+       }},
+  };
+  for (int line = 0; line < 2; line++)
+    for (const auto& closing : closings) {
+      SCOPED_TRACE(std::string("line ") + std::to_string(line + 1) + " " + closing.how);
+      // The line's tab in front, then its list opened from the keyboard.
+      const sFront_Screen& f = front_screens[0];
+      if (f.process_tabs) f.process_tabs->ActivePageIndex = f.first_line_tab + line;
+      run_for(30);
+      QComboBox* box = product_box(line);
+      ASSERT_TRUE(box->isVisible());
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+      run_until([box] { return box->view()->isVisible(); }, 2000);
+      EXPECT_TRUE(box->view()->isVisible()) << "the list opened";
+      closing.close(box);
+      run_for(50);
+      EXPECT_EQ(shown_products(), running);
+      EXPECT_EQ(line_column(line)->boxes[LINE_BOX_PRODUCT]->ItemIndex.get(), box->currentIndex());
+    }
+}
+
+// Each line's pattern is drawn in the pallet's proportions, as many pixels
+// to the millimetre across as up, at both screen sizes and after the
+// window's size changed.
+TEST(DemoFrontPage, TheLinesPatternsKeepThePalletsProportions) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  pall_test::choose_line_product(0, "Cartons_Brown");
+  pall_test::choose_line_product(1, "Cartons_White");
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768), QSize(1400, 1000)}) {
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    for (int line = 0; line < 2; line++) {
+      SCOPED_TRACE(std::to_string(size.width()) + " line " + std::to_string(line + 1));
+      TRChart* chart = line_column(line)->chart;
+      ASSERT_NE(chart, nullptr);
+      const double rx = std::abs(chart->Scale1X.RangeHigh - chart->Scale1X.RangeLow);
+      const double ry = std::abs(chart->Scale1Y.RangeHigh - chart->Scale1Y.RangeLow);
+      ASSERT_GT(rx, 0);
+      ASSERT_GT(ry, 0);
+      const QSize drawn = chart->widget()->size();
+      const double px = (drawn.width() - chart->LRim - chart->RRim) / rx;
+      const double py = (drawn.height() - chart->TRim - chart->BRim) / ry;
+      EXPECT_NEAR(px / py, 1.0, 0.05) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
+    }
+  }
+}
+
+// The line panel's meters name what they count, in the language chosen.
+TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  auto units = [] {
+    std::vector<std::string> shown;
+    sLine_Column* c = line_column(0);
+    for (int r = 0; c && r < c->meter_count; r++) shown.push_back(to_text(c->meters[r]->UnitLabel));
+    return shown;
+  };
+  // As the program starts, then after language changes.
+  const std::vector<std::string> english = {"Boxes", "Layers done", "Pallet"};
+  if (std::string(Plint_Lang.Name) == "English") {
+    EXPECT_EQ(units(), english);
+  }
+  while (std::string(Plint_Lang.Name) != "English") next_language();
+  EXPECT_EQ(units(), english);
+  next_language();
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטח"}));
+  next_language();
 }
 
 }  // namespace

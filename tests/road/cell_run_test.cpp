@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
 #include <poll.h>
 
 #include <algorithm>
@@ -18,10 +20,12 @@
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
+#include "app/palletising/product_selection.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/modbus_links.h"
 #include "app/shell/event_log.h"
+#include "app/shell/message_line.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_browser.h"
@@ -182,6 +186,11 @@ TEST_F(CellRun, RobotControllerKilledAndRestarted) {
   EXPECT_EQ(variable("Communication_Robot", 0), 0);
   EXPECT_NE(front->flash_alarm->Caption.get().utf8().find("Robot 1 Communication"), std::string::npos)
       << front->flash_alarm->Caption.get().utf8();
+  // Whole in the header, beside the count.
+  auto* alarm = static_cast<QLabel*>(front->flash_alarm->widget());
+  EXPECT_LE(QFontMetrics(alarm->font()).horizontalAdvance(alarm->text()), alarm->contentsRect().width())
+      << alarm->text().toStdString();
+  EXPECT_FALSE(alarm->geometry().intersects(front->nalarms->widget()->geometry()));
 
   // Away for two retry intervals and more: the window answers at once.
   QElapsedTimer away;
@@ -505,3 +514,106 @@ TEST_F(CellPatternWithoutItsPath, TheFailedInitialisationNamesTheMissingPath) {
 }
 
 }  // namespace
+
+// The line's panel on the Cell page while the robot places boxes on pallets
+// of two layers: its meters show the boxes on the pallet, the layers done on
+// it and the pallet's number, as the robot counts them; and the message of the
+// line's start leaves the message line after its 10 seconds though the
+// robot's counters are read meanwhile.
+class CellPanelCounts : public CellRun {
+ protected:
+  void prepare_copy() override {
+    set_line(cell.demo.app() / "Products" / "Cartons_Brown.txt", "Layers:", "Layers: 2");
+  }
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:500:" + std::to_string(BOXES)}; }
+  // The controller's own D variable.
+  int robot_d(int n) {
+    const std::vector<std::string> l = cell.robot_state_lines("VAR 2 " + std::to_string(n) + " ");
+    return l.empty() ? -1 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+  }
+  // What the first line's meter of the function shows; -1 without one.
+  static double meter_value(const char* function) {
+    sLine_Column* c = line_column(0);
+    for (int r = 0; c && r < c->meter_count; r++) {
+      const char* f = bline_cell(graphics_row(GRAPHICS_FIELD_METERS, r), BUTTON_COL_FUNCTION);
+      if (f && std::string(f) == function && c->meters[r] && c->meters[r]->widget()->isVisible())
+        return c->meters[r]->Value;
+    }
+    return -1;
+  }
+  static constexpr int BOXES = 40;
+};
+
+TEST_F(CellPanelCounts, TheLinePanelShowsTheRobotsCountsAndTheStartsMessageGoes) {
+  run_line();
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  const sPall_Plan* plan = line_pall_plan(0);
+  ASSERT_NE(plan, nullptr);
+  const int capacity = plan->total_boxes;
+  ASSERT_GT(capacity, 0);
+  ASSERT_LT(capacity, BOXES) << "the robot finishes a pallet";
+  // Two readings apart: boxes on the pallet at the first, and at the second,
+  // once the robot placed all its boxes, what it counted: the pallet's number,
+  // the layers done on the pallet it builds and its boxes.
+  double most_layers = 0;
+  auto layers_seen = [&] { most_layers = std::max(most_layers, meter_value("Layers_Done")); };
+  ASSERT_TRUE(cell.tick_paced_until([&] { return layers_seen(), meter_value("Boxs_On_Line") > 0; }, 20000));
+  const double first_boxes = meter_value("Boxs_On_Line"), first_pallet = meter_value("Pallet");
+  // Meanwhile a message shown goes after its 10 seconds, at the loop's
+  // pace, though the robot's line counters are read every two seconds
+  // meanwhile, as the robot watchdog reads them.
+  flash_message("Opening Communication with Robot");
+  ASSERT_TRUE(front->pan_4t->Visible);
+  QElapsedTimer shown;
+  shown.start();
+  int reads = 0;
+  bool went = false;
+  ticks_until([&] {
+    layers_seen();
+    if (shown.elapsed() > 2000 * (reads + 1)) read_robot_line_counters(0), reads++;
+    return !front->pan_4t->Visible;
+  }, 20000, &went);
+  // Each read used to start the 10 seconds again: the message stayed.
+  EXPECT_TRUE(went) << to_text(front->msg1->Caption);
+  EXPECT_GE(reads, 4) << shown.elapsed();
+  ASSERT_TRUE(cell.tick_paced_until([&] {
+    layers_seen();
+    return robot_d(49) == BOXES && meter_value("Pallet") == robot_d(48) + 1 &&
+           meter_value("Layers_Done") == robot_d(46) && meter_value("Boxs_On_Line") == robot_d(49) - capacity * robot_d(48);
+  }, 40000)) << meter_value("Pallet") << " " << robot_d(48) << " / " << meter_value("Layers_Done") << " " << robot_d(46)
+             << " / " << meter_value("Boxs_On_Line") << " " << robot_d(49);
+  EXPECT_EQ(robot_d(48), BOXES / capacity);
+  EXPECT_GE(most_layers, 1) << "a layer was finished and shown";
+  EXPECT_TRUE(meter_value("Boxs_On_Line") != first_boxes || meter_value("Pallet") != first_pallet);
+}
+
+// The Modbus tab shows each register's two bytes as characters, low byte
+// first, and a byte that is no printable character as an escape.
+TEST_F(CellRun, TheModbusTabShowsControlBytesAsEscapes) {
+  TAdvStringGrid* registers = show_mod_grid();
+  ASSERT_NE(registers, nullptr);
+  for (int i = 0; i < front->Atabs->PageCount(); i++)
+    if (front->Atabs->Pages(i)->widget()->isAncestorOf(registers->widget())) front->Atabs->ActivePageIndex = i;
+  auto shown = [&](int column, int r) { return registers->Cells[column][r + 1].operator String().utf8(); };
+  ASSERT_GE(loop_ms_until([&] { return registers->RowCount > 10 && !shown(4, 0).empty(); }, 3000), 0);
+  // Registers the program only reads, each 0 so far.
+  int first = -1;
+  for (int r = 1; r + 5 < registers->RowCount - 1 && first < 0; r++) {
+    bool free = true;
+    for (int k = 0; k < 5; k++) free = free && shown(1, r + k).find('W') == std::string::npos && shown(4, r + k) == "0";
+    if (free) first = r;
+  }
+  ASSERT_GE(first, 0);
+  const struct {
+    int value;
+    const char* chars;
+  } words[] = {{0x4101, "\\x01A"}, {0x0000, "\\0\\0"}, {0x4241, "AB"}, {0x7F20, " \\x7F"}, {0x00E9, "\\xE9\\0"}};
+  for (size_t k = 0; k < std::size(words); k++)
+    ASSERT_EQ(cell.plc.ask("set " + std::to_string(first + k) + " " + std::to_string(words[k].value), "OK"), "OK");
+  ASSERT_GE(loop_ms_until([&] { return shown(4, first) == std::to_string(words[0].value); }, 3000), 0)
+      << shown(4, first);
+  for (size_t k = 0; k < std::size(words); k++) {
+    EXPECT_EQ(shown(3, first + static_cast<int>(k)), words[k].chars) << first + k;
+    EXPECT_EQ(shown(4, first + static_cast<int>(k)), std::to_string(words[k].value)) << first + k;
+  }
+}

@@ -137,7 +137,8 @@ TEST_F(UsersTest, LogOnAsksTheCodeUntilItIsRightOrCancelled) {
     CodeDialogs d({"4321", "1234"});
     log_on_user("anna");
     EXPECT_EQ(d.shown(), 2);
-    EXPECT_EQ(d.hints(), (std::vector<std::string>{"Enter User Code", "Enter VALID User Code"}));
+    // Each hint names the user whose code is asked.
+    EXPECT_EQ(d.hints(), (std::vector<std::string>{"Enter User Code - Anna", "Enter VALID User Code - Anna"}));
     // The wrong code is not offered again: the field opens empty each time.
     EXPECT_EQ(d.shown_texts(), (std::vector<std::string>{"", ""}));
     EXPECT_STREQ(operator_item.Name, "Anna");
