@@ -88,6 +88,12 @@ class Tuning_Tab : public ::testing::Test {
     ensure_application();
     renew_main_window();
     forget_program_windows();
+    // Showing the window runs the start-up, in a folder of no installation:
+    // the installation a test before left would open its users and logs
+    // pages first.
+    for (sUser* item : {&Plint_Setup, &Plint_Setup_Application})
+      std::memset(static_cast<void*>(item), 0, sizeof(sUser));
+    store_test::enter_working_folder(store_test::fresh_folder());
     show_main_window(1280, 900);
     first_screen.tab_sheet = nullptr;
     first_panels[0] = sScreen_Panel{};
