@@ -1,6 +1,7 @@
 // Main-loop tick, shutdown and exit functions.
 #include "app/shell/main_loop.h"
 
+#include <chrono>
 #include <csignal>
 
 #include "app/shell/link_icons.h"
@@ -19,6 +20,34 @@ namespace {
 volatile std::sig_atomic_t stop_signal = 0;
 
 void note_stop_signal(int signal) { stop_signal = signal; }
+
+// The plant-data tasks in a tick held by a box or by long work; never
+// nested in themselves, and only once the loop runs its tasks.
+void run_plant_data_tasks(int ms) {
+  static int running = 0;
+  if (running || loop_ticks < 2 || shutting_down) return;
+  running = 1;
+  const int outer = loop_busy;
+  loop_busy = 1;
+  prance_flagged(ms, PRANCE_PLANT_DATA);
+  loop_busy = outer;
+  running = 0;
+}
+
+// A tick's own timer does not come again while its tick runs: this one
+// comes every loop interval while a tick waits in a box, a question or a
+// timed message inside it, for the plant's tasks.
+TTimer* held_tick_timer(int interval_ms) {
+  static TTimer* timer = nullptr;
+  if (timer == nullptr && Application) {
+    timer = new TTimer(nullptr);
+    timer->OnTimer = [](TObject* self) {
+      if (loop_busy) run_plant_data_tasks(static_cast<TTimer*>(self)->Interval);
+    };
+  }
+  if (timer && timer->Interval != interval_ms) timer->Interval = interval_ms;
+  return timer;
+}
 
 }  // namespace
 
@@ -42,8 +71,13 @@ void main_loop_tick(TTimer* timer) {
     if (Application) Application->Terminate();
     return;
   }
-  if (loop_busy == 1) return;
+  if (loop_busy == 1) {
+    run_plant_data_tasks(timer ? static_cast<int>(timer->Interval) : LOOP_INTERVAL_MS);
+    return;
+  }
   loop_busy = 1;
+  TTimer* held = timer ? held_tick_timer(timer->Interval) : nullptr;
+  if (held) held->Enabled = true;
   show_pending_robot_icons();
   if (loop_ticks == 0) {
     loop_ticks = 1;
@@ -53,7 +87,22 @@ void main_loop_tick(TTimer* timer) {
   } else {
     prance_periodic(timer->Interval);
   }
+  if (held) held->Enabled = false;
   loop_busy = 0;
+}
+
+void keep_plant_data_going() {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last{};
+  const clock::time_point now = clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+  if (ms < LOOP_INTERVAL_MS) return;
+  last = now;
+  // A call a second or more after the last begins a stretch of work: the
+  // ticks ran until now. Within it the nominal clock moves by the time the
+  // work took.
+  if (ms >= 1000) return;
+  run_plant_data_tasks(static_cast<int>(ms));
 }
 
 void shutdown(TTimer* timer) {

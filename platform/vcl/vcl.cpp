@@ -2365,6 +2365,17 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
+void TApplication::ProcessMessagesFor(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  // Wakes the wait at its end when no other event comes.
+  QTimer end;
+  end.setSingleShot(true);
+  end.start(ms);
+  while (waited.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+}
+
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::quit();
