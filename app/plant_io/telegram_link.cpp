@@ -157,7 +157,7 @@ void check_confirm(const telegram_rec& t) {
 // What the plant sent is taken in one step, up to this many telegrams'
 // bytes: a flood of telegrams does not keep the confirmation behind it
 // waiting step after step until its resends run out.
-constexpr int REPLY_TELEGRAMS_A_STEP = 256;
+constexpr int REPLY_TELEGRAMS_A_STEP = 64;
 
 void read_replies() {
   for (int i = 0; i < REPLY_TELEGRAMS_A_STEP * TELEGRAM_SIZE; i++) {

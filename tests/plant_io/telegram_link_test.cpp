@@ -257,6 +257,43 @@ TEST_F(TelegramLink, WrongIdsAndGarbageAreRefusedAndDoNotShiftLaterReplies) {
   EXPECT_TRUE(telegram_chat_has("Unexpected Message"));
 }
 
+// A flood of telegrams from the plant ahead of a confirmation: the server
+// takes what waits in a step, so the confirmation is seen at once and not
+// after steps of four telegrams each; a late second confirmation is dropped
+// and the next telegram is confirmed as usual.
+TEST_F(TelegramLink, AFloodOfTelegramsDelaysNoConfirmationAndALateOneCostsNothing) {
+  start(true);
+  cycle(1);
+  ASSERT_TRUE(plant.connect_to(port));
+  telegram_rec t;
+  ASSERT_TRUE(receive(t));
+  telegram_rec reply = t;
+  telegram_make_reply(reply);
+  telegram_rec other = reply;
+  std::memcpy(other.bytes + TLG_COUNTER, "0077", 4);
+  std::string flood;
+  for (int i = 0; i < 40; i++) flood.append(other.bytes, TELEGRAM_SIZE);
+  plant.send_text(flood + std::string(reply.bytes, TELEGRAM_SIZE));
+  int steps_taken = 0;
+  while (telegram_link.confirmed == 0 && steps_taken < 20) {
+    pollfd p{telegram_link.server.channels[0].sock, POLLIN, 0};
+    poll(&p, 1, 100);
+    serve_telegram_link();
+    steps_taken++;
+  }
+  EXPECT_EQ(telegram_link.confirmed, 1);
+  EXPECT_LE(steps_taken, 2) << "steps until the confirmation behind 40 telegrams was seen";
+  // The same confirmation again, late: no confirmation of the next one.
+  plant.send_text(std::string(reply.bytes, TELEGRAM_SIZE));
+  cycle(1);
+  ASSERT_TRUE(receive(t));
+  EXPECT_EQ(telegram_link.confirmed, 1);
+  plant.confirm(t);
+  steps(100);
+  EXPECT_EQ(telegram_link.confirmed, 2) << "the next telegram's own confirmation";
+  EXPECT_FALSE(plant.closed_by_server());
+}
+
 TEST_F(TelegramLink, OnlyTheConfiguredPlantAddressIsServed) {
   start(false, "127.0.0.2");
   cycle(1);
