@@ -133,6 +133,17 @@ class TelegramLink : public ::testing::Test {
     return false;
   }
 
+  // The server awaiting confirmations, a first telegram received by the
+  // plant and the reply that confirms it.
+  void first_telegram_and_its_reply(telegram_rec& t, telegram_rec& reply) {
+    start(true);
+    cycle(1);
+    ASSERT_TRUE(plant.connect_to(port));
+    ASSERT_TRUE(receive(t));
+    reply = t;
+    telegram_make_reply(reply);
+  }
+
   void steps(double ms) {
     const double until = sys_time_ms() + ms;
     while (sys_time_ms() < until) {
@@ -226,13 +237,9 @@ TEST_F(TelegramLink, ThreeSendsWithoutAReplyDropTheClient) {
 }
 
 TEST_F(TelegramLink, WrongIdsAndGarbageAreRefusedAndDoNotShiftLaterReplies) {
-  start(true);
-  cycle(1);
-  ASSERT_TRUE(plant.connect_to(port));
-  telegram_rec t;
-  ASSERT_TRUE(receive(t));
-  telegram_rec reply = t;
-  telegram_make_reply(reply);
+  telegram_rec t, reply;
+  first_telegram_and_its_reply(t, reply);
+  ASSERT_FALSE(HasFatalFailure());
   // Right counter and kind from a stranger's ids: refused.
   telegram_rec stranger = reply;
   std::memcpy(stranger.bytes, "XXXX", 4);
@@ -262,13 +269,9 @@ TEST_F(TelegramLink, WrongIdsAndGarbageAreRefusedAndDoNotShiftLaterReplies) {
 // after steps of four telegrams each; a late second confirmation is dropped
 // and the next telegram is confirmed as usual.
 TEST_F(TelegramLink, AFloodOfTelegramsDelaysNoConfirmationAndALateOneCostsNothing) {
-  start(true);
-  cycle(1);
-  ASSERT_TRUE(plant.connect_to(port));
-  telegram_rec t;
-  ASSERT_TRUE(receive(t));
-  telegram_rec reply = t;
-  telegram_make_reply(reply);
+  telegram_rec t, reply;
+  first_telegram_and_its_reply(t, reply);
+  ASSERT_FALSE(HasFatalFailure());
   telegram_rec other = reply;
   std::memcpy(other.bytes + TLG_COUNTER, "0077", 4);
   std::string flood;
