@@ -246,6 +246,15 @@ bool late_frame() {
   return n >= 1 && (p[0] == SOH || p[0] == STX || p[0] == EOT);
 }
 
+// True when the frame just received is an acknowledgement with the other
+// digit than the one awaited: the one before, repeated, or late from an
+// exchange that timed out. It is dropped, and the wait goes on.
+bool stale_ack() {
+  int n;
+  const unsigned char* p = payload_of(&trusk_link.rec[6], &n);
+  return n >= 2 && p[0] == DLE && p[1] != trusk_link.expected_digit && (p[1] == '0' || p[1] == '1');
+}
+
 // Index of the first byte b among the payload bytes before the last two, or -1.
 int find_before_sum(const unsigned char* p, int n, unsigned char b) {
   for (int i = 0; i < n - 2; i++)
@@ -620,7 +629,7 @@ int trusk_expect_ack(int robot) {
   (void)robot;
   const unsigned char ack[2] = {DLE, static_cast<unsigned char>(trusk_link.expected_digit)};
   int err = trusk_expect_frame(6, ack, 2);
-  for (int dropped = 0; err == ROBOT_UNEXPECTED && dropped < MAX_RECOVERIES && late_frame();
+  for (int dropped = 0; err == ROBOT_UNEXPECTED && dropped < MAX_RECOVERIES && (late_frame() || stale_ack());
        dropped++) {
     trusk_trace("Late answer dropped");
     trusk_link.tx.error_bits &= ~ROBOT_UNEXPECTED;
@@ -766,7 +775,7 @@ int run_transaction(int robot, const char* block, int block_length, const char* 
         if (tx.kind == REPLY_ACK) {
           if (tx.state == 1) trusk_link.late_answer = false;
           tx.state++;
-        } else if (tx.state == 1 && late_frame()) {
+        } else if ((tx.state == 1 && late_frame()) || tx.kind == REPLY_OTHER_DLE) {
           trusk_trace("Late answer dropped");
           if (++tx.recoveries > MAX_RECOVERIES) err = ROBOT_UNEXPECTED;
         } else {

@@ -272,7 +272,11 @@ int do_1_p(Sprance* list, prs* entry) {
   return 1;
 }
 
-void do_prance_U_and_flags(Sprance* list, int mask, int arg) {
+namespace {
+
+// One pass over a list: every due task the choice takes, in rotating order.
+template <typename Choice>
+void prance_pass(Sprance* list, int mask, int arg, Choice chosen) {
   if (list == nullptr) return;
   const int last = list->last_index;
   if (list->list_enable == nullptr || *list->list_enable != 'Y') return;
@@ -290,7 +294,7 @@ void do_prance_U_and_flags(Sprance* list, int mask, int arg) {
     const bool due = clock->value < e.last_run || static_cast<int64_t>(clock->value) >=
                                                       static_cast<int64_t>(e.last_run) + e.period;
     if (!due) continue;
-    if ((e.flags & PRANCE_PERIODIC) || (e.flags & mask) == mask) marks[i] = true;
+    if (chosen(e)) marks[i] = true;
   }
 
   // Rotating order: start after the task that ran last, so a task that fills
@@ -306,6 +310,12 @@ void do_prance_U_and_flags(Sprance* list, int mask, int arg) {
   exit_prance_fn(list, mask, arg, kept);
 }
 
+}  // namespace
+
+void do_prance_U_and_flags(Sprance* list, int mask, int arg) {
+  prance_pass(list, mask, arg, [mask](const prs& e) { return (e.flags & PRANCE_PERIODIC) || (e.flags & mask) == mask; });
+}
+
 void do_all_prances() {
   for (Sprance* list : Lprances)
     if (list) do_prance_U_and_flags(list, 0, 0);
@@ -315,4 +325,9 @@ void prance_periodic(int ms) {
   system_time += ms;
   do_all_prances();
   update_dog_fn();
+}
+
+void prance_flagged(int ms, int flags) {
+  system_time += ms;
+  prance_pass(&SYS_prance, flags, 0, [flags](const prs& e) { return (e.flags & flags) == flags; });
 }

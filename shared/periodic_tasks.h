@@ -15,6 +15,9 @@ constexpr int PRANCE_ONE_SHOT = 0x08;      // freed after it ran
 constexpr int PRANCE_NOT_PERIODIC = 0x10;  // set on registration without PRANCE_PERIODIC
 constexpr int PRANCE_CONSUME = 0x40;       // write 0 into the enable int after the run
 constexpr int PRANCE_RECHECK = 0x80;       // recompute the check word after the run
+// The task takes the plant's data (PLC registers, plant telegrams, robot
+// counts): it runs also while the tick is held by a box or by long work.
+constexpr int PRANCE_PLANT_DATA = 0x100;
 
 // Clock types: indexes into a list's clock table.
 constexpr int CLOCK_TIME_MS = 0;  // "Time MS": system_time
@@ -101,6 +104,9 @@ ONDARA_API void set_prance_info(Sprance* list);
 
 // One main-loop tick of ms milliseconds.
 ONDARA_API void prance_periodic(int ms);
+// Moves system_time by ms and runs the due tasks of the system list that
+// carry every bit of flags; the watchdogs are not stepped.
+ONDARA_API void prance_flagged(int ms, int flags);
 ONDARA_API void do_all_prances();
 ONDARA_API void do_prance_U_and_flags(Sprance* list, int mask, int arg);
 ONDARA_API int do_1_p(Sprance* list, prs* entry);

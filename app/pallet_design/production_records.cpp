@@ -379,6 +379,30 @@ S0buffer& pending_production = pending_store.header;
 double pending_flush_time = 0;
 S0buffer stats_records = heap_buffer("stats_records", sizeof(sProd_Record), STATS_CAPACITY);
 sLine_Counters robot_line_counters[30] = {};
+
+namespace {
+
+// What a source's production is booked under: the product, pattern and
+// category it ran when its line was last initialised. A new product is
+// chosen before its initialisation, which polls the robot first: what the
+// robot placed until then is the old product's.
+struct sCounted_Names {
+  bool known;
+  char product[50], pattern[50], category[50];
+};
+sCounted_Names counted_names[30] = {};
+
+void take_counted_names(int source) {
+  if (!is_line_number(source) || source >= 30) return;
+  sCounted_Names& c = counted_names[source];
+  const char* category = line_hook_category(source);
+  str_set(c.product, line_hook_product(source), sizeof c.product);
+  str_set(c.pattern, line_hook_pattern(source), sizeof c.pattern);
+  str_set(c.category, category ? category : "", sizeof c.category);
+  c.known = true;
+}
+
+}  // namespace
 const char* const HISTORY_COLLECT_SIGNALS = "Collect_Via_Signals:";
 const char* const HISTORY_COLLECT_ROBOT = "Collect_Via_Robot:";
 const char* const HISTORY_POLL_MINS = "Poll_Robot_Mins:";
@@ -502,9 +526,13 @@ int record_production(int line, int source, int units, int pallets) {
   if (!is_line_number(line) || !is_line_number(source)) return -1;
   const char* use_products = get_item_field_value(&Plint_Setup_Application, "Use_Products_Selection:", 0);
   const bool products = use_products && std::strcmp(use_products, "Yes") == 0;
-  str_set(r.name, products ? line_hook_product(source) : line_hook_pattern(source), sizeof r.name);
+  const sCounted_Names* counted = source < 30 && counted_names[source].known ? &counted_names[source] : nullptr;
+  if (counted)
+    str_set(r.name, products ? counted->product : counted->pattern, sizeof r.name);
+  else
+    str_set(r.name, products ? line_hook_product(source) : line_hook_pattern(source), sizeof r.name);
   r.keys[2] = 1;
-  if (const char* category = line_hook_category(source)) {
+  if (const char* category = counted ? (counted->category[0] ? counted->category : nullptr) : line_hook_category(source)) {
     str_set(r.category, category, sizeof r.category);
     tracef("%s %s", "Category", r.category);
   }
@@ -635,6 +663,7 @@ void store_robot_line_counters(int line, int pallets, int units) {
 
 void reset_robot_line_counters(int line) {
   if (!is_line_number(line)) return;
+  take_counted_names(line_hook_source(line));
   robot_line_counters[line] = {0, 0};
   write_robot_counters();
 }
@@ -667,6 +696,8 @@ int write_robot_counters() {
 }
 
 int read_robot_counters() {
+  // A start books under the names the lines show until they are initialised.
+  for (sCounted_Names& c : counted_names) c = sCounted_Names{};
   char path[TEXT_SIZE];
   counters_file_path(path, TEXT_SIZE);
   FILE* f = std::fopen(path, "r");

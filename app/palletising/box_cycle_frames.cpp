@@ -12,6 +12,7 @@
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
+#include "app/plant_io/box_tracking.h"
 #include "app/robot/item_locations.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
@@ -214,6 +215,9 @@ int write_box_variables(int robot, int line, int write, sUser*, sUser* pattern) 
     }
   }
   reset_robot_line_counters(line);
+  // The pallet begun is left as it is; box tracking counts the next one
+  // from its first box.
+  box_tracking_line_restarted(line);
   int result = robot_write_d(&robot_driver_table, robot, base + LINE_D_BOX_CLEAR, 0);
   pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
   if (result != 0) return result;

@@ -9,6 +9,7 @@
 #include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
+#include "app/plant_io/box_tracking.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/basics.h"
 #include "app/robot/robot_driver_table.h"
@@ -71,7 +72,7 @@ void register_robot_net_monitor() {
   }
   prs task{};
   str_set(task.name, "monitor_robot_net", sizeof task.name);
-  task.flags = 0;
+  task.flags = PRANCE_PLANT_DATA;
   task.clock_type = CLOCK_TIME_MS;
   task.period = seconds * 1000 / robots;
   task.fn = monitor_robot_net;
@@ -86,12 +87,18 @@ int monitor_robot_net() {
     // A write that failed stays pending: the inputs the robot should have
     // are sent again at the next run, not lost until the next change.
     if (write_robot_net_inputs(r) == 0) robot_net_changed[r] = 0;
+    // One exchange a run, but the read the write put off comes at the next
+    // tick, not a period later: a pallet number sent back does not hold the
+    // count of the next boxes.
+    if (prs* self = SYS_prance.running_entry; self && self->fn == monitor_robot_net) self->last_run -= self->period;
     return 0;
   }
   if (robots > 1) robot_net_read_index++;
   if (robot_net_read_index < 0 || robot_net_read_index >= robots) robot_net_read_index = 0;
   trace_number(" Read Net - Robot ", robot_net_read_index);
-  read_robot_net_outputs(robot_net_read_index);
+  // The boxes the read brings are counted at once, not at the PLC's next
+  // poll: the plant hears of a box within the read's period and a moment.
+  if (read_robot_net_outputs(robot_net_read_index) == 0) count_pallet_boxes();
   return 0;
 }
 

@@ -319,6 +319,11 @@ int count_pallet_boxes() {
       tracef("%s:%d:%d", "New Line Boxs", l, B.line_box_count[l]);
       changed = true;
     }
+    // A pallet change is one whatever the count does in the same read.
+    if (B.line_pallet_number[l] != B.previous_pallet_number[l]) {
+      tracef("%s:%d:%d", "New Line Pallet", l, B.line_pallet_number[l]);
+      changed = true;
+    }
     hook_call(h.set_line_extras, "set_line_extras", l, out[14 + 10 * k], out[15 + 10 * k]);
   }
   for (int r = 0; r < robots && r < TRACKED_LINES; r++) B.counted_mark[r] = h.robot_read_counter(r);
@@ -328,48 +333,103 @@ int count_pallet_boxes() {
     const int p = l + 16 - 3 * robots;
     const int count = B.line_box_count[l];
     const int previous = B.previous_box_count[l];
+    const int number = B.line_pallet_number[l], previous_number = B.previous_pallet_number[l];
+    if (count == previous && number == previous_number) {
+      if (B.line_info_restored[l]) {
+        send_pallet_number_to_robot(l);
+        B.line_info_restored[l] = false;
+      }
+      continue;
+    }
+    if (B.pallet_capacity[l] <= 0) B.pallet_capacity[l] = capacity;
+    const int begun_capacity = B.pallet_capacity[l];
+    const bool restarted = B.line_restarted[l];
+    B.line_restarted[l] = false;
+    if (number != previous_number) B.count_is_pallet_before[l] = false;
     // The first pallet counted since the start has no identity yet: its
     // boxes are reported on it, not on a blank one.
-    if (B.previous_pallet_number[l] == 0 && B.line_pallet_number[l] != 0)
-      set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+    if (previous_number == 0 && number != 0) set_pallet_id_text(B.pallet_id_text[l], p, number);
     // The finished pallet is reported with its own identity and the boxes
-    // it got, also when its last boxes and the next pallet's first arrive in
-    // one count.
+    // it got; a pallet left unfinished (the line initialised afresh) is not
+    // reported finished.
     char finished_id[sizeof B.pallet_id_text[l]];
     str_set(finished_id, B.pallet_id_text[l], sizeof finished_id);
-    int finished_boxes = count;
-    if (count != previous) {
-      const int n = count > previous ? count - previous : capacity + count - previous;
-      const int ring = p - 1;
-      for (int i = 1; i <= n; i++) {
-        int e = previous + i;
-        if (capacity > 0 && e > capacity) {
-          e -= capacity;
-          finished_boxes = capacity;
-          set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+    int finished_boxes = -1;
+    const int ring = p - 1;
+    auto place = [&](int e, int on_capacity) {
+      box_rec box;
+      const bool have = ring >= 0 && ring < BOXS_WAITING_RINGS && num_in_buffer(&B.waiting[ring]) > 0;
+      if (have) box = *static_cast<box_rec*>(get_from_buffer(&B.waiting[ring]));
+      if (!have) {
+        log_plc_event("TO_PALL-Unknown", l + 1, 0, "", "");
+      } else if (!box.barcode[0]) {
+        tracef("%s:%d:%d", "Add To Pall", l, count);
+        log_plc_event("TO_PALL-No Barcode", l + 1, 0, "", "");
+      } else {
+        tracef("%s:%d:%d", "Add To Pall", l, count);
+        log_plc_event("TO_PALL", l + 1, box.id, box.barcode, "");
+        queue("TO_PALL", box.entry, l + 1, box.barcode, on_capacity, e, B.pallet_id_text[l], true);
+      }
+    };
+    // A new pallet begun: its capacity and identity.
+    auto begin_pallet = [&](int pallet_number) {
+      B.pallet_capacity[l] = capacity;
+      if (pallet_number != 0) set_pallet_id_text(B.pallet_id_text[l], p, pallet_number);
+    };
+    const bool new_number = number != previous_number && previous_number != 0 && number != 0;
+    if (new_number) {
+      if (!restarted && count > previous) {
+        // The count did not go round: the boxes since the last count were
+        // the finished pallet's last.
+        for (int e = previous + 1; e <= count; e++) place(e, begun_capacity);
+        finished_boxes = count;
+        begin_pallet(number);
+      } else {
+        // The robot went on to another pallet. Initialised afresh, it left
+        // the one begun as it was (finished only when it was full);
+        // otherwise it finished it: the boxes up to its capacity were
+        // placed on it after the last count. A pallet that got no box was
+        // not begun.
+        if (!restarted && previous > 0 && begun_capacity > 0) {
+          for (int e = previous + 1; e <= begun_capacity; e++) place(e, begun_capacity);
+          finished_boxes = begun_capacity;
+        } else if (previous > 0 && (!restarted || (begun_capacity > 0 && previous >= begun_capacity))) {
+          finished_boxes = previous;
         }
-        box_rec box;
-        const bool have = ring >= 0 && ring < BOXS_WAITING_RINGS &&
-                          num_in_buffer(&B.waiting[ring]) > 0;
-        if (have) box = *static_cast<box_rec*>(get_from_buffer(&B.waiting[ring]));
-        if (!have) {
-          log_plc_event("TO_PALL-Unknown", l + 1, 0, "", "");
-        } else if (!box.barcode[0]) {
-          tracef("%s:%d:%d", "Add To Pall", l, count);
-          log_plc_event("TO_PALL-No Barcode", l + 1, 0, "", "");
-        } else {
-          tracef("%s:%d:%d", "Add To Pall", l, count);
-          log_plc_event("TO_PALL", l + 1, box.id, box.barcode, "");
-          queue("TO_PALL", box.entry, l + 1, box.barcode, capacity, e, B.pallet_id_text[l], true);
-        }
+        begin_pallet(number);
+        // A count that did not change in this read is still the finished
+        // pallet's: the new pallet's boxes come with the count's next change.
+        B.count_is_pallet_before[l] = count == previous;
+        if (count != previous)
+          for (int e = 1; e <= count; e++) place(e, capacity);
+      }
+    } else if (B.count_is_pallet_before[l]) {
+      // The first change of the count since the pallet changed: the new
+      // pallet's boxes from its first.
+      B.count_is_pallet_before[l] = false;
+      for (int e = 1; e <= count; e++) place(e, capacity);
+    } else if (count > previous) {
+      for (int e = previous + 1; e <= count; e++) place(e, begun_capacity);
+    } else if (count < previous) {
+      if (restarted || begun_capacity <= 0 || number != previous_number) {
+        // Started afresh (or the pallet number cleared): the count begins
+        // again.
+        begin_pallet(number);
+        for (int e = 1; e <= count; e++) place(e, capacity);
+      } else {
+        // The count went round without a pallet number: the pallet's last
+        // boxes, then the next pallet's first, on a renewed identity.
+        for (int e = previous + 1; e <= begun_capacity; e++) place(e, begun_capacity);
+        begin_pallet(number);
+        for (int e = 1; e <= count; e++) place(e, capacity);
       }
     }
-    hook_call(h.set_line_pallet, "set_line_pallet", l, B.line_pallet_number[l]);
-    if (B.line_pallet_number[l] != B.previous_pallet_number[l]) {
-      if (B.previous_pallet_number[l] != 0)
-        queue("PALL_FIN", 0, l + 1, "", capacity, finished_boxes, finished_id, true);
-      if (B.line_pallet_number[l] != 0) {
-        set_pallet_id_text(B.pallet_id_text[l], p, B.line_pallet_number[l]);
+    hook_call(h.set_line_pallet, "set_line_pallet", l, number);
+    if (number != previous_number) {
+      if (previous_number != 0 && finished_boxes >= 0)
+        queue("PALL_FIN", 0, l + 1, "", begun_capacity, finished_boxes, finished_id, true);
+      if (number != 0) {
+        set_pallet_id_text(B.pallet_id_text[l], p, number);
         trim_boxs_waiting(p - 1);
         send_pallet_number_to_robot(l);
       }
@@ -381,6 +441,10 @@ int count_pallet_boxes() {
   }
   flush_outgoing_telegram();
   return 0;
+}
+
+void box_tracking_line_restarted(int line) {
+  if (line >= 0 && line < TRACKED_LINES) B.line_restarted[line] = true;
 }
 
 int save_line_info() {

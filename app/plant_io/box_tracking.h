@@ -53,6 +53,15 @@ struct box_tracking_state {
   char pallet_id_text[TRACKED_LINES][80];
   bool line_info_restored[TRACKED_LINES];
   int counted_mark[TRACKED_LINES];  // per robot
+  // The capacity of the pallet each line's robot builds, taken when it was
+  // begun (0: not known yet, the line's capacity of the moment).
+  int pallet_capacity[TRACKED_LINES];
+  // Set when the line was initialised afresh: the pallet begun before is
+  // left unfinished unless it was full, and the count starts again.
+  bool line_restarted[TRACKED_LINES];
+  // The count the robot reports is still the one of the pallet before
+  // (its pallet number changed, the count not yet): no box of the new one.
+  bool count_is_pallet_before[TRACKED_LINES];
 };
 extern box_tracking_state box_tracking;
 
@@ -70,6 +79,10 @@ void read_plc_box_events(int link, int first, int count);
 // Counts the boxes the lines' robots placed; -1 without the palletising
 // work area.
 int count_pallet_boxes();
+// The line was initialised afresh (its robot's counters zeroed): the next
+// count that sees a change begins a new pallet without taking the one
+// before as finished, unless it was full.
+void box_tracking_line_restarted(int line);
 // The ring of waiting boxes and the feed values of palletising line l: its
 // plant line number less 1; -1 when that has none.
 int box_tracking_line_ring(int line);

@@ -97,7 +97,7 @@ void wake_up_modbus() {
   for (int i = 0; i < num_modbus_links; i++) open_modbus_link(i);
   prs task{};
   str_set(task.name, "pr_update_mod", sizeof task.name);
-  task.flags = 0;
+  task.flags = PRANCE_PLANT_DATA;
   task.clock_type = CLOCK_TIME_MS;
   task.period = poll_period;
   task.fn = update_modbus_links;
@@ -158,8 +158,11 @@ static void show_modbus_link_state(modbus_link* link, int connected) {
   }
 }
 
-// A link that is down (also one that never came up) is reopened every
-// modbus_reopen_ms for as long as it stays down.
+// A link that is down (also one that never came up) is reopened for as
+// long as it stays down: at the next poll after it went or after a reopen
+// the device refused at once, so that a device back is polled again within
+// a poll period and the boxes it holds are read; after a reopen the device
+// did not answer, every modbus_reopen_ms.
 void check_modbus_link(modbus_link* link) {
   if (!link) return;
   int connected = link->port.open ? 1 : 0;
@@ -168,10 +171,14 @@ void check_modbus_link(modbus_link* link) {
     double now = sys_time_ms();
     if (link->was_connected || link->down_since <= 0) {
       link->down_since = now;
-    } else if (now - link->down_since > modbus_reopen_ms) {
+      link->reopen_wait = 0;
+    } else if (link->reopen_wait <= 0 || now - link->down_since > link->reopen_wait) {
       dll_trace_text("Try Reopen 30", "");
+      const double begun = sys_time_ms();
       open_port(link);
+      const bool quick = sys_time_ms() - begun < MODBUS_QUICK_ANSWER_MS;
       link->down_since = link->port.open ? 0 : sys_time_ms();
+      link->reopen_wait = quick ? 0 : modbus_reopen_ms;
       connected = link->port.open ? 1 : 0;
       if (connected) show_modbus_link_state(link, connected);
     }

@@ -16,6 +16,12 @@ constexpr int MAX_MODBUS_LINKS = 10;
 constexpr int MODBUS_NAME_WIDTH = 100;
 constexpr int MODBUS_POLL_MS = 2000;
 constexpr int MODBUS_REOPEN_MS = 30000;
+// A link that went down, or whose device refused a reopen at once (its
+// host is there, its server not yet), is reopened at the next poll; a
+// device that did not answer a reopen within MODBUS_QUICK_ANSWER_MS waits
+// MODBUS_REOPEN_MS, so that an unreachable host does not hold the main
+// loop for its connect time at every poll.
+constexpr int MODBUS_QUICK_ANSWER_MS = 100;
 // Registers one request may carry: a read reply holds at most 250 data
 // bytes, a write request at most 246.
 constexpr int MODBUS_MAX_READ = 125;
@@ -43,6 +49,7 @@ struct modbus_link {
   int was_connected = 0;
   int lost_logged = 0;  // the drop of a link that was up is in the event log
   double down_since = 0;
+  double reopen_wait = 0;  // ms from down_since to the next reopen
   TImage* status_button = nullptr;
   char* names = nullptr;
   int* marks = nullptr;
@@ -54,7 +61,8 @@ struct modbus_link {
 extern modbus_link modbus_links[MAX_MODBUS_LINKS];
 extern int num_modbus_links;
 extern int modbus_cycle;
-// Milliseconds a link stays down before the next reopen.
+// Milliseconds a link whose device did not answer stays down before the
+// next reopen.
 extern double modbus_reopen_ms;
 
 // The plant PLC's register exchange, registered by it: called for a device

@@ -154,8 +154,13 @@ void check_confirm(const telegram_rec& t) {
   chat("Unexpected Message");
 }
 
+// What the plant sent is taken in one step, up to this many telegrams'
+// bytes: a flood of telegrams does not keep the confirmation behind it
+// waiting step after step until its resends run out.
+constexpr int REPLY_TELEGRAMS_A_STEP = 64;
+
 void read_replies() {
-  for (int i = 0; i < 4 * TELEGRAM_SIZE; i++) {
+  for (int i = 0; i < REPLY_TELEGRAMS_A_STEP * TELEGRAM_SIZE; i++) {
     unsigned char byte = 0;
     if (L.server.Read_Channel_Data(0, &byte, 1, 0, 1) != 1) break;
     telegram_rec t;
@@ -243,9 +248,10 @@ bool started = false;
 
 }  // namespace
 
-void register_plant_task(const char* name, int period_ms, int (*fn)()) {
+void register_plant_task(const char* name, int period_ms, int (*fn)(), int flags) {
   prs task{};
   str_set(task.name, name, sizeof task.name);
+  task.flags = flags;
   task.clock_type = CLOCK_TIME_MS;
   task.period = period_ms;
   task.fn = fn;
@@ -329,7 +335,7 @@ int open_telegram_link(const telegram_settings& settings) {
   set_link_disconnected();
   L.was_waiting = true;
   L.last_waiting_ms = 0;
-  register_plant_task("telegram", telegram_poll_period(settings.poll_seconds), telegram_task);
+  register_plant_task("telegram", telegram_poll_period(settings.poll_seconds), telegram_task, PRANCE_PLANT_DATA);
   return 0;
 }
 

@@ -93,7 +93,7 @@ int close_test_client();
 bool find_ethernet_definition(const char* name, char* address, int* port);
 // Registers a periodic task of the plant links (milliseconds of the system
 // time).
-void register_plant_task(const char* name, int period_ms, int (*fn)());
+void register_plant_task(const char* name, int period_ms, int (*fn)(), int flags = 0);
 // The title, the 20-character header and each used slot of a telegram, as
 // chat lines.
 void chat_telegram_lines(sChat& chat, const char* title, const telegram_rec& t);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 #include "app/shell/link_icons.h"
@@ -53,6 +54,34 @@ void end_on_stop() {
   if (Application) Application->Terminate();
 }
 
+// The plant-data tasks in a tick held by a box or by long work; never
+// nested in themselves, and only once the loop runs its tasks.
+void run_plant_data_tasks(int ms) {
+  static int running = 0;
+  if (running || loop_ticks < 2 || shutting_down) return;
+  running = 1;
+  const int outer = loop_busy;
+  loop_busy = 1;
+  prance_flagged(ms, PRANCE_PLANT_DATA);
+  loop_busy = outer;
+  running = 0;
+}
+
+// A tick's own timer does not come again while its tick runs: this one
+// comes every loop interval while a tick waits in a box, a question or a
+// timed message inside it, for the plant's tasks.
+TTimer* held_tick_timer(int interval_ms) {
+  static TTimer* timer = nullptr;
+  if (timer == nullptr && Application) {
+    timer = new TTimer(nullptr);
+    timer->OnTimer = [](TObject* self) {
+      if (loop_busy) run_plant_data_tasks(static_cast<TTimer*>(self)->Interval);
+    };
+  }
+  if (timer && timer->Interval != interval_ms) timer->Interval = interval_ms;
+  return timer;
+}
+
 }  // namespace
 
 void end_on_stop_signals() {
@@ -74,8 +103,13 @@ void main_loop_tick(TTimer* timer) {
     end_on_stop();
     return;
   }
-  if (loop_busy == 1) return;
+  if (loop_busy == 1) {
+    run_plant_data_tasks(timer ? static_cast<int>(timer->Interval) : LOOP_INTERVAL_MS);
+    return;
+  }
   loop_busy = 1;
+  TTimer* held = timer ? held_tick_timer(timer->Interval) : nullptr;
+  if (held) held->Enabled = true;
   show_pending_robot_icons();
   if (loop_ticks == 0) {
     loop_ticks = 1;
@@ -85,7 +119,22 @@ void main_loop_tick(TTimer* timer) {
   } else {
     prance_periodic(timer->Interval);
   }
+  if (held) held->Enabled = false;
   loop_busy = 0;
+}
+
+void keep_plant_data_going() {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last{};
+  const clock::time_point now = clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+  if (ms < LOOP_INTERVAL_MS) return;
+  last = now;
+  // A call a second or more after the last begins a stretch of work: the
+  // ticks ran until now. Within it the nominal clock moves by the time the
+  // work took.
+  if (ms >= 1000) return;
+  run_plant_data_tasks(static_cast<int>(ms));
 }
 
 void shutdown(TTimer* timer) {

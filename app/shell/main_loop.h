@@ -18,8 +18,13 @@ extern exit_fn exit_fns[MAX_EXIT_FNS];
 
 // One tick: the first does nothing, the second sets the working interval,
 // every later one runs the scheduler with the timer's interval. A tick that
-// arrives while one is running (a modal box inside a task) is dropped.
+// arrives while one is running (a modal box or a timed message inside a
+// task) runs only the tasks that take the plant's data.
 void main_loop_tick(TTimer* timer);
+// Long work on the window thread (a backup's copy) calls this often: every
+// loop interval it runs the tasks that take the plant's data, so that no
+// box the plant reports is missed while the tick waits for the work.
+void keep_plant_data_going();
 // SIGINT, SIGTERM and SIGHUP end the program as closing the main window
 // does, in whatever message loop runs when one comes (a question or dialog
 // open at start-up or inside a tick too); the number of the signal seen, 0

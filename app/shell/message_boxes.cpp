@@ -123,13 +123,17 @@ void hide_msg() {
   if (form_msg) form_msg->Hide();
 }
 
+// The message stays its time while the event loop waits for the next
+// event, asleep: the main loop's ticks that come meanwhile run (inside a
+// tick, the tasks that take the plant's data), the operator's clicks wait
+// for its end.
 void show_msg_timed(const char* caption, const char* line1, const char* line2, double seconds) {
   auto start = std::chrono::steady_clock::now();
   show_msg(caption, line1, line2, 0);
-  double ms = seconds * 1000.0;
+  const double ms = seconds * 1000.0;
   // A stop signal ends the wait: the program is ending.
-  while (ms > elapsed_ms_since(start) && !stop_signal_seen()) {
-  }
+  for (double left = ms; left > 0 && Application && !stop_signal_seen(); left = ms - elapsed_ms_since(start))
+    Application->ProcessMessagesFor(static_cast<int>(std::ceil(left)));
   hide_msg();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
@@ -144,6 +145,8 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
         return 1;
       }
     } else if (kind == Kind::file || (kind == Kind::link && is_regular_file(from))) {
+      // The copy holds the tick; the plant's data is taken meanwhile.
+      keep_plant_data_going();
       int failed = make_copy_file(to, from) != 0;
       list_line(list, "File copied new_file_or_dir: %s   old_file_or_dir: %s\n", to, from);
       if (failed) {

@@ -2438,6 +2438,20 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
+void TApplication::ProcessMessagesFor(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  // Wakes the wait at its end when no other event comes; started again for
+  // what is left after each event, so the wait never sleeps without it.
+  QTimer end;
+  end.setSingleShot(true);
+  end.setTimerType(Qt::PreciseTimer);
+  for (qint64 left = ms; left > 0; left = ms - waited.elapsed()) {
+    end.start(static_cast<int>(left));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::quit();

@@ -936,6 +936,9 @@ class TApplication : public TComponent {
   // forms (OnDestroy of each, the main form last).
   void Run();
   void ProcessMessages();
+  // Runs the message loop for ms milliseconds, asleep between events and
+  // without user input (kept for later).
+  void ProcessMessagesFor(int ms);
   void Terminate();
   bool Terminated() const { return terminated_; }
   int MessageBox(const String& text, const String& caption, int flags);

@@ -2,9 +2,13 @@
 #include "app/store/folder_tree.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstring>
 #include <unistd.h>
 
+#include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
+#include "shared/periodic_tasks.h"
 #include "tests/backups/tree_support.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -52,6 +56,46 @@ TEST_F(FolderTreeTest, CopiesFilesAndFoldersDotEntriesTooButNotTheWritersTempora
   EXPECT_TRUE(has("File copied new_file_or_dir: " + d + "/sub/deeper/c.txt   old_file_or_dir: " + s +
                   "/sub/deeper/c.txt"));
   EXPECT_EQ(lines.size(), 10u);
+}
+
+namespace {
+int plant_runs = 0;
+int plant_task() { return ++plant_runs; }
+}  // namespace
+
+// A long copy holds the main loop's tick: the tasks that take the plant's
+// data run meanwhile, every loop interval, and no other.
+TEST_F(FolderTreeTest, ALongCopyLetsThePlantTasksRunAndNoOther) {
+  prance_init();
+  prs plant{};
+  std::strncpy(plant.name, "plant", sizeof plant.name - 1);
+  plant.flags = PRANCE_PLANT_DATA;
+  plant.fn = plant_task;
+  ASSERT_GT(add_any_prance(&SYS_prance, plant), 0);
+  static int other_runs = 0;
+  prs other{};
+  std::strncpy(other.name, "other", sizeof other.name - 1);
+  other.fn = [] { return ++other_runs; };
+  ASSERT_GT(add_any_prance(&SYS_prance, other), 0);
+  const int ticks = loop_ticks, ending = shutting_down;
+  loop_ticks = 2;  // the loop runs its tasks, the program is not ending
+  shutting_down = 0;
+  // Files enough for a copy of a few tenths of a second on this machine.
+  double elapsed_ms = 0;
+  int files = 0;
+  for (int batch = 256; elapsed_ms < 400 && files < 40000; batch *= 2) {
+    for (int i = 0; i < batch; i++) write_file(source / ("f" + std::to_string(files++)), std::string(16384, 'x'));
+    plant_runs = other_runs = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+    elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  }
+  loop_ticks = ticks;
+  shutting_down = ending;
+  prance_init();
+  ASSERT_GE(elapsed_ms, 400) << files << " files";
+  EXPECT_GE(plant_runs, static_cast<int>(elapsed_ms / LOOP_INTERVAL_MS / 3)) << elapsed_ms << " ms of copy";
+  EXPECT_EQ(other_runs, 0);
 }
 
 TEST_F(FolderTreeTest, OverwritesOlderCopiesAndKeepsOtherFiles) {

@@ -181,7 +181,7 @@ TEST_F(NetMonitor, RegisteredByScanSecondsRobotsAndTheSetUp) {
       ASSERT_NE(task, nullptr) << c.secs << " " << c.robots;
       EXPECT_EQ(task->period, c.period);
       EXPECT_EQ(task->clock_type, CLOCK_TIME_MS);
-      EXPECT_EQ(task->flags & ~PRANCE_NOT_PERIODIC, 0);
+      EXPECT_EQ(task->flags & ~PRANCE_NOT_PERIODIC, PRANCE_PLANT_DATA) << "it takes the plant's data";
     }
   }
   forget_monitor_task();

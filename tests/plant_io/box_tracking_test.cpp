@@ -270,6 +270,83 @@ TEST_F(BoxTracking, ACountThatFallsBeginsANewPallet) {
   EXPECT_EQ(subs[4].capacity, 40);
 }
 
+// The robot's pallet number and its box count as it reports them read by
+// read, the line initialised afresh before a read or not; what the plant
+// is told and what goes back to the robot.
+struct PalletChange {
+  const char* name;
+  std::vector<std::pair<int, int>> reads;  // pallet number, boxes, after the first
+  bool restarted;                          // the line initialised before the reads
+  std::vector<std::string> subs;           // type:sofar:pallet identity
+  int sent_back;                           // the pallet number written to the robot
+};
+
+class BoxTrackingPallets : public BoxTracking, public ::testing::WithParamInterface<PalletChange> {};
+
+TEST_P(BoxTrackingPallets, EachBoxOnItsPalletAndOnlyFinishedPalletsReported) {
+  const PalletChange& c = GetParam();
+  robot(3, 39);
+  poll();
+  // Three scanned boxes wait at the line's tip.
+  for (int i = 0; i < 3; i++) {
+    scan(0, 700 + i, 1, "W" + std::to_string(i));
+    poll();
+    regs()[PLC_LAST_TO_FEED] = static_cast<uint16_t>(700 + i);
+    regs()[PLC_FEED_COUNT] = static_cast<uint16_t>(i + 1);
+    poll();
+  }
+  const size_t before = sent().size();
+  pallet_sent = -1;
+  if (c.restarted) box_tracking_line_restarted(0);
+  for (const auto& [pallet, boxes] : c.reads) {
+    robot(pallet, boxes);
+    poll();
+  }
+  std::vector<std::string> got;
+  const std::vector<Sub> subs = sent();
+  for (size_t i = before; i < subs.size(); i++)
+    got.push_back(subs[i].type + ":" + std::to_string(subs[i].sofar) + ":" + subs[i].pall_id +
+                  (subs[i].type == "TO_PALL" ? ":" + subs[i].barcode : ""));
+  EXPECT_EQ(got, c.subs);
+  EXPECT_EQ(pallet_sent, c.sent_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, BoxTrackingPallets,
+    ::testing::Values(
+        // The pallet number changes in one read, the count only in the next.
+        PalletChange{"NumberBeforeCount", {{3, 40}, {4, 40}, {4, 1}}, false,
+                     {"TO_PALL:40:0100003:W0", "PALL_FIN:40:0100003", "TO_PALL:1:0100004:W1"}, 4},
+        // Both in one read.
+        PalletChange{"NumberWithCount", {{3, 40}, {4, 1}}, false,
+                     {"TO_PALL:40:0100003:W0", "TO_PALL:1:0100004:W1", "PALL_FIN:40:0100003"}, 4},
+        // Initialised afresh with a pallet begun: it is no finished pallet,
+        // and the next box is the first of the new one.
+        PalletChange{"InitialisedMidPallet", {{4, 1}}, true, {"TO_PALL:1:0100004:W0"}, 4},
+        PalletChange{"InitialisedMidPalletNumberFirst", {{4, 39}, {4, 1}}, true, {"TO_PALL:1:0100004:W0"}, 4},
+        // Initialised afresh with the count taken back on the same pallet
+        // number: no box placed, none on a pallet of the count before.
+        PalletChange{"InitialisedCountCleared", {{3, 0}, {3, 2}}, true,
+                     {"TO_PALL:1:0100003:W0", "TO_PALL:2:0100003:W1"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full pallet when the line is initialised afresh: finished, with its
+// boxes.
+TEST_F(BoxTracking, AFullPalletAtTheInitialisationIsFinished) {
+  robot(3, 40);
+  poll();
+  box_tracking_line_restarted(0);
+  robot(4, 1);
+  poll();
+  const std::vector<Sub> subs = sent();
+  ASSERT_EQ(subs.size(), 1u);
+  EXPECT_EQ(subs[0].type, "PALL_FIN");
+  EXPECT_EQ(subs[0].sofar, 40);
+  EXPECT_EQ(subs[0].pall_id, "0100003");
+  EXPECT_EQ(pallet_sent, 4);
+  EXPECT_EQ(identity_shown, "0100004");
+}
+
 TEST_F(BoxTracking, TheFirstPalletsFirstBoxesCarryItsIdentity) {
   scan(0, 71, 1, "F71");
   poll();

@@ -133,6 +133,17 @@ class TelegramLink : public ::testing::Test {
     return false;
   }
 
+  // The server awaiting confirmations, a first telegram received by the
+  // plant and the reply that confirms it.
+  void first_telegram_and_its_reply(telegram_rec& t, telegram_rec& reply) {
+    start(true);
+    cycle(1);
+    ASSERT_TRUE(plant.connect_to(port));
+    ASSERT_TRUE(receive(t));
+    reply = t;
+    telegram_make_reply(reply);
+  }
+
   void steps(double ms) {
     const double until = sys_time_ms() + ms;
     while (sys_time_ms() < until) {
@@ -226,13 +237,9 @@ TEST_F(TelegramLink, ThreeSendsWithoutAReplyDropTheClient) {
 }
 
 TEST_F(TelegramLink, WrongIdsAndGarbageAreRefusedAndDoNotShiftLaterReplies) {
-  start(true);
-  cycle(1);
-  ASSERT_TRUE(plant.connect_to(port));
-  telegram_rec t;
-  ASSERT_TRUE(receive(t));
-  telegram_rec reply = t;
-  telegram_make_reply(reply);
+  telegram_rec t, reply;
+  first_telegram_and_its_reply(t, reply);
+  ASSERT_FALSE(HasFatalFailure());
   // Right counter and kind from a stranger's ids: refused.
   telegram_rec stranger = reply;
   std::memcpy(stranger.bytes, "XXXX", 4);
@@ -255,6 +262,39 @@ TEST_F(TelegramLink, WrongIdsAndGarbageAreRefusedAndDoNotShiftLaterReplies) {
   steps(100);
   EXPECT_EQ(telegram_link.confirmed, 1);
   EXPECT_TRUE(telegram_chat_has("Unexpected Message"));
+}
+
+// A flood of telegrams from the plant ahead of a confirmation: the server
+// takes what waits in a step, so the confirmation is seen at once and not
+// after steps of four telegrams each; a late second confirmation is dropped
+// and the next telegram is confirmed as usual.
+TEST_F(TelegramLink, AFloodOfTelegramsDelaysNoConfirmationAndALateOneCostsNothing) {
+  telegram_rec t, reply;
+  first_telegram_and_its_reply(t, reply);
+  ASSERT_FALSE(HasFatalFailure());
+  telegram_rec other = reply;
+  std::memcpy(other.bytes + TLG_COUNTER, "0077", 4);
+  std::string flood;
+  for (int i = 0; i < 40; i++) flood.append(other.bytes, TELEGRAM_SIZE);
+  plant.send_text(flood + std::string(reply.bytes, TELEGRAM_SIZE));
+  int steps_taken = 0;
+  while (telegram_link.confirmed == 0 && steps_taken < 20) {
+    pollfd p{telegram_link.server.channels[0].sock, POLLIN, 0};
+    poll(&p, 1, 100);
+    serve_telegram_link();
+    steps_taken++;
+  }
+  EXPECT_EQ(telegram_link.confirmed, 1);
+  EXPECT_LE(steps_taken, 2) << "steps until the confirmation behind 40 telegrams was seen";
+  // The same confirmation again, late: no confirmation of the next one.
+  plant.send_text(std::string(reply.bytes, TELEGRAM_SIZE));
+  cycle(1);
+  ASSERT_TRUE(receive(t));
+  EXPECT_EQ(telegram_link.confirmed, 1);
+  plant.confirm(t);
+  steps(100);
+  EXPECT_EQ(telegram_link.confirmed, 2) << "the next telegram's own confirmation";
+  EXPECT_FALSE(plant.closed_by_server());
 }
 
 TEST_F(TelegramLink, OnlyTheConfiguredPlantAddressIsServed) {

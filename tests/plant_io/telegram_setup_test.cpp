@@ -66,7 +66,7 @@ TEST_F(TelegramSetup, TheDemoLinkOpensItsTabAndLogsWhatItSends) {
   EXPECT_EQ(s.confirm_seconds, 10);
   EXPECT_STREQ(s.server_address, "127.0.0.1");
   ASSERT_NE(task_named("telegram"), nullptr);
-  EXPECT_EQ(task_named("telegram")->period, 1000);
+  EXPECT_EQ(task_named("telegram")->period, 200) << "the demo serves the plant every 200 ms";
   EXPECT_NE(task_named("Netowrk Robots"), nullptr);
   EXPECT_NE(task_named("pr_Show_Telegrams"), nullptr);
   EXPECT_TRUE(telegram_chat_has("Server Open OK"));
@@ -129,7 +129,7 @@ TEST_F(TelegramSetup, WithoutARowNothingStarts) {
       rule +
           "Telegram; Title. Telegram. Active. Poll_Seconds. Expect_Confirm. Chatter_Seconds. "
           "Confirm_Seconds. Disconnect_Idle. Test_Client. \n" +
-          rule + "Plant line control | Plant_Server | Yes | 1 | Yes | 30 | 10 | 0 |  | \n" + rule,
+          rule + "Plant line control | Plant_Server | Yes | 0.2 | Yes | 30 | 10 | 0 |  | \n" + rule,
       "");
   demo.start();
   EXPECT_EQ(task_named("telegram"), nullptr);

@@ -467,10 +467,10 @@ TEST_F(CellRoad, PlcKilledAndRestartedResumesPolling) {
   cell.plc.kill_now();
   ASSERT_TRUE(cell.tick_until([] { return front->icon_plc_connect->Tag == 9; }, 400));
   ASSERT_TRUE(cell.start_plc());
-  for (int i = 0; i < 100; i++) cell.tick();
-  EXPECT_EQ(front->icon_plc_connect->Tag, 9) << "no reopen before its time";
-  for (int i = 0; i < 310; i++) stopwatch(3);
-  ASSERT_TRUE(cell.tick_until([] { return front->icon_plc_connect->Tag == 8; }, 400));
+  // The PLC answers at once: the link is used again at the next poll,
+  // within 2 s of the loop's clock.
+  EXPECT_TRUE(cell.tick_until([] { return front->icon_plc_connect->Tag == 8; }, 2000 / LOOP_INTERVAL_MS + 2))
+      << "reopened within 2 s";
   stopwatch(1);
   ASSERT_FALSE(cell.plc.wait_line("CONNECTED", 2000).empty());
   box_to_line_tip(2);

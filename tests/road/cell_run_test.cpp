@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 #include <regex>
 
 #include "app/pallet_design/edit_pallet_window.h"
@@ -21,6 +23,7 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
+#include "app/pallet_design/pallet_plan.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/modbus_links.h"
@@ -332,6 +335,81 @@ TEST_F(CellRun, PlcKilledAndRestarted) {
     for (const Sub& s : t.subs) EXPECT_FALSE(s.type == "SCAN_IN" && s.barcode.empty()) << "a phantom box";
 }
 
+// The PLC killed and started again; a box read at the PLC before the link
+// is open again: the PLC holds it in its registers, and the link, used
+// again within two seconds of the loop's clock, takes it to the plant.
+TEST_F(CellRun, ABoxReadWhileThePlcLinkIsDownReachesThePlant) {
+  TImage* icon = front->icon_plc_connect;
+  cell.plc.kill_now();
+  ASSERT_GE(loop_ms_until([&] { return icon->Tag == 9; }), 0) << hint(icon);
+  ASSERT_TRUE(cell.start_plc());
+  cell.scan_box(0, 611, "BOX_611", 1);
+  auto reported = [&] {
+    for (const Telegram& t : recorded_telegrams(cell.record))
+      for (const Sub& sub : t.subs)
+        if (sub.type == "SCAN_IN" && sub.barcode == "BOX_611") return true;
+    return false;
+  };
+  // The ticks come at the loop's pace, so its clock and the real one go
+  // together; the ticks it took, on the loop's clock.
+  int checks = 0;
+  bool held = false;
+  ticks_until([&] { return ++checks > 0 && icon->Tag == 8; }, 10000, &held);
+  ASSERT_TRUE(held) << "the link open again";
+  EXPECT_LE((checks - 1) * LOOP_INTERVAL_MS, 2000 + 2 * LOOP_INTERVAL_MS) << "within 2 s of the PLC answering";
+  ticks_until(reported, 5000, &held);
+  EXPECT_TRUE(held) << "the box the PLC held reached the plant";
+  EXPECT_EQ(cell.plc_register(20), 611) << "and its echo the PLC";
+}
+
+// The demo as shipped tells the plant of each box within 2 s of its
+// placing: boxes wait at the line's tip, the robot places one every 500 ms,
+// and each "TO_PALL" reaches the plant within two seconds of the loop's
+// clock after the controller counted the box.
+TEST_F(CellRun, TheDemoTellsThePlantOfEachBoxWithinTwoSeconds) {
+  constexpr int BOXES = 6, PLANT_LINE = 13;
+  constexpr int LAST_TO_FEED = 143 + PLANT_LINE - 1, FEED_COUNT = 128 + PLANT_LINE - 1;
+  constexpr int FEED_ECHO = 270 + 2 * (PLANT_LINE - 1);
+  for (int i = 1; i <= BOXES; i++) {
+    const int id = 800 + i;
+    cell.scan_box(0, id, "BOX_" + std::to_string(id), 1);
+    ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == id; }, 400)) << id;
+    ASSERT_EQ(cell.plc.ask("set " + std::to_string(LAST_TO_FEED) + " " + std::to_string(id), "OK"), "OK");
+    ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(FEED_ECHO) == id; }, 400)) << id;
+  }
+  ASSERT_EQ(cell.plc.ask("set " + std::to_string(FEED_COUNT) + " " + std::to_string(BOXES), "OK"), "OK");
+  ASSERT_TRUE(cell.tick_until([] { return box_tracking.feed_box_count[PLANT_LINE - 1] == BOXES; }, 400))
+      << "the PLC's count of the boxes on the feed read";
+  run_line();
+  auto placed = [&] {
+    const std::vector<std::string> l = cell.robot_state_lines("VAR 2 49 ");
+    return l.empty() ? 0 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+  };
+  auto told = [&] {
+    int n = 0;
+    for (const Telegram& t : recorded_telegrams(cell.record))
+      for (const Sub& sub : t.subs) n += sub.type == "TO_PALL" ? 1 : 0;
+    return n;
+  };
+  // The loop's clock when the controller had counted box n, and when the
+  // plant had been told of it.
+  std::vector<int> counted(BOXES + 1, -1), reported(BOXES + 1, -1);
+  int loop_ms = 0;
+  ticks_until([&] {
+    const int p = placed(), t = told();
+    for (int n = 1; n <= BOXES; n++) {
+      if (counted[n] < 0 && p >= n) counted[n] = loop_ms;
+      if (reported[n] < 0 && t >= n) reported[n] = loop_ms;
+    }
+    loop_ms += LOOP_INTERVAL_MS;
+    return reported[BOXES] >= 0;
+  }, 30000);
+  for (int n = 1; n <= BOXES; n++) {
+    ASSERT_GE(reported[n], 0) << "box " << n << " told to the plant";
+    EXPECT_LE(reported[n] - counted[n], 2000) << "box " << n;
+  }
+}
+
 // Two products with an initialisation between them, the robot placing 20
 // boxes of each: the day file holds exactly what the controller counted,
 // each box once; the records still pending when the main window is closed
@@ -407,6 +485,130 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   EXPECT_GE(records, 1);
   EXPECT_EQ(booked.first, first.first + second.first) << "each box once";
   EXPECT_EQ(booked.second, first.second + second.second);
+}
+
+// A product change in the middle of a pallet, as the operator does it: the
+// line stopped, another product chosen, the line initialised and switched
+// on. The controller counts only while the line is on; every box and pallet
+// is booked to the product it was placed for, and the plant hears only of
+// pallets the robot finished, each with its own box count.
+class CellProductChange : public CellProduction {
+ protected:
+  // The controller ends a product's run after LIMIT boxes (its count starts
+  // afresh with each initialisation).
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(LIMIT)}; }
+  // Boxes and pallets of the day files' records, by product.
+  std::map<std::string, std::pair<int, int>> booked_by_product() {
+    std::map<std::string, std::pair<int, int>> out;
+    const std::regex record(R"(\[([^,\[\]]*),[^\[\]]*\]\[ *[\d.]+, *[\d.]+,(-?\d+),(-?\d+)\])");
+    for (const auto& e : fs::directory_iterator(cell.demo.root / "production")) {
+      const std::string day = file_text(e.path());
+      for (auto m = std::sregex_iterator(day.begin(), day.end(), record); m != std::sregex_iterator(); ++m) {
+        out[(*m)[1]].first += std::stoi((*m)[2]);
+        out[(*m)[1]].second += std::stoi((*m)[3]);
+      }
+    }
+    return out;
+  }
+  // A byte of the controller's I/O as its state file holds it.
+  int robot_io(int group) {
+    const std::vector<std::string> l = cell.robot_state_lines("IO " + std::to_string(group) + " ");
+    return l.empty() ? 0 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+  }
+  // The line's pallet number in the robot's network outputs (bytes 10 and
+  // 11 of slot 0), and the one the program wrote back into its inputs
+  // (bytes 12 and 13).
+  int robot_pallet() { return robot_io(3511) | robot_io(3512) << 8; }
+  int pallet_written_back() { return robot_io(2513) | robot_io(2514) << 8; }
+  void initialise(const char* product) {
+    pall_test::choose_line_product(0, product);
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; })) << last_info();
+  }
+  void switch_line(int on) {
+    press_status_button();
+    ASSERT_TRUE(cell.tick_until([on] { return pall_work->lines[0].line_active == on; }, 200));
+  }
+  // The controller places nothing while the line is off: its count stays
+  // for ten of its box intervals.
+  void counts_nothing(const char* when) {
+    const std::pair<int, int> before = robot_count();
+    EXPECT_FALSE(cell.tick_paced_until([&] { return robot_count() != before; }, 600)) << when;
+  }
+  std::vector<Sub> received(const std::string& type) {
+    std::vector<Sub> out;
+    for (const Telegram& t : recorded_telegrams(cell.record))
+      for (const Sub& sub : t.subs)
+        if (sub.type == type) out.push_back(sub);
+    return out;
+  }
+  static constexpr int LIMIT = 60;
+};
+
+TEST_F(CellProductChange, BooksEachBoxToItsProductAndReportsOnlyFinishedPallets) {
+  fs::remove_all(cell.demo.root / "production");
+  initialise("Cartons_Brown");
+  const int capacity = line_pall_plan(0)->total_boxes;
+  ASSERT_GT(capacity, 2);
+  ASSERT_LT(2 * capacity, LIMIT);
+  counts_nothing("initialised, not switched on");
+  EXPECT_EQ(robot_count().first, 0);
+  switch_line(1);
+  // A pallet and a half of the first product, then STOP.
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= capacity + capacity / 2; }, 60000))
+      << cell.robot_state();
+  switch_line(0);
+  const std::pair<int, int> first = robot_count();
+  ASSERT_GE(first.second, 1) << "a pallet finished";
+  ASSERT_LT(first.first, LIMIT);
+  counts_nothing("switched off");
+  // The plant heard of the finished pallets whose next one was begun, once
+  // the robot's network outputs were read.
+  const int heard = (first.first - 1) / capacity;
+  ASSERT_TRUE(cell.tick_paced_until([&] { return static_cast<int>(received("PALL_FIN").size()) == heard; }, 10000))
+      << received("PALL_FIN").size() << " of " << heard;
+  const int left_pallet = robot_pallet();
+
+  // The other product, initialised: the robot's counters start afresh.
+  initialise("Cartons_White");
+  const int second_capacity = line_pall_plan(0)->total_boxes;
+  ASSERT_GT(second_capacity, 0);
+  EXPECT_EQ(robot_count(), std::make_pair(0, 0));
+  counts_nothing("the new product initialised, not switched on");
+  switch_line(1);
+  // The new product's first box is on a pallet of its own, whose number
+  // the program writes back to the robot.
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= 1; }, 10000)) << cell.robot_state();
+  EXPECT_EQ(robot_pallet(), left_pallet + 1);
+  EXPECT_TRUE(cell.tick_paced_until([&] { return pallet_written_back() == left_pallet + 1; }, 10000))
+      << pallet_written_back();
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first == LIMIT; }, 60000)) << cell.robot_state();
+  cell.tick(60000);  // "Poll_Robot", the line still on
+  switch_line(0);
+  const std::pair<int, int> second = robot_count();
+  cell.tick(300000);  // "Record"
+  const std::map<std::string, std::pair<int, int>> booked = booked_by_product();
+  EXPECT_EQ(booked.size(), 2u) << ::testing::PrintToString(booked);
+  EXPECT_EQ(booked.count("Cartons_Brown") ? booked.at("Cartons_Brown") : std::make_pair(-1, -1), first);
+  EXPECT_EQ(booked.count("Cartons_White") ? booked.at("Cartons_White") : std::make_pair(-1, -1), second);
+
+  // Only the pallets the robot finished, each full with its product's
+  // boxes, each once: the pallet left half built at the product change is
+  // none of them (a full one is).
+  const int told = first.second + (second.first - 1) / second_capacity;
+  ASSERT_TRUE(cell.tick_paced_until([&] { return static_cast<int>(received("PALL_FIN").size()) >= told; }, 10000));
+  const std::vector<Sub> finished = received("PALL_FIN");
+  EXPECT_EQ(static_cast<int>(finished.size()), told);
+  std::set<std::string> ids;
+  char left_id[16];
+  std::snprintf(left_id, sizeof left_id, "13%05d", left_pallet);
+  for (const Sub& f : finished) {
+    const int own = f.pall_id <= std::string(left_id) ? capacity : second_capacity;
+    EXPECT_EQ(std::stoi(f.so_far), own) << f.pall_id;
+    EXPECT_EQ(std::stoi(f.capacity), own) << f.pall_id;
+    EXPECT_TRUE(ids.insert(f.pall_id).second) << "reported twice: " << f.pall_id;
+  }
+  EXPECT_EQ(ids.count(left_id), first.first % capacity == 0 ? 1u : 0u) << left_id;
 }
 
 // The program closed and started again on the same installation while the

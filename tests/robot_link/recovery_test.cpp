@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"AckWithBadHeader", "corrupt:ack:1", 16},
                       FaultCase{"EotWithBadHeader", "corrupt:eot:1", 16},
                       FaultCase{"ReplyRepeated", "repeat:data:1", 0},
-                      FaultCase{"AckRepeated", "repeat:ack:1", 64},
+                      FaultCase{"AckRepeated", "repeat:ack:1", 0},
                       FaultCase{"EnquiryRepeated", "repeat:enq:1", 0},
                       FaultCase{"EotRepeated", "repeat:eot:1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -111,6 +111,25 @@ TEST(LateAnswers, AreDrainedByTheNextTransactionAndNeverFailIt) {
   v = -1;
   EXPECT_EQ(link.table.read_i_var(0, 6, &v), 0);
   EXPECT_EQ(v, 77);
+}
+
+// The controller acknowledges a bid after the read has timed out: its late
+// acknowledgement comes while the next read bids for the line, and the
+// acknowledgement of that bid follows it. The next read completes at its
+// first try.
+TEST(LateAnswers, ALateAcknowledgementDoesNotFailTheNextRead) {
+  Link link(Transport::udp);
+  link.preset("VAR 1 5 1234\nVAR 1 6 77\n");
+  ASSERT_TRUE(link.start({"--fault", "delay:ack:1", "--delay-ms", "5400"}));
+  ASSERT_EQ(link.connect(), 0);
+  int v = -1;
+  EXPECT_NE(link.table.read_i_var(0, 5, &v) & 2, 0);
+  EXPECT_EQ(v, -1);
+  for (int n : {6, 5}) {
+    v = -1;
+    EXPECT_EQ(link.table.read_i_var(0, n, &v), 0) << n;
+    EXPECT_EQ(v, n == 6 ? 77 : 1234);
+  }
 }
 
 TEST(JobTransferFaults, AnUploadTakesTheFirstBlockWhateverItsHeader) {

@@ -38,7 +38,10 @@ TEST_F(MessageTest, ShowMsgCaptionLinesAndAnimation) {
   EXPECT_FALSE(form_msg->Visible);
 }
 
-TEST_F(MessageTest, TimedMessageHoldsTheProgramStill) {
+// The timed message stays its time asleep in the event loop: the timer's
+// events come meanwhile (the main loop's ticks run the plant's tasks), the
+// processor is not spun.
+TEST_F(MessageTest, TimedMessageWaitsItsTimeAsleepWhileTimersGoOn) {
   TTimer timer(nullptr);
   int ticks = 0;
   timer.OnTimer = [&](TObject*) { ++ticks; };
@@ -46,11 +49,17 @@ TEST_F(MessageTest, TimedMessageHoldsTheProgramStill) {
   timer.Enabled = true;
   ASSERT_TRUE(run_until([&] { return ticks > 0; }));
   int before = ticks;
+  timespec cpu_before{}, cpu_after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_before);
   QElapsedTimer t;
   t.start();
   show_msg_timed("Warning", "Pallet full", nullptr, 0.4);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_after);
   EXPECT_GE(t.elapsed(), 400);
-  EXPECT_EQ(ticks, before);  // no timer event while it ran
+  const double cpu_ms =
+      (cpu_after.tv_sec - cpu_before.tv_sec) * 1e3 + (cpu_after.tv_nsec - cpu_before.tv_nsec) / 1e6;
+  EXPECT_LT(cpu_ms, 100) << "processor time of a 400 ms message";
+  EXPECT_GT(ticks, before + 5) << "the timer's events came while it was shown";
   EXPECT_FALSE(form_msg->Visible);
   EXPECT_EQ(lines(), "Pallet full");
   EXPECT_EQ(form_msg->Caption.get().utf8(), "Warning");

@@ -145,8 +145,22 @@ TEST_F(MainLoop, FirstTickWaitsSecondSetsTheIntervalThirdRunsTheScheduler) {
 namespace {
 int time_at_box = -1, time_after_box = -1, box_answer = 0;
 qint64 box_open_ms = 0;
+// A task that takes the plant's data, and one that does not.
+int plant_runs = 0, other_runs = 0;
+int plant_runs_at_box = -1, plant_runs_after_box = -1, other_runs_at_box = -1, other_runs_after_box = -1;
+int plant_task() { return ++plant_runs; }
+int other_task() { return ++other_runs; }
+prs plant_data_task() {
+  prs p{};
+  strncpy(p.name, "plant", sizeof p.name - 1);
+  p.flags = PRANCE_PLANT_DATA;
+  p.fn = plant_task;
+  return p;
+}
 int ask_once() {
   if (time_at_box >= 0) return 0;
+  plant_runs_at_box = plant_runs;
+  other_runs_at_box = other_runs;
   time_at_box = system_time;
   QElapsedTimer open;
   open.start();
@@ -154,6 +168,8 @@ int ask_once() {
   box_answer = ask_ok_cancel("Question", "Go on?");
   box_open_ms = open.elapsed();
   time_after_box = system_time;
+  plant_runs_after_box = plant_runs;
+  other_runs_after_box = other_runs;
   return 0;
 }
 
@@ -168,30 +184,41 @@ int tick_inside_a_tick() {
 }
 }  // namespace
 
-TEST_F(MainLoop, AModalBoxInsideATaskDropsTicksAndTheLoopRecovers) {
+// The ticks that come while a box is open inside a task run the tasks that
+// take the plant's data, and only those.
+TEST_F(MainLoop, AModalBoxInsideATaskRunsOnlyThePlantTasksAndTheLoopRecovers) {
   ensure_application();
   Tfront window(nullptr);
   prance_init();
   ASSERT_GT(add_any_prance(&SYS_prance, every_tick("ask", ask_once)), 0);
+  ASSERT_GT(add_any_prance(&SYS_prance, every_tick("other", other_task)), 0);
+  ASSERT_GT(add_any_prance(&SYS_prance, plant_data_task()), 0);
   window.Timer1->Enabled = true;
   ASSERT_TRUE(run_until([] { return time_after_box >= 0; }, 20000));
   EXPECT_EQ(box_answer, 1);
-  EXPECT_GE(box_open_ms, 450);             // many 30 ms ticks were due meanwhile
-  EXPECT_EQ(time_after_box, time_at_box);  // and none ran
+  EXPECT_GE(box_open_ms, 450);  // many 30 ms ticks were due meanwhile
+  EXPECT_GT(time_after_box, time_at_box) << "the ticks in the box moved the loop's clock";
+  EXPECT_GE(plant_runs_after_box - plant_runs_at_box, 5) << "the plant's tasks went on";
+  EXPECT_EQ(other_runs_after_box, other_runs_at_box) << "no other task ran in the box";
   EXPECT_EQ(window.Timer1->Interval, 30);
   // After the box the loop runs on at its own pace.
   ASSERT_TRUE(run_until([] { return system_time >= time_at_box + 90; }));
   EXPECT_EQ(loop_busy, 0);
 }
 
-TEST_F(MainLoop, ATickArrivingInsideATickIsDropped) {
+TEST_F(MainLoop, ATickArrivingInsideATickRunsOnlyThePlantTasks) {
   ensure_application();
   Tfront window(nullptr);
   tick_timer = window.Timer1;
   prance_init();
   ASSERT_GT(add_any_prance(&SYS_prance, every_tick("nested", tick_inside_a_tick)), 0);
+  ASSERT_GT(add_any_prance(&SYS_prance, every_tick("other", other_task)), 0);
+  ASSERT_GT(add_any_prance(&SYS_prance, plant_data_task()), 0);
+  plant_runs = other_runs = 0;
   for (int i = 0; i < 3; ++i) window.Timer1Timer(window.Timer1);
-  EXPECT_EQ(nested_time, 0);
+  EXPECT_EQ(nested_time, 30) << "the inner tick moved the clock by its interval";
+  EXPECT_EQ(plant_runs, 2) << "in the tick and in the tick inside it";
+  EXPECT_EQ(other_runs, 1) << "only in the tick";
   EXPECT_EQ(loop_busy, 0);
   EXPECT_EQ(loop_ticks, 2);
 }

@@ -25,7 +25,8 @@
 //   --verbose           every frame to stderr
 //   --play BASE:SLOT:PLACES:LAYERS:MS[:BOXES]
 //                       plays a running palletising job's counting: while a
-//                       job runs (started, not held, play mode) one box is
+//                       job runs (started, not held, play mode) and its line
+//                       is switched on (D BASE+40 not 0) one box is
 //                       placed every MS ms on the pallet of the job (its
 //                       layers' places, as many layers as D BASE+42 says,
 //                       else the job's own), counted as the job counts it
@@ -94,6 +95,9 @@ struct Options {
   } play;
 } opt;
 
+// The place bit of a cycle's type (I023): 1 picks, 2 places, 3 both.
+constexpr int CYCLE_PLACES = 2;
+
 // The boxes of each layer of a palletising job, as its labels and cycles
 // give them: "*LAYERnn" starts layer nn, whose places are the section
 // "*PLACESnn" that follows (or the earlier one it jumps to, "JUMP
@@ -103,8 +107,9 @@ std::vector<int> job_layer_places(const std::string& text) {
   std::vector<int> layer_section;
   std::map<int, int> section_boxes;
   int layer = -1, section = -1, cycle_section = -1, x = 1, y = 1;
+  bool places = true;
   auto end_cycle = [&] {
-    if (cycle_section >= 0) section_boxes[cycle_section] += x * y;
+    if (cycle_section >= 0 && places) section_boxes[cycle_section] += x * y;
     cycle_section = -1;
   };
   std::istringstream in(text);
@@ -124,6 +129,11 @@ std::vector<int> job_layer_places(const std::string& text) {
       end_cycle();
       cycle_section = section >= 0 ? section : n;
       x = y = 1;
+      places = true;
+    } else if (cycle_section >= 0 && std::sscanf(line.c_str(), "SET I023 %d", &n) == 1) {
+      // The cycle's type: a pick alone puts no box down; the place cycles
+      // that follow it put its boxes down, so a split pick counts once.
+      places = (n & CYCLE_PLACES) != 0;
     } else if (cycle_section >= 0 && std::sscanf(line.c_str(), "SET I032 %d", &n) == 1) {
       x = n;
     } else if (cycle_section >= 0 && std::sscanf(line.c_str(), "SET I038 %d", &n) == 1) {
@@ -765,8 +775,12 @@ void set_net_word(int byte, int v) {
   mem.io[NET_OUTPUT_GROUP + byte + 1] = (v >> 8) & 255;
 }
 
+// The line's on/off (D base+40), as the program switches it: the job
+// waits at its pick while the line is off.
+constexpr int LINE_ON_VAR = 40;
+
 bool job_running() {
-  return mem.line > 0 && !mem.hold && mem.mode == 2 &&
+  return mem.line > 0 && !mem.hold && mem.mode == 2 && d_var(opt.play.base + LINE_ON_VAR) != 0 &&
          (opt.play.boxes == 0 || d_var(opt.play.base + 49) < opt.play.boxes);
 }
 
@@ -800,7 +814,9 @@ void place_box() {
   const int at = 10 + 10 * p.slot;
   int pallet = net_word(at), boxes = net_word(at + 2);
   if (pallet == 0) pallet = 1;
-  if (boxes >= capacity) {
+  // The host zeroed the line's counters (a new product's initialisation):
+  // the job starts on a pallet of its own, the one begun is left as it is.
+  if (boxes >= capacity || (d_var(p.base + 49) == 0 && boxes > 0)) {
     pallet++;
     boxes = 0;
   }
