@@ -87,6 +87,7 @@ struct program_fixture {
     }
     p.end();
     const fs::path file = fs::path(TEST_BUILD_DIR) / "vision" / "tools" / (std::string(name) + ".png");
+    fs::create_directories(file.parent_path());
     ASSERT_TRUE(out.save(QString::fromStdString(file.string())));
   }
 };
