@@ -5,7 +5,8 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 target_sources(line_frames PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/line_init/line_cell.cpp
   ${CMAKE_SOURCE_DIR}/tests/store/store_test_support.cpp
-  ${CMAKE_SOURCE_DIR}/tests/app_setup/app_setup_support.cpp)
+  ${CMAKE_SOURCE_DIR}/tests/app_setup/app_setup_support.cpp
+  ${CMAKE_SOURCE_DIR}/tests/test_run.cpp)
 target_link_libraries(line_frames PRIVATE durovazod_core trusk Qt6::Test GTest::gtest)
 add_dependencies(line_frames robot_controller)
 target_compile_definitions(line_frames PRIVATE

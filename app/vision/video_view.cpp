@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -346,21 +347,22 @@ void render_video_frame() {
 
 namespace {
 
-// The counters' texts as the window was built, which the language's texts of
-// the window (tag: the counter's name) replace.
-std::vector<std::pair<TNumLab*, std::string>> counter_texts;
-const TForm* counters_window = nullptr;
+// The counters' texts as each counters window was built, which the
+// language's texts of the window (tag: the counter's name) replace. A window
+// takes its own out as it goes, with the labels it owns.
+std::map<const Ttimes_form*, std::vector<std::pair<TNumLab*, std::string>>> counter_texts;
 
 void caption_counters() {
-  for (const auto& [label, built] : counter_texts)
-    label->LeftText = window_text(counters_window, label->Name.utf8().c_str(), built.c_str());
+  for (const auto& [window, texts] : counter_texts)
+    for (const auto& [label, built] : texts)
+      label->LeftText = window_text(window, label->Name.utf8().c_str(), built.c_str());
 }
 
 TNumLab* counter_label(Ttimes_form* form, const char* name, int x, int y, int w, const char* left,
                        const char* right, int decimals, int label_width, int left_space) {
   TNumLab* label = make_control<TNumLab>(form, form, name);
   label->SetBounds(x, y, w, 28);
-  if (left[0]) counter_texts.emplace_back(label, left);
+  if (left[0]) counter_texts[form].emplace_back(label, left);
   label->LeftText = String(left);
   label->RightText = String(right);
   label->Precision = decimals;
@@ -381,8 +383,7 @@ void set_counter(TNumLab* label, double value) {
 }  // namespace
 
 Ttimes_form::Ttimes_form(TComponent* AOwner) : TForm(AOwner) {
-  counter_texts.clear();
-  counters_window = this;
+  counter_texts[this].clear();
   Name = "times_form";
   Caption = String("Counters & Times");
   FormStyle = fsStayOnTop;
@@ -419,6 +420,10 @@ Ttimes_form::Ttimes_form(TComponent* AOwner) : TForm(AOwner) {
   Max_Head = head("Max_Head", 208, "Max");
   // Its title, heads and counters in the language, again after a change.
   translate_window(this, caption_counters);
+}
+
+Ttimes_form::~Ttimes_form() {
+  counter_texts.erase(this);
 }
 
 void show_frame_counters() {

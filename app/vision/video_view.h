@@ -142,6 +142,7 @@ void render_video_frame();
 class Ttimes_form : public TForm {
  public:
   explicit Ttimes_form(TComponent* AOwner);
+  ~Ttimes_form() override;
   TNumLab *Frames, *Dropped, *Dropped_prc, *Incomplete, *Incomplete_prc, *Idle_frame_Time,
       *Ave_Frame_Time, *Max_Frame_Time, *Ave_Process_Time, *Max_Process_Time, *Ave_Display_Time,
       *Max_Display_Time, *Ave_Trace_Time, *Max_Trace_Time;

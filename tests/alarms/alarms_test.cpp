@@ -32,6 +32,7 @@
 #include "tests/languages/install_support.h"
 #include "tests/shell/program_run.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +97,7 @@ class Alarms : public ::testing::Test {
  protected:
   fs::path root;
   void SetUp() override {
-    root = fs::path(TEST_BUILD_DIR) / "alarm_runs" /
+    root = run_folder() / "alarm_runs" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root / "bin");

@@ -21,11 +21,12 @@
 #include "tests/shell/traced_lines.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(DemoAlarms, TheDemoStartsWithoutAWarningAndShowsItsDoorAlarm) {
-  const fs::path root = fs::path(TEST_BUILD_DIR) / "alarm_runs" / "demo";
+  const fs::path root = run_folder() / "alarm_runs" / "demo";
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy(fs::path(TEST_FIXTURES).parent_path().parent_path() / "demo", root,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_folder.h"
+
 namespace tree_test {
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ inline fs::path fresh_folder(const std::string& tag = "") {
   std::string name = std::string(info->test_suite_name()) + "." + info->name() + tag;
   for (char& c : name)
     if (c == '/') c = '_';
-  const fs::path folder = fs::path(TEST_BUILD_DIR) / "backups_tests" / name;
+  const fs::path folder = run_folder() / "backups_tests" / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;

@@ -19,6 +19,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
 #include "tests/robot_link/link_fixture.h"
+#include "tests/run_folder.h"
 
 namespace cell_test {
 
@@ -85,7 +86,7 @@ class CellStore : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    root = fs::path(TEST_BUILD_DIR) / "cell_tests" / name;
+    root = run_folder() / "cell_tests" / name;
     fs::remove_all(root);
     fs::create_directories(root);
   }

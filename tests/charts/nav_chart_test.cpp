@@ -29,6 +29,7 @@
 #include "shared/lang_text.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class NavChart : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     start_folder = fs::current_path();
-    root = fs::path(TEST_BUILD_DIR) / "charts" /
+    root = run_folder() / "charts" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root / "bin");

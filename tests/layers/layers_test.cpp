@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/layers/layer_rules.h"
+#include "tests/run_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ class FixtureTree : public ::testing::Test {
  protected:
   fs::path root;
   void SetUp() override {
-    root = fs::path(TEST_BUILD_DIR) / "layer_trees" /
+    root = run_folder() / "layer_trees" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
   }

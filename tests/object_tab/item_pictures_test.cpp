@@ -13,6 +13,7 @@
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class ItemPictures : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    folder = fs::path(TEST_BUILD_DIR) / "object_tab" /
+    folder = run_folder() / "object_tab" /
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder);
     fs::create_directories(folder / "group");

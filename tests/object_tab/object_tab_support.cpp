@@ -32,6 +32,7 @@
 #include "tests/shell/traced_lines.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace object_tab_test {
 
@@ -85,7 +86,7 @@ void add_front_page() {
 }  // namespace
 
 fs::path fresh_folder() {
-  const fs::path folder = fs::path(TEST_BUILD_DIR) / "object_tab_runs" /
+  const fs::path folder = run_folder() / "object_tab_runs" /
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::remove_all(folder);
   fs::create_directories(folder);

@@ -187,12 +187,15 @@ inline path start_cell(const Cell& cell, void (*before_assemble)() = nullptr) {
 
 // The same for a test that needs no front page: the program's table of
 // screens (50) keeps every page a start makes for the rest of the process.
+// The main window is given back however the start ends (a failed check or
+// an exception out of it too), so the case's own tear-down finds it.
 inline path start_cell_without_page(const Cell& cell, void (*before_assemble)() = nullptr) {
-  Tfront* const window = front;
+  struct Kept {
+    Tfront* const window = front;
+    ~Kept() { front = window; }
+  } kept;
   front = nullptr;
-  const path root = start_cell(cell, before_assemble);
-  front = window;
-  return root;
+  return start_cell(cell, before_assemble);
 }
 
 }  // namespace pall_test

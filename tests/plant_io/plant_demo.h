@@ -36,6 +36,7 @@
 #include "tests/shell/traced_lines.h"
 #include "tests/vcl/main_window.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace plant_test {
 
@@ -111,7 +112,7 @@ class PlantDemo {
  public:
   PlantDemo() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = fs::path(TEST_BUILD_DIR) / "plant_io_runs" /
+    root = run_folder() / "plant_io_runs" /
            (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(root);
     fs::create_directories(root);

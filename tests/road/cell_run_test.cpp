@@ -473,7 +473,10 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   press_status_button();
   ASSERT_TRUE(cell.tick_until([] { return line_button_state[0] == LINE_MODE_RUN; }, 200));
   run_line("Cartons_White");
-  EXPECT_EQ(robot_count().first, 0) << "the robot's counters start afresh with the program's";
+  // The controller places a box every 60 ms of its own clock from the
+  // start, so a loaded machine may see a few already; counters that went
+  // on from the first product's would show its count or more.
+  EXPECT_LT(robot_count().first, first.first) << "the robot's counters start afresh with the program's";
   ASSERT_TRUE(placed_all()) << cell.robot_state();
   const std::pair<int, int> second = robot_count();
   cell.tick(60000);  // "Poll_Robot"

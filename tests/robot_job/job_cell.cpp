@@ -22,6 +22,7 @@
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
+#include "tests/run_folder.h"
 
 namespace job_test {
 
@@ -130,7 +131,7 @@ void Job_Cell::prepare() {
       info_test ? std::string(info_test->test_suite_name()) + "." + info_test->name() : std::string("bench");
   for (char& c : name)
     if (c == '/') c = '_';
-  root = fs::path(TEST_BUILD_DIR) / "job_tests" / name;
+  root = run_folder() / "job_tests" / name;
   fs::remove_all(root);
   fs::create_directories(root);
   vKey_Base.program_version = &program_version;

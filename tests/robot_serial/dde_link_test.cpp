@@ -31,8 +31,8 @@ class DdeLink : public ::testing::Test {
  protected:
   void SetUp() override {
     show_main_window();
-    char folder[] = "/tmp/dde_linkXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = (std::filesystem::temp_directory_path() / "dde_linkXXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     root = folder;
     std::filesystem::create_directories(root + "/work");
     std::filesystem::create_directories(root + "/logs");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "tests/run_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ class FileCopy : public ::testing::Test {
     cKey_Base keys{};
     keys.warn = [](const char* m, const char* d) { warnings.push_back(std::string(m) + d); };
     store_zero_functions(keys);
-    dir_ = fs::path(TEST_BUILD_DIR) / "file_copy_test" /
+    dir_ = run_folder() / "file_copy_test" /
            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
             std::to_string(getpid()));
     fs::remove_all(dir_);

@@ -13,6 +13,7 @@
 
 #include "shared/host_callbacks.h"
 #include "tests/shared/item_read_back.h"
+#include "tests/run_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ class ItemFile : public ::testing::Test {
  protected:
   void SetUp() override {
     warnings.clear();
-    dir_ = fs::path(TEST_BUILD_DIR) / "item_file_test" /
+    dir_ = run_folder() / "item_file_test" /
            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
             std::to_string(getpid()));
     fs::remove_all(dir_);

@@ -50,11 +50,13 @@ inline std::string read_file(const std::filesystem::path& path) {
   return s.str();
 }
 
-// An empty folder named after the running case, under the system's temporary folder.
+// An empty folder named after the running case, under the system's temporary
+// folder: one folder, also for a case of a table, whose name holds a slash.
 inline std::filesystem::path case_folder(const char* prefix) {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
   const auto folder = std::filesystem::temp_directory_path() /
-                      (std::string(prefix) + "_" + std::to_string(getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                      (std::string(prefix) + "_" + std::to_string(getpid()) + "_" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

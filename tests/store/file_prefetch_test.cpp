@@ -202,10 +202,11 @@ TEST_F(FilePrefetch, TheReadersUseNoCpuWhileTheyWait) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const double spent = other_threads_cpu_ms() - before;
-  // The readers' own work here is 40 x 12 small files, well under 20 ms
-  // (under AddressSanitizer, whose checks and threads cost about as much
-  // again, under 40 ms, and up to 63 ms seen with the other memory suites
-  // running beside it); the look-out alone was at least 40 x 1 ms for each
-  // of three readers, 120 ms.
-  EXPECT_LT(spent, built_with_asan ? 90.0 : 30.0) << "ms of CPU of the reading threads";
+  // The readers' own work here is 40 x 12 small files, well under 20 ms on
+  // a quiet machine and up to 34 ms seen with every core busy (under
+  // AddressSanitizer, whose checks and threads cost about as much again,
+  // under 40 ms, and up to 63 ms seen with the other memory suites running
+  // beside it); the look-out alone was at least 40 x 1 ms for each of three
+  // readers, 120 ms, which the limit keeps well apart.
+  EXPECT_LT(spent, built_with_asan ? 90.0 : 60.0) << "ms of CPU of the reading threads";
 }

@@ -8,6 +8,7 @@
 #include "shared/folders.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"
+#include "tests/run_folder.h"
 
 namespace store_test {
 
@@ -56,7 +57,7 @@ fs::path fresh_folder(const std::string& tag) {
   std::string name = std::string(info->test_suite_name()) + "." + info->name() + tag;
   for (char& c : name)
     if (c == '/') c = '_';
-  const fs::path folder = fs::path(TEST_BUILD_DIR) / "store_tests" / name;
+  const fs::path folder = run_folder() / "store_tests" / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;

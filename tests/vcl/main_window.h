@@ -59,11 +59,20 @@ inline void stop_main_loop_timer() {
   if (front && front->Timer1) front->Timer1->Enabled = false;
 }
 
+// Puts the message window of a case before aside (hidden, and kept as the
+// application's), so that the next message makes the window anew: a test
+// that checks no message was shown sees its own.
+inline void put_message_window_aside() {
+  if (form_msg) form_msg->Visible = false;
+  form_msg = nullptr;
+}
+
 // Forgets what a start of the program before left for the next start in
-// the same process: its windows' pages (above), its trace, the set-up items
-// it read (an installation without them finds none), the user it logged on,
-// and its main loop's state and exit functions (the next start's loop
-// begins before its first tick and registers its own, as the program's does).
+// the same process: its windows' pages (above), its message window, its
+// trace, the set-up items it read (an installation without them finds none),
+// the user it logged on, and its main loop's state and exit functions (the
+// next start's loop begins before its first tick and registers its own, as
+// the program's does).
 inline void forget_start_before() {
   // The window of the start before stays, but its main-loop timer stops.
   stop_main_loop_timer();
@@ -75,14 +84,7 @@ inline void forget_start_before() {
   for (sUser* item : {&Plint_Setup, &Plint_Setup_Application, &operator_item})
     std::memset(static_cast<void*>(item), 0, sizeof(sUser));
   forget_program_windows();
-}
-
-// Puts the message window of a case before aside (hidden, and kept as the
-// application's), so that the next message makes the window anew: a test
-// that checks no message was shown sees its own.
-inline void put_message_window_aside() {
-  if (form_msg) form_msg->Visible = false;
-  form_msg = nullptr;
+  put_message_window_aside();
 }
 
 // Makes the main window when there is none yet, gives it that size and

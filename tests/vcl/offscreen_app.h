@@ -51,15 +51,16 @@ inline const bool offscreen_platform = [] {
     setenv("QT_QPA_PLATFORM", by_hand, 1);
     return true;
   }
-  // Test programs start side by side, and some of them work in folders of
-  // the build tree: each program writes its own file into a private
-  // temporary folder, which it removes when it ends, so no other program can
-  // replace or remove it while Qt reads it.
+  // Test programs start side by side: each program writes its own file into
+  // a private temporary folder (under its run's folder), which it removes
+  // when it ends, so no other program can replace or remove it while Qt
+  // reads it.
   static std::string config;
   static std::string folder;
   static pid_t owner = getpid();  // a forked child that exits leaves them alone
-  char pattern[] = "/tmp/durovazod-qpa-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/durovazod-qpa-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) {
     folder = pattern;
     config = folder + "/offscreen_screen.json";
     if (FILE* f = fopen(config.c_str(), "w")) {

@@ -111,6 +111,7 @@ class CalibrateTools : public ToolRun {
   std::string saved() { return file_text(folder / "Cal.txt"); }
   void trace_lines() {
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    Win_Ongo->Visible = true;  // lines are kept only while it is shown
     while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
     ongo_trace_on = 1;
   }

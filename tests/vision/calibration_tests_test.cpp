@@ -28,6 +28,7 @@ class CalibrationTests : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    Win_Ongo->Visible = true;  // lines are kept only while it is shown
     saved_trace = ongo_trace_on;
     calibration_test_wait = record_wait;
     waits.clear();

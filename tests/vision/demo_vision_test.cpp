@@ -46,6 +46,7 @@
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/camera_test_support.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -180,11 +181,11 @@ int logged(const std::string& text) {
   return n;
 }
 
-// A board's commands file of a demo run, by name: in this build's folder,
-// never the system's temporary one, where the test programs of another build
-// running meanwhile would add their lines to it.
+// A board's commands file of a demo run, by name: in this run's own folder,
+// never a shared one, where another test program running meanwhile would add
+// its lines to it.
 fs::path board_commands_file(const char* name) {
-  const fs::path folder = fs::path(TEST_BUILD_DIR) / "board_commands";
+  const fs::path folder = run_folder() / "board_commands";
   fs::create_directories(folder);
   return folder / name;
 }

@@ -21,6 +21,7 @@
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/mezure_text_tags.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class MeasurementEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    root = fs::path(TEST_BUILD_DIR) / "vision" / "editor" /
+    root = run_folder() / "vision" / "editor" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root / "pics" / "Shots");

@@ -33,6 +33,7 @@
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/mezure_text_tags.h"
 #include "box_watch.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ class MeasurementGrids : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    root = fs::path(TEST_BUILD_DIR) / "vision" / "grids" /
+    root = run_folder() / "vision" / "grids" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root / "mezures");

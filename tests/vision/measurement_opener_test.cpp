@@ -417,6 +417,7 @@ class PictureInteraction : public MeasurementOpener {
   // The runs of the program from now on, counted by their trace lines.
   void count_runs() {
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    Win_Ongo->Visible = true;  // lines are kept only while it is shown
     while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
     ongo_trace_on = 1;
   }

@@ -78,6 +78,7 @@ std::vector<int> call_indexes() {
 
 void forget_trace_lines() {
   if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+  Win_Ongo->Visible = true;  // lines are kept only while it is shown
   while (num_in_buffer(&ongo_lines) > 0) remove_last_from_buffer(&ongo_lines);
 }
 

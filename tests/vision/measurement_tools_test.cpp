@@ -18,6 +18,7 @@
 #include "shared/variables.h"
 #include "tests/vision/camera_test_support.h"
 #include "tests/vision/marked_image.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct jpeg_picture {
         unsigned char* px = &p.pixels[(static_cast<size_t>(y) * width + x) * 3];
         px[0] = px[1] = px[2] = static_cast<unsigned char>(level(x, y));
       }
-    const fs::path dir = fs::path(TEST_BUILD_DIR) / "vision" / "tools";
+    const fs::path dir = run_folder() / "vision" / "tools";
     fs::create_directories(dir);
     const fs::path file = dir / (std::string(name) + ".jpg");
     camera_test::write_jpeg(file, p);
@@ -86,6 +87,7 @@ struct program_fixture {
     }
     p.end();
     const fs::path file = fs::path(TEST_BUILD_DIR) / "vision" / "tools" / (std::string(name) + ".png");
+    fs::create_directories(file.parent_path());
     ASSERT_TRUE(out.save(QString::fromStdString(file.string())));
   }
 };

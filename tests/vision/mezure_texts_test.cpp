@@ -196,6 +196,7 @@ class CalibrationChoice : public MezureTexts {
     str_set(static_cast<s1P*>(position_in_buffer(&program_item->params, MEZ_CALIBRATION_SLOT))->value,
             "Cal_B", SLOT_VALUE_SIZE);
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    Win_Ongo->Visible = true;  // lines are kept only while it is shown
     saved_trace = ongo_trace_on;
   }
   void TearDown() override {

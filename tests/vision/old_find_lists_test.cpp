@@ -56,6 +56,7 @@ class OldFindLists : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     if (Win_Ongo == nullptr) Application->CreateForm(Win_Ongo);
+    Win_Ongo->Visible = true;  // lines are kept only while it is shown
     store_test::record_host();
     register_mezure_group();
     folder = store_test::fresh_folder();

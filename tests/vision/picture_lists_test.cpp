@@ -20,6 +20,7 @@
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"
+#include "tests/run_folder.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class PictureLists : public ::testing::Test {
  protected:
   void SetUp() override {
     ensure_application();
-    root = fs::path(TEST_BUILD_DIR) / "vision" / "pics" /
+    root = run_folder() / "vision" / "pics" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root / "pics");

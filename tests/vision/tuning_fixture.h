@@ -95,6 +95,11 @@ class Tuning_Tab : public ::testing::Test {
       std::memset(static_cast<void*>(item), 0, sizeof(sUser));
     store_test::enter_working_folder(store_test::fresh_folder());
     show_main_window(1280, 900);
+    // The first showing of a main window in the process runs the start-up,
+    // which makes the pages of a cell a case before loaded (the users' and
+    // logs' tabs of its application): then a new window without them.
+    renew_main_window();
+    forget_program_windows();
     first_screen.tab_sheet = nullptr;
     first_panels[0] = sScreen_Panel{};
     quick_allocate_buffer(&buf_Vars);  // no region or exposure of a test before

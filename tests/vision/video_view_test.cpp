@@ -10,12 +10,15 @@
 #include <QPixmap>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "app/shell/window_texts.h"
 #include "app/vision/colour_views.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_view.h"
 #include "platform/ueye/ueye.h"
+#include "shared/lang_text.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -318,6 +321,26 @@ TEST(VideoView, TheCountersWindowShowsTheStatisticsAsItsLabelsAsk) {
   delete times_form;
   times_form = nullptr;
   current_video_view = nullptr;
+}
+
+// Two counters windows, the second deleted: a language's texts still reach
+// the first one's labels, and nothing writes through the deleted labels.
+TEST(VideoView, TheCountersWindowLeftTakesTheLanguagesTextsAfterAnotherWent) {
+  ensure_application();
+  Plint_Lang.params.count = 0;  // a language never loaded: translated from the table
+  ASSERT_EQ(lang_mode(), LANG_LOAD_FROM_FILE);
+  init_langs();
+  auto kept = std::make_unique<Ttimes_form>(nullptr);
+  delete new Ttimes_form(nullptr);
+  init_langs();
+  ASSERT_EQ(lang_add_text("times_form", "Frames", "Bilder", "", "", false), 0);
+  ASSERT_EQ(lang_add_text("times_form", "Idle_frame_Time", "Leerlauf", "", "", false), 0);
+  translate_windows();
+  EXPECT_EQ(kept->Frames->LeftText.utf8(), "Bilder");
+  EXPECT_EQ(kept->Idle_frame_Time->LeftText.utf8(), "Leerlauf");
+  EXPECT_EQ(kept->Dropped->LeftText.utf8(), "Dropped") << "a text the table lacks stays";
+  kept.reset();
+  init_langs();
 }
 
 }  // namespace
