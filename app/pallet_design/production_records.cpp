@@ -695,9 +695,13 @@ int write_robot_counters() {
   return 0;
 }
 
+void forget_counted_names() {
+  for (sCounted_Names& c : counted_names) c = sCounted_Names{};
+}
+
 int read_robot_counters() {
   // A start books under the names the lines show until they are initialised.
-  for (sCounted_Names& c : counted_names) c = sCounted_Names{};
+  forget_counted_names();
   char path[TEXT_SIZE];
   counters_file_path(path, TEXT_SIZE);
   FILE* f = std::fopen(path, "r");

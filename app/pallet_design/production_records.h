@@ -79,6 +79,9 @@ void store_robot_line_counters(int line, int pallets, int units);
 void reset_robot_line_counters(int line);
 int write_robot_counters();
 int read_robot_counters();
+// Forgets the names each source's production is booked under: until its
+// line is initialised again it books under the names the line shows.
+void forget_counted_names();
 using Stats_Window_FN = void (*)(double start, double step, intptr_t user);
 int read_production_windows(double start, double end, double step, Stats_Window_FN callback,
                             intptr_t user);

@@ -174,6 +174,8 @@ inline path start_cell(const Cell& cell, void (*before_assemble)() = nullptr) {
   const path root = cell.write();
   load_cell_stores(root, before_assemble);
   clear_traces();
+  // No work area of a start before: its copy points at rows its store gave back.
+  for (sUser& item : work_area_items) std::memset(static_cast<void*>(&item), 0, sizeof(sUser));
   num_robot_items = 0;
   for (const char* name : {"A", "B"}) {
     sUser* robot = get_item_by_name(GRP_ROBOTS, name);

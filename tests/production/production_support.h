@@ -112,6 +112,7 @@ class Cell : public ::testing::Test {
     }
     install_hooks();
     for (auto& c : robot_line_counters) c = {0, 0};
+    forget_counted_names();
     std::memset(static_cast<void*>(&pending_production), 0, sizeof(S0buffer));
     clear_stats_records();
   }

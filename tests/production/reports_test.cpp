@@ -25,6 +25,8 @@ class Reports : public Cell {
  protected:
   void SetUp() override {
     Cell::SetUp();
+    // No key a case before set: the report's own keys find room.
+    while (num_in_buffer(&report_keys) > 0) remove_last_from_buffer(&report_keys);
     const std::string snippets = std::string(TEST_FIXTURES) + "/production/SNIPPETS";
     ASSERT_EQ(std::system(("cp -r '" + snippets + "' '" + work + "/SNIPPETS'").c_str()), 0);
     mkdir(production_folder_path().c_str(), 0755);

@@ -800,7 +800,14 @@ TEST_F(CellRun, TheModbusTabShowsControlBytesAsEscapes) {
   for (int i = 0; i < front->Atabs->PageCount(); i++)
     if (front->Atabs->Pages(i)->widget()->isAncestorOf(registers->widget())) front->Atabs->ActivePageIndex = i;
   auto shown = [&](int column, int r) { return registers->Cells[column][r + 1].operator String().utf8(); };
-  ASSERT_GE(loop_ms_until([&] { return registers->RowCount > 10 && !shown(4, 0).empty(); }, 3000), 0);
+  // The grid is filled and marks the registers the program writes (its live
+  // signal among them) before a free one is chosen.
+  auto marks_writes = [&] {
+    for (int r = 0; r + 1 < registers->RowCount; r++)
+      if (shown(1, r).find('W') != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_GE(loop_ms_until([&] { return registers->RowCount > 10 && !shown(4, 0).empty() && marks_writes(); }, 3000), 0);
   // Registers the program only reads, each 0 so far.
   int first = -1;
   for (int r = 1; r + 5 < registers->RowCount - 1 && first < 0; r++) {

@@ -200,7 +200,7 @@ TEST_P(StopSignalAtQuestion, EndsTheProgramWithItsExitFunctions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, StopSignalAtQuestion,
-    ::testing::Values(Start_Question{"UserCode", {"op", "=", "Technician"}, true, "Log On"},
+    ::testing::Values(Start_Question{"UserCode", {"op", "=", "Technician"}, true, "Log On - Technician"},
                       Start_Question{"NewSetup", {"setup", "=", "New"}, false, "New"}),
     [](const ::testing::TestParamInfo<Start_Question>& info) { return std::string(info.param.name); });
 

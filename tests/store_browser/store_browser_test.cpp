@@ -77,6 +77,8 @@ class StoreBrowser : public ::testing::Test {
     }
     for (const Group_Folder& f : fixture_groups) load(f.group, f.folder);
     show_info_tab(1);
+    // As the program's set-up ends: the texts shown follow what was loaded.
+    call_fresh_text_fns();
     ASSERT_NE(info_items_grid(), nullptr);
     front->Atabs->ActivePageIndex = info_screen_slot;
     run_for(50);
