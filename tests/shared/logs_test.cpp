@@ -102,6 +102,8 @@ TEST_F(Logs, TextsWithCommasQuotesOrLineEndsAreOneQuotedField) {
   EXPECT_EQ(with_stamps_replaced(read_file(log.path)),
             "<date>,<time>,\"AB,12\",\"say \"\"hi\"\"\",\"two\nlines\",plain,\n"
             "<date>,<time>,\"x,y\",7,\n");
+  std::free(log.values);  // a log's columns otherwise live as long as the program
+  std::free(log.types);
 }
 
 // Rows of a dated log compared with rows written by hand from the format:
