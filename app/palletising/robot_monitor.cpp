@@ -1,5 +1,6 @@
 #include "app/palletising/robot_monitor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/cell/app_setup.h"
@@ -33,6 +34,7 @@
 
 sDog robot_monitor_dog;
 int32_t robot_data_counter = 0;
+int32_t robot_lines_read = 0;
 double last_scan_ms = 0, last_data_ms = 0, last_var_check_ms = 0;
 int32_t robot_inputs_seen[MAX_ROBOTS];
 int32_t pc_inputs = 0;
@@ -165,11 +167,60 @@ bool monitor(double now) {
   return false;
 }
 
+// A data read under way: the robot and the line it reads next (line -1: the
+// robot's alarm bits first). It reads one line a tick, so that its waits
+// hold the window thread for one line's reads at a time.
+struct sData_Read {
+  bool under_way = false;
+  int robot = 0;
+  int line = -1;
+};
+sData_Read data_read;
+
+void read_data_step();
+int next_counted_line(int r, int n);
+void read_line_counters(int n);
+void begin_robot_read(int r);
+void end_robot_read();
+
 void get_data(double now) {
-  robot_data_counter++;
   trace_label("GET DATA");
   last_data_ms = now;
-  for (int r = 0; r < num_robot_items && r < MAX_ROBOTS; r++) read_robot_line_counters(r);
+  data_read = sData_Read{true, 0, -1};
+  read_data_step();
+}
+
+// Reads up to the next line with counters, or to the end of the read, which
+// counts up robot_data_counter: the line watchdogs take the counters then.
+void read_data_step() {
+  const int robots = std::min(num_robot_items, static_cast<int>(MAX_ROBOTS));
+  while (data_read.robot < robots) {
+    const int r = data_read.robot;
+    if (data_read.line < 0) {
+      begin_robot_read(r);
+      data_read.line = 0;
+    }
+    const int n = next_counted_line(r, data_read.line);
+    if (n >= 0) {
+      read_line_counters(n);
+      robot_lines_read++;
+      data_read.line = n + 1;
+      if (next_counted_line(r, n + 1) >= 0) return;
+    }
+    end_robot_read();
+    data_read.robot++;
+    data_read.line = -1;
+    if (n >= 0 && data_read.robot < robots) return;
+  }
+  data_read.under_way = false;
+  robot_data_counter++;
+}
+
+// The monitoring state's call: a data read under way goes on; otherwise the
+// scan may start one.
+void monitor_or_read(double now) {
+  if (data_read.under_way) read_data_step();
+  else if (monitor(now)) get_data(now);
 }
 
 int write_run_mode(int r) {
@@ -183,6 +234,7 @@ int write_run_mode(int r) {
 
 void end_all_watchdogs(sDog* dog) {
   dog->active = 0;
+  data_read = sData_Read{};
   // The library steps every registered watchdog while it is active: the
   // program's watchdogs all stop until they are started again.
   for (sDog* d : active_dogs)
@@ -210,6 +262,7 @@ long robot_monitor_step(sDog* dog) {
   switch (dog->step) {
     case ROBOT_DOG_START:
       robot_data_counter = 0;
+      data_read = sData_Read{};
       last_scan_ms = last_data_ms = last_var_check_ms = 0;
       std::memset(robot_inputs_seen, 0, sizeof robot_inputs_seen);
       std::memset(outputs_seen, 0, sizeof outputs_seen);
@@ -219,16 +272,16 @@ long robot_monitor_step(sDog* dog) {
     case ROBOT_DOG_CONNECT:
       connect_robots();
       dog->step = ROBOT_DOG_MONITOR;
-      if (monitor(now)) {
-        get_data(now);
-      }
+      monitor_or_read(now);
       return -100;
     case ROBOT_DOG_MONITOR:
-      if (monitor(now)) get_data(now);
+      monitor_or_read(now);
       return -100;
     case ROBOT_DOG_GET_DATA:
-      get_data(now);
-      break;
+      dog->step = ROBOT_DOG_MONITOR;
+      if (data_read.under_way) read_data_step();
+      else get_data(now);
+      return -100;
     case ROBOT_DOG_SET_RUNMODE:
       write_run_mode(robot_monitor_index);
       break;
@@ -256,7 +309,7 @@ long robot_monitor_step(sDog* dog) {
       return -100;
   }
   dog->step = ROBOT_DOG_MONITOR;
-  if (monitor(now)) get_data(now);
+  monitor_or_read(now);
   return -100;
 }
 
@@ -283,44 +336,63 @@ int read_robot_alarm_bits(int r) {
   return 0;
 }
 
-int read_robot_line_counters(int r) {
+namespace {
+
+// The next line of robot r from line n on that has a variable block of its
+// own (the lines without one have no counters to read): -1 when none.
+int next_counted_line(int r, int n) {
+  const int lines = pall_line_count();
+  for (; n < lines && pall_work != nullptr; n++)
+    if (get_line_robot(n) == r && line_var_base(n) >= 0) return n;
+  return -1;
+}
+
+// The five reads of one line, each after its 10 ms wait.
+void read_line_counters(int n) {
+  const int r = get_line_robot(n);
+  const int base = line_var_base(n);
+  sLine_Work& w = pall_work->lines[n];
+  read_line_check_boxes(n);
+  wait_ms(READ_WAIT_MS);
+  trace_number("R LINE", n);
+  double speed = w.line_speed;
+  int result = robot_read_r(table(), r, base + LINE_R_SPEED, &speed);
+  log_result(result);
+  if (result != 0) return;
+  w.line_speed = speed;
+  tracef("%s =%6.8f", "Line Sp", speed);
+  struct Counter {
+    int offset;
+    int32_t* into;
+    const char* label;
+  } counters[] = {{LINE_D_PALLETS_DONE, &w.pallets_done, "Palls Done"},
+                  {LINE_D_PLACES_DONE, &w.places_done, "Places Done"},
+                  {LINE_D_LAYERS_DONE, &w.layers_done, "Layers Done"},
+                  {LINE_D_ROBOT_STATE, &w.robot_line_state, "State "}};
+  for (const Counter& c : counters) {
+    wait_ms(READ_WAIT_MS);
+    int v = 0;
+    result = robot_read_d(table(), r, base + c.offset, &v);
+    log_result(result);
+    if (result == 0) *c.into = v;
+    trace_number(c.label, *c.into);
+  }
+}
+
+void begin_robot_read(int r) {
   pall_info_msg_text(PALL_MSG_GET_INFO);
   read_robot_alarm_bits(r);
-  const int lines = pall_line_count();
-  for (int n = 0; n < lines; n++) {
-    if (get_line_robot(n) != r || pall_work == nullptr) continue;
-    const int base = line_var_base(n);
-    // A line without a block of its own has no counters to read.
-    if (base < 0) continue;
-    sLine_Work& w = pall_work->lines[n];
-    read_line_check_boxes(n);
-    wait_ms(READ_WAIT_MS);
-    trace_number("R LINE", n);
-    double speed = w.line_speed;
-    int result = robot_read_r(table(), r, base + LINE_R_SPEED, &speed);
-    log_result(result);
-    if (result != 0) continue;
-    w.line_speed = speed;
-    tracef("%s =%6.8f", "Line Sp", speed);
-    struct Counter {
-      int offset;
-      int32_t* into;
-      const char* label;
-    } counters[] = {{LINE_D_PALLETS_DONE, &w.pallets_done, "Palls Done"},
-                    {LINE_D_PLACES_DONE, &w.places_done, "Places Done"},
-                    {LINE_D_LAYERS_DONE, &w.layers_done, "Layers Done"},
-                    {LINE_D_ROBOT_STATE, &w.robot_line_state, "State "}};
-    for (const Counter& c : counters) {
-      wait_ms(READ_WAIT_MS);
-      int v = 0;
-      result = robot_read_d(table(), r, base + c.offset, &v);
-      log_result(result);
-      if (result == 0) *c.into = v;
-      trace_number(c.label, *c.into);
-    }
-  }
-  // A message shown keeps its 10 seconds: the reads come more often.
-  flash_shown_message();
+}
+
+// A message shown keeps its 10 seconds: the reads come more often.
+void end_robot_read() { flash_shown_message(); }
+
+}  // namespace
+
+int read_robot_line_counters(int r) {
+  begin_robot_read(r);
+  for (int n = next_counted_line(r, 0); n >= 0; n = next_counted_line(r, n + 1)) read_line_counters(n);
+  end_robot_read();
   return 0;
 }
 

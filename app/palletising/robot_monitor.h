@@ -2,7 +2,7 @@
 // palletising application. It starts the robot driver, connects the robots,
 // registers the line watchdogs, then polls: it reads the line counters of
 // every robot when a robot status input changes or when the monitor time
-// has passed, and it carries out the requests of the front page (read now,
+// has passed (a line a tick), and it carries out the requests of the front page (read now,
 // write the run mode, apply a speed). Every read of new data counts up
 // robot_data_counter, on which the line watchdogs refresh their panels.
 #pragma once
@@ -34,9 +34,13 @@ constexpr int LINE_D_LAYERS_DONE = 46;
 constexpr int LINE_D_ROBOT_STATE = 41;
 
 extern sDog robot_monitor_dog;
-// Counted up at every data read, every 20 s of monitoring and by the line
-// watchdogs after their on and off requests.
+// Counted up at the end of every data read, every 20 s of monitoring and by
+// the line watchdogs after their on and off requests.
 extern int32_t robot_data_counter;
+// Counted up at every line a data read has read: a data read takes a tick
+// for each line with counters, so that its waits hold the window thread for
+// one line's reads at a time.
+extern int32_t robot_lines_read;
 // sys_time_ms of the last input scan, data read and timed count; 0 in
 // state 0 (last_data_ms 0: no data read yet).
 extern double last_scan_ms, last_data_ms, last_var_check_ms;

@@ -129,6 +129,13 @@ class RobotMonitor : public ::testing::Test {
     tick();
     tick();
   }
+  // Ticks until a data read under way is in (at most 20 ticks): the ticks
+  // it took. A read takes a tick for each line with counters.
+  static int ticks_of_the_read(int32_t reads) {
+    int ticks = 0;
+    for (; robot_data_counter == reads && ticks < 20; ticks++) tick();
+    return ticks;
+  }
   int robot_d(int n) {
     int v = -1;
     EXPECT_EQ(robot_read_d(&robot_driver_table, 1, n, &v), 0);
@@ -188,7 +195,14 @@ TEST_F(RobotMonitor, ARefusedReadShowsFailureAndKeepsTheOldValues) {
   pall_work->lines[2].line_speed = 0.4;
   info.lines.clear();
   robot_dog_request = ROBOT_STEP_GET_DATA;
+  // Robot A's line, then robot B's two: a line a tick, and the count of the
+  // reads moves when the last is in.
+  const int32_t reads = robot_data_counter, lines = robot_lines_read;
   tick();
+  EXPECT_EQ(robot_lines_read, lines + 1);
+  EXPECT_EQ(robot_data_counter, reads) << "the read is not in yet";
+  EXPECT_EQ(ticks_of_the_read(reads), 2);
+  EXPECT_EQ(robot_lines_read, lines + 3);
   EXPECT_EQ(pall_work->lines[2].pallets_done, 11);
   EXPECT_DOUBLE_EQ(pall_work->lines[2].line_speed, 0.4);
   EXPECT_EQ(info.count("Failure"), 1);
@@ -240,6 +254,7 @@ TEST_F(RobotMonitor, AStatusInputChangeReadsOncePerChangeAtMostOnceASecond) {
   advance_ms(1100);
   tick();
   EXPECT_EQ(traces_of("GET DATA"), 1);
+  ticks_of_the_read(counter);
   EXPECT_EQ(robot_data_counter, counter + 1);
   // Off and on again within the second: the next scan sees no change.
   daq_sim_set_input(0, 0, 0x00);

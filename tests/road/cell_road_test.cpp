@@ -305,11 +305,11 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   QElapsedTimer counting;
   counting.start();
   while (counting.elapsed() < 60000 && static_cast<int>(received("TO_PALL").size()) < BOXES) {
-    const int reads = robot_data_counter;
+    const int reads = robot_data_counter, lines_read = robot_lines_read;
     const auto begin = std::chrono::steady_clock::now();
     cell.tick();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    if (robot_data_counter == reads) costs.push_back(ms);
+    if (robot_data_counter == reads && robot_lines_read == lines_read) costs.push_back(ms);
     if (ms < 1) poll(nullptr, 0, 1);
   }
   ASSERT_EQ(static_cast<int>(received("TO_PALL").size()), BOXES);
@@ -1013,7 +1013,7 @@ TEST_F(CellSoak, EightHoursOfARunningLineKeepMemoryAndTheReadTickFlat) {
 // every 5 s. The line is initialised and switched on, then every tick of
 // the 30 ms loop is timed, the robot watchdog's read ticks with them, and
 // each minute's median, 99th percentile and maximum are printed; the read
-// ticks are also given less the 10 ms waits they must make.
+// ticks (a line each) are also given less the 10 ms waits they must make.
 class CellTicks : public CellRoad {
  protected:
   std::vector<std::string> controller_play() const override { return {"--play", "0:0:16:4:2000"}; }
@@ -1033,11 +1033,9 @@ class CellTicks : public CellRoad {
 TEST_F(CellTicks, DISABLED_EveryTickOfTheRunningDemoCellPerMinute) {
   const double minutes = setting("DUROVAZOD_TICK_MINUTES", 20);
   ASSERT_NO_FATAL_FAILURE(line_running());
-  // The waits a read must make: five of 10 ms for each line of the robot.
-  int lines_of_robot = 0;
-  for (int n = 0; n < pall_line_count(); n++)
-    if (get_line_robot(n) == 0 && line_var_base(n) >= 0) lines_of_robot++;
-  const double waits_ms = 50.0 * lines_of_robot;
+  // The waits a read tick must make: five of 10 ms, for the one line it
+  // reads.
+  const double waits_ms = 50.0;
   // Every tick is this loop's own, and timed: the main window's timer,
   // left running, would tick inside the event passes between them.
   front->Timer1->Enabled = false;
@@ -1050,13 +1048,14 @@ TEST_F(CellTicks, DISABLED_EveryTickOfTheRunningDemoCellPerMinute) {
     std::vector<double> ticks, reads, read_cpu;
     const qint64 end = static_cast<qint64>(std::min(minute * 60000.0, minutes * 60000.0));
     while (run.elapsed() < end) {
-      const double before = last_data_ms, cpu = thread_cpu_ms();
+      const int32_t before = robot_lines_read;
+      const double cpu = thread_cpu_ms();
       const auto begin = std::chrono::steady_clock::now();
       cell.tick();
       const auto done = std::chrono::steady_clock::now();
       const double ms = std::chrono::duration<double, std::milli>(done - begin).count();
       ticks.push_back(ms);
-      if (last_data_ms != before) {
+      if (robot_lines_read != before) {
         reads.push_back(ms);
         read_cpu.push_back(thread_cpu_ms() - cpu);
         beyond_all.push_back(ms - waits_ms);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <cstdio>
 
 #include <QEvent>
@@ -24,6 +27,7 @@
 #include "app/palletising/front_registry.h"
 #include "app/palletising/camera_chart.h"
 #include "app/palletising/pall_buttons.h"
+#include "app/palletising/robot_monitor.h"
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -606,17 +610,61 @@ long timed_mezure_step(sDog* dog) {
   return result;
 }
 
-// The sequence never holds the window thread for longer than a click may
-// wait: while lots are decided, booked (the verify exit's 200 ms pulse) and
-// routed by the operator's line button, its longest tick stays well below
-// 100 ms, and the pulse is timed across the ticks that go on meanwhile.
-TEST(DemoVision, TheSequenceHoldsTheWindowBelowATenthOfASecondWhileLotsAreDecided) {
+// How long the window thread leaves what is posted to it waiting, as a
+// click waits: a thread of its own posts an event, waits for its answer and
+// posts the next 5 ms later; the longest wait counts.
+class Window_Answers {
+ public:
+  Window_Answers() : probe_([state = state_] { run(state); }) {}
+  ~Window_Answers() {
+    state_->stop = true;
+    probe_.join();
+  }
+  double longest_ms() const { return state_->longest_ms.load(); }
+  int answered() const { return state_->answered.load(); }
+
+ private:
+  struct State {
+    std::atomic<bool> stop{false};
+    std::atomic<double> longest_ms{0};
+    std::atomic<int> answered{0};
+  };
+  static void run(std::shared_ptr<State> state) {
+    using clock = std::chrono::steady_clock;
+    while (!state->stop) {
+      const int before = state->answered;
+      const clock::time_point posted = clock::now();
+      QMetaObject::invokeMethod(
+          qApp,
+          [state, posted] {
+            const double ms = std::chrono::duration<double, std::milli>(clock::now() - posted).count();
+            if (ms > state->longest_ms) state->longest_ms = ms;
+            state->answered++;
+          },
+          Qt::QueuedConnection);
+      while (!state->stop && state->answered == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread probe_;
+};
+
+// The window never stands still for longer than a click may wait: while
+// lots are decided, booked (the verify exit's 200 ms pulse) and routed by
+// the operator's line button, the sequence's longest tick stays well below
+// 100 ms, the pulse is timed across the ticks that go on meanwhile, and the
+// robot watchdog's reads of the line counters (a line a tick) leave the
+// window answering within 100 ms.
+TEST(DemoVision, TheWindowAnswersWithinATenthOfASecondWhileLotsAreDecided) {
   const fs::path commands = board_commands_file("demo_answer_board_commands");
   start_demo_with_board_commands(commands);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(mezure_dog.step_fn, measurement_dog_step);
   mezure_dog.step_fn = timed_mezure_step;
   longest_mezure_tick = 0;
+  const int32_t lines_read = robot_lines_read, reads = robot_data_counter;
+  Window_Answers answers;
   const int booked = logged("Exit Buffer Name");
   for (int rows : {6, 14}) {
     SCOPED_TRACE(rows);
@@ -646,6 +694,11 @@ TEST(DemoVision, TheSequenceHoldsTheWindowBelowATenthOfASecondWhileLotsAreDecide
   mezure_dog.step_fn = measurement_dog_step;
   EXPECT_LT(longest_mezure_tick, 100) << "the longest tick, in ms";
   ::testing::Test::RecordProperty("longest_mezure_tick_ms", std::to_string(longest_mezure_tick));
+  ASSERT_TRUE(run_until([&] { return robot_data_counter > reads + 1; }, 15000)) << "the robot watchdog read the lines";
+  EXPECT_GT(robot_lines_read, lines_read + 1);
+  EXPECT_GT(answers.answered(), 50);
+  EXPECT_LT(answers.longest_ms(), 100) << "the longest wait of the window thread, in ms";
+  ::testing::Test::RecordProperty("longest_window_wait_ms", std::to_string(answers.longest_ms()));
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();
