@@ -397,9 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, InitRequest,
     ::testing::Values(
         Init_Case{"NoPattern", nullptr, [] { str_set(pall_line_dogs[1].pattern_name, "Nope", 900); },
-                  "Invalid Pallet:Invalid Pallet", 0, false},
+                  "Invalid Pallet:Line 2 Pallette Nope Not Found", 0, false},
         Init_Case{"NoLayers", nullptr, [] { str_set(pall_line_dogs[1].pattern_name, "Plain", 900); },
-                  "Invalid Pallet:Pattern Has No Layers", 0, false},
+                  "Invalid Pallet:Pattern Has No Layers: Plain Layers:", 0, false},
         Init_Case{"OnlyOnAnotherLine",
                   [](pall_test::Cell* c) {
                     pall_test::add_lines(&c->items["Pallettes"]["Layered"],
