@@ -28,17 +28,37 @@ using namespace road;
 struct Fault {
   const char* what;
   const char* line_key;  // the pattern file's line to change, by its start
-  const char* line;      // and what it becomes
+  const char* line;      // and what it becomes; null: the table of that key loses its rows
   const char* reason;    // after "Failure - Cartons_Paper:"
   const char* file = "Pallettes/Cartons_Paper.txt";  // the file changed, in the application's folder
   const char* named = "Cartons_Paper:";              // what the reason starts with
+  const char* message = nullptr;                     // the message line, when not "Failure - <reason>"
 };
+
+// Where the rows of an item file's table end (after its third rule).
+size_t table_end(const std::string& text, const std::string& key) {
+  size_t end = text.find('\n', text.find("\n" + key) + 1) + 1;
+  for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
+  return end;
+}
+
+// A table without rows is its key's line alone.
+void empty_table(std::string& text, const std::string& key) {
+  const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
+  text.erase(rows, table_end(text, key) - rows);
+}
 
 int initialise_refused(const Fault& f) {
   RoadCell cell;
   cell.start_peers();
   const fs::path app = cell.demo.app();
-  set_line(app / f.file, f.line_key, f.line);
+  if (f.line != nullptr) {
+    set_line(app / f.file, f.line_key, f.line);
+  } else {
+    std::string text = file_text(app / f.file);
+    empty_table(text, f.line_key);
+    std::ofstream(app / f.file, std::ios::binary) << text;
+  }
   for (const char* list : {"By_Line.txt", "001-001.txt"})
     set_line(app / "Cond_Palls" / list, "Palletising_Line | == | 1 |", "Palletising_Line | == | 1 | Cartons_Paper | ");
   cell.start_program();
@@ -47,15 +67,18 @@ int initialise_refused(const Fault& f) {
   pall_test::choose_line_product(0, "Cartons_Brown");
   EXPECT_EQ(line_button_state[0], LINE_MODE_INIT);
   QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
-  auto failed = [] {
-    const std::vector<std::string> info = pall_test::info_texts();
-    return std::any_of(info.begin(), info.end(), [](const std::string& l) { return l.rfind("Failure", 0) == 0; });
-  };
-  EXPECT_TRUE(cell.tick_until(failed)) << ::testing::PrintToString(pall_test::info_texts());
   const std::string reason = std::string(f.named) + f.reason;
+  // A refusal before the initialisation shows its reason alone; one within
+  // it shows its reason and "Failure".
+  auto refused = [&] {
+    const std::vector<std::string> info = pall_test::info_texts();
+    return std::any_of(info.begin(), info.end(),
+                       [&](const std::string& l) { return l.rfind("Failure", 0) == 0 || l == reason; });
+  };
+  EXPECT_TRUE(cell.tick_until(refused)) << ::testing::PrintToString(pall_test::info_texts());
   const std::vector<std::string> info = pall_test::info_texts();
   EXPECT_NE(std::find(info.begin(), info.end(), reason), info.end()) << ::testing::PrintToString(info);
-  EXPECT_EQ(front->msg1->Caption.get().utf8(), "Failure - " + reason);
+  EXPECT_EQ(front->msg1->Caption.get().utf8(), f.message ? std::string(f.message) : "Failure - " + reason);
   for (int i = 0; i < 20; i++) cell.tick();
   EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line is not running";
   // Nothing of the initialisation went to the robot: no job, no frame, no
@@ -103,6 +126,9 @@ TEST(RefusedSetUp, TheInitialisationRefusesABrokenSetUpAndSaysWhatIsMissing) {
        "No Location:Demo_Pall_App Line[1]:,Paper_Cycle:,ConvDst:,Loc:,Location:", "conveyors/Pallet_Conv.txt", ""},
       {"the paper stack's location is not there", "Loc:", "Loc: Paper_Gone",
        "No Location:Demo_Pall_App Line[1]:,Paper_Cycle:,ConvSrc:,Loc:,Location:", "conveyors/Paper_Stack.txt", ""},
+      {"the pattern has no layers", "Layers:", nullptr, "Pattern Has No Layers: Cartons_Paper Layers:",
+       "Pallettes/Cartons_Paper.txt", "Invalid Pallet:",
+       "Invalid Pallet - Pattern Has No Layers: Cartons_Paper Layers:"},
       {"the pattern's pick path is not there", "Pick_Path:", "Pick_Path: Path_Gone", "Cartons_Paper Pick_Path: Path_Gone",
        "Pallettes/Cartons_Paper.txt", "Missing:"},
   };
@@ -128,24 +154,14 @@ int initialise_new_pattern(const New_Pattern& n) {
   cell.start_peers();
   const fs::path patterns = cell.demo.app() / "Pallettes";
   std::string text = file_text(patterns / "Cartons_Plain.txt");
-  // A table without rows is its key's line alone.
-  auto table_end = [&](const std::string& key) {
-    size_t end = text.find('\n', text.find("\n" + key) + 1) + 1;
-    for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
-    return end;
-  };
-  auto empty_table = [&](const std::string& key) {
-    const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
-    text.erase(rows, table_end(key) - rows);
-  };
   text.replace(text.find("Name:  Cartons_Plain"), 20, "Name:  Fresh");
   text.replace(text.find("Obj_ID:  2"), 10, "Obj_ID:  77");
-  empty_table("Layers:");
+  empty_table(text, "Layers:");
   if (n.layouts_counted) {
-    empty_table("Layout[1]:");
+    empty_table(text, "Layout[1]:");
   } else {
     const size_t key = text.find("\nLayout[1]:") + 1;
-    text.erase(key, table_end("Layout[1]:") - key);
+    text.erase(key, table_end(text, "Layout[1]:") - key);
   }
   std::ofstream(patterns / "Fresh.txt", std::ios::binary) << text;
   if (!n.layouts_counted) set_line(patterns / "Fresh.txt", "Pall_Layers:", "Pall_Layers: ");
