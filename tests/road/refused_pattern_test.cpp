@@ -7,13 +7,16 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
+#include "app/shell/dialogs.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "tests/object_tab/object_tab_support.h"
@@ -147,30 +150,71 @@ TEST(RefusedSetUp, TheInitialisationRefusesABrokenSetUpAndSaysWhatIsMissing) {
 struct New_Pattern {
   const char* what;
   bool layouts_counted;
+  bool made_on_the_tab = false;  // New pressed, its name typed, its fields typed and saved
 };
 
-int initialise_new_pattern(const New_Pattern& n) {
-  RoadCell cell;
-  cell.start_peers();
-  const fs::path patterns = cell.demo.app() / "Pallettes";
+// The name New asks for, typed into its question when it opens.
+void answer_name_with(const char* name) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, name] {
+    if (dlog_number == nullptr || !dlog_number->Visible || dlog_number->ModalResult != mrNone) return;
+    dlog_number->Edit->Text = String(name);
+    QTest::mouseClick(dlog_number->but_ok->widget(), Qt::LeftButton);
+    poll->stop();
+    poll->deleteLater();
+  });
+  poll->start(20);
+}
+
+// New on the pattern group's tab, then the pallet base and the box sides
+// typed into the details and saved, as an engineer starts a pattern.
+void make_pattern_on_the_tab(const char* name) {
+  object_tab_test::open_group_in_tab(GRP_PALLETTE);
+  answer_name_with(name);
+  QTest::mouseClick(object_tab_button("mt_Obj_New")->widget(), Qt::LeftButton);
+  run_for(50);
+  object_tab_test::select_tree_item(name);
+  run_for(50);
+  TAdvStringGrid* details = object_details_grid();
+  object_tab_test::choose_in_cell(details, object_tab_test::details_row(details, "Base:"), 2, "Pallet_1200x800");
+  for (const auto& [key, value] : {std::pair{"Box_Side_X:", "300"}, {"Box_Side_Y:", "200"}, {"Box_Side_Z:", "250"}})
+    object_tab_test::type_into_cell(details, object_tab_test::details_row(details, key), 2, value);
+  object_tab_test::save_in_tab();
+}
+
+// The pattern file as New and the typed fields leave it, written before
+// the start: the demo's plain pattern without its layers and places.
+void write_new_pattern(const fs::path& patterns, bool layouts_counted) {
   std::string text = file_text(patterns / "Cartons_Plain.txt");
   text.replace(text.find("Name:  Cartons_Plain"), 20, "Name:  Fresh");
   text.replace(text.find("Obj_ID:  2"), 10, "Obj_ID:  77");
   empty_table(text, "Layers:");
-  if (n.layouts_counted) {
+  if (layouts_counted) {
     empty_table(text, "Layout[1]:");
   } else {
     const size_t key = text.find("\nLayout[1]:") + 1;
     text.erase(key, table_end(text, "Layout[1]:") - key);
   }
   std::ofstream(patterns / "Fresh.txt", std::ios::binary) << text;
-  if (!n.layouts_counted) set_line(patterns / "Fresh.txt", "Pall_Layers:", "Pall_Layers: ");
+  if (!layouts_counted) set_line(patterns / "Fresh.txt", "Pall_Layers:", "Pall_Layers: ");
+}
+
+int initialise_new_pattern(const New_Pattern& n) {
+  RoadCell cell;
+  cell.start_peers();
+  const fs::path patterns = cell.demo.app() / "Pallettes";
+  if (!n.made_on_the_tab) write_new_pattern(patterns, n.layouts_counted);
   for (const char* list : {"By_Line.txt", "001-001.txt"})
     set_line(cell.demo.app() / "Cond_Palls" / list, "Palletising_Line | == | 1 |",
              "Palletising_Line | == | 1 | Fresh | ");
   cell.start_program();
   pall_test::attach_info_list();
   if (!cell.tick_until([] { return robot_connected[0] == 1; })) return 1;
+  if (n.made_on_the_tab) {
+    make_pattern_on_the_tab("Fresh");
+    if (::testing::Test::HasFatalFailure()) return 1;
+    EXPECT_TRUE(fs::exists(patterns / "Fresh.txt"));
+  }
 
   if (n.layouts_counted) {
     object_tab_test::open_layout_editor("Fresh");
@@ -228,7 +272,9 @@ int initialise_new_pattern(const New_Pattern& n) {
 }
 
 TEST(NewPattern, APatternMadeInTheEditorIsWholeAndInitialisesTheLine) {
-  const New_Pattern patterns[] = {{"layouts counted and saved", true}, {"no layout counted yet", false}};
+  const New_Pattern patterns[] = {{"layouts counted and saved", true},
+                                  {"no layout counted yet", false},
+                                  {"made with New on the tab", false, true}};
   for (const New_Pattern& n : patterns) {
     SCOPED_TRACE(n.what);
     EXPECT_TRUE(run_as_a_process([&] { return initialise_new_pattern(n); })) << n.what;
