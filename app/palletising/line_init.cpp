@@ -209,7 +209,12 @@ int init_line_robot(int line) {
     }
   }
   const int frames = write_line_robot_frames(line, 1, pattern, folder, job);
-  if (frames != 0) return frames;
+  if (frames != 0) {
+    // The pass without the robot found everything: what failed now is the
+    // robot's part, when the step named nothing else.
+    if (!pall_info_reason()[0]) keep_pall_info_reason("Robot Refused:Frames And Job");
+    return frames;
+  }
   if (motoman && !to_file) {
     trace_text("Download");
     pall_info_msg_stage(PALL_MSG_DOWNLOAD_JOB);

@@ -1,7 +1,6 @@
 #include "app/palletising/pall_info_log.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/palletising/line_variables.h"
@@ -84,19 +83,31 @@ void attach_pall_info(bool clear) {
 }
 
 namespace {
-// The lines held back, in order, while holding.
+// The lines held back, in order, while holding: texts, and locations
+// that the window writes out itself.
+struct Held_Line {
+  int category;
+  std::string text;
+  bool location;
+  sMatrix matrix;
+};
 bool holding = false;
-std::vector<std::pair<int, std::string>> held_lines;
+std::vector<Held_Line> held_lines;
 
 void show_line(int category, const char* text) {
   pall_info_chat.chat_msg(category, text);
   if (pall_info_file && text && text[0]) log_adds(pall_info_file, text);
 }
+
+void show_location(const char* name, const sMatrix& location) {
+  attach_pall_info(false);
+  pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
+}
 }  // namespace
 
 int pall_info_add(int category, const char* text) {
   tracef("%s ", text ? text : "");
-  if (holding) held_lines.emplace_back(category, text ? text : "");
+  if (holding) held_lines.push_back({category, text ? text : "", false, {}});
   else show_line(category, text);
   return 0;
 }
@@ -109,7 +120,10 @@ void hold_pall_info() {
 void release_pall_info(bool show) {
   holding = false;
   if (show)
-    for (const auto& [category, text] : held_lines) show_line(category, text.c_str());
+    for (const Held_Line& l : held_lines) {
+      if (l.location) show_location(l.text.c_str(), l.matrix);
+      else show_line(l.category, l.text.c_str());
+    }
   held_lines.clear();
 }
 
@@ -189,7 +203,7 @@ int pall_info_text_msg(const char* text, int n) {
 }
 
 int pall_info_loc(const char* name, sMatrix location) {
-  attach_pall_info(false);
-  pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
+  if (holding) held_lines.push_back({PALL_INFO_TEXT, name ? name : "", true, location});
+  else show_location(name ? name : "", location);
   return 0;
 }

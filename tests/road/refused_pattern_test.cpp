@@ -263,6 +263,12 @@ int initialise_new_pattern(const New_Pattern& n) {
   EXPECT_TRUE(cell.tick_until([&] { return info_has("Succesful_Completion") || info_has("Failure"); }))
       << ::testing::PrintToString(pall_test::info_texts()) << front->msg1->Caption.get().utf8();
   EXPECT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
+  // The pass without the robot before the initialisation shows nothing of
+  // its own when it finds everything: the window has one job generation.
+  const std::vector<std::string> info = pall_test::info_texts();
+  EXPECT_EQ(std::count_if(info.begin(), info.end(), [](const std::string& l) { return l.rfind("Generate_Job", 0) == 0; }),
+            1)
+      << ::testing::PrintToString(info);
   const std::string job = cell.robot_job("KV0");
   EXPECT_NE(job.find("*LAYER00"), std::string::npos);
   EXPECT_NE(job.find("*L00P00"), std::string::npos);
