@@ -325,25 +325,24 @@ unsigned char* clear_mask_bit(unsigned char* mask, int bit) {
   return mask;
 }
 
-void edit_pattern_layout(sUser* item) {
-  if (item == nullptr) return;
-  // The layout whose page is in front, the first layout from any other page.
-  sObject_Grid* shown = current_object_grid();
-  const int a = shown != nullptr && shown->field_index == PAT_FIELD_LAYOUT ? shown->nth - 1 : 0;
-  std::memset(edit_pal_changed, 0, sizeof edit_pal_changed);
-  fill_edit_pal_grid(item, a);
-}
+namespace {
 
-int fill_edit_pal_grid(sUser* item, int a) {
+// Fills and shows the window on layout a of the item. A first layout is
+// the one layout of a pattern that has none yet: the window works on a
+// copy that counts one layout, without place rows, and OK gives the
+// pattern that layout.
+int fill_window(sUser* item, int a, bool first_layout) {
   ensure_window();
   ensure_tables();
   if (item == nullptr || form_dpal == nullptr || edit_pal_tables == nullptr) return -1;
   if (a < 0 || a >= EDIT_PAL_LAYOUTS) return -1;
   edit_pal_layer = a;
   fill_layout_options(item);
-  if (pattern_layout_count(item) == 0) return -1;
+  if (pattern_layout_count(item) == 0 && !first_layout) return -1;
   edit_pal_draw_flags = DRAW_FILLED_GROUPS | DRAW_FILLED_PALLET | DRAW_SELECTED;
   copy_pattern_item(&edit_pal_item, &item_owns_rows, item);
+  if (first_layout)
+    if (s1P* count = item_slot(&edit_pal_item, PAT_FIELD_PALL_LAYERS)) str_set(count->value, "1", SLOT_VALUE_SIZE);
   TAdvStringGrid* g = form_dpal->log_grid;
   g->RowCount = 1;
   for (int c = 0; c < EDIT_PAL_COLUMNS; c++) g->Cells[c][0] = String("");
@@ -355,6 +354,21 @@ int fill_edit_pal_grid(sUser* item, int a) {
   form_dpal->Show();
   return 0;
 }
+
+}  // namespace
+
+void edit_pattern_layout(sUser* item) {
+  if (item == nullptr) return;
+  // The layout whose page is in front, the first layout from any other page.
+  sObject_Grid* shown = current_object_grid();
+  const int a = shown != nullptr && shown->field_index == PAT_FIELD_LAYOUT ? shown->nth - 1 : 0;
+  std::memset(edit_pal_changed, 0, sizeof edit_pal_changed);
+  // A new pattern ("Pall_Layers:" still empty) is edited on its first
+  // layout, which its save gives it.
+  fill_window(item, pattern_layout_count(item) == 0 ? 0 : a, pattern_layout_count(item) == 0);
+}
+
+int fill_edit_pal_grid(sUser* item, int a) { return fill_window(item, a, false); }
 
 int edit_pal_cell_editor(int column, int row, int kind) {
   if (kind != 0 || form_dpal == nullptr || row <= 0 || column <= 0) return EDIT_PAL_PLAIN_EDITOR;
@@ -511,6 +525,33 @@ void complete_layers_table(sUser* shown) {
   }
 }
 
+// A pattern without a layout gets its first one: "Pall_Layers:" 1 and an
+// empty "Layout[1]:" table behind its other fields, as the store makes
+// them when it loads such a pattern. What the tab holds typed is taken into
+// the item first and shown again with the new layout's page; the item
+// shown, or null when it has no room for the table.
+sUser* add_first_layout(sUser* shown) {
+  read_object_grid();
+  if (num_in_buffer(&shown->params) != PAT_FIELD_LAYOUTS_BEFORE + 1 ||
+      shown->params.capacity <= PAT_FIELD_LAYOUTS_BEFORE + 1) {
+    show_msg_timed("Edit Pallet", "No room for a layout in", shown->Name, 2);
+    return nullptr;
+  }
+  static s1P slot;
+  std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+  format_text(slot.key, SLOT_KEY_SIZE, "Layout[1]:");
+  slot.flags = S1P_REPEATED;
+  slot.nth = 1;
+  slot.group_index = shown->group_index;
+  slot.title_index = PAT_FIELD_LAYOUT;
+  init_s1p_buffers(&slot);
+  put_to_buffer(&shown->params, &slot);
+  if (s1P* count = item_slot(shown, PAT_FIELD_PALL_LAYERS)) str_set(count->value, "1", SLOT_VALUE_SIZE);
+  trace_pair("Layout Made", shown->Name);
+  select_object(shown);
+  return current_object_item();
+}
+
 }  // namespace
 
 void ask_move_edit_pal_x() {
@@ -547,6 +588,10 @@ void save_edited_pallet() {
       !strings_compare(shown->Name, edit_pal_item.Name)) {
     show_msg_timed("Edit Pallet", "The object tab no longer shows", edit_pal_item.Name, 2);
     return;
+  }
+  if (pattern_layout_count(shown) == 0 && pattern_layout_count(&edit_pal_item) > 0) {
+    shown = add_first_layout(shown);
+    if (shown == nullptr) return;
   }
   const int layouts = std::min(pattern_layout_count(&edit_pal_item), EDIT_PAL_LAYOUTS);
   for (int i = 0; i < layouts; i++) {

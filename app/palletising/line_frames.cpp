@@ -73,13 +73,19 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
   sUser* line_item = get_obj_reference(&pall_app_item, path, 1);
   if (line_item == nullptr || line_slot_of(line) < 0) {
     trace_text("FAIL Get Line ");
+    char text[300];
+    const char* named = get_item_field_value(&pall_app_item, path, 0);
+    format_text(text, sizeof text, "%s %s %s", pall_app_item.Name, path, named ? named : "");
+    pall_info_fault("Missing", text);
     return -1;
   }
   if (write_paper_source(line, robot, write) != 0) return -1;
   trace_text("End Line Alarms");
   if (line_init_ends_alarms() && write &&
-      robot_write_b(&robot_driver_table, robot, line_var_number(line, LINE_B_END_ALARMS), 0) != 0)
+      robot_write_b(&robot_driver_table, robot, line_var_number(line, LINE_B_END_ALARMS), 0) != 0) {
+    keep_pall_info_reason("Robot Refused:End_Alarms");
     return -1;
+  }
   trace_text("**** N3");
   if (write_paper_destination(line, robot, write) != 0) return -1;
   if (write) {
@@ -111,11 +117,9 @@ int write_line_robot_frames(int line, int write, sUser* pattern, const char* job
   const int paper_mode = plan ? plan->paper_mode : 0;
   pall_info_int("Write Paper YN", paper_mode);
   if (!write) return 0;
-  if (robot_write_i(&robot_driver_table, robot, line_var_number(line, LINE_I_PAPER_MODE), paper_mode) != 0) {
-    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
+  if (report_line_write(robot_write_i(&robot_driver_table, robot, line_var_number(line, LINE_I_PAPER_MODE), paper_mode),
+                        "Paper_Mode") != 0)
     return -1;
-  }
-  pall_info_msg(PALL_INFO_TEXT, PALL_MSG_OK);
   pall_info("Init Box Var");
   if (!line_jobs_to_file()) return write_box_variables(robot, line, write, line_item, pattern);
   return 0;

@@ -57,6 +57,16 @@ bool app_on(const char* key) { return is_switch_on(app_value(key)); }
 
 void failed() { pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE); }
 
+// A step the robot refused: the failure, and what was refused as the
+// reason when the step gave none of its own.
+void refused(const char* what) {
+  failed();
+  if (pall_info_reason()[0]) return;
+  char text[200];
+  format_text(text, sizeof text, "Robot Refused:%s", what);
+  keep_pall_info_reason(text);
+}
+
 // The hold around a write of the line's pallet (robot 0 a Motoman with
 // "Hold_Write:" on).
 bool hold_rule() { return robot0_motoman() && robot0_on("Hold_Write:"); }
@@ -131,7 +141,13 @@ int complete_line_pallet(int line, sUser* pattern) {
 int init_line_robot(int line) {
   const int robot = get_line_robot(line);
   sUser* pattern = get_line_pallette(line);
-  if (pattern == nullptr) return -1;
+  if (pattern == nullptr) {
+    char text[TEXT_SIZE];
+    format_text(text, sizeof text, "Line %d Pallette %s", line + 1, pall_line_dogs[line].pattern_name);
+    pall_info_fault("Missing", text);
+    failed();
+    return -1;
+  }
   // The robot finishes a pallet after the layers the job holds: those of
   // the pattern as the line runs it now, adjusted or not.
   set_product_layers(pattern, line);
@@ -146,6 +162,18 @@ int init_line_robot(int line) {
   char folder[TEXT_SIZE], job[TEXT_SIZE];
   make_run_time_info_dir(folder, line);
   make_line_job_name(job, line);
+  // The frames and the job are made once without the robot first: an item
+  // or field the job needs and does not find refuses the initialisation
+  // before anything is sent. The lines of that pass are shown only when it
+  // fails; the second pass shows its own.
+  hold_pall_info();
+  const int checked = write_line_robot_frames(line, 0, pattern, folder, job);
+  release_pall_info(checked != 0);
+  if (checked != 0) {
+    failed();
+    return -1;
+  }
+  clear_pall_info_reason();
   pall_info_msg_stage(PALL_MSG_SET_TEACH);
   const bool to_file = line_jobs_to_file();
   const bool motoman = robot0_motoman();
@@ -163,11 +191,11 @@ int init_line_robot(int line) {
       r = robot_ensure_mode(&robot_driver_table, robot, &teach);
     }
     if (r != 0) {
-      failed();
+      refused(teach ? "Teach Mode" : "Hold");
       return -1;
     }
     if (!app_on("Allow_Re_Initialise:") && complete_line_pallet(line, pattern) != 0) {
-      failed();
+      refused("Pallet Completed");
       return -1;
     }
     pall_info_msg_stage(PALL_MSG_SET_FLAGS);
@@ -176,12 +204,17 @@ int init_line_robot(int line) {
     format_text(text, sizeof text, "Write %c[%d] Var: %s:[%d]", 'I', number, "Layers_Since_Init", 0);
     pall_info(text);
     if (robot_write_i(&robot_driver_table, robot, number, 0) != 0) {
-      failed();
+      refused("Layers_Since_Init");
       return -1;
     }
   }
   const int frames = write_line_robot_frames(line, 1, pattern, folder, job);
-  if (frames != 0) return frames;
+  if (frames != 0) {
+    // The pass without the robot found everything: what failed now is the
+    // robot's part, when the step named nothing else.
+    if (!pall_info_reason()[0]) keep_pall_info_reason("Robot Refused:Frames And Job");
+    return frames;
+  }
   if (motoman && !to_file) {
     trace_text("Download");
     pall_info_msg_stage(PALL_MSG_DOWNLOAD_JOB);
@@ -190,7 +223,7 @@ int init_line_robot(int line) {
     if (com == 0) r = robot_download_job_file(&robot_driver_table, robot, folder, job, 1, 0);
     else if (com == 1) r = motocom_download_job_file(robot, folder, job);
     if (r != 0) {
-      failed();
+      refused(job);
       return -1;
     }
   }
@@ -203,13 +236,13 @@ int init_line_robot(int line) {
     // A job the robot refused to start leaves the line where it was.
     pall_info("Start Job");
     if (robot_start_job(&robot_driver_table, robot, "") != 0) {
-      failed();
+      refused("Start Job");
       return -1;
     }
   }
   if (teach) return 0;
   if (motoman && robot0_on("Jobs_Write_On_Teach:") && robot_select_mode(&robot_driver_table, robot, 1) != 0) {
-    failed();
+    refused("Play Mode");
     return -1;
   }
   return 0;
@@ -263,7 +296,11 @@ int init_pall_line(int line) {
     done.erase(done.find_last_not_of(' ') + 1);
     flash_table_message("PALL_MSGS", done.c_str(), 0x8000, 0xff00);
   }
-  else flash_failure();
+  else {
+    // The info window says what is missing as the message line does.
+    show_pall_info_reason();
+    flash_failure();
+  }
   // Done well, the message line says so and the window goes; a failure
   // stays to be read.
   if (r == 0) window->Hide();

@@ -26,6 +26,7 @@
 #include "app/shell/basics.h"
 #include "app/shell/lang_warnings.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/auths.h"
 #include "shared/lang_text.h"
@@ -82,6 +83,10 @@ bool line_is_active(int line) { return pall_work && pall_work->lines[line].line_
 // in the info window after the request's own line.
 void refuse_init(const char* title, const char* text) {
   pall_info_text(title, text);
+  // The message line keeps it after the timed message went.
+  char line[TEXT_SIZE];
+  format_text(line, sizeof line, "%s - %s", title, text);
+  flash_message_colours(line, 0xff, 0x80);
   show_msg_timed(title, text, nullptr, line_refusal_seconds);
 }
 
@@ -122,19 +127,27 @@ int held_line_writes(int robot, std::initializer_list<std::pair<int, int>> write
 int init_questions(sPall_Line_Dog* d) {
   const int line = d->line_index;
   sUser* pattern = get_line_pallette(line);
+  // Each refusal names the item and field it misses.
+  char text[TEXT_SIZE];
   if (pattern == nullptr) {
-    refuse_init("Invalid Pallet", "Invalid Pallet");
+    format_text(text, sizeof text, "Line %d Pallette %s Not Found", line + 1, pall_line_dogs[line].pattern_name);
+    refuse_init("Invalid Pallet", text);
     return -1;
   }
   // A line whose robot is none of the cell's would write robot 0's
   // variables, and a pattern without layers gives the robot nothing to
   // build: neither reaches the robot.
   if (line_robot_unknown[line]) {
-    refuse_init("Invalid Line", "Line Has No Robot");
+    sUser* line_item = get_pall_line(line);
+    const char* robot = line_item ? get_item_field_value(line_item, "Robot:", 0) : nullptr;
+    format_text(text, sizeof text, "Line Has No Robot: %s Robot: %s", line_item ? line_item->Name : "",
+                robot ? robot : "");
+    refuse_init("Invalid Line", text);
     return -1;
   }
   if (pattern_layer_count(pattern) == 0) {
-    refuse_init("Invalid Pallet", "Pattern Has No Layers");
+    format_text(text, sizeof text, "Pattern Has No Layers: %s Layers:", pattern->Name);
+    refuse_init("Invalid Pallet", text);
     return -1;
   }
   if (!combination_allowed(pattern, line)) {

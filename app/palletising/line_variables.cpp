@@ -105,6 +105,9 @@ int report_line_write(int result, const char* path) {
   }
   pall_info(path);
   pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
+  char text[300];
+  format_text(text, sizeof text, "Robot Refused:%s", path);
+  keep_pall_info_reason(text);
   return -1;
 }
 

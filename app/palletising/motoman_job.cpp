@@ -53,8 +53,20 @@ int pattern_layer_count(sUser* pattern) {
   return count < 0 ? 0 : count;
 }
 
+// A failed generation: its line, also kept as the initialisation's reason.
 int fail(const char* message, int result) {
   pall_info(message);
+  keep_pall_info_reason(message);
+  return result;
+}
+
+// A link the job needs that names no item it can use: the failure's line,
+// then the item and field (and what the field holds) as the reason.
+int fail_missing(const char* message, sUser* item, const char* key, int result) {
+  pall_info(message);
+  char text[TEXT_SIZE];
+  format_text(text, sizeof text, "%s %s %s", item ? item->Name : "", key, field(item, key));
+  pall_info_fault("Missing", text);
   return result;
 }
 
@@ -247,11 +259,11 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry
   }
   if (get_first_item(GRP_ONE_PALL_APP) == nullptr) return fail("FAIL ZAPP", -1);
   sUser* cycle = get_line_box_cycle(line);
-  if (cycle == nullptr) return fail("No Box Cycle", -5);
+  if (cycle == nullptr) return fail_missing("No Box Cycle", line_item, "Box_Cycle:", -5);
   sUser* source = get_line_source_conveyor(line);
   if (source == nullptr) return fail("FAIL Get Src Conveyor ", -1);
   sUser* destination = get_obj_reference(cycle, "ConvDst:", 0);
-  if (destination == nullptr) return fail("FAIL Get Dst Conveyor ", -1);
+  if (destination == nullptr) return fail_missing("FAIL Get Dst Conveyor ", cycle, "ConvDst:", -1);
   // Any other make would get no job at all.
   const bool variables_job = robot_make_is("Toshiba") || robot_make_is("Adept") || robot_make_is("Staubli_V2");
   if (!robot_make_is("Motoman") && !variables_job) {
@@ -283,22 +295,28 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry
 
   sUser* pick = field(pattern, "Pick_Path:")[0] != 0 ? get_obj_reference(pattern, "Pick_Path:", 0)
                                                      : get_obj_reference(source, "Path:", 0);
+  // A pick path named and not there would leave the boxes lifted as no
+  // path says.
+  if (pick == nullptr && field(pattern, "Pick_Path:")[0] != 0)
+    return fail_missing("FAIL Pick Path", pattern, "Pick_Path:", -1);
+  if (pick == nullptr && field(pattern, "Pick_Path:")[0] == 0 && field(source, "Path:")[0] != 0)
+    return fail_missing("FAIL Pick Path", source, "Path:", -1);
   if (pick != nullptr) add_lift_path(pick->Name);
 
   sUser* tool_item = nullptr;
   if (field(pattern, "Tool:")[0] != 0) {
     tool_item = get_obj_reference(pattern, "Tool:", 0);
-    if (tool_item == nullptr) return fail("FAIL Get PALL Tool ", -1);
+    if (tool_item == nullptr) return fail_missing("FAIL Get PALL Tool ", pattern, "Tool:", -1);
   } else {
     tool_item = get_obj_reference(cycle, "Tool:", 0);
-    if (tool_item == nullptr) return fail("FAIL Get Cycle Tool ", -1);
+    if (tool_item == nullptr) return fail_missing("FAIL Get Cycle Tool ", cycle, "Tool:", -1);
   }
   sMatrix tool;
   get_tool_from_path(&tool, tool_item, nullptr, 0);
   if (!tool.valid) return fail("FAIL Get gtool ", -1);
   if (field(pattern, "Drop_Factor:")[0] != 0) {
     sUser* drop_item = get_obj_reference(pattern, "Drop_Factor:", 0);
-    if (drop_item == nullptr) return fail("FAIL Get PALL Drop ", -1);
+    if (drop_item == nullptr) return fail_missing("FAIL Get PALL Drop ", pattern, "Drop_Factor:", -1);
     sMatrix drop;
     get_tool_from_path(&drop, drop_item, nullptr, 0);
     if (!drop.valid) return fail("FAIL Get gdrop ", -1);
@@ -307,7 +325,10 @@ int generate_line_jobs(int line, sUser* line_item, sUser* pattern, line_geometry
   const double rolls = std::atof(field(source, "Rolls:"));
   const double stop = std::atof(field(source, "Stop:"));
   sMatrix put;
-  if (get_put_location(pattern, destination, nullptr, &put) != 0) return fail("FAIL Put Loc", -1);
+  if (get_put_location(pattern, destination, nullptr, &put) != 0) {
+    if (field(pattern, "Place_Loc:")[0] != 0) return fail_missing("FAIL Put Loc", pattern, "Place_Loc:", -1);
+    return fail_missing("FAIL Put Loc", destination, "Loc:", -1);
+  }
 
   char job_path[JOB_PATH_SIZE * 2], side_path[JOB_PATH_SIZE * 2];
   format_text(job_path, sizeof job_path, "%s/%s", folder ? folder : "", file_name ? file_name : "");

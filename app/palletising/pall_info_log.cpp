@@ -1,5 +1,8 @@
 #include "app/palletising/pall_info_log.h"
 
+#include <string>
+#include <vector>
+
 #include "app/palletising/line_variables.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/trace_format.h"
@@ -69,6 +72,8 @@ namespace {
 // Lines are built here, never in the shared scratch text that the trace uses.
 char info_line[900];
 char reason_line[900];
+// Whether the reason is also one of the lines.
+bool reason_has_line = false;
 }  // namespace
 
 void attach_pall_info(bool clear) {
@@ -77,11 +82,49 @@ void attach_pall_info(bool clear) {
   if (clear) dlog_info->List_Texts->chat_clear();
 }
 
-int pall_info_add(int category, const char* text) {
-  tracef("%s ", text ? text : "");
+namespace {
+// The lines held back, in order, while holding: texts, and locations
+// that the window writes out itself.
+struct Held_Line {
+  int category;
+  std::string text;
+  bool location;
+  sMatrix matrix;
+};
+bool holding = false;
+std::vector<Held_Line> held_lines;
+
+void show_line(int category, const char* text) {
   pall_info_chat.chat_msg(category, text);
   if (pall_info_file && text && text[0]) log_adds(pall_info_file, text);
+}
+
+void show_location(const char* name, const sMatrix& location) {
+  attach_pall_info(false);
+  pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
+}
+}  // namespace
+
+int pall_info_add(int category, const char* text) {
+  tracef("%s ", text ? text : "");
+  if (holding) held_lines.push_back({category, text ? text : "", false, {}});
+  else show_line(category, text);
   return 0;
+}
+
+void hold_pall_info() {
+  holding = true;
+  held_lines.clear();
+}
+
+void release_pall_info(bool show) {
+  holding = false;
+  if (show)
+    for (const Held_Line& l : held_lines) {
+      if (l.location) show_location(l.text.c_str(), l.matrix);
+      else show_line(l.category, l.text.c_str());
+    }
+  held_lines.clear();
 }
 
 int pall_info(const char* text) { return pall_info_add(PALL_INFO_TEXT, text); }
@@ -94,14 +137,27 @@ int pall_info_text(const char* label, const char* text) {
 int pall_info_fault(const char* label, const char* text) {
   pall_info_text(label, text);
   str_set(reason_line, info_line, sizeof reason_line);
+  reason_has_line = true;
   return 0;
 }
 
-void keep_pall_info_reason(const char* text) { str_set(reason_line, text ? text : "", sizeof reason_line); }
+void keep_pall_info_reason(const char* text) {
+  str_set(reason_line, text ? text : "", sizeof reason_line);
+  reason_has_line = false;
+}
 
 const char* pall_info_reason() { return reason_line; }
 
-void clear_pall_info_reason() { reason_line[0] = 0; }
+void clear_pall_info_reason() {
+  reason_line[0] = 0;
+  reason_has_line = false;
+}
+
+void show_pall_info_reason() {
+  if (reason_line[0] == 0 || reason_has_line) return;
+  pall_info(reason_line);
+  reason_has_line = true;
+}
 
 int pall_info_int(const char* label, int number) {
   format_text(info_line, sizeof info_line, "%s:%d", label ? label : "", number);
@@ -147,7 +203,7 @@ int pall_info_text_msg(const char* text, int n) {
 }
 
 int pall_info_loc(const char* name, sMatrix location) {
-  attach_pall_info(false);
-  pall_info_chat.chat_msg_loc(PALL_INFO_TEXT, name, location);
+  if (holding) held_lines.push_back({PALL_INFO_TEXT, name ? name : "", true, location});
+  else show_location(name ? name : "", location);
   return 0;
 }

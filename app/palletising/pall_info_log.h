@@ -75,6 +75,12 @@ void keep_pall_info_reason(const char* text);
 // The last fault line since the reason was cleared ("" none).
 const char* pall_info_reason();
 void clear_pall_info_reason();
+// The reason as a line of its own, when no line gave it yet.
+void show_pall_info_reason();
+// Lines added while held are traced and kept back; the release shows them
+// in their order, or drops them.
+void hold_pall_info();
+void release_pall_info(bool show);
 // "label:number".
 int pall_info_int(const char* label, int number);
 // "text [number]" in the category.

@@ -26,8 +26,10 @@ const char* field(sUser* item, const char* key) {
   return v ? v : "";
 }
 
+// A failed step: its line, also kept as the initialisation's reason.
 int fail(const char* message, int result) {
   pall_info(message);
+  keep_pall_info_reason(message);
   return result;
 }
 
@@ -157,6 +159,24 @@ bool set_bits(uint32_t* mask, int first, int count) {
   return true;
 }
 
+// The robot that takes the pallet as lists stacks a point by the layer
+// number it is sent with; the layer's own extras ("Layers:" Extra_x,
+// Extra_y, Extra_Z) it cannot know, so they go into the layer's drops,
+// turned as the job's level turns them: by the pallet base's zero. A layer
+// that repeats an earlier layer's places with extras of its own so gets
+// points of its own.
+void add_layer_extras(const sStep_Geometry* g, sMatrix* origin) {
+  const int b = static_cast<int>(g->layer - g->plan->layers);
+  if (b < 0 || b >= PALL_MAX_LAYERS) return;
+  const double extra[3] = {g->plan->extra_x[b], g->plan->extra_y[b], g->plan->extra_z[b]};
+  if (extra[0] == 0 && extra[1] == 0 && extra[2] == 0) return;
+  sMatrix zero;
+  make_robot_pos_matrix(&zero, field(const_cast<sUser*>(&g->plan->base), "Zero_Location:"));
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++)
+      origin->elements[r][3] += (zero.valid ? zero.elements[r][c] : (r == c ? 1.0 : 0.0)) * extra[c];
+}
+
 }  // namespace
 
 int step_tool_type(sUser* tool_item) {
@@ -263,6 +283,7 @@ int step_geometry_locations(int variant, const sJob_Inputs& in, sStep_Geometry* 
             atol_text(field(in.destination, "Width_X:")) - atol_text(field(&g->plan->base, "Side_X:"));
     } else {
       origin = translation("Origin", in.put.elements[0][3], in.put.elements[1][3], in.put.elements[2][3]);
+      add_layer_extras(g, &origin);
     }
     g->drop = matrix_operate("From Zero", &origin, &place->final[CORNER_MIDDLE]);
     g->drop = matrix_operate("From Zero", &g->drop, &put_rotation);

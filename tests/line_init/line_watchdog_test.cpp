@@ -352,6 +352,7 @@ struct Init_Case {
   const char* shown;             // the stage the info window shows
   int inits;                     // initialisations begun
   bool initialised;
+  const char* reason = nullptr;  // the refusal's reason, one of the window's lines
 };
 
 class InitRequest : public LineWatchdog, public ::testing::WithParamInterface<Init_Case> {};
@@ -376,6 +377,9 @@ TEST_P(InitRequest, StopsAtItsStageOrInitialisesOnce) {
   EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
   EXPECT_EQ(dog1.step, LINE_DOG_MONITOR);
   EXPECT_EQ(info_count("init_line"), c.inits);
+  if (c.reason) {
+    EXPECT_NE(shown.find("\n" + std::string(c.reason) + "\n"), std::string::npos) << shown;
+  }
   if (c.initialised) {
     EXPECT_EQ(line_button_state[1], LINE_MODE_RUN) << shown;
     EXPECT_NE(job_on_robot("KV1").find("//NAME KV1"), std::string::npos);
@@ -397,9 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, InitRequest,
     ::testing::Values(
         Init_Case{"NoPattern", nullptr, [] { str_set(pall_line_dogs[1].pattern_name, "Nope", 900); },
-                  "Invalid Pallet:Invalid Pallet", 0, false},
+                  "Invalid Pallet:Line 2 Pallette Nope Not Found", 0, false},
         Init_Case{"NoLayers", nullptr, [] { str_set(pall_line_dogs[1].pattern_name, "Plain", 900); },
-                  "Invalid Pallet:Pattern Has No Layers", 0, false},
+                  "Invalid Pallet:Pattern Has No Layers: Plain Layers:", 0, false},
         Init_Case{"OnlyOnAnotherLine",
                   [](pall_test::Cell* c) {
                     pall_test::add_lines(&c->items["Pallettes"]["Layered"],
@@ -426,15 +430,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Not Confirmed:on init", 0, false},
         Init_Case{"SwitchOffRefused", nullptr, [] { Robot_Calls::refused = {"D60"}; }, "Switch Off:Failure", 0, false},
-        Init_Case{"FrameRefused", nullptr, [] { Robot_Calls::refused = {"UF"}; }, "Line[2]:,Paper_Cycle:,ConvDst:,Frame:,Frame:\nFailure", 1, false},
+        Init_Case{"FrameRefused", nullptr, [] { Robot_Calls::refused = {"UF"}; }, "Line[2]:,Paper_Cycle:,ConvDst:,Frame:,Frame:\nFailure", 1, false,
+                  "Robot Refused:Line[2]:,Paper_Cycle:,ConvDst:,Frame:,Frame:"},
         Init_Case{"GenerationFails",
                   [](pall_test::Cell* c) {
                     // A tool the store does not have.
                     c->items["Cycle"]["Box"] = {"ConvSrc: In_1", "ConvDst: Pallet_Conv", "Tool: Ghost"};
                   },
-                  nullptr, "Generate_Job", 1, false},
-        Init_Case{"DownloadRefused", nullptr, [] { Robot_Calls::refused = {"JOB"}; }, "DownLoad_Job\nFailure", 1, false},
-        Init_Case{"StartRefused", nullptr, [] { Robot_Calls::refused = {"START"}; }, "Start Job\nFailure", 1, false},
+                  nullptr, "Generate_Job", 1, false, "Missing:Box Tool: Ghost"},
+        Init_Case{"DownloadRefused", nullptr, [] { Robot_Calls::refused = {"JOB"}; }, "DownLoad_Job\nFailure", 1, false, "Robot Refused:KV1.JBI"},
+        Init_Case{"StartRefused", nullptr, [] { Robot_Calls::refused = {"START"}; }, "Start Job\nFailure", 1, false, "Robot Refused:Start Job"},
         Init_Case{"WarningConfirmed", nullptr,
                   [] {
                     write_warning("a.txt", "Pallet ready?\nThe pallet must be in place.\n");

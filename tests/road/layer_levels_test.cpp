@@ -5,11 +5,14 @@
 // pallet zero far from the frame's origin), with the job's local variables
 // on and off, for the three controller generations. Every place of every
 // layer of the job the controller holds is run by hand and compared with
-// the position worked out from the pattern, the zeros and the tool. One
+// the position worked out from the pattern, the zeros and the tool; a
+// robot that takes the pallet as lists gets the same layers' extras. One
 // set-up a process: the program starts once in a process.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "app/pallet_design/adjust_layers_window.h"
@@ -19,7 +22,9 @@
 #include "app/palletising/pall_start.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/road/job_run.h"
+#include "tests/comms/serial_pair.h"
 #include "tests/road/road_cell.h"
+#include "tests/robot_serial/serial_fixture.h"
 
 namespace {
 
@@ -211,6 +216,89 @@ TEST(LayerLevels, ReusedLayersKeepTheirOwnExtrasInEverySetUpWithOrWithoutLocals)
   for (const Set_Up& s : set_ups) {
     SCOPED_TRACE(s.what);
     EXPECT_TRUE(run_as_a_process([&] { return check_set_up(s); })) << s.what << ", " << s.controller;
+  }
+}
+
+// The same pattern for a robot that takes the pallet as lists (an
+// "Adept" on the simulated serial robot): it stacks each step's place
+// point by the step's layer number, so a layer that repeats the places of
+// layer 0 or 1 has the repeated points moved by its own extras, turned by
+// the base zero's turn, and only a layer without extras shares the points.
+int check_variables_robot(double base_turn) {
+  SerialPair pair;
+  if (!pair.ready()) {
+    ADD_FAILURE() << "no socat pair";
+    return 1;
+  }
+  constexpr int ROBOT_PORT = 45;
+  com_device_set(ROBOT_PORT, pair.a());
+  serial_test::SimulatedRobot robot(pair.b(), "Adept");
+  RoadCell cell;
+  cell.start_peers();
+  const fs::path app = cell.demo.app();
+  set_line(app / "Robots" / "Robot_1.txt", "rob_Type:", "rob_Type: Adept");
+  set_line(app / "Robots" / "Robot_1.txt", "Serial:", "Serial: Robot_Line");
+  std::ofstream(app / "Serials" / "Robot_Line.txt", std::ios::binary)
+      << "-{-----------------------------------------------------\nName:  Robot_Line\nSetup_Version:  3.3484\n"
+         "Setup_By:  Installer\nObj_ID:  2\nNotes: \nSerial_Port: "
+      << ROBOT_PORT
+      << "\nSerial_Baud: 9600\nSerial_Data_Bits: 8\nSerial_Stop_Bits: 1\nSerial_Parity: None\n"
+         "-}-----------------------------------------------------\n";
+  set_line(app / "Pall_Bases" / "Pallet_1200x800.txt", "Zero_Location:",
+           "Zero_Location: " + location_line(20, 10, 100, 0, 0, base_turn));
+  write_extras(app / "Pallettes" / "Cartons_Paper.txt");
+  if (!start_on_paper_pattern(cell)) return 1;
+  initialise(cell);
+  // The report of the lists sent, beside the job's file.
+  const std::string report = file_text(fs::path(WORKING_DIRECTORY) / "Line 0 - Run Time Info" / "KV0.JBI");
+  std::map<int, std::vector<double>> puts;
+  std::vector<std::pair<int, int>> steps;  // layer, place point
+  for (const std::string& l : lines_of(report)) {
+    int n = 0, pick = 0, put = 0, level = 0, targets = 0;
+    double x, y, z, rx, ry, rz;
+    if (std::sscanf(l.c_str(), "Write Put [%d] <%lf,%lf,%lf, %lf,%lf,%lf >", &n, &x, &y, &z, &rx, &ry, &rz) == 7)
+      puts[n] = {x, y, z};
+    if (std::sscanf(l.c_str(), "Write PP [%d] <Npick %d,Nplace %d, nlevel %d, ntargets %d >", &n, &pick, &put,
+                    &level, &targets) == 5)
+      steps.emplace_back(level, put);
+  }
+  EXPECT_EQ(steps.size(), 5u * 4 + 4u * 3) << report;
+  // The place point of each layer's places, in the order sent.
+  std::map<int, std::vector<int>> layer_points;
+  for (const auto& [level, put] : steps) layer_points[level].push_back(put);
+  const double c = std::cos(base_turn * PI / 180), n = std::sin(base_turn * PI / 180);
+  for (int layer = 2; layer < 9; layer++) {
+    const int first = layer % 2;
+    const Extra& e = EXTRAS[layer];
+    if (layer_points[layer].size() != layer_points[first].size()) {
+      ADD_FAILURE() << "layer " << layer << " has " << layer_points[layer].size() << " steps";
+      continue;
+    }
+    for (size_t k = 0; k < layer_points[layer].size(); k++) {
+      SCOPED_TRACE("layer " + std::to_string(layer) + " place " + std::to_string(k));
+      const std::vector<double>& at = puts[layer_points[layer][k]];
+      const std::vector<double>& base = puts[layer_points[first][k]];
+      if (at.size() != 3 || base.size() != 3) {
+        ADD_FAILURE() << "a step names a point the report does not send";
+        continue;
+      }
+      // Whole millimetres in the report: each of the two points within half
+      // a millimetre.
+      EXPECT_NEAR(at[0] - base[0], c * e.x - n * e.y, 1.0);
+      EXPECT_NEAR(at[1] - base[1], n * e.x + c * e.y, 1.0);
+      EXPECT_NEAR(at[2] - base[2], e.z, 1.0);
+      const bool moved = e.x != 0 || e.y != 0 || e.z != 0;
+      EXPECT_EQ(layer_points[layer][k] == layer_points[first][k], !moved) << "shared only without extras";
+    }
+  }
+  com_device_set(ROBOT_PORT, nullptr);
+  return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(LayerLevels, ARobotTakingThePalletAsListsGetsTheReusedLayersWithTheirOwnExtras) {
+  for (double turn : {0.0, 90.0}) {
+    SCOPED_TRACE(turn);
+    EXPECT_TRUE(run_as_a_process([&] { return check_variables_robot(turn); })) << "base zero turned " << turn;
   }
 }
 

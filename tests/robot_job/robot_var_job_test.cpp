@@ -142,6 +142,65 @@ TEST_F(VariablesJob, TwoLayersOfThreeBoxesShareOnePickPointAndSendEveryStep) {
   EXPECT_EQ(report("Stack.jbi"), hand);
 }
 
+// Three layers of the one layout, the put location at (10, 20, 30) turned
+// 90 degrees: the middle layer repeats the places with extras of its own
+// (15, -10, 3), the top one without. The robot stacks by the layer number,
+// so the extras are in the middle layer's drops, turned as the pallet
+// base's zero turns them, and only the top layer shares the bottom one's
+// points.
+TEST_F(VariablesJob, ALayerRepeatingPlacesWithExtrasOfItsOwnHasItsOwnDrops) {
+  struct Case {
+    const char* what;
+    const char* base_zero;
+    int extra_x, extra_y, extra_z;  // the extras as they land
+  };
+  const Case cases[] = {{"no base zero", "", 15, -10, 3},
+                        {"base zero turned 90", "20,10,100,0,0,90,0", 10, 15, 3},
+                        {"base zero turned 180", "0,0,0,0,0,180,0", -15, 10, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell.prepare();
+    cell.write_defaults();
+    cell.write(GRP_ROBOTS, Item_Text("Robot_1").field("rob_Type:", "Toshiba").field("Com_Ready_Delay:", "0"));
+    cell.write(GRP_PALL_BASE, Item_Text("EURO").field("Pallet_Type_ID:", "300").field("Side_X:", "1200")
+                                  .field("Side_Y:", "800").field("Zero_Location:", c.base_zero));
+    cell.write(GRP_LOCATIONS, Item_Text("Pallet_Loc").field("Location:", "10,20,30,0,0,90"));
+    cell.write(GRP_PALLETTE, Item_Text("Stack", 14)
+                                 .field("Base:", "EURO")
+                                 .field("Box_Side_X:", "400")
+                                 .field("Box_Side_Y:", "300")
+                                 .field("Box_Side_Z:", "200")
+                                 .field("Pall_Layers:", "1")
+                                 .table("Layers:", layers_columns, {{"1", "1"}, {"2", "1", "15", "-10", "3"}, {"3", "1"}})
+                                 .table("Layout[1]:", layout_columns, three_boxes()));
+    serial_test::SimulatedRobot robot(pair.b(), "Toshiba");
+    reset_robot_serial_link();
+    load();
+    ASSERT_EQ(generate(), 0) << inform::describe(cell.info.lines);
+    std::vector<std::string> puts, steps;
+    for (const std::string& l : report()) {
+      if (l.rfind("Write Put ", 0) == 0) puts.push_back(l);
+      if (l.rfind("Write PP ", 0) == 0) steps.push_back(l);
+    }
+    std::vector<std::string> hand_puts;
+    for (int layer = 0; layer < 2; layer++)
+      for (int k = 0; k < 3; k++) {
+        const int x = 210 + 400 * k + (layer ? c.extra_x : 0), y = 170 + (layer ? c.extra_y : 0),
+                  z = -220 + (layer ? c.extra_z : 0);
+        hand_puts.push_back("Write Put [" + std::to_string(3 * layer + k) + "] <" + std::to_string(x) + "," +
+                            std::to_string(y) + "," + std::to_string(z) + ", 0,0,90 >");
+      }
+    EXPECT_EQ(puts, hand_puts);
+    ASSERT_EQ(steps.size(), 9u);
+    for (int layer = 0; layer < 3; layer++)
+      for (int k = 0; k < 3; k++)
+        EXPECT_EQ(steps[3 * layer + k], "Write PP [" + std::to_string(3 * layer + k) + "] <Npick 0,Nplace " +
+                                            std::to_string(layer == 1 ? 3 + k : k) + ", nlevel " +
+                                            std::to_string(layer) + ", ntargets 1 >");
+    EXPECT_EQ(received(robot.lines(), 1022), 6);
+  }
+}
+
 TEST_F(VariablesJob, SpeedsAndTimesAreHeldToTheirRanges) {
   cell.write(GRP_PALL_SPEEDS, Item_Text("Wild").field("Gen_Speed:", "5").field("Oil_Speed:", "150")
                                   .field("Empty_Speed:", "60").field("Delicate_Speed:", "30")
