@@ -25,7 +25,7 @@ const std::vector<sLayer_Rule> program_layers = {
     {"app/cell/*", 8, "cell set-up"},
     {"app/pallet_design/*", 9, "pallet design"},
     {"app/palletising/*", 10, "palletising"},
-    {"app/vision/*", 11, "vision"},
+    {"app/vision/*", 11, "vision"},  // with its tools/, editor/ and exit/
     {"app/pick_place/*", 12, "pick and place"},
     {"app/program/*", 13, "program top"},
 };

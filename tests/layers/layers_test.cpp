@@ -65,6 +65,9 @@ TEST(Layers, EachFolderHasItsPlaceInTheOrder) {
       {"app/pallet_design/patterns.h", "pallet design"},
       {"app/palletising/pall_start.h", "palletising"},
       {"app/vision/camera_set.h", "vision"},
+      {"app/vision/tools/ring_tool.h", "vision"},
+      {"app/vision/editor/measurement_opener.cpp", "vision"},
+      {"app/vision/exit/mezure_dog.h", "vision"},
       {"app/pick_place/trays.h", "pick and place"},
   };
   int previous_app_rank = -1;
