@@ -1,4 +1,7 @@
-// The main window, the splash window and the command line.
+// The main window, the splash window and the command line. The bodies of
+// the window's handlers that reach the layers above the shell (start-up,
+// pages, robot test window, times window) and its end are in
+// app/program/front_handlers.cpp.
 #include "app/shell/front.h"
 
 #include <algorithm>
@@ -10,16 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/robot/robot_start.h"
-#include "app/robot/robot_test_window.h"
-#include "app/screens/screens.h"
 #include "app/shell/link_icons.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
-#include "app/program/start_up.h"
 #include "app/shell/trace.h"
-#include "app/program/windows.h"
 #include "shared/stopwatch.h"
 #include "shared/text_utils.h"
 #include "shared/user_activity.h"
@@ -265,15 +263,6 @@ Tfront::Tfront(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* s) { FormResize(s); };
 }
 
-Tfront::~Tfront() {
-  DoDestroy();
-  if (front == this) front = nullptr;
-  OnResize = nullptr;
-  Atabs->OnChange = nullptr;
-  // The screens' page controls are controls of this window.
-  std::fill(std::begin(page_controls), std::end(page_controls), nullptr);
-}
-
 // Where the program last put the trace window (its frame's corner); a window
 // whose client area is still near it (a window manager adds its frame) has
 // not been moved by the user.
@@ -359,34 +348,9 @@ void place_trace_window() {
   trace_window_was_placed = true;
 }
 
-// The pages were placed for the size they had: a window made larger or
-// smaller, maximised or restored, places them again. The trace window
-// follows every change of the main window's size or place.
-void Tfront::FormResize(TObject*) {
-  static int arranged_width = 0, arranged_height = 0;
-  if (!start_up_done) return;
-  // The message line was fitted to the width it had when it was shown.
-  fit_message_line();
-  if (Atabs->Width != arranged_width || Atabs->Height != arranged_height) {
-    arranged_width = Atabs->Width;
-    arranged_height = Atabs->Height;
-    adjust_or_save_screens(0);
-  }
-  // Placed once the pages are, beside the controls they now show.
-  place_trace_window();
-}
-
 void Tfront::FormCreate(TObject*) {
   make_window_caption();
   parse_command_line();
-}
-
-void Tfront::FormShow(TObject*) {
-  if (!start_up_done) {
-    run_start_up_steps();
-    start_up_done = 1;
-  }
-  Timer1->Enabled = true;
 }
 
 void Tfront::FormDestroy(TObject*) { shutdown(Timer1); }
@@ -420,16 +384,6 @@ void Tfront::ToolButton7Click(TObject*) {
 }
 
 void Tfront::TB_PulseClick(TObject*) { flip_pulse_deb(); }
-
-void Tfront::icon_robot_connectClick(TObject*) { show_robot_test_form(true); }
-
-void Tfront::Adjust1Click(TObject*) { adjust_or_save_screens(0); }
-
-void Tfront::Save1Click(TObject*) { adjust_or_save_screens(1); }
-
-void Tfront::But_VidTimeClick(TObject*) {
-  if (times_form) times_form->Visible = !times_form->Visible;
-}
 
 void Tfront::ComboBox1DropDown(TObject*) {
   if (combo_dropdown_hook) combo_dropdown_hook();
