@@ -137,5 +137,5 @@ void plan_measurement_step(sDog* dog) {
   plan_debounce_times();
   make_exit_buffers();
   if (start_active_cameras()) set_up_picture_and_program();
-  dog->step = 1;
+  dog->step = MEZ_MONITOR_MONITOR;
 }
