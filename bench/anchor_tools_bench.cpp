@@ -39,7 +39,7 @@
 
 #include "app/shell/trace.h"
 #include "app/store/store_groups.h"
-#include "app/vision/anchor_tools.h"
+#include "app/vision/tools/anchor_tools.h"
 #include "bench/bench_picture.h"
 #include "shared/text_utils.h"
 

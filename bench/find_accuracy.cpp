@@ -15,7 +15,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/vision/edge_line_tools.h"
+#include "app/vision/tools/edge_line_tools.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/measurement_records.h"
 #include "bench/bench_picture.h"

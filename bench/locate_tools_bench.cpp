@@ -20,7 +20,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/vision/locate_tools.h"
+#include "app/vision/tools/locate_tools.h"
 #include "bench/bench_picture.h"
 #include "shared/text_utils.h"
 

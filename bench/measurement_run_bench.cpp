@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/store/store_groups.h"
-#include "app/vision/edge_line_tools.h"
+#include "app/vision/tools/edge_line_tools.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_run.h"
 #include "app/vision/mezure_group.h"

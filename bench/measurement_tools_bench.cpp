@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/vision/measurement_tools.h"
+#include "app/vision/tools/measurement_tools.h"
 #include "bench/bench_picture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "app/shell/front.h"
 #include "app/vision/camera_set.h"
-#include "app/vision/exit_outputs.h"
-#include "app/vision/lot_recognition.h"
+#include "app/vision/exit/exit_outputs.h"
+#include "app/vision/exit/lot_recognition.h"
 #include "app/vision/measurement_run.h"
-#include "app/vision/mezure_dog.h"
+#include "app/vision/exit/mezure_dog.h"
 #include "app/vision/ueye_camera.h"
 #include "app/vision/vision_start.h"
 #include "platform/ueye/ueye.h"

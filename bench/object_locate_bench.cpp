@@ -19,9 +19,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/vision/cam_calibrate_distortion_tool.h"
+#include "app/vision/tools/cam_calibrate_distortion_tool.h"
 #include "app/vision/measurement_run.h"
-#include "app/vision/object_locate_tool.h"
+#include "app/vision/tools/object_locate_tool.h"
 #include "bench/bench_picture.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/vision/ellipse_centre_tool.h"
-#include "app/vision/light_meter_tool.h"
+#include "app/vision/tools/ellipse_centre_tool.h"
+#include "app/vision/tools/light_meter_tool.h"
 #include "app/vision/measurement_run.h"
-#include "app/vision/ring_tool.h"
+#include "app/vision/tools/ring_tool.h"
 #include "bench/bench_picture.h"
 
 namespace {

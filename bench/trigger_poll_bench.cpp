@@ -13,7 +13,7 @@
 #include "app/plant_io/io_board.h"
 #include "app/shell/trace.h"
 #include "app/palletising/mezure_data.h"
-#include "app/vision/trigger_poll.h"
+#include "app/vision/exit/trigger_poll.h"
 #include "app/vision/vision_start.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "bench/cell_bench.h"

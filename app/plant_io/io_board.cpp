@@ -9,6 +9,7 @@
 #include "app/shell/front.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/trace.h"
+#include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "platform/daqnavi/daqnavi.h"
@@ -50,12 +51,6 @@ TVaSerial own_io_comm_1;
 TVaSerial* io_component(int device) {
   if (front) return device == 0 ? front->io_comm_0 : front->io_comm_1;
   return device == 0 ? &own_io_comm_0 : &own_io_comm_1;
-}
-
-void trace_format(const char* format, const char* label, int a, int b) {
-  if (!ongo_trace_on) return;
-  std::snprintf(guse, TEXT_SIZE, format, label, a, b);
-  log_debug_line(guse);
 }
 
 int kind_of(sUser* item) { return atoi(item_field_value(item, CARD_DEVICE_TYPE)); }
@@ -200,7 +195,7 @@ int module_read(int kind, int* value) {
       if (length < 5) return bad_reply();
       int first = hex_digits(reply + 1, 2), second = hex_digits(reply + 3, 2);
       if (first < 0 || second < 0) return bad_reply();
-      trace_format("%s:%d:%d", "IO In-Out", first, second);
+      tracef("%s:%d:%d", "IO In-Out", first, second);
       *value = first;
       io_inputs.current[0] = static_cast<unsigned char>(first);
       break;
@@ -209,7 +204,7 @@ int module_read(int kind, int* value) {
       if (length < 9) return bad_reply();
       int first = hex_digits(reply + 1, 4), second = hex_digits(reply + 5, 4);
       if (first < 0 || second < 0) return bad_reply();
-      trace_format("%s:%d:%d", "IO Status", first, second);
+      tracef("%s:%d:%d", "IO Status", first, second);
       *value = first;
       io_inputs.current[0] = static_cast<unsigned char>(first & 0xFF);
       break;

@@ -9,7 +9,7 @@
 #include "app/store/app_generator_window.h"  // the generator window has behaviour of its own
 #include "app/store/line_copy.h"
 #include "app/vision/imath_window.h"         // the image-arithmetic window holds a curve fit
-#include "app/vision/measurement_editor.h"   // the measurement editor
+#include "app/vision/editor/measurement_editor.h"   // the measurement editor
 #include "app/vision/picture_lists.h"        // the picture list and the camera window
 #include "app/vision/video_frames.h"         // the hidden Video window and the counters window
 #include "platform/vcl/vcl.h"

@@ -94,7 +94,7 @@ class Tfront : public TForm {
   TcxEditRepositoryButtonItem *cxEditButtons, *cxEditButtons2, *cxEditButtons3, *DevButton;
 
   // The published handlers; each only forwards to the file named beside it.
-  void FormCreate(TObject* Sender);   // app/program/front.cpp: caption and command line
+  void FormCreate(TObject* Sender);   // app/shell/front.cpp: caption and command line
   void FormShow(TObject* Sender);     // app/program/start_up.cpp: the start-up sequence, once
   void FormDestroy(TObject* Sender);  // app/shell/main_loop.cpp: shutdown and exit functions
   void Timer1Timer(TObject* Sender);  // app/shell/main_loop.cpp: main_loop_tick
@@ -109,7 +109,7 @@ class Tfront : public TForm {
   void v_image_MouseDown(TObject* Sender);  // image_event_hook, as a click
   void v_image_DblClick(TObject* Sender);   // image_event_hook: nothing on a double click
   // A grid's OnCanEditCell that lets only column 1 be edited.
-  void Can_Edit_Just_1(TObject* Sender, int ARow, int ACol, bool& CanEdit);  // app/program/front.cpp
+  void Can_Edit_Just_1(TObject* Sender, int ARow, int ACol, bool& CanEdit);  // app/shell/front.cpp
   // Events of the controls the screens make, routed to their panels.
   void but_x_Click(TObject* Sender);      // app/screens/screens.cpp
   void but_ck(TObject* Sender);           // app/screens/screens.cpp

@@ -9,7 +9,7 @@
 
 #include "app/shell/trace_format.h"
 #include "app/vision/anchor_signature.h"
-#include "app/vision/edge_line_tools.h"
+#include "app/vision/tools/edge_line_tools.h"
 #include "app/vision/tool_marks.h"
 #include "platform/vcl/curve_fit.h"
 #include "shared/lang_text.h"

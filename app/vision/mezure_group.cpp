@@ -7,7 +7,7 @@
 #include "app/store/object_files.h"
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "app/vision/old_find_lists.h"
 #include "shared/text_utils.h"
 

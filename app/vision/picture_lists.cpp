@@ -17,7 +17,7 @@
 #include "app/store/item_pictures.h"
 #include "app/store/store_groups.h"
 #include "app/vision/camera_set.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "shared/file_copy.h"
 #include "shared/text_utils.h"
 

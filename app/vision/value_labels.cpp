@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/shell/trace_format.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "platform/vcl/screen_controls.h"
 
 namespace {

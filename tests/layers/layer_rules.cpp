@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 
 namespace fs = std::filesystem;
 
-// Bottom up, one folder a rank. The main window's declaration (app/shell/front.h)
-// is a service: every layer places its controls on it; the program's top
-// (app/program: entry, window creation, start-up sequence, the bodies of the
-// main window's handlers, exit) stands on everything.
+// Bottom up, one folder a rank. The main window (app/shell/front.h and the
+// making of it, front.cpp) is a service: every layer places its controls on
+// it; the program's top (app/program: entry, window creation, start-up
+// sequence, the bodies of the main window's handlers that reach above the
+// shell, exit) stands on everything.
 const std::vector<sLayer_Rule> program_layers = {
     {"shared/*", 0, "ondara"},
     {"platform/*", 1, "platform"},
@@ -25,7 +27,7 @@ const std::vector<sLayer_Rule> program_layers = {
     {"app/cell/*", 8, "cell set-up"},
     {"app/pallet_design/*", 9, "pallet design"},
     {"app/palletising/*", 10, "palletising"},
-    {"app/vision/*", 11, "vision"},
+    {"app/vision/*", 11, "vision"},  // with its tools/, editor/ and exit/
     {"app/pick_place/*", 12, "pick and place"},
     {"app/program/*", 13, "program top"},
 };
@@ -50,10 +52,8 @@ std::string describe(const sLayer_Rule& rule) {
   return std::string(rule.layer) + ", rank " + std::to_string(rule.rank);
 }
 
-}  // namespace
-
-std::vector<std::string> layer_faults(const fs::path& root, const std::vector<sLayer_Rule>& rules) {
-  static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+// The sources and headers of the checked folders below root, in order.
+std::vector<fs::path> checked_files(const fs::path& root) {
   std::vector<fs::path> files;
   for (const std::string& folder : checked_folders) {
     if (!fs::is_directory(root / folder)) continue;
@@ -61,6 +61,16 @@ std::vector<std::string> layer_faults(const fs::path& root, const std::vector<sL
       if (entry.is_regular_file() && is_source(entry.path())) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool is_header(const fs::path& p) { return p.extension() == ".h" || p.extension() == ".hpp"; }
+
+}  // namespace
+
+std::vector<std::string> layer_faults(const fs::path& root, const std::vector<sLayer_Rule>& rules) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+  const std::vector<fs::path> files = checked_files(root);
   std::vector<std::string> faults;
   for (const fs::path& file : files) {
     const std::string name = fs::relative(file, root).generic_string();
@@ -90,6 +100,28 @@ std::vector<std::string> layer_faults(const fs::path& root, const std::vector<sL
       if (its->rank > own->rank)
         faults.push_back(where + " (" + describe(*its) + ", above " + describe(*own) + ")");
     }
+  }
+  return faults;
+}
+
+std::vector<std::string> header_faults(const fs::path& root) {
+  const std::vector<fs::path> files = checked_files(root);
+  // The sources of each name.
+  std::map<std::string, std::vector<fs::path>> sources;
+  for (const fs::path& file : files)
+    if (!is_header(file)) sources[file.stem().string()].push_back(file);
+  std::vector<std::string> faults;
+  for (const fs::path& header : files) {
+    if (!is_header(header)) continue;
+    const auto found = sources.find(header.stem().string());
+    if (found == sources.end()) continue;
+    const bool beside = std::any_of(found->second.begin(), found->second.end(), [&](const fs::path& s) {
+      return s.parent_path() == header.parent_path();
+    });
+    if (beside) continue;
+    for (const fs::path& source : found->second)
+      faults.push_back(fs::relative(header, root).generic_string() + ": its source " +
+                       fs::relative(source, root).generic_string() + " stands in another folder");
   }
   return faults;
 }

@@ -26,3 +26,9 @@ const sLayer_Rule* layer_of(const std::string& path, const std::vector<sLayer_Ru
 // (<layer> above <layer>)", or a file or include that no rule places.
 std::vector<std::string> layer_faults(const std::filesystem::path& root,
                                       const std::vector<sLayer_Rule>& rules);
+
+// One line per header of the tree below root that stands away from its
+// source: "<header>: its source <path> stands in another folder". A header's
+// source is the .cpp (or .cc) of its name; a header with one in its own
+// folder, or with none anywhere, stands where it should.
+std::vector<std::string> header_faults(const std::filesystem::path& root);

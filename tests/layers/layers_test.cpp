@@ -41,6 +41,11 @@ TEST(Layers, TheSourceTreeIncludesNoLayerAboveItsOwn) {
   EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
+TEST(Layers, EveryHeaderStandsInTheFolderOfItsSource) {
+  const std::vector<std::string> faults = header_faults(SOURCE_ROOT);
+  EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
 TEST(Layers, EachFolderHasItsPlaceInTheOrder) {
   const struct {
     const char* path;
@@ -52,7 +57,8 @@ TEST(Layers, EachFolderHasItsPlaceInTheOrder) {
       {"robot_link/trusk.h", "trusk"},
       {"app/shell/trace.h", "shell services"},
       {"app/shell/front.h", "shell services"},
-      {"app/program/front.cpp", "program top"},
+      {"app/shell/front.cpp", "shell services"},
+      {"app/program/front_handlers.cpp", "program top"},
       {"app/program/start_up.cpp", "program top"},
       {"app/program/main.cpp", "program top"},
       {"app/store/operator_change.cpp", "store"},
@@ -65,6 +71,9 @@ TEST(Layers, EachFolderHasItsPlaceInTheOrder) {
       {"app/pallet_design/patterns.h", "pallet design"},
       {"app/palletising/pall_start.h", "palletising"},
       {"app/vision/camera_set.h", "vision"},
+      {"app/vision/tools/ring_tool.h", "vision"},
+      {"app/vision/editor/measurement_opener.cpp", "vision"},
+      {"app/vision/exit/mezure_dog.h", "vision"},
       {"app/pick_place/trays.h", "pick and place"},
   };
   int previous_app_rank = -1;
@@ -126,6 +135,32 @@ TEST_F(FixtureTree, LibrariesAndFilesOutsideTheTableAreFaults) {
                         "robot_link/trusk.h:1: includes app/robot/robot_start.h "
                         "(robot, rank 7, above trusk, rank 2)",
                         "shared/a.h:1: includes comms/any_port.h (kelvo, rank 2, above ondara, rank 0)",
+                    }))
+      << joined(faults);
+}
+
+TEST_F(FixtureTree, AHeaderAwayFromItsSourceIsNamedWithThatSource) {
+  write("app/shell/front.h", "#pragma once\n");
+  write("app/program/front.cpp", "#include \"app/shell/front.h\"\n");
+  // Beside its source, or with none anywhere: in place.
+  write("shared/ring.h", "#pragma once\n");
+  write("shared/ring.cpp", "#include \"shared/ring.h\"\n");
+  write("app/store/declared_only.h", "#pragma once\n");
+  // One source beside it is enough, whatever else shares the name.
+  write("app/store/twice.h", "#pragma once\n");
+  write("app/store/twice.cpp", "\n");
+  write("app/cell/twice.cpp", "\n");
+  // A subfolder is a folder of its own, for .hpp and .cc too.
+  write("app/vision/tools/ring_tool.h", "#pragma once\n");
+  write("app/vision/ring_tool.cpp", "\n");
+  write("comms/port.hpp", "#pragma once\n");
+  write("comms/serial/port.cc", "\n");
+  const std::vector<std::string> faults = header_faults(root);
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "app/shell/front.h: its source app/program/front.cpp stands in another folder",
+                        "app/vision/tools/ring_tool.h: its source app/vision/ring_tool.cpp stands in "
+                        "another folder",
+                        "comms/port.hpp: its source comms/serial/port.cc stands in another folder",
                     }))
       << joined(faults);
 }

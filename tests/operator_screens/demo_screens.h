@@ -24,7 +24,7 @@
 #include "app/store/object_details.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "app/vision/picture_lists.h"
 #include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"

@@ -66,7 +66,7 @@
 #include "shared/lang_text.h"
 #include "app/shell/trace.h"
 #include "shared/lang_text.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "app/vision/picture_lists.h"
 #include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"

@@ -28,7 +28,7 @@
 #include "app/shell/service_hooks.h"
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "tests/plant_io/plant_demo.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Serial ASCII I/O modules of the four kinds against a module simulator on the
 // far end of a socat pseudo-terminal pair: what the program writes reaches the
-// module's outputs and the module's inputs reach the input image, bit for bit.
+// module's outputs and the module's inputs reach the input image, bit for bit; a
+// read of the kinds that trace their reply traces it once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -69,6 +70,7 @@ struct Kind {
   int output_value;        // written through the output image
   int input_value;         // set on the module
   int expect_in_bytes[3];  // input image bytes 0..2 after the read
+  const char* traced;      // the trace line of the read's reply, or none
 };
 
 class Module : public ::testing::TestWithParam<Kind> {};
@@ -115,7 +117,14 @@ TEST_P(Module, OutputsWrittenAndInputsReadMatchBitForBit) {
 
   module.inputs = k.input_value;
   int value = -1;
+  const int trace_was = ongo_trace_on;
+  ongo_trace_on = 1;
+  const size_t traced_before = k.traced ? traced_with(k.traced).size() : 0;
   ASSERT_EQ(read_io_inputs(&value), 0);
+  if (k.traced) {
+    EXPECT_EQ(traced_with(k.traced).size(), traced_before + 1) << k.traced;
+  }
+  ongo_trace_on = trace_was;
   for (int b = 0; b < 3; b++) EXPECT_EQ(io_inputs.current[b], k.expect_in_bytes[b]) << b;
   for (int bit = 0; bit < k.inputs && bit < 24; bit++)
     EXPECT_EQ(io_image_get_bit(&io_inputs, bit), (k.input_value >> bit) & 1) << bit;
@@ -135,10 +144,10 @@ TEST_P(Module, OutputsWrittenAndInputsReadMatchBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     FourKinds, Module,
-    ::testing::Values(Kind{3, 24, 24, 0xA5C30F, 0x12AB34, {0x34, 0xAB, 0x12}},
-                      Kind{4, 4, 8, 0xB6, 9, {9, 0, 0}},
-                      Kind{5, 8, 8, 0x5A, 0xC7, {0xC7, 0, 0}},
-                      Kind{6, 8, 16, 0xBEEF, 0x9D, {0x9D, 0, 0}}),
+    ::testing::Values(Kind{3, 24, 24, 0xA5C30F, 0x12AB34, {0x34, 0xAB, 0x12}, nullptr},
+                      Kind{4, 4, 8, 0xB6, 9, {9, 0, 0}, nullptr},
+                      Kind{5, 8, 8, 0x5A, 0xC7, {0xC7, 0, 0}, "IO In-Out:199:0"},
+                      Kind{6, 8, 16, 0xBEEF, 0x9D, {0x9D, 0, 0}, "IO Status:157:0"}),
     [](const ::testing::TestParamInfo<Kind>& info) { return "Kind" + std::to_string(info.param.kind); });
 
 TEST(ModuleSetUp, AMissingComPortRaisesTheAlarmAndReadsFail) {

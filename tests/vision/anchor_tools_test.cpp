@@ -1,4 +1,4 @@
-#include "app/vision/anchor_tools.h"
+#include "app/vision/tools/anchor_tools.h"
 #include "app/vision/measurement_groups.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "app/vision/mezure_group.h"
 #include "tests/shell/traced_lines.h"
 #include "tool_run_fixture.h"

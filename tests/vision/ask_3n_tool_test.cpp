@@ -3,7 +3,7 @@
 // from a single-shot timer; the editor's program never asks; an open
 // dialog makes a second run go on at once; the main loop's ticks are
 // dropped while the dialog is open and resume after; the dialog as a PNG.
-#include "app/vision/ask_3n_tool.h"
+#include "app/vision/tools/ask_3n_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // compared with the file as it must read, the current calibration that
 // the next find measures with, no name and no such item; Calibrate_1D's
 // rescaling and its refusal of two points in one place; World_Point_Result.
-#include "app/vision/calibrate_tools.h"
+#include "app/vision/tools/calibrate_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // bounds, an area wider than the picture, the cross where the dot spacing
 // is largest or smallest, one dot and none, the shown find's pixel dots,
 // and the marks on a chart as a PNG.
-#include "app/vision/cam_calibrate_distortion_tool.h"
+#include "app/vision/tools/cam_calibrate_distortion_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "app/screens/control_factory.h"
 #include "app/shell/front.h"
 #include "app/vision/camera_set.h"
-#include "app/vision/measurement_planning.h"
+#include "app/vision/exit/measurement_planning.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/vision_start.h"
 #include "platform/ueye/ueye.h"

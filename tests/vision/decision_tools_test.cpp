@@ -1,6 +1,6 @@
 // The verdict tools Decision and Result: which condition wins, which check
 // fails and what a value that is no number does.
-#include "app/vision/decision_tools.h"
+#include "app/vision/tools/decision_tools.h"
 
 #include <gtest/gtest.h>
 

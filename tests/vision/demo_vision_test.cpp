@@ -32,8 +32,8 @@
 #include <QLabel>
 #include <QWidget>
 #include "app/vision/camera_set.h"
-#include "app/vision/exit_outputs.h"
-#include "app/vision/mezure_dog.h"
+#include "app/vision/exit/exit_outputs.h"
+#include "app/vision/exit/mezure_dog.h"
 #include "app/palletising/mezure_data.h"
 #include "app/vision/tuning_state.h"
 #include "app/vision/ueye_camera.h"

@@ -1,4 +1,4 @@
-#include "app/vision/edge_line_tools.h"
+#include "app/vision/tools/edge_line_tools.h"
 
 #include <gtest/gtest.h>
 

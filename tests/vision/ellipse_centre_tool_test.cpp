@@ -4,14 +4,14 @@
 // limit, the hue a grey probe keeps; and grey pictures of one and two bytes
 // a pixel read by the three colour tools of this family without leaving a
 // pixel.
-#include "app/vision/ellipse_centre_tool.h"
+#include "app/vision/tools/ellipse_centre_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/vision/light_meter_tool.h"
+#include "app/vision/tools/light_meter_tool.h"
 #include "find_fixture.h"
 #include "picture_fixture.h"
 #include "tool_item_fixture.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/vision/exit_outputs.h"
-#include "app/vision/exit_queue.h"
+#include "app/vision/exit/exit_outputs.h"
+#include "app/vision/exit/exit_queue.h"
 #include "app/palletising/mezure_data.h"
 #include "shared/store_item.h"
 #include "shared/text_utils.h"

@@ -15,7 +15,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/vision/colour_views.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "app/vision/measurement_records.h"
 #include "find_fixture.h"
 #include "picture_fixture.h"

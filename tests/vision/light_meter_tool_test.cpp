@@ -2,7 +2,7 @@
 // the median colour per byte, the light sample and the run's light level
 // that a later find's colour match uses, the rectangle and label on the
 // chart in the colour of the level against its limits.
-#include "app/vision/light_meter_tool.h"
+#include "app/vision/tools/light_meter_tool.h"
 
 #include <gtest/gtest.h>
 

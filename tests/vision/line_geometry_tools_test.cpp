@@ -3,7 +3,7 @@
 // finds by hand for the cases a picture cannot pin down (names, missing
 // and parallel lines, horizontal lines and axes, unequal pixel sizes);
 // with the lines and labels of a run drawn over its picture into a PNG.
-#include "app/vision/line_geometry_tools.h"
+#include "app/vision/tools/line_geometry_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vision/measure_geometry.h"
+#include "app/vision/tools/measure_geometry.h"
 #include "tool_run_fixture.h"
 
 namespace {

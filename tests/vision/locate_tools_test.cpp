@@ -2,7 +2,7 @@
 // program on noisy pictures the test draws (edges, a disc, three marks),
 // their tips, percentiles and preferences on small drawn pictures, their
 // labels and detail marks, and windows whose numbers are out of range.
-#include "app/vision/locate_tools.h"
+#include "app/vision/tools/locate_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The measurement editor window offscreen: its layout, each event reaching
 // the function it forwards to, the Next button's numbering over a picture
 // folder, and the fixed look of every fourth column of the find grids.
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
-#include "app/vision/measurement_tools.h"
+#include "app/vision/tools/measurement_tools.h"
 #include "app/vision/picture_lists.h"
 #include "shared/text_utils.h"
 #include "tests/vcl/offscreen_app.h"

@@ -25,7 +25,7 @@
 #include "app/store/store_groups.h"
 #include "app/vision/find_expressions.h"
 #include "app/vision/fudge_tables.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "app/vision/mezure_group.h"
 #include "shared/host_callbacks.h"
 #include "shared/text_utils.h"

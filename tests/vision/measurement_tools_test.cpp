@@ -1,7 +1,7 @@
 // The tools Circle_Loc, Blob_Locate, Cracks_Loc, Filter and Feature on
 // pictures written as JPEG and read back through libjpeg; the marks of each
 // run are drawn over its picture and saved as PNG under the build folder.
-#include "app/vision/measurement_tools.h"
+#include "app/vision/tools/measurement_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/plant_io/io_board.h"
-#include "app/vision/exit_queue.h"
-#include "app/vision/measurement_planning.h"
+#include "app/vision/exit/exit_queue.h"
+#include "app/vision/exit/measurement_planning.h"
 #include "app/palletising/mezure_data.h"
-#include "app/vision/trigger_poll.h"
+#include "app/vision/exit/trigger_poll.h"
 #include "platform/daqnavi/daqnavi.h"
 #include "shared/watchdog.h"
 #include "tests/palletising/pall_cell.h"

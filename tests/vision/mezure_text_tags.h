@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/vision/measurement_records.h"
-#include "app/vision/mezure_texts.h"
+#include "app/vision/editor/mezure_texts.h"
 #include "shared/lang_text.h"
 
 // Every text the measurement translates.

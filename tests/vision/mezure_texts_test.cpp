@@ -1,7 +1,7 @@
 // The measurement texts through a language file written by the test, the
 // calibration chosen before a production run, and the editor's re-run task
 // on a clock the test drives.
-#include "app/vision/mezure_texts.h"
+#include "app/vision/editor/mezure_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "app/store/group_loader.h"
 #include "app/store/store_groups.h"
 #include "app/vision/colour_views.h"
-#include "app/vision/measurement_editor.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_editor.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "app/vision/measurement_run.h"
 #include "app/vision/mezure_group.h"
 #include "mezure_item_fixture.h"

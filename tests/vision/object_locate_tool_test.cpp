@@ -2,7 +2,7 @@
 // of a red disc on a green belt at several grid steps and window angles,
 // two discs, a window over the picture's border, a single sample, no match,
 // the dots of the shown find and the label, on a chart shown as a PNG.
-#include "app/vision/object_locate_tool.h"
+#include "app/vision/tools/object_locate_tool.h"
 
 #include <gtest/gtest.h>
 

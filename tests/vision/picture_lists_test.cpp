@@ -15,7 +15,7 @@
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "shared/file_copy.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"

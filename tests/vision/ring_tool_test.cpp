@@ -2,7 +2,7 @@
 // by the absolute, relative and edge tests, glare and the zone around it
 // left out, the marks by display flags, the edge cases of the scan, and a
 // work map that cannot be had.
-#include "app/vision/ring_tool.h"
+#include "app/vision/tools/ring_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vision/light_meter_tool.h"
+#include "app/vision/tools/light_meter_tool.h"
 #include "find_fixture.h"
 #include "picture_fixture.h"
 #include "platform/ueye/image_files.h"

@@ -22,7 +22,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "app/vision/colour_views.h"
-#include "app/vision/measurement_opener.h"
+#include "app/vision/editor/measurement_opener.h"
 #include "app/vision/measurement_program.h"
 #include "app/vision/measurement_records.h"
 #include "app/vision/measurement_run.h"

@@ -10,7 +10,7 @@
 #include <QImage>
 
 #include "app/shell/trace.h"
-#include "app/vision/trigger_poll.h"
+#include "app/vision/exit/trigger_poll.h"
 #include "shared/stopwatch.h"
 #include "shared/watchdog.h"
 #include "tests/vision/lot_cell.h"

@@ -4,7 +4,7 @@
 // twigs, a negative least score, small and negative twig widths, bands
 // over the picture's border, wider than the column table and deeper than
 // the picture; and the colour distance's terms on pure colours.
-#include "app/vision/twig_tool.h"
+#include "app/vision/tools/twig_tool.h"
 
 #include <gtest/gtest.h>
 

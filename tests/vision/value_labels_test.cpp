@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/vision/colour_classes.h"
-#include "app/vision/measurement_editor.h"
+#include "app/vision/editor/measurement_editor.h"
 #include "find_fixture.h"
 #include "platform/vcl/screen_controls.h"
 #include "app/shell/trace.h"

@@ -3,7 +3,7 @@
 // straight and turned, the polarity order, extensions, failures that must
 // not pass as widths, Belly's circle through its slices and what it leaves
 // drawn, Circle's parabola, centre and radius.
-#include "app/vision/width_tools.h"
+#include "app/vision/tools/width_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/store/item_lookup.h"
-#include "app/vision/circle_tool.h"
+#include "app/vision/tools/circle_tool.h"
 #include "app/vision/edge_search.h"
 #include "app/vision/find_services.h"
-#include "app/vision/measure_geometry.h"
+#include "app/vision/tools/measure_geometry.h"
 #include "app/vision/mezure_group.h"
 #include "tool_run_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "../anchor_fixture.h"
 #include "app/shell/trace.h"
 #include "app/store/store_groups.h"
-#include "app/vision/anchor_tools.h"
+#include "app/vision/tools/anchor_tools.h"
 
 namespace fs = std::filesystem;
 using namespace anchor_test;

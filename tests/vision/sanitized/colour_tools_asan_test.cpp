@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/vision/cam_calibrate_distortion_tool.h"
+#include "app/vision/tools/cam_calibrate_distortion_tool.h"
 #include "app/vision/colour_classes.h"
 #include "app/vision/measurement_run.h"
-#include "app/vision/object_locate_tool.h"
-#include "app/vision/twig_tool.h"
+#include "app/vision/tools/object_locate_tool.h"
+#include "app/vision/tools/twig_tool.h"
 
 namespace {
 

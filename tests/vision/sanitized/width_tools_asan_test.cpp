@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/vision/circle_tool.h"
+#include "app/vision/tools/circle_tool.h"
 #include "app/vision/measurement_records.h"
-#include "app/vision/width_tools.h"
+#include "app/vision/tools/width_tools.h"
 
 // The sanitizer runtime's count of the bytes allocated and not yet freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
