@@ -71,7 +71,7 @@ TEST_F(DemoLineInit, EachProductsJobReachesTheRobotAndComesBackUnchanged) {
     update_dog_fn();
     const std::vector<std::string> info = pall_test::info_texts();
     bool done = false;
-    for (const std::string& l : info) done = done || l.rfind("Succesful_Completion", 0) == 0;
+    for (const std::string& l : info) done = done || l.rfind("Completed successfully", 0) == 0;
     ASSERT_TRUE(done) << ::testing::PrintToString(info);
     char folder[TEXT_SIZE];
     make_run_time_info_dir(folder, 0);

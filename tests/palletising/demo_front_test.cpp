@@ -6,10 +6,13 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QRectF>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
+#include "app/cell/cell_layout.h"
+#include "app/palletising/cell_map.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
 #include "app/shell/lang_choice.h"
@@ -147,6 +150,43 @@ TEST(DemoFrontPage, TheLinesPatternsKeepThePalletsProportions) {
       EXPECT_NEAR(px / py, 1.0, 0.05) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
     }
   }
+}
+
+// The cell map's overview of the incoming lines lies on no other item of
+// the map: no conveyor, robot, pallet or station is drawn under its box.
+TEST(DemoFrontPage, TheCellMapsLinesOverviewCoversNoOtherItem) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  TRChart* chart = cell_map_charts[0];
+  ASSERT_NE(chart, nullptr);
+  // The overview's box: the light grey rectangle.
+  QRectF overview;
+  for (int i = 0; i < chart->ItemCount(); i++) {
+    const TRChart::TDrawn d = chart->ItemAt(i);
+    if (d.kind == 1 && d.fill == 14540253)
+      overview = QRectF(QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)).normalized();
+  }
+  ASSERT_FALSE(overview.isEmpty()) << "the demo's map has its \"Lines\" item";
+  int others = 0;
+  for (int i = 0; i < chart->ItemCount(); i++) {
+    const TRChart::TDrawn d = chart->ItemAt(i);
+    // The overview's own texts and arrows are green, inside its box (the
+    // conveyors are green too, but drawn as rectangles and lines).
+    if ((d.kind == 1 && d.fill == 14540253) || ((d.kind == 3 || d.kind == 4) && d.data == LAYOUT_GREEN)) continue;
+    others++;
+    // A text stands at its point.
+    const QRectF item = d.kind == 3 ? QRectF(d.x1, d.y1, 0, 0)
+                                    : QRectF(QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)).normalized();
+    const bool apart = item.right() <= overview.left() || item.left() >= overview.right() ||
+                       item.top() >= overview.bottom() || item.bottom() <= overview.top();
+    EXPECT_TRUE(apart) << "item " << i << " of kind " << d.kind << " at " << d.x1 << "," << d.y1 << " - " << d.x2
+                       << "," << d.y2 << " under the overview";
+  }
+  EXPECT_GT(others, 5) << "the map's robot, conveyors and pallets";
+  save_grab(front->widget(), "demo_cell_map");
 }
 
 // The line panel's meters name what they count, in the language chosen.
