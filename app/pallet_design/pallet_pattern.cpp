@@ -12,10 +12,12 @@
 #include "app/pallet_design/layer_places.h"
 #include "app/pallet_design/pall_line_hooks.h"
 #include "app/pallet_design/pallet_drawing.h"
+#include "app/screens/screens.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
+#include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
 #include "shared/item_file.h"
 #include "shared/lang_text.h"
@@ -307,8 +309,21 @@ long Pallette_Gui_FN(const char* text, long code, sUser* item) {
 
 long Pall_Base_Gui_FN(const char*, long, sUser*) { return 0; }
 
+namespace {
+
+// The object tab's drawing of a pattern's layout follows the chart's new
+// size after every re-arrangement of the screens.
+void redraw_shown_layout() {
+  sAny_Group* patterns = store_group(GRP_PALLETTE);
+  if (patterns == nullptr || current_object_group() != patterns) return;
+  if (sUser* item = current_object_item()) draw_pattern_layout_view(item);
+}
+
+}  // namespace
+
 void register_pallet_design_groups() {
   register_path_fields();
+  add_placement_fn(redraw_shown_layout);
   sAny_Group* patterns = store_group(GRP_PALLETTE);
   if (patterns != nullptr) {
     patterns->fields = Pallette_Fields;

@@ -146,7 +146,7 @@ int write_box_cycle_frames(sLine_Frames* record, int robot, int line, int write,
     return missing(cycle->Name, "ConvSrc:", value_of(cycle, "ConvSrc:"));
   }
   pall_info_text("Box Cycle Conveyor", source->Name);
-  pall_info_add(PALL_INFO_DETAIL, "Box Source Frame");
+  pall_info_add(PALL_INFO_DETAIL, pall_info_words("Box Source Frame"));
 
   const int f1 = 4 * slot + LINE_FRAME_BOX_SOURCE, l1 = vars * slot + LINE_P_BOX_PICK;
   pall_info_int("Writing  Frame", f1);

@@ -97,7 +97,7 @@ int force_reads(int line, int robot, sUser* pattern) {
   }
   if (pall_work) pall_work->lines[line].line_active = s.active;
   if ((s.layers_since_init != 0 || s.pattern_id != 0) && s.pallet_stage < PALLET_STAGE_COMPLETED) {
-    pall_info_num(PALL_INFO_TEXT, "Setting Pallet Completed", line);
+    pall_info_num(PALL_INFO_TEXT, pall_info_words("Setting Pallet Completed"), line);
     result = robot_write_d(&robot_driver_table, robot, base + LINE_D_PALLET_STAGE, PALLET_STAGE_COMPLETED);
     pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE);
     if (result == 0) s.pallet_stage = PALLET_STAGE_COMPLETED;

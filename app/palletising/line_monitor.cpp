@@ -190,7 +190,7 @@ void init_line_from_request(sPall_Line_Dog* d) {
     // The line stays off and waits for another initialisation; nothing
     // more goes to its robot.
     show_line_status_button(line, LINE_MODE_INIT, 0);
-    pall_info_num(PALL_INFO_TEXT, "Line Left Off", line + 1);
+    pall_info_num(PALL_INFO_TEXT, pall_info_words("Line Left Off"), line + 1);
     d->step = LINE_DOG_MONITOR;
     return;
   }
@@ -220,7 +220,7 @@ bool run_state(sPall_Line_Dog* d) {
     case LINE_DOG_INIT_PRESSED:
       tracef("%s =%d", "Itchul ", line);
       attach_pall_info(false);
-      pall_info_num(PALL_INFO_TRANSLATED, "Init Requested", line + 1);
+      pall_info_num(PALL_INFO_TRANSLATED, pall_info_words("Init Requested"), line + 1);
       d->step = check_line_source(line) != 0 ? LINE_DOG_MONITOR : LINE_DOG_INIT_QUESTIONS;
       if (d->step == LINE_DOG_MONITOR) pall_info_text("Source Conveyor", pall_msgs[PALL_MSG_FAILURE].tag);
       return true;

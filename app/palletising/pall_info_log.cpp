@@ -1,11 +1,13 @@
 #include "app/palletising/pall_info_log.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/palletising/line_variables.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/trace_format.h"
+#include "shared/lang_text.h"
 #include "shared/text_utils.h"
 
 sChat pall_info_chat{};
@@ -127,7 +129,15 @@ void release_pall_info(bool show) {
   held_lines.clear();
 }
 
-int pall_info(const char* text) { return pall_info_add(PALL_INFO_TEXT, text); }
+const char* pall_info_words(const char* text) {
+  if (text == nullptr) return "";
+  // A line with a colon carries a name or a value after its label: never a
+  // text of the table, which would look it up by the label alone.
+  return std::strchr(text, ':') ? text : known_text("PALL_MSGS", text, text);
+}
+
+// The fixed lines of the steps ("Robot In Run Mode") read in the language.
+int pall_info(const char* text) { return pall_info_add(PALL_INFO_TEXT, pall_info_words(text)); }
 
 int pall_info_text(const char* label, const char* text) {
   format_text(info_line, sizeof info_line, "%s:%s", label ? label : "", text ? text : "");
@@ -180,7 +190,8 @@ int pall_info_var_write(int line, char kind, int number, const char* name, int v
 
 int pall_info_msg(int category, int n) {
   if (n < 0 || n >= PALL_MSG_COUNT) return 0;
-  return pall_info_add(category, pall_msgs[n].tag);
+  // The operator reads the language's text; the tag only where it has none.
+  return pall_info_add(category, pall_msg_text(n));
 }
 
 int pall_info_msg_stage(int n) { return pall_info_msg(PALL_INFO_TAG, n); }

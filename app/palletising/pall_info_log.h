@@ -62,7 +62,11 @@ void attach_pall_info(bool clear);
 
 // Also known as `pall_info_line`.
 int pall_info_add(int category, const char* text);
+// The text, or its "PALL_MSGS" text where the language has one.
 int pall_info(const char* text);
+// A fixed English line of the initialisation ("Robot In Run Mode") in the
+// language chosen: its "PALL_MSGS" text where the language has one.
+const char* pall_info_words(const char* text);
 // "label:text".
 int pall_info_text(const char* label, const char* text);
 // "label:text" for a step that fails on an item it cannot use (a missing
@@ -88,14 +92,15 @@ int pall_info_num(int category, const char* text, int number);
 // "Write K[n] Var: name:[value]", n counted from the line's robot
 // variable base (number + 40 + base).
 int pall_info_var_write(int line, char kind, int number, const char* name, int value);
-// The tag of message entry n.
+// Message entry n as pall_msg_text gives it (its tag where the language
+// has no text).
 // Also known as `pall_info_code`.
 int pall_info_msg(int category, int n);
-// The tag in purple.
+// Message entry n (as pall_info_msg) in purple.
 int pall_info_msg_stage(int n);
 // The translated text in green (nothing while it is empty).
 int pall_info_msg_text(int n);
-// The text (grey), then the tag of message entry n.
+// The text (grey), then message entry n (as pall_info_msg).
 int pall_info_text_msg(const char* text, int n);
 // The location line of a transform ("name x,y,z, rx,ry,rz, config OK");
 // attaches the info window's list first.

@@ -107,12 +107,20 @@ TRChart* object_tab_chart() { return dynamic_cast<TRChart*>(row_control(0, ROW_C
 
 namespace {
 
+// A field of the group stored under the key ("Title:" of a product).
+bool group_has_field(const sAny_Group* group, const char* key) {
+  for (int k = 0; group->fields != nullptr && k < group->field_count; k++)
+    if (group->fields[k].key && strings_compare(group->fields[k].key, key)) return true;
+  return false;
+}
+
 // The group title: "Title:" in the group's own block.
 const char* group_title(sAny_Group* group) {
   if (!group) return "";
   // Only a title the texts file gives counts: an unknown tag would come back
-  // as the bare word "Title".
-  if (is_text_known(group->name, "Title:")) {
+  // as the bare word "Title". In a group with a field "Title:" of its own
+  // that text is the field's caption ("Title"), not the group's title.
+  if (is_text_known(group->name, "Title:") && !group_has_field(group, "Title:")) {
     sLangText t = toto(group->name, "Title:");
     if (t.status == 0 && t.text && t.text[0]) return t.text;
   }

@@ -880,22 +880,63 @@ TRChart::TTextLabel& TRChart::TextLabel(int n) {
   return text_labels_[n - 1];
 }
 
-void TRChart::paint_text_labels(QPainter* p) {
-  for (const TTextLabel& label : text_labels_) {
+namespace {
+
+QFont label_font(const QWidget* w, const TRChart::TTextLabel& label) {
+  QFont font = w->font();
+  if (label.FontSize > 0) font.setPointSize(label.FontSize);
+  return font;
+}
+
+}  // namespace
+
+bool TRChart::TextLabelBox(int n, int* x, int* y, int* width, int* height) const {
+  if (n < 1 || n > TEXT_LABELS || !text_labels_[n - 1].Visible) return false;
+  // Each label below the labels before it that its box would cover, or
+  // above them where below would take it past the chart's bottom.
+  std::vector<QRect> placed;
+  auto clear_of = [&placed](QRect box, bool down) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const QRect& before : placed)
+        if (box.intersects(before)) {
+          if (down) box.moveTop(before.bottom() + 1);
+          else box.moveBottom(before.top() - 1);
+          moved = true;
+        }
+    }
+    return box;
+  };
+  for (int i = 0; i < n; i++) {
+    const TTextLabel& label = text_labels_[i];
     if (!label.Visible) continue;
-    QFont font = w_->font();
-    if (label.FontSize > 0) font.setPointSize(label.FontSize);
-    p->setFont(font);
-    const QFontMetrics metrics(font);
-    const QString text = qs(label.Caption);
-    const QRect extent =
-        metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, text);
+    const QRect extent = QFontMetrics(label_font(w_, label))
+                             .boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, qs(label.Caption));
     int px, py;
     to_pixels(label.PosX, label.PosY, &px, &py);
-    const QRect box(px, py, extent.width() + 4, extent.height() + 2);
+    const QRect at(px, py, extent.width() + 4, extent.height() + 2);
+    QRect box = clear_of(at, true);
+    if (box.bottom() >= w_->height() && box != at) box = clear_of(at, false);
+    placed.push_back(box);
+  }
+  const QRect& box = placed.back();
+  *x = box.x();
+  *y = box.y();
+  *width = box.width();
+  *height = box.height();
+  return true;
+}
+
+void TRChart::paint_text_labels(QPainter* p) {
+  for (int n = 1; n <= TEXT_LABELS; n++) {
+    const TTextLabel& label = text_labels_[n - 1];
+    int x, y, width, height;
+    if (!TextLabelBox(n, &x, &y, &width, &height)) continue;
+    p->setFont(label_font(w_, label));
+    const QRect box(x, y, width, height);
     if (!label.Transparent) p->fillRect(box, qcolor(label.BkColor));
     p->setPen(qcolor(label.FontColor));
-    p->drawText(box.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    p->drawText(box.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, qs(label.Caption));
   }
 }
 

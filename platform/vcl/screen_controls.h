@@ -205,6 +205,11 @@ class TRChart : public TWinControl {
   static constexpr int TEXT_LABELS = 29;
   // Label n (1..29); any other number gives a spare record that is never drawn.
   TTextLabel& TextLabel(int n);
+  // The box label n is painted in, in window pixels; false while it is not
+  // shown. A label whose box would cover one of a lower number's is painted
+  // below it (above, where below would leave the chart), so the labels
+  // never cover each other.
+  bool TextLabelBox(int n, int* x, int* y, int* width, int* height) const;
 
  private:
   String background_path_;

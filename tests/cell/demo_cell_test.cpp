@@ -9,6 +9,7 @@
 #include "app/cell/work_area_groups.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_variables.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_groups.h"
 #include "app/palletising/product_selection.h"
 #include "app/shell/basics.h"
@@ -85,9 +86,12 @@ TEST(DemoCell, TheFirstLinesFramesAndLocationsResolve) {
   pall_info_chat.viewer = nullptr;
   bool job = false;
   for (const std::string& line : demo_info) {
-    if (line.rfind("Generate_Job", 0) == 0) job = true;
+    // The demo's English texts of the stages and of the failed reads.
+    if (line.rfind("Generate job", 0) == 0) job = true;
     if (!job) {
-      EXPECT_EQ(line.find("_Fail"), std::string::npos) << line;
+      for (int failed : {PALL_MSG_GET_LOCATION_FAIL, PALL_MSG_GET_FRAME_FAIL}) {
+        EXPECT_NE(line, pall_msg_text(failed)) << line;
+      }
     }
   }
   EXPECT_TRUE(job) << ::testing::PrintToString(demo_info);

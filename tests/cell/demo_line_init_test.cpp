@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/pallet_design/pall_line_hooks.h"
 #include "app/palletising/line_init.h"
@@ -19,8 +21,10 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/robot/robot_jobs.h"
+#include "app/shell/lang_choice.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/lang_text.h"
 #include "shared/setup_items.h"
 #include "shared/text_utils.h"
 #include "tests/palletising/pall_info_lines.h"
@@ -71,7 +75,7 @@ TEST_F(DemoLineInit, EachProductsJobReachesTheRobotAndComesBackUnchanged) {
     update_dog_fn();
     const std::vector<std::string> info = pall_test::info_texts();
     bool done = false;
-    for (const std::string& l : info) done = done || l.rfind("Succesful_Completion", 0) == 0;
+    for (const std::string& l : info) done = done || l.rfind("Completed successfully", 0) == 0;
     ASSERT_TRUE(done) << ::testing::PrintToString(info);
     char folder[TEXT_SIZE];
     make_run_time_info_dir(folder, 0);
@@ -82,6 +86,42 @@ TEST_F(DemoLineInit, EachProductsJobReachesTheRobotAndComesBackUnchanged) {
     EXPECT_EQ(link_test::read_file((demo.root / "MUP" / "KV0.JBI").string()), job);
     EXPECT_EQ(line_button_state[0], LINE_MODE_RUN);
   }
+}
+
+// The progress window's lines are the language's texts of the stages, not
+// their tags, in English and in Hebrew.
+TEST_F(DemoLineInit, TheProgressLinesReadTheStagesInTheLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> stages;
+  };
+  const Case cases[] = {
+      {"English",
+       {"Initialise line [1]", "Set teach mode", "Robot In Teach Mode", "Set flags", "Download frames",
+        "Box Source Frame", "Generate job", "Download job", "Completed successfully"}},
+      {"Hebrew",
+       {"אתחול קו [1]", "הגדרת מצב לימוד", "הרובוט במצב לימוד", "הגדרת דגלים", "הורדת מסגרות",
+        "מסגרת מקור הקרטונים", "יצירת תוכנית", "הורדת תוכנית", "הסתיים בהצלחה"}},
+  };
+  ASSERT_EQ(select_line_product(0, "Cartons_Brown"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    while (std::string(Plint_Lang.Name) != c.language) next_language();
+    pall_test::attach_info_list();
+    line_dog_request[0] = LINE_DOG_INIT_PRESSED;
+    update_dog_fn();
+    const std::vector<std::string> info = pall_test::info_texts();
+    size_t at = 0;
+    for (const std::string& stage : c.stages) {
+      while (at < info.size() && info[at].rfind(stage, 0) != 0) at++;
+      ASSERT_LT(at, info.size()) << stage << " in order in\n" << ::testing::PrintToString(info);
+    }
+    for (const std::string& l : info)
+      for (const char* tag : {"Set_Teach", "Set_Flags", "Download_Frames", "Generate_Job", "DownLoad_Job",
+                              "Succesful_Completion", "Get_From_Robot"})
+        EXPECT_EQ(l.find(tag), std::string::npos) << l;
+  }
+  while (std::string(Plint_Lang.Name) != "English") next_language();
 }
 
 TEST_F(DemoLineInit, GenerateJobsWritesEveryPatternAndLeavesTheRobotAlone) {

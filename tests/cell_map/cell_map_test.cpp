@@ -179,6 +179,15 @@ TEST_F(CellMap, TwoLinesOfOneRobotGiveTwoPalletsTwoLabelsAndTwoPallLineElements)
   EXPECT_FALSE(shown[0]->Transparent);
   EXPECT_EQ(shown[0]->FontSize, 10);
   EXPECT_DOUBLE_EQ(shown[0]->PosX, 1600);
+  // Labels apart from each other are painted where they were put; the
+  // demo's started map has two on one place (the front page's case).
+  for (int n = 1; n <= 2; n++) {
+    int x, y, w, h, px, py;
+    ASSERT_TRUE(chart->TextLabelBox(n, &x, &y, &w, &h));
+    chart->to_pixels(chart->TextLabel(n).PosX, chart->TextLabel(n).PosY, &px, &py);
+    EXPECT_EQ(x, px) << n;
+    EXPECT_EQ(y, py) << n;
+  }
   // The pallets' bottom layers are drawn.
   EXPECT_GT(drawn(1).size(), 0u);
   EXPECT_FALSE(QImage(QString::fromStdString(save_grab(host->widget(), "cell_map_two_pallets"))).isNull());

@@ -379,8 +379,9 @@ void for_every_level_in_both_languages_at_both_sizes(
 TEST_F(DemoLevels, EveryPageALevelOpensShowsItsTextsInTheLanguageAndWhole) {
   for_every_level_in_both_languages_at_both_sizes(
       [](const DemoUser& user, LevelSeen* seen, std::set<std::string>*, const std::string& where) {
-        const bool small = where.find("1024") != std::string::npos;
-        on_the_users_pages(seen, where, small ? "level_" + std::string(user.name) + "_" + Plint_Lang.Name : "");
+        // A picture of each page at each size, for a person to look at.
+        const std::string size = where.find("1024") != std::string::npos ? "1024" : "1400";
+        on_the_users_pages(seen, where, "level_" + std::string(user.name) + "_" + Plint_Lang.Name + "_" + size);
       });
 }
 

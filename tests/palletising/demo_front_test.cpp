@@ -6,10 +6,14 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
+#include "app/cell/cell_layout.h"
+#include "app/palletising/cell_map.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
 #include "app/shell/lang_choice.h"
@@ -146,6 +150,81 @@ TEST(DemoFrontPage, TheLinesPatternsKeepThePalletsProportions) {
       const double py = (drawn.height() - chart->TRim - chart->BRim) / ry;
       EXPECT_NEAR(px / py, 1.0, 0.05) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
     }
+  }
+}
+
+// The cell map's overview of the incoming lines lies on no other item of
+// the map: no conveyor, robot, pallet or station is drawn under its box.
+TEST(DemoFrontPage, TheCellMapsLinesOverviewCoversNoOtherItem) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  TRChart* chart = cell_map_charts[0];
+  ASSERT_NE(chart, nullptr);
+  // The overview's box: the light grey rectangle.
+  QRectF overview;
+  for (int i = 0; i < chart->ItemCount(); i++) {
+    const TRChart::TDrawn d = chart->ItemAt(i);
+    if (d.kind == 1 && d.fill == 14540253)
+      overview = QRectF(QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)).normalized();
+  }
+  ASSERT_FALSE(overview.isEmpty()) << "the demo's map has its \"Lines\" item";
+  int others = 0;
+  for (int i = 0; i < chart->ItemCount(); i++) {
+    const TRChart::TDrawn d = chart->ItemAt(i);
+    // The overview's own texts and arrows are green, inside its box (the
+    // conveyors are green too, but drawn as rectangles and lines).
+    if ((d.kind == 1 && d.fill == 14540253) || ((d.kind == 3 || d.kind == 4) && d.data == LAYOUT_GREEN)) continue;
+    others++;
+    // A text stands at its point.
+    const QRectF item = d.kind == 3 ? QRectF(d.x1, d.y1, 0, 0)
+                                    : QRectF(QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)).normalized();
+    const bool apart = item.right() <= overview.left() || item.left() >= overview.right() ||
+                       item.top() >= overview.bottom() || item.bottom() <= overview.top();
+    EXPECT_TRUE(apart) << "item " << i << " of kind " << d.kind << " at " << d.x1 << "," << d.y1 << " - " << d.x2
+                       << "," << d.y2 << " under the overview";
+  }
+  EXPECT_GT(others, 5) << "the map's robot, conveyors and pallets";
+  save_grab(front->widget(), "demo_cell_map");
+}
+
+// The lines' labels on the cell map (the demo's two lines share one pallet
+// place) cover neither each other nor a pallet, at both screen sizes.
+TEST(DemoFrontPage, TheCellMapsLabelsCoverNoOtherLabelAndNoPallet) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  TRChart* chart = cell_map_charts[0];
+  ASSERT_NE(chart, nullptr);
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768)}) {
+    SCOPED_TRACE(size.width());
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    std::vector<QRect> labels;
+    for (int n = 1; n <= TRChart::TEXT_LABELS; n++) {
+      int x, y, w, h;
+      if (chart->TextLabelBox(n, &x, &y, &w, &h)) labels.emplace_back(x, y, w, h);
+    }
+    ASSERT_EQ(labels.size(), 2u) << "a label for each line";
+    EXPECT_FALSE(labels[0].intersects(labels[1])) << labels[0].y() << " " << labels[1].y();
+    for (const QRect& label : labels) EXPECT_TRUE(chart->widget()->rect().contains(label)) << label.y();
+    // The pallets' boxes: the places of the lines' bottom layers, green.
+    int pallets = 0;
+    for (int i = 0; i < chart->ItemCount(); i++) {
+      const TRChart::TDrawn d = chart->ItemAt(i);
+      if (d.kind != 1 || d.fill != 0x8000) continue;
+      pallets++;
+      int x1, y1, x2, y2;
+      chart->to_pixels(d.x1, d.y1, &x1, &y1);
+      chart->to_pixels(d.x2, d.y2, &x2, &y2);
+      const QRect place = QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized().adjusted(1, 1, -1, -1);
+      for (const QRect& label : labels) EXPECT_FALSE(label.intersects(place)) << "the box of item " << i;
+    }
+    EXPECT_GT(pallets, 0);
+    save_grab(chart->widget(), ("demo_cell_map_labels_" + std::to_string(size.width())).c_str());
   }
 }
 

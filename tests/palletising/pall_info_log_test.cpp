@@ -99,6 +99,32 @@ TEST_F(PallInfoLog, TranslatedTextsAppearOnlyOnceTheyAreFilled) {
   EXPECT_EQ(items(), 1) << "an index outside the table shows nothing";
 }
 
+// The message lines read the entry's text in the language; the tag, with
+// its blanks, only where the language gives none.
+TEST_F(PallInfoLog, MessageLinesShowTheEntrysTextWhereTheLanguageHasOne) {
+  struct Case {
+    const char* text;  // the entry's text in the language
+    const char* shown;
+  };
+  const Case cases[] = {{"Set teach mode", ">Set teach mode<"},
+                        {"הגדרת מצב לימוד", ">הגדרת מצב לימוד<"},
+                        {"", ">Set_Teach            <"}};
+  const char* kept = pall_msgs[PALL_MSG_SET_TEACH].text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    attach_pall_info(true);
+    pall_msgs[PALL_MSG_SET_TEACH].text = c.text;
+    pall_info_msg_stage(PALL_MSG_SET_TEACH);
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_SET_TEACH);
+    pall_info_text_msg("Pick:,Location:", PALL_MSG_SET_TEACH);
+    ASSERT_EQ(items(), 4);
+    EXPECT_NE(item(0).find(std::string("#990099\"") + c.shown), std::string::npos) << item(0);
+    EXPECT_NE(item(1).find(std::string("#FFCCAA\"") + c.shown), std::string::npos) << item(1);
+    EXPECT_NE(item(3).find(std::string("#FFCCAA\"") + c.shown), std::string::npos) << item(3);
+  }
+  pall_msgs[PALL_MSG_SET_TEACH].text = kept;
+}
+
 TEST_F(PallInfoLog, ALocationLineAttachesTheListItself) {
   pall_info_chat.viewer = nullptr;
   sMatrix invalid{};

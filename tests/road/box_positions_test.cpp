@@ -104,7 +104,7 @@ TEST_F(BoxPositions, TheInitialisedLinesJobAndTheMenusTestJobPutEveryBoxWhereThe
   pall_test::choose_line_product(0, "Cartons_Brown");
   ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
   QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
-  ASSERT_TRUE(cell.tick_until([] { return info_has("Succesful_Completion") || info_has("Failure"); }))
+  ASSERT_TRUE(cell.tick_until([] { return info_has("Completed successfully") || info_has("Failure"); }))
       << ::testing::PrintToString(pall_test::info_texts());
   ASSERT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
   const std::string job = cell.robot_job("KV0");

@@ -147,7 +147,7 @@ class CellRoad : public ::testing::Test {
     if (line_button_state[0] != LINE_MODE_INIT) return false;
     press_status_button();
     return cell.tick_until([] {
-      return info_has("Succesful_Completion") || info_has("Failure") || line_button_state[0] != LINE_MODE_INIT;
+      return info_has("Completed successfully") || info_has("Failure") || line_button_state[0] != LINE_MODE_INIT;
     });
   }
   // The peers connected, then the first line initialised from the front
@@ -197,9 +197,10 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   EXPECT_EQ(cell.plc_register(5), 1) << "the pallet type: the pallet base's \"Pallet_Type_ID:\" in register 5 + line";
 
   // The info window: each stage in order, and its result.
-  const std::vector<std::string> stages = {"Initialise line", "Set_Teach", "Robot In Run Mode", "HOLD Robot",
-                                           "Set_Flags", "Download_Frames", "Generate_Job", "DownLoad_Job",
-                                           "Succesful_Completion", "Start Job"};
+  // The lines are the demo's English texts of the stages, not their tags.
+  const std::vector<std::string> stages = {"Initialise line", "Set teach mode", "Robot In Run Mode", "HOLD Robot",
+                                           "Set flags", "Download frames", "Generate job", "Download job",
+                                           "Completed successfully", "Start Job"};
   const std::vector<std::string> info = pall_test::info_texts();
   size_t at = 0;
   for (const std::string& stage : stages) {
@@ -410,12 +411,12 @@ TEST_F(CellRoad, ControllerKilledDuringTheDownload) {
   ASSERT_TRUE(initialise());
   std::vector<std::string> info = pall_test::info_texts();
   const auto download = std::find_if(info.begin(), info.end(),
-                                     [](const std::string& l) { return l.rfind("DownLoad_Job", 0) == 0; });
+                                     [](const std::string& l) { return l.rfind("Download job", 0) == 0; });
   ASSERT_NE(download, info.end()) << ::testing::PrintToString(info);
   EXPECT_TRUE(std::any_of(download, info.end(), [](const std::string& l) { return l.rfind("Failure", 0) == 0; }))
       << ::testing::PrintToString(info);
   for (const std::string& l : info) {
-    EXPECT_NE(l.rfind("Succesful_Completion", 0), 0u) << l;
+    EXPECT_NE(l.rfind("Completed successfully", 0), 0u) << l;
     EXPECT_NE(l.rfind("Start Job", 0), 0u) << l;
   }
   EXPECT_NE(line_button_state[0], LINE_MODE_RUN);
@@ -428,7 +429,7 @@ TEST_F(CellRoad, ControllerKilledDuringTheDownload) {
   ASSERT_TRUE(cell.start_controller());
   pall_test::attach_info_list();
   ASSERT_TRUE(initialise());
-  ASSERT_TRUE(info_has("Succesful_Completion")) << ::testing::PrintToString(pall_test::info_texts());
+  ASSERT_TRUE(info_has("Completed successfully")) << ::testing::PrintToString(pall_test::info_texts());
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 0);
   EXPECT_EQ(cell.robot_job("KV0"), file_text(fs::path(folder) / "KV0.JBI"));
@@ -639,8 +640,8 @@ TEST_F(CellRoadExternal, ATelegramChoosesTheProductAndDownloadsTheLine) {
       << "handed over";
   EXPECT_TRUE(ext_selection_link.requests[0].download_ok);
   EXPECT_STREQ(pall_line_dogs[0].product_name, next);
-  EXPECT_TRUE(info_has("DownLoad_Job"));
-  EXPECT_TRUE(info_has("Succesful_Completion"));
+  EXPECT_TRUE(info_has("Download job"));
+  EXPECT_TRUE(info_has("Completed successfully"));
   char folder[TEXT_SIZE];
   make_run_time_info_dir(folder, 0);
   EXPECT_EQ(cell.robot_job("KV0"), file_text(fs::path(folder) / "KV0.JBI")) << "the job generated again, on the robot";

@@ -123,7 +123,7 @@ bool info_has(const std::string& start) {
 // INIT pressed on the line panel, and its end.
 void initialise(RoadCell& cell) {
   QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
-  EXPECT_TRUE(cell.tick_until([] { return info_has("Succesful_Completion") || info_has("Failure"); }))
+  EXPECT_TRUE(cell.tick_until([] { return info_has("Completed successfully") || info_has("Failure"); }))
       << ::testing::PrintToString(pall_test::info_texts());
   EXPECT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
 }

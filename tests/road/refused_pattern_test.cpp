@@ -260,7 +260,7 @@ int initialise_new_pattern(const New_Pattern& n) {
       if (l.rfind(start, 0) == 0) return true;
     return false;
   };
-  EXPECT_TRUE(cell.tick_until([&] { return info_has("Succesful_Completion") || info_has("Failure"); }))
+  EXPECT_TRUE(cell.tick_until([&] { return info_has("Completed successfully") || info_has("Failure"); }))
       << ::testing::PrintToString(pall_test::info_texts()) << front->msg1->Caption.get().utf8();
   EXPECT_FALSE(info_has("Failure")) << ::testing::PrintToString(pall_test::info_texts());
   // The pass without the robot before the initialisation shows nothing of

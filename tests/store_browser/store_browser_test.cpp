@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/store/operator_change.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
@@ -68,6 +69,9 @@ class StoreBrowser : public ::testing::Test {
     // in a program that loaded only this store: a demo started before in the
     // same process leaves its items (which name the fixture's) and its texts.
     init_langs();
+    // The groups' titles and captions point into the table just emptied:
+    // translated again, as the program does after every load of a language.
+    translate_all_groups();
     fs::create_directories(root / "empty");
     for (int g = 0; g < NUM_STORE_GROUPS; g++) {
       if (!Any_Groups[g] || Any_Groups[g]->number != g) continue;
@@ -77,8 +81,6 @@ class StoreBrowser : public ::testing::Test {
     }
     for (const Group_Folder& f : fixture_groups) load(f.group, f.folder);
     show_info_tab(1);
-    // As the program's set-up ends: the texts shown follow what was loaded.
-    call_fresh_text_fns();
     ASSERT_NE(info_items_grid(), nullptr);
     front->Atabs->ActivePageIndex = info_screen_slot;
     run_for(50);
@@ -384,6 +386,31 @@ TEST(StoreBrowserOnDemo, EveryItemALineProductPatternOrSetUpNamesIsInUse) {
     }
   }
   EXPECT_GE(checked, 5) << "the demo's items name items of groups that show the mark";
+}
+
+// After the demo's start and each change of language the group list reads
+// every group's title in the language, none left empty or of the other.
+TEST(StoreBrowserOnDemo, TheGroupListReadsEachGroupsTitleInTheLanguage) {
+  object_tab_test::start_demo_cell();
+  show_info_tab(1);
+  front->Atabs->ActivePageIndex = info_screen_slot;
+  run_for(50);
+  std::vector<std::string> english;
+  for (int change = 0; change < 3; change++) {
+    SCOPED_TRACE(Plint_Lang.Name);
+    TAdvStringGrid* list = info_group_list();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown;
+    for (int g = 0; g < NUM_STORE_GROUPS; ++g) {
+      shown.push_back(list->Cell(0, g + 1).utf8());
+      EXPECT_FALSE(shown.back().empty()) << g;
+      EXPECT_EQ(shown.back(), Any_Groups[g]->title.text) << g;
+    }
+    if (change == 0) english = shown;
+    // Hebrew between two English showings: the robots' title differs.
+    EXPECT_EQ(shown[GRP_ROBOTS] == english[GRP_ROBOTS], change != 1) << shown[GRP_ROBOTS];
+    next_language();
+  }
 }
 
 }  // namespace

@@ -24,11 +24,15 @@
 
 #include "app/shell/message_boxes.h"
 #include "app/shell/front.h"
+#include "app/shell/lang_choice.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/camera_chart.h"
 #include "app/palletising/pall_buttons.h"
 #include "app/palletising/robot_monitor.h"
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QRect>
 #include <QLabel>
 #include <QWidget>
 #include "app/vision/camera_set.h"
@@ -39,6 +43,7 @@
 #include "app/vision/ueye_camera.h"
 #include "app/vision/video_frames.h"
 #include "platform/daqnavi/daqnavi.h"
+#include "shared/lang_text.h"
 #include "platform/ueye/image_files.h"
 #include "platform/ueye/ueye.h"
 #include "shared/chat_viewer.h"
@@ -244,6 +249,45 @@ TEST(DemoVision, TheExitCameraDecidesALotOnceAndNeverOnAStalePicture) {
   fs::create_directories(fs::path(TEST_BUILD_DIR) / "screens");
   front->widget()->grab().toImage().save(
       QString::fromStdString((fs::path(TEST_BUILD_DIR) / "screens" / "demo_exit_tab.png").string()));
+  // The measurement's texts on the chart and the tab's controls lie apart,
+  // at both screen sizes and in both languages.
+  for (int language = 0; language < 2; language++) {
+    for (const QSize size : {QSize(1024, 768), QSize(1400, 1000)}) {
+      SCOPED_TRACE(std::string(Plint_Lang.Name) + " " + std::to_string(size.width()));
+      front->SetBounds(0, 0, size.width(), size.height());
+      run_for(300);
+      std::vector<std::pair<QRect, std::string>> texts;
+      for (int i = 0; i < chart->ItemCount(); i++) {
+        const TRChart::TDrawn d = chart->ItemAt(i);
+        if (d.kind != 3 || d.text.empty()) continue;
+        QFont font = chart->widget()->font();
+        if (d.text_size > 0) font.setPointSize(d.text_size);
+        int x, y;
+        chart->to_pixels(d.x1, d.y1, &x, &y);
+        const QString text = QString::fromStdWString(d.text);
+        texts.emplace_back(QFontMetrics(font).boundingRect(text).translated(x, y), text.toStdString());
+      }
+      for (size_t i = 0; i < texts.size(); i++)
+        for (size_t j = i + 1; j < texts.size(); j++)
+          EXPECT_FALSE(texts[i].first.intersects(texts[j].first)) << texts[i].second << " and " << texts[j].second;
+      EXPECT_FALSE(texts.empty()) << "the measurement's result on the chart";
+      QWidget* tab = chart->widget()->parentWidget();
+      std::vector<QWidget*> shown;
+      for (QWidget* w : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->geometry().isEmpty()) shown.push_back(w);
+      EXPECT_GE(shown.size(), 10u) << "the tab's chart, captions, numbers, lamps and buttons";
+      for (size_t i = 0; i < shown.size(); i++)
+        for (size_t j = i + 1; j < shown.size(); j++)
+          EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+              << shown[i]->metaObject()->className() << " " << shown[i]->objectName().toStdString() << " and "
+              << shown[j]->metaObject()->className() << " " << shown[j]->objectName().toStdString();
+      front->widget()->grab().toImage().save(QString::fromStdString(
+          (fs::path(TEST_BUILD_DIR) / "screens" /
+           ("demo_exit_tab_" + std::string(Plint_Lang.Name) + "_" + std::to_string(size.width()) + ".png"))
+              .string()));
+    }
+    next_language();
+  }
   trigger(0);
   ASSERT_TRUE(run_until([&] { return line_outputs() == 0; }));
 
