@@ -1,6 +1,8 @@
 #include "app/vision/colour_classes.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
@@ -13,7 +15,55 @@ namespace {
 
 constexpr float HIGHEST_INTENSITY = 0.999f;
 
-// The distance of class k: the terms of F's bits, in the order of the bits.
+// Two doubles side by side: two classes' distances are worked out at once,
+// each with the same operations, in the same order, as one class's alone.
+typedef double two_doubles __attribute__((vector_size(16)));
+typedef int64_t two_masks __attribute__((vector_size(16)));
+
+two_doubles both(double v) { return two_doubles{v, v}; }
+
+two_doubles load_two(const double* at) {
+  two_doubles v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// |v|: the sign bit cleared, as fabs does.
+two_doubles absolute(two_doubles v) {
+  const two_masks no_sign = {INT64_MAX, INT64_MAX};
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_masks>(v) & no_sign);
+}
+
+// v where the mask is set, else +0.
+two_doubles where(two_masks mask, two_doubles v) {
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_masks>(v) & mask);
+}
+
+// The distances of classes k and k + 1: the terms of F's bits, in the
+// order of the bits.
+template <int F>
+two_doubles distances_of(const colour_class_table& t, int k, two_doubles hue_yellow,
+                         two_doubles hue_red, two_doubles saturation, two_doubles intensity) {
+  two_doubles d = both(0);
+  if constexpr ((F & 1) != 0)
+    d += absolute(load_two(t.hue_yellow + k) - hue_yellow) +
+         absolute(load_two(t.hue_red + k) - hue_red);
+  if constexpr ((F & 2) != 0) d += absolute(load_two(t.saturation + k) - saturation);
+  if constexpr ((F & 4) != 0) d += absolute(load_two(t.intensity + k) - intensity);
+  if constexpr ((F & 8) != 0) {
+    const two_doubles class_intensity = load_two(t.intensity + k);
+    d += where(intensity > class_intensity, intensity - class_intensity);
+  }
+  if constexpr ((F & 16) != 0) d += absolute(load_two(t.intensity + k) - intensity);
+  if constexpr ((F & 32) != 0) d += absolute(load_two(t.hue_red + k) - hue_red);
+  if constexpr ((F & 64) != 0) {
+    const two_doubles class_red = load_two(t.hue_red + k);
+    d += where(hue_red > class_red, hue_red - class_red);
+  }
+  return d;
+}
+
+// The distance of class k alone, the same terms in the same order.
 template <int F>
 double distance_of(const colour_class_table& t, int k, const colour_sample& s, double intensity) {
   const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
@@ -33,16 +83,39 @@ double distance_of(const colour_class_table& t, int k, const colour_sample& s, d
 // bits: the terms are summed in the order of the bits; a distance that is
 // no number is below none and nothing is below it; equal distances keep
 // the earlier class. One instance per combination, so that the pass over
-// the classes tests no flag.
+// the classes tests no flag. The classes are taken four at a time in four
+// lanes, each keeping the first nearest of its own classes, so that no
+// class waits for the comparison of the one before; of the lanes' choices
+// the nearest wins, the earliest of equals.
 template <int F>
 int nearest_index(const colour_class_table& t, const colour_sample& s, double intensity) {
+  const two_doubles hue_yellow = both(s.hue_yellow), hue_red = both(s.hue_red),
+                    saturation = both(s.saturation), lit = both(intensity);
+  two_doubles best_low = both(INFINITY), best_high = both(INFINITY);
+  two_masks index_low = {0, 0}, index_high = {0, 0};
+  int k = 0;
+  for (; k + 4 <= t.count; k += 4) {
+    const two_doubles low = distances_of<F>(t, k, hue_yellow, hue_red, saturation, lit);
+    const two_doubles high = distances_of<F>(t, k + 2, hue_yellow, hue_red, saturation, lit);
+    const two_masks nearer_low = low < best_low, nearer_high = high < best_high;
+    best_low = nearer_low ? low : best_low;
+    best_high = nearer_high ? high : best_high;
+    index_low = nearer_low ? two_masks{k, k + 1} : index_low;
+    index_high = nearer_high ? two_masks{k + 2, k + 3} : index_high;
+  }
   int best = 0;
   double best_distance = INFINITY;
-  for (int k = 0; k < t.count; k++) {
-    const double d = distance_of<F>(t, k, s, intensity);
-    best = d < best_distance ? k : best;
-    best_distance = d < best_distance ? d : best_distance;
-  }
+  const auto offer = [&](double d, int index) {
+    if (d < best_distance || (d == best_distance && d < INFINITY && index < best)) {
+      best = index;
+      best_distance = d;
+    }
+  };
+  offer(best_low[0], static_cast<int>(index_low[0]));
+  offer(best_low[1], static_cast<int>(index_low[1]));
+  offer(best_high[0], static_cast<int>(index_high[0]));
+  offer(best_high[1], static_cast<int>(index_high[1]));
+  for (; k < t.count; k++) offer(distance_of<F>(t, k, s, intensity), k);
   return best;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,61 @@ TEST(ColourClasses, TheLightLevelScalesTheIntensityBelow1) {
   // A class whose distance is no number never wins.
   const colour_class odd[] = {class_of(8, 0, 0, 0, std::nanf("")), class_of(9, 0, 0, 0, 0.2f)};
   EXPECT_EQ(nearest_colour_class(4, s, odd, 2), 9);
+}
+
+// Many classes, with equal distances and classes of no number among them:
+// every flag combination and class count chooses what one plain pass over
+// the classes chooses, the first of the nearest.
+TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
+  const auto plain_distance = [](int flags, const colour_class& c, const colour_sample& s,
+                                 double intensity) {
+    const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
+    double d = 0;
+    if (flags & 1) d += std::fabs(c.hue_yellow - hue_yellow) + std::fabs(c.hue_red - hue_red);
+    if (flags & 2) d += std::fabs(c.saturation - saturation);
+    if (flags & 4) d += std::fabs(c.intensity - intensity);
+    if (flags & 8) d += intensity > c.intensity ? intensity - c.intensity : 0.0;
+    if (flags & 16) d += std::fabs(c.intensity - intensity);
+    if (flags & 32) d += std::fabs(c.hue_red - hue_red);
+    if (flags & 64) d += hue_red > c.hue_red ? hue_red - c.hue_red : 0.0;
+    return d;
+  };
+  const double level_was = light_level_factor;
+  light_level_factor = 1.0;
+  std::mt19937 draw(7);
+  // Few values, so that many distances are equal.
+  const float values[] = {0, 0.25f, 0.5f, 0.75f, 0.9f};
+  const auto any_value = [&] { return values[draw() % 5]; };
+  for (const int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20, 21, 23, 40}) {
+    for (int round = 0; round < 8; round++) {
+      std::vector<colour_class> classes;
+      for (int k = 0; k < count; k++)
+        classes.push_back(class_of(100 + k, any_value(), any_value(), any_value(), any_value()));
+      if (round % 4 == 3) classes[draw() % count].hue_red = std::nanf("");
+      if (round % 4 == 2) classes[draw() % count].intensity = std::nanf("");
+      colour_sample s{};
+      s.hue_yellow = any_value();
+      s.hue_red = any_value();
+      s.saturation = any_value();
+      s.value = any_value();
+      for (int flags = 0; flags < 128; flags++) {
+        int expected = 0;
+        double nearest = INFINITY;
+        for (int k = 0; k < count; k++) {
+          const double d = plain_distance(flags, classes[k], s, s.value);
+          if (d < nearest) {
+            nearest = d;
+            expected = k;
+          }
+        }
+        SCOPED_TRACE(testing::Message()
+                     << count << " classes, round " << round << ", flags " << flags);
+        ASSERT_EQ(nearest_colour_class(flags, s, classes.data(), count), 100 + expected);
+        ASSERT_EQ(nearest_colour_index, expected);
+      }
+    }
+  }
+  light_level_factor = level_was;
 }
 
 }  // namespace
