@@ -243,15 +243,34 @@ void image_grid::sample_row(const sampling& s, int r, float* values) {
   for (int c0 = s.first; c0 < s.last; c0 += 4) {
     const int n = std::min(4, s.last - c0);
     four_floats channels[4] = {};  // red, green, blue, then the brightness
-    for (int i = 0; i < n; i++) {
-      const unsigned char* pixel =
-          row + static_cast<long>(step * (c0 + i) + origin_column) * s.bytes;
+    const auto pixel_of = [&](int i) {
+      return row + static_cast<long>(step * (c0 + i) + origin_column) * s.bytes;
+    };
+    if (n == 4) {
+      // Four whole pixels: each channel is put together in registers (lane
+      // by lane through memory, its load would wait for the four stores).
+      const unsigned char* const p[4] = {pixel_of(0), pixel_of(1), pixel_of(2), pixel_of(3)};
+      const auto lanes = [&](int byte) {
+        return four_floats{scaled[p[0][byte]], scaled[p[1][byte]], scaled[p[2][byte]],
+                           scaled[p[3][byte]]};
+      };
       if (s.bytes >= 3) {
-        channels[2][i] = scaled[pixel[0]];
-        channels[1][i] = scaled[pixel[1]];
-        channels[0][i] = scaled[pixel[2]];
+        channels[2] = lanes(0);
+        channels[1] = lanes(1);
+        channels[0] = lanes(2);
       } else {
-        channels[0][i] = channels[1][i] = channels[2][i] = scaled[pixel[0]];
+        channels[0] = channels[1] = channels[2] = lanes(0);
+      }
+    } else {
+      for (int i = 0; i < n; i++) {
+        const unsigned char* pixel = pixel_of(i);
+        if (s.bytes >= 3) {
+          channels[2][i] = scaled[pixel[0]];
+          channels[1][i] = scaled[pixel[1]];
+          channels[0][i] = scaled[pixel[2]];
+        } else {
+          channels[0][i] = channels[1][i] = channels[2][i] = scaled[pixel[0]];
+        }
       }
     }
     four_floats hue, saturation, yellow_blue, red_green;
