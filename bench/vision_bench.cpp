@@ -87,17 +87,23 @@ cv::Mat opencv_edge_directions(const bench_picture& p, float min_magnitude) {
   return direction;
 }
 
-// Range 0: 1 the noisy picture, 0 the smooth one. edge_direction_max_deg
-// and _mean_deg: how far the grid's directions lie from OpenCV's at the
-// discs' edges (OpenCV's Sobel magnitude 400 or more), the same sense and
-// axes on both sides.
-void BM_GridSampleAndGradients(benchmark::State& state) {
+// Range 0: 1 the noisy picture, 0 the smooth one. BM_GridSampleAndGradients
+// is the one pass the edge tools run (sample_with_gradients),
+// BM_GridSampleThenGradients the same cells by sample_picture and then
+// compute_gradients. edge_direction_max_deg and _mean_deg: how far the
+// grid's directions lie from OpenCV's at the discs' edges (OpenCV's Sobel
+// magnitude 400 or more), the same sense and axes on both sides.
+void grid_benchmark(benchmark::State& state, bool one_pass) {
   static image_grid grid;
   const bench_picture& p = picture_of(state.range(0) == 1);
   grid.resize_and_clear(HEIGHT, WIDTH);
   for (auto _ : state) {
-    grid.sample_picture(&p.view, 0, 0, 1, 0);
-    grid.compute_gradients();
+    if (one_pass) {
+      grid.sample_with_gradients(&p.view, 0, 0, 1, 0);
+    } else {
+      grid.sample_picture(&p.view, 0, 0, 1, 0);
+      grid.compute_gradients();
+    }
     benchmark::DoNotOptimize(grid.cells);
   }
   const cv::Mat reference = opencv_edge_directions(p, 400);
@@ -117,7 +123,11 @@ void BM_GridSampleAndGradients(benchmark::State& state) {
   state.counters["edge_direction_max_deg"] = largest;
   state.counters["edge_direction_mean_deg"] = edges > 0 ? sum / edges : 0;
 }
+
+void BM_GridSampleAndGradients(benchmark::State& state) { grid_benchmark(state, true); }
+void BM_GridSampleThenGradients(benchmark::State& state) { grid_benchmark(state, false); }
 BENCHMARK(BM_GridSampleAndGradients)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSampleThenGradients)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvHsvAndSobel(benchmark::State& state) {
   const bench_picture& p = picture_of(state.range(0) == 1);

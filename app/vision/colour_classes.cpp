@@ -1,8 +1,13 @@
 #include "app/vision/colour_classes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
+
+#include <xmmintrin.h>
 
 #include "app/vision/colour_convert.h"
 #include "app/vision/measurement_records.h"
@@ -13,7 +18,55 @@ namespace {
 
 constexpr float HIGHEST_INTENSITY = 0.999f;
 
-// The distance of class k: the terms of F's bits, in the order of the bits.
+// Four floats side by side: four classes' distances are first estimated
+// at once in single precision.
+typedef float four_floats __attribute__((vector_size(16)));
+typedef int32_t four_masks __attribute__((vector_size(16)));
+
+four_floats all_four(float v) { return four_floats{v, v, v, v}; }
+
+four_floats load_four(const float* at) {
+  four_floats v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// |v|: the sign bit cleared, as fabs does.
+four_floats absolute(four_floats v) {
+  const four_masks no_sign = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  return reinterpret_cast<four_floats>(reinterpret_cast<four_masks>(v) & no_sign);
+}
+
+// v where the mask is set, else +0.
+four_floats where(four_masks mask, four_floats v) {
+  return reinterpret_cast<four_floats>(reinterpret_cast<four_masks>(v) & mask);
+}
+
+// The distances of classes k to k + 3 in single precision: the terms of
+// F's bits, in the order of the bits.
+template <int F>
+four_floats estimates_of(const colour_class_table& t, int k, four_floats hue_yellow,
+                         four_floats hue_red, four_floats saturation, four_floats intensity) {
+  four_floats d = all_four(0);
+  if constexpr ((F & 1) != 0)
+    d += absolute(load_four(t.estimate_hue_yellow + k) - hue_yellow) +
+         absolute(load_four(t.estimate_hue_red + k) - hue_red);
+  if constexpr ((F & 2) != 0) d += absolute(load_four(t.estimate_saturation + k) - saturation);
+  if constexpr ((F & 4) != 0) d += absolute(load_four(t.estimate_intensity + k) - intensity);
+  if constexpr ((F & 8) != 0) {
+    const four_floats class_intensity = load_four(t.estimate_intensity + k);
+    d += where(intensity > class_intensity, intensity - class_intensity);
+  }
+  if constexpr ((F & 16) != 0) d += absolute(load_four(t.estimate_intensity + k) - intensity);
+  if constexpr ((F & 32) != 0) d += absolute(load_four(t.estimate_hue_red + k) - hue_red);
+  if constexpr ((F & 64) != 0) {
+    const four_floats class_red = load_four(t.estimate_hue_red + k);
+    d += where(hue_red > class_red, hue_red - class_red);
+  }
+  return d;
+}
+
+// The distance of class k, in double precision.
 template <int F>
 double distance_of(const colour_class_table& t, int k, const colour_sample& s, double intensity) {
   const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
@@ -29,19 +82,57 @@ double distance_of(const colour_class_table& t, int k, const colour_sample& s, d
   return d;
 }
 
+// How far an estimate may lie from the distance: each of its at most nine
+// roundings in single precision is within 2^-24 of its result, so an
+// estimate is within 6e-7 of the distance, relatively, and within 1e-44
+// where the numbers are below the normal range; the slack taken here is
+// far wider than both.
+constexpr float ESTIMATE_SLACK = 1e-5f;
+constexpr float ESTIMATE_FLOOR = 1e-30f;
+
 // The index of the nearest class for one combination F of the seven term
 // bits: the terms are summed in the order of the bits; a distance that is
 // no number is below none and nothing is below it; equal distances keep
 // the earlier class. One instance per combination, so that the pass over
-// the classes tests no flag.
+// the classes tests no flag. Every class's distance is first estimated in
+// single precision, four classes at a time; only the classes whose
+// estimate lies within the slack of the least estimate can be nearest, and
+// only they are weighed in double precision, in their order, so the choice
+// is the one a pass over every class makes.
 template <int F>
 int nearest_index(const colour_class_table& t, const colour_sample& s, double intensity) {
+  const four_floats hue_yellow = all_four(s.hue_yellow), hue_red = all_four(s.hue_red),
+                    saturation = all_four(s.saturation),
+                    lit = all_four(static_cast<float>(intensity));
+  float estimates[COLOUR_CLASS_LIMIT + 3];
+  four_floats least = all_four(INFINITY);
+  for (int k = 0; k < t.count; k += 4) {
+    const four_floats e = estimates_of<F>(t, k, hue_yellow, hue_red, saturation, lit);
+    std::memcpy(estimates + k, &e, sizeof e);
+  }
+  for (int k = t.count; k < t.count + 3; k++) estimates[k] = INFINITY;  // no class
+  for (int k = 0; k < t.count; k += 4) {
+    const four_floats e = load_four(estimates + k);
+    least = e < least ? e : least;
+  }
+  const float lowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  const float within = lowest * (1 + ESTIMATE_SLACK) + ESTIMATE_FLOOR;
+  const four_floats within_four = all_four(within);
   int best = 0;
   double best_distance = INFINITY;
-  for (int k = 0; k < t.count; k++) {
-    const double d = distance_of<F>(t, k, s, intensity);
-    best = d < best_distance ? k : best;
-    best_distance = d < best_distance ? d : best_distance;
+  for (int k0 = 0; k0 < t.count; k0 += 4) {
+    // An estimate of no number is a distance of no number, which never
+    // wins; an infinite one lies beyond every finite estimate's slack.
+    const four_masks near = load_four(estimates + k0) <= within_four;
+    const unsigned classes_here = t.count - k0 >= 4 ? 15u : (1u << (t.count - k0)) - 1;
+    for (unsigned lanes =
+             static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(near))) & classes_here;
+         lanes != 0; lanes &= lanes - 1) {
+      const int k = k0 + __builtin_ctz(lanes);
+      const double d = distance_of<F>(t, k, s, intensity);
+      best = d < best_distance ? k : best;
+      best_distance = d < best_distance ? d : best_distance;
+    }
   }
   return best;
 }
@@ -96,11 +187,14 @@ void prepare_colour_classes(colour_class_table* t, const colour_class* classes, 
              : count > COLOUR_CLASS_LIMIT   ? COLOUR_CLASS_LIMIT
                                             : count;
   for (int k = 0; k < t->count; k++) {
-    t->hue_yellow[k] = classes[k].hue_yellow;
-    t->hue_red[k] = classes[k].hue_red;
-    t->saturation[k] = classes[k].saturation;
-    t->intensity[k] = classes[k].intensity;
+    t->hue_yellow[k] = t->estimate_hue_yellow[k] = classes[k].hue_yellow;
+    t->hue_red[k] = t->estimate_hue_red[k] = classes[k].hue_red;
+    t->saturation[k] = t->estimate_saturation[k] = classes[k].saturation;
+    t->intensity[k] = t->estimate_intensity[k] = classes[k].intensity;
   }
+  for (int k = t->count; k < t->count + 3; k++)
+    t->estimate_hue_yellow[k] = t->estimate_hue_red[k] = t->estimate_saturation[k] =
+        t->estimate_intensity[k] = 0;
 }
 
 int nearest_colour_class(int flags, const colour_sample& s, const colour_class_table& t) {

@@ -42,8 +42,10 @@ void set_colour_sample(colour_sample* sample, const unsigned char* pixel);
 void set_hue_closeness(colour_sample* sample);
 
 // The classes laid out for classifying many samples: one array of doubles
-// per reference value, so that the distance passes run over plain arrays.
-// Prepared once per table, read by every classification.
+// per reference value, so that the distance passes run over plain arrays,
+// and the same values as floats for the passes' estimates (three more
+// behind the last class, so that four are read at once). Prepared once per
+// table, read by every classification.
 struct colour_class_table {
   const colour_class* classes;
   int count;  // at most COLOUR_CLASS_LIMIT
@@ -51,6 +53,10 @@ struct colour_class_table {
   double hue_red[COLOUR_CLASS_LIMIT];
   double saturation[COLOUR_CLASS_LIMIT];
   double intensity[COLOUR_CLASS_LIMIT];
+  float estimate_hue_yellow[COLOUR_CLASS_LIMIT + 3];
+  float estimate_hue_red[COLOUR_CLASS_LIMIT + 3];
+  float estimate_saturation[COLOUR_CLASS_LIMIT + 3];
+  float estimate_intensity[COLOUR_CLASS_LIMIT + 3];
 };
 void prepare_colour_classes(colour_class_table* table, const colour_class* classes, int count);
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "app/shell/trace_format.h"
 #include "app/vision/colour_convert.h"
 
@@ -165,55 +167,104 @@ void image_grid::set_origin(int new_origin_row, int new_origin_column, int new_s
   step = new_step;
 }
 
-void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
-                                int new_origin_column, int new_step, int channel) {
-  set_origin(new_origin_row, new_origin_column, new_step);
-  if (cells == nullptr) return;
-  // byte / 255 of every byte value, computed once.
+namespace {
+
+// byte / 255 of every byte value, computed once.
+const std::array<float, 256>& byte_fractions() {
   static const auto scaled = [] {
     std::array<float, 256> table{};
     for (int b = 0; b < 256; b++) table[b] = b / 255.0f;
     return table;
   }();
-  const bool readable = picture != nullptr && picture->row_table != nullptr;
-  const int bytes = readable ? picture->bytes_per_pixel : 0;
-  // The columns whose pixel lies inside the picture, [first, last): x
-  // moves one way along a row, so they lie side by side.
-  int first = 0, last = 0;
-  if (readable) {
-    while (first < columns && !inside_picture(picture, step * first + origin_column)) first++;
-    last = first;
-    while (last < columns && inside_picture(picture, step * last + origin_column)) last++;
+  return scaled;
+}
+
+// The colour fields lie side by side in a cell, red to hue and the hue's
+// axes to brightness: each four of them are written at once.
+static_assert(offsetof(grid_cell, hue) == offsetof(grid_cell, red) + 12 &&
+                  offsetof(grid_cell, hue_yellow_blue) == offsetof(grid_cell, red) + 16 &&
+                  offsetof(grid_cell, brightness) == offsetof(grid_cell, red) + 28,
+              "a cell's colour fields follow one another");
+static_assert(offsetof(grid_cell, magnitude) == offsetof(grid_cell, direction) + 4,
+              "a cell's magnitude follows its direction");
+
+// The gradients' blocks run over a whole block, also past the row's end
+// (into the value rows' zero tail; those results are not kept), so that the
+// compiler can take several cells at once.
+constexpr int GRADIENT_BLOCK = 64;
+
+}  // namespace
+
+// What sampling needs of the picture, worked out once for all rows.
+struct image_grid::sampling {
+  const sPicture* picture;
+  bool readable;
+  int bytes;
+  int first, last;  // the columns whose pixel lies inside the picture, [first, last)
+  int working;      // the channel that gives the working value, 3 the brightness
+};
+
+image_grid::sampling image_grid::start_sampling(const sPicture* picture, int channel) const {
+  sampling s{};
+  s.picture = picture;
+  s.readable = picture != nullptr && picture->row_table != nullptr;
+  s.bytes = s.readable ? picture->bytes_per_pixel : 0;
+  // x moves one way along a row, so the columns inside lie side by side.
+  if (s.readable) {
+    while (s.first < columns && !inside_picture(picture, step * s.first + origin_column))
+      s.first++;
+    s.last = s.first;
+    while (s.last < columns && inside_picture(picture, step * s.last + origin_column)) s.last++;
   }
-  const auto blank = [](grid_cell* cell) {
+  s.working = channel == 128 ? 0 : channel == 256 ? 1 : channel == 512 ? 2 : 3;
+  return s;
+}
+
+void image_grid::sample_row(const sampling& s, int r, float* values) {
+  const std::array<float, 256>& scaled = byte_fractions();
+  const auto blank = [values](grid_cell* line, int c) {
+    grid_cell* const cell = &line[c];
     cell->red = cell->green = cell->blue = 0;
     cell->hue = cell->hue_yellow_blue = cell->hue_red_green = 0;
     cell->saturation = cell->brightness = cell->value = 0;
+    if (values != nullptr) values[c] = 0;
   };
-  // The colour fields lie side by side in a cell, red to hue and the hue's
-  // axes to brightness: each four of them are written at once.
-  static_assert(offsetof(grid_cell, hue) == offsetof(grid_cell, red) + 12 &&
-                    offsetof(grid_cell, hue_yellow_blue) == offsetof(grid_cell, red) + 16 &&
-                    offsetof(grid_cell, brightness) == offsetof(grid_cell, red) + 28,
-                "a cell's colour fields follow one another");
-  const int working = channel == 128 ? 0 : channel == 256 ? 1 : channel == 512 ? 2 : 3;
-  for (int r = 0; r < rows; r++) {
-    const int y = step * r + origin_row;
-    const unsigned char* row =
-        readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
-    grid_cell* const line = &cells[static_cast<long>(r) * columns];
-    if (row == nullptr) {
-      for (int c = 0; c < columns; c++) blank(&line[c]);
-      continue;
-    }
-    for (int c = 0; c < first; c++) blank(&line[c]);
-    for (int c = last; c < columns; c++) blank(&line[c]);
-    for (int c0 = first; c0 < last; c0 += 4) {
-      const int n = std::min(4, last - c0);
-      four_floats channels[4] = {};  // red, green, blue, then the brightness
+  const sPicture* const picture = s.picture;
+  const int y = step * r + origin_row;
+  const unsigned char* row =
+      s.readable && y >= 0 && y < picture->rows ? picture->row_table[y] : nullptr;
+  grid_cell* const line = &cells[static_cast<long>(r) * columns];
+  if (row == nullptr) {
+    for (int c = 0; c < columns; c++) blank(line, c);
+    return;
+  }
+  for (int c = 0; c < s.first; c++) blank(line, c);
+  for (int c = s.last; c < columns; c++) blank(line, c);
+  for (int c0 = s.first; c0 < s.last; c0 += 4) {
+    const int n = std::min(4, s.last - c0);
+    four_floats channels[4] = {};  // red, green, blue, then the brightness
+    const auto pixel_of = [&](int i) {
+      return row + static_cast<long>(step * (c0 + i) + origin_column) * s.bytes;
+    };
+    if (n == 4) {
+      // Four whole pixels: each channel is put together in registers (lane
+      // by lane through memory, its load would wait for the four stores).
+      const unsigned char* const p[4] = {pixel_of(0), pixel_of(1), pixel_of(2), pixel_of(3)};
+      const auto lanes = [&](int byte) {
+        return four_floats{scaled[p[0][byte]], scaled[p[1][byte]], scaled[p[2][byte]],
+                           scaled[p[3][byte]]};
+      };
+      if (s.bytes >= 3) {
+        channels[2] = lanes(0);
+        channels[1] = lanes(1);
+        channels[0] = lanes(2);
+      } else {
+        channels[0] = channels[1] = channels[2] = lanes(0);
+      }
+    } else {
       for (int i = 0; i < n; i++) {
-        const unsigned char* pixel = row + static_cast<long>(step * (c0 + i) + origin_column) * bytes;
-        if (bytes >= 3) {
+        const unsigned char* pixel = pixel_of(i);
+        if (s.bytes >= 3) {
           channels[2][i] = scaled[pixel[0]];
           channels[1][i] = scaled[pixel[1]];
           channels[0][i] = scaled[pixel[2]];
@@ -221,19 +272,57 @@ void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
           channels[0][i] = channels[1][i] = channels[2][i] = scaled[pixel[0]];
         }
       }
-      four_floats hue, saturation, yellow_blue, red_green;
-      channels[3] = colour_fields(channels[0], channels[1], channels[2], &hue, &saturation,
-                                  &yellow_blue, &red_green);
-      four_floats first_four[4], second_four[4];
-      transpose_four(channels[0], channels[1], channels[2], hue, first_four);
-      transpose_four(yellow_blue, red_green, saturation, channels[3], second_four);
-      for (int i = 0; i < n; i++) {
-        char* const cell = reinterpret_cast<char*>(&line[c0 + i]);
-        std::memcpy(cell + offsetof(grid_cell, red), &first_four[i], sizeof(four_floats));
-        std::memcpy(cell + offsetof(grid_cell, hue_yellow_blue), &second_four[i], sizeof(four_floats));
-        line[c0 + i].value = channels[working][i];
-      }
     }
+    four_floats hue, saturation, yellow_blue, red_green;
+    channels[3] = colour_fields(channels[0], channels[1], channels[2], &hue, &saturation,
+                                &yellow_blue, &red_green);
+    four_floats first_four[4], second_four[4];
+    transpose_four(channels[0], channels[1], channels[2], hue, first_four);
+    transpose_four(yellow_blue, red_green, saturation, channels[3], second_four);
+    for (int i = 0; i < n; i++) {
+      char* const cell = reinterpret_cast<char*>(&line[c0 + i]);
+      std::memcpy(cell + offsetof(grid_cell, red), &first_four[i], sizeof(four_floats));
+      std::memcpy(cell + offsetof(grid_cell, hue_yellow_blue), &second_four[i], sizeof(four_floats));
+      line[c0 + i].value = channels[s.working][i];
+      if (values != nullptr) values[c0 + i] = channels[s.working][i];
+    }
+  }
+}
+
+void image_grid::sample_picture(const sPicture* picture, int new_origin_row,
+                                int new_origin_column, int new_step, int channel) {
+  set_origin(new_origin_row, new_origin_column, new_step);
+  if (cells == nullptr) return;
+  const sampling s = start_sampling(picture, channel);
+  for (int r = 0; r < rows; r++) sample_row(s, r, nullptr);
+}
+
+void image_grid::sample_with_gradients(const sPicture* picture, int new_origin_row,
+                                       int new_origin_column, int new_step, int channel) {
+  set_origin(new_origin_row, new_origin_column, new_step);
+  if (cells == nullptr) return;
+  const sampling s = start_sampling(picture, channel);
+  if (rows < 3 || columns < 3) {
+    for (int r = 0; r < rows; r++) sample_row(s, r, nullptr);
+    return;
+  }
+  // Each row's gradients are worked out as soon as the row below it is
+  // sampled, from the values just sampled, while its cells are still in
+  // the cache: the cells are passed over once, not twice.
+  const size_t padded = static_cast<size_t>(columns) + GRADIENT_BLOCK + 2;
+  std::vector<float> buffers(3 * padded, 0.0f);
+  float* above = buffers.data();
+  float* here = above + padded;
+  float* below = here + padded;
+  sample_row(s, 0, above);
+  sample_row(s, 1, here);
+  for (int r = 1; r <= rows - 2; r++) {
+    sample_row(s, r + 1, below);
+    gradient_row(r, above, here, below);
+    float* const oldest = above;
+    above = here;
+    here = below;
+    below = oldest;
   }
 }
 
@@ -298,18 +387,46 @@ float image_grid::gradient_y(int r, int c) {
                              value_at(r - 1, c - 1), value_at(r - 1, c), value_at(r - 1, c + 1));
 }
 
+void image_grid::gradient_row(int r, const float* above, const float* here, const float* below) {
+  float gxs[GRADIENT_BLOCK], gys[GRADIENT_BLOCK];
+  float directions[GRADIENT_BLOCK], magnitudes[GRADIENT_BLOCK];
+  grid_cell* const line = &cells[static_cast<long>(r) * columns];
+  for (int c0 = 1; c0 <= columns - 2; c0 += GRADIENT_BLOCK) {
+    const float* const a = above + c0;
+    const float* const h = here + c0;
+    const float* const b = below + c0;
+    for (int i = 0; i < GRADIENT_BLOCK; i++) {
+      gxs[i] = weighted_difference(a[i + 1], h[i + 1], b[i + 1], a[i - 1], h[i - 1], b[i - 1]);
+      gys[i] = weighted_difference(b[i - 1], b[i], b[i + 1], a[i - 1], a[i], a[i + 1]);
+    }
+    for (int i = 0; i < GRADIENT_BLOCK; i += 4) {
+      four_floats gx, gy;
+      std::memcpy(&gx, gxs + i, sizeof gx);
+      std::memcpy(&gy, gys + i, sizeof gy);
+      const four_ints flat = (gx == 0) & (gy == 0);
+      const four_floats zero = {0, 0, 0, 0};
+      const four_floats direction = flat ? zero : direction_degrees(gy, gx);
+      // The square root of each lane, rounded as std::sqrt rounds it.
+      const four_floats magnitude =
+          reinterpret_cast<four_floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(gx * gx + gy * gy)));
+      std::memcpy(directions + i, &direction, sizeof direction);
+      std::memcpy(magnitudes + i, &magnitude, sizeof magnitude);
+    }
+    const int n = std::min(GRADIENT_BLOCK, columns - 1 - c0);
+    for (int i = 0; i < n; i++) {
+      const float pair[2] = {directions[i], magnitudes[i]};
+      std::memcpy(reinterpret_cast<char*>(&line[c0 + i]) + offsetof(grid_cell, direction), pair,
+                  sizeof pair);
+    }
+  }
+}
+
 void image_grid::compute_gradients() {
   if (cells == nullptr || rows < 3 || columns < 3) return;
   // The values of three rows side by side, the oldest row's buffer taking
-  // the next row: each cell's value is read once from the cells. The
-  // blocks below run over a whole block, also past the row's end (into the
-  // buffers' zero tail; those results are not kept), so that the compiler
-  // can take several cells at once.
-  constexpr int BLOCK = 64;
-  static_assert(offsetof(grid_cell, magnitude) == offsetof(grid_cell, direction) + 4,
-                "a cell's magnitude follows its direction");
+  // the next row: each cell's value is read once from the cells.
   const size_t width = static_cast<size_t>(columns);
-  const size_t padded = width + BLOCK + 2;
+  const size_t padded = width + GRADIENT_BLOCK + 2;
   std::vector<float> buffers(3 * padded, 0.0f);
   float* above = buffers.data();
   float* here = above + padded;
@@ -320,36 +437,9 @@ void image_grid::compute_gradients() {
   };
   take_values(0, above);
   take_values(1, here);
-  float gxs[BLOCK], gys[BLOCK], directions[BLOCK], squares[BLOCK];
   for (int r = 1; r <= rows - 2; r++) {
     take_values(r + 1, below);
-    grid_cell* const line = &cells[static_cast<long>(r) * columns];
-    for (int c0 = 1; c0 <= columns - 2; c0 += BLOCK) {
-      const float* const a = above + c0;
-      const float* const h = here + c0;
-      const float* const b = below + c0;
-      for (int i = 0; i < BLOCK; i++) {
-        gxs[i] = weighted_difference(a[i + 1], h[i + 1], b[i + 1], a[i - 1], h[i - 1], b[i - 1]);
-        gys[i] = weighted_difference(b[i - 1], b[i], b[i + 1], a[i - 1], a[i], a[i + 1]);
-      }
-      for (int i = 0; i < BLOCK; i += 4) {
-        four_floats gx, gy;
-        std::memcpy(&gx, gxs + i, sizeof gx);
-        std::memcpy(&gy, gys + i, sizeof gy);
-        const four_ints flat = (gx == 0) & (gy == 0);
-        const four_floats zero = {0, 0, 0, 0};
-        const four_floats direction = flat ? zero : direction_degrees(gy, gx);
-        const four_floats square = gx * gx + gy * gy;
-        std::memcpy(directions + i, &direction, sizeof direction);
-        std::memcpy(squares + i, &square, sizeof square);
-      }
-      const int n = std::min(BLOCK, columns - 1 - c0);
-      for (int i = 0; i < n; i++) {
-        const float pair[2] = {directions[i], std::sqrt(squares[i])};
-        std::memcpy(reinterpret_cast<char*>(&line[c0 + i]) + offsetof(grid_cell, direction), pair,
-                    sizeof pair);
-      }
-    }
+    gradient_row(r, above, here, below);
     float* const oldest = above;
     above = here;
     here = below;

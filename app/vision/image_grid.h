@@ -78,6 +78,10 @@ class image_grid {
   // Channel 128 red, 256 green, 512 blue, any other brightness.
   void sample_picture(const sPicture* picture, int origin_row, int origin_column, int step,
                       int channel);
+  // sample_picture and then compute_gradients, in one pass over the cells:
+  // the cells come out as the two calls leave them.
+  void sample_with_gradients(const sPicture* picture, int origin_row, int origin_column,
+                             int step, int channel);
 
   grid_cell* cell_at(int row, int column);
   float value_at(int row, int column);
@@ -109,6 +113,14 @@ class image_grid {
   grid_area* largest_area();
 
  private:
+  struct sampling;
+  sampling start_sampling(const sPicture* picture, int channel) const;
+  // Samples row r of the cells; values (null: none) gets the row's working
+  // values.
+  void sample_row(const sampling& s, int r, float* values);
+  // The direction and magnitude of row r's inner cells from the working
+  // values of rows r - 1, r and r + 1 (each padded behind the row's end).
+  void gradient_row(int r, const float* above, const float* here, const float* below);
   int32_t cell_capacity = 0;
   bool inside(int row, int column) const {
     return row >= 0 && row < rows && column >= 0 && column < columns && cells != nullptr;

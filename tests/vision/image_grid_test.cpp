@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "picture_fixture.h"
@@ -189,6 +191,49 @@ TEST(ImageGrid, SamplingReadsBlueGreenRedAndZeroesCellsOutsideThePicture) {
   }
   grid.sample_picture(picture.get(), 0, 0, 2, 128);
   EXPECT_FLOAT_EQ(grid.value_at(0, 1), 1);
+}
+
+// The edge tools' one pass leaves every cell as sampling and then the
+// gradients do: grids with and without inner cells, wider than a block of
+// the gradients, partly or wholly outside the picture, at several steps,
+// channels and pixel sizes; what neither writes (the marks, the labels,
+// the border cells' gradients) is kept.
+TEST(ImageGrid, OnePassLeavesTheCellsAsSamplingAndThenTheGradientsDo) {
+  struct Case {
+    const char* what;
+    int rows, columns, origin_row, origin_column, step, channel, bytes;
+  } cases[] = {
+      {"inside, step 1", 40, 150, 0, 0, 1, 0, 3},
+      {"one block and a cell", 5, 67, 3, 2, 1, 256, 3},
+      {"partly outside on every side", 30, 90, -7, -11, 2, 128, 3},
+      {"past the right and the bottom", 25, 60, 90, 170, 3, 512, 3},
+      {"wholly outside", 6, 9, 500, 500, 1, 0, 3},
+      {"grey pixels", 20, 70, 1, 1, 2, 0, 1},
+      {"three by three", 3, 3, 10, 10, 1, 0, 3},
+      {"no inner cells", 2, 40, 0, 0, 1, 0, 3},
+      {"one column", 12, 1, 0, 0, 1, 0, 3},
+  };
+  std::mt19937 draw(3);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test_picture picture(200, 120, k.bytes);
+    for (unsigned char& byte : picture.pixels) byte = static_cast<unsigned char>(draw());
+    image_grid two_calls(k.rows, k.columns), one_pass(k.rows, k.columns);
+    const size_t bytes = static_cast<size_t>(k.rows) * k.columns * sizeof(grid_cell);
+    std::vector<unsigned char> before(bytes);
+    for (unsigned char& byte : before) byte = static_cast<unsigned char>(draw() % 100);
+    std::memcpy(static_cast<void*>(two_calls.cells), before.data(), bytes);
+    std::memcpy(static_cast<void*>(one_pass.cells), before.data(), bytes);
+    two_calls.sample_picture(picture.get(), k.origin_row, k.origin_column, k.step, k.channel);
+    two_calls.compute_gradients();
+    one_pass.sample_with_gradients(picture.get(), k.origin_row, k.origin_column, k.step,
+                                   k.channel);
+    EXPECT_EQ(std::memcmp(two_calls.cells, one_pass.cells, bytes), 0);
+    EXPECT_NE(std::memcmp(one_pass.cells, before.data(), bytes), 0);
+    EXPECT_EQ(one_pass.origin_row, k.origin_row);
+    EXPECT_EQ(one_pass.origin_column, k.origin_column);
+    EXPECT_EQ(one_pass.step, k.step);
+  }
 }
 
 // Marks the cells of the listed rectangles as selected (label -1).

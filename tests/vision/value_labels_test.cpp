@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,77 @@ TEST(ColourClasses, TheLightLevelScalesTheIntensityBelow1) {
   // A class whose distance is no number never wins.
   const colour_class odd[] = {class_of(8, 0, 0, 0, std::nanf("")), class_of(9, 0, 0, 0, 0.2f)};
   EXPECT_EQ(nearest_colour_class(4, s, odd, 2), 9);
+}
+
+// Many classes, with equal distances and classes of no number among them,
+// and numbers at the ends of the float range: every flag combination and
+// class count chooses what one plain pass over the classes chooses, the
+// first of the nearest.
+TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
+  const auto plain_distance = [](int flags, const colour_class& c, const colour_sample& s,
+                                 double intensity) {
+    const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
+    double d = 0;
+    if (flags & 1) d += std::fabs(c.hue_yellow - hue_yellow) + std::fabs(c.hue_red - hue_red);
+    if (flags & 2) d += std::fabs(c.saturation - saturation);
+    if (flags & 4) d += std::fabs(c.intensity - intensity);
+    if (flags & 8) d += intensity > c.intensity ? intensity - c.intensity : 0.0;
+    if (flags & 16) d += std::fabs(c.intensity - intensity);
+    if (flags & 32) d += std::fabs(c.hue_red - hue_red);
+    if (flags & 64) d += hue_red > c.hue_red ? hue_red - c.hue_red : 0.0;
+    return d;
+  };
+  const double level_was = light_level_factor;
+  light_level_factor = 1.0;
+  std::mt19937 draw(7);
+  // Few values, so that many distances are equal; then values far apart,
+  // below the normal range and beyond any sum in single precision.
+  const std::vector<float> usual = {0, 0.25f, 0.5f, 0.75f, 0.9f};
+  const std::vector<float> extreme = {0,     1e-40f,  3e-40f,   1.2e-38f, 0.5f,
+                                      3e38f, -3e38f, INFINITY, 0.5000001f};
+  // The sample's value stays below 1, which the light level would cut.
+  const std::vector<float> extreme_values = {0, 1e-40f, 0.5f, -3e38f, 0.5000001f};
+  const auto any = [&](const std::vector<float>& of) { return of[draw() % of.size()]; };
+  for (const int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20, 21, 23, 40}) {
+    for (int round = 0; round < 12; round++) {
+      const std::vector<float>& of = round < 8 ? usual : extreme;
+      std::vector<colour_class> classes;
+      for (int k = 0; k < count; k++)
+        classes.push_back(class_of(100 + k, any(of), any(of), any(of), any(of)));
+      if (round % 4 == 3) classes[draw() % count].hue_red = std::nanf("");
+      if (round % 4 == 2) classes[draw() % count].intensity = std::nanf("");
+      colour_sample s{};
+      s.hue_yellow = any(of);
+      s.hue_red = any(of);
+      s.saturation = any(of);
+      s.value = any(round < 8 ? usual : extreme_values);
+      for (int flags = 0; flags < 128; flags++) {
+        int expected = 0;
+        double nearest = INFINITY;
+        for (int k = 0; k < count; k++) {
+          const double d = plain_distance(flags, classes[k], s, s.value);
+          if (d < nearest) {
+            nearest = d;
+            expected = k;
+          }
+        }
+        SCOPED_TRACE(testing::Message()
+                     << count << " classes, round " << round << ", flags " << flags);
+        ASSERT_EQ(nearest_colour_class(flags, s, classes.data(), count), 100 + expected);
+        ASSERT_EQ(nearest_colour_index, expected);
+      }
+    }
+  }
+  // Equal distances whose sums round apart in single precision: the first
+  // class's 1 + 2^-23 is a float, the second's 1 + 2^-24 + 2^-24 rounds to 1
+  // twice on the way; the first still wins.
+  const float half_step = std::ldexp(1.0f, -24);
+  const colour_class rounded_apart[] = {class_of(31, 1, 2 * half_step, 0, 0),
+                                        class_of(32, 1, half_step, half_step, 0)};
+  colour_class_table table;
+  prepare_colour_classes(&table, rounded_apart, 2);
+  EXPECT_EQ(nearest_colour_class(3, colour_sample{}, table), 31);
+  light_level_factor = level_was;
 }
 
 }  // namespace

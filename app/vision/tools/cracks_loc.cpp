@@ -101,7 +101,9 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
   if (!bounded_window_cells(picture, find, step, &rows, &columns)) return find;
   image_grid& grid = measurement_grid;
   grid.resize(rows, columns);
-  grid.sample_picture(picture, y0, x0, step, find->class_flags);
+  // The gradients change no working value, so the histogram of the values
+  // may follow them.
+  grid.sample_with_gradients(picture, y0, x0, step, find->class_flags);
 
   uint16_t histogram[256] = {};
   for (int row = 0; row < rows; row++)
@@ -112,7 +114,6 @@ mez_find* tool_cracks_loc(const sPicture* picture, mez_find* find, int index, me
   const double dark_level = cutlist(histogram, trunc_value(find->prop_values[10]), 256) / 256.0;
   tracef("%s =%6.8f", "lolev", dark_level);
   const double threshold = find->prop_values[6];
-  grid.compute_gradients();
   grid.trace_direction_histogram(static_cast<float>(threshold));
 
   empty(&crack_points);

@@ -44,8 +44,7 @@ display_window start(const sPicture* picture, mez_find* find, bool clear) {
     grid.resize_and_clear(w.rows, w.columns);
   else
     grid.resize(w.rows, w.columns);
-  grid.sample_picture(picture, w.y0, w.x0, w.step, find->class_flags);
-  grid.compute_gradients();
+  grid.sample_with_gradients(picture, w.y0, w.x0, w.step, find->class_flags);
   grid.mark_strong_edges(static_cast<float>(find->prop_values[5]), BLUE);
   return w;
 }

@@ -1,0 +1,236 @@
+// Reading an item from its file: the header fields, the slots that the
+// group's field definitions and their repeat rules give (an item needing
+// more slots than it holds is refused whole), the table slots' rows and the
+// "-{B" sub-table sections behind the item section, then the item stored in
+// the group's ring and told to the group's callback.
+#include "app/store/item_reading.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/shell/basics.h"
+#include "app/shell/trace_format.h"
+#include "app/store/group_folders.h"
+#include "app/store/group_loader.h"
+#include "app/store/item_ring.h"
+#include "app/store/load_support.h"
+#include "app/store/store_groups.h"
+#include "shared/host_callbacks.h"
+#include "shared/item_file.h"
+#include "shared/item_rows.h"
+#include "shared/library_trace.h"
+#include "shared/section_reader.h"
+#include "shared/text_utils.h"
+
+namespace group_loading {
+
+namespace {
+int scratch_slots_dirty = 0;
+}  // namespace
+
+// Only the header and the slots an item uses are copied to its record, so a
+// ring slot's untouched pages cost no memory.
+sUser scratch_item;
+bool item_file_broken = false;
+bool item_file_stored = false;
+
+void clear_scratch() {
+  std::memset(static_cast<void*>(&scratch_item), 0,
+              offsetof(sUser, param_slots) + static_cast<size_t>(scratch_slots_dirty) * sizeof(s1P));
+  scratch_slots_dirty = 0;
+}
+
+namespace {
+
+// The number of slots a field's repeat rule gives, and whether they are
+// numbered; slots are the ones made so far for this item.
+int repeat_count(const sRepeat_Rule* rule, S0buffer* slots, bool* repeated) {
+  *repeated = false;
+  if (rule == nullptr) return 1;
+  const int made = num_in_buffer(slots);
+  auto earlier = [&](bool with_operand) -> const s1P* {
+    for (int i = 0; i < made; i++) {
+      const s1P* s = static_cast<const s1P*>(position_in_buffer(slots, i));
+      if (s != nullptr && strings_compare(s->key, rule->count_key) &&
+          (!with_operand || strings_compare(s->value, rule->operand)))
+        return s;
+    }
+    return nullptr;
+  };
+  if (strings_compare(rule->op, "#")) {
+    const s1P* count = earlier(false);
+    if (count == nullptr) return 0;
+    *repeated = true;
+    long n = std::atol(count->value);
+    for (const char* c = std::strchr(count->value, ','); c; c = std::strchr(c + 1, ','))
+      n += std::atol(c + 1);
+    return n > 0 ? static_cast<int>(n > INT32_MAX ? INT32_MAX : n) : 0;
+  }
+  if (strings_compare(rule->op, "==")) return earlier(true) ? 1 : 0;
+  if (strings_compare(rule->op, "=S=")) return strings_compare(rule->count_key, rule->operand) ? 1 : 0;
+  if (strings_compare(rule->op, "=Tray_App=")) {
+    sUser* application = &Plint_Setup_Application;
+    return strings_compare(item_field_value(application, 3), "Pick And Place On a Tray") ? 1 : 0;
+  }
+  if (strings_compare(rule->op, "#V#")) {
+    dll_trace_text("### BPath ^****", rule->count_key);
+    *repeated = true;
+    const long n = rule->count_key ? std::atol(rule->count_key) : 0;
+    return n > 0 ? static_cast<int>(n > INT32_MAX ? INT32_MAX : n) : 0;
+  }
+  return 0;
+}
+
+// Builds the item's parameter slots from the section just read. Returns the
+// number of slots the item needs (more than it holds means the item cannot
+// be loaded whole) and counts its tables.
+int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
+  *tables = 0;
+  int needed = 0;
+  static s1P slot;
+  for (int w = 0; group->fields != nullptr && w < group->field_count; w++) {
+    const sTitles& def = group->fields[w];
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+    slot.title_index = w;
+    slot.group_index = number;
+    str_set(slot.key, def.key, SLOT_KEY_SIZE);
+    bool repeated = false;
+    const int n = repeat_count(def.repeat, &item->params, &repeated);
+    for (int m = 1; m <= n; m++) {
+      if (++needed > ITEM_MAX_SLOTS) break;
+      slot.nth = m;
+      if (repeated) {
+        slot.flags |= S1P_REPEATED;
+        char suffix[16];
+        format_text(suffix, sizeof suffix, "[%d]:", m);
+        str_set(slot.key, def.key, SLOT_KEY_SIZE);
+        const int len = lengthstr(slot.key);
+        if (len > 0) slot.key[len - 1] = 0;
+        add_string(slot.key, suffix, SLOT_KEY_SIZE);
+      }
+      const char* value = getshoot(slot.key);
+      if (value != nullptr) str_set(slot.value, value, SLOT_VALUE_SIZE);
+      if (def.type_flags & TYPE_TABLE) {
+        fill_item_branch(group, const_cast<sTitles*>(&def), &slot);
+        ++*tables;
+      }
+      put_to_buffer(&item->params, &slot);
+    }
+    if (needed > ITEM_MAX_SLOTS) break;
+  }
+  return needed;
+}
+
+// The last column of a table definition that is itself a table.
+sTitles* sub_table_column(const sTitles* def) {
+  sTitles* columns = title_columns(def);
+  sTitles* last = nullptr;
+  for (int c = 0; columns != nullptr && c < def->count; c++)
+    if (columns[c].type_flags & TYPE_TABLE) last = &columns[c];
+  return last;
+}
+
+// The "-{B" sections behind the item section: sub-tables of table slots.
+void read_branch_sections(sAny_Group* group, sUser* item, FILE* file) {
+  static char id[ITEM_TEXT_SIZE];
+  static char branch[ITEM_TEXT_SIZE];
+  while (read_item_line(file)) {
+    if (std::strncmp(item_line(), "-{B", 3) != 0) continue;
+    do_fn_heder(file);
+    if (!order_section_whole()) item_file_broken = true;
+    const char* id_value = getshoot("ID:");
+    const char* branch_value = getshoot("Branch:");
+    if (branch_value == nullptr) continue;
+    str_set(id, id_value ? id_value : "", ITEM_TEXT_SIZE);
+    str_set(branch, branch_value, ITEM_TEXT_SIZE);
+    const int n = num_in_buffer(&item->params);
+    for (int i = 0; i < n; i++) {
+      s1P* slot = static_cast<s1P*>(position_in_buffer(&item->params, i));
+      const sTitles* def = slot_title(group, slot);
+      if (def == nullptr || !(def->type_flags & TYPE_TABLE)) continue;
+      if (!strings_compare(branch, trimdots(def->key))) continue;
+      sTitles* column = sub_table_column(def);
+      if (column != nullptr) fill_root_branch(id, group, column, slot);
+    }
+  }
+}
+
+// "%u/%u/%02u  %u:%02u" of the local time; the files of a store are mostly
+// written in the same few seconds, whose text is kept.
+void file_date_text(time_t written, char* text) {
+  static bool kept_any = false;
+  static time_t kept_time = 0;
+  static char kept[64];
+  if (!kept_any || written != kept_time) {
+    struct tm t {};
+    localtime_r(&written, &t);
+    format_text(kept, sizeof kept, "%u/%u/%02u  %u:%02u", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900 - 2000, t.tm_hour, t.tm_min);
+    kept_any = true;
+    kept_time = written;
+  }
+  str_set(text, kept, ITEM_TEXT_SIZE);
+}
+
+}  // namespace
+
+void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file,
+               const struct stat* file_status) {
+  while (std::strncmp(item_line(), "-{", 2) != 0)
+    if (!read_item_line(file)) return;
+  clear_scratch();
+  sUser* item = &scratch_item;
+  str_set(item->folder, entry->folder, ITEM_TEXT_SIZE);
+  init_fixed_buffer(&item->params, "B HED", 0, ITEM_MAX_SLOTS, sizeof(s1P));
+  struct stat st {};
+  if (file_status != nullptr || fstat(fileno(file), &st) == 0)
+    file_date_text(file_status != nullptr ? file_status->st_mtime : st.st_mtime, item->file_date);
+  do_fn_heder(file);
+  if (!order_section_whole()) item_file_broken = true;
+  str_set(item->file_name, entry->file_name, ITEM_TEXT_SIZE);
+  item_name_from_file(item->Name, entry->file_name);
+  if (const char* v = getshoot("Notes:")) str_set(item->Notes, v, ITEM_NOTES_SIZE);
+  if (const char* v = getshoot("Setup_By:")) str_set(item->Setup_By, v, ITEM_TEXT_SIZE);
+  if (const char* v = getshoot("Obj_ID:")) item->Obj_ID = std::atoi(v);
+  if (const char* v = getshoot("Setup_Version:")) item->Setup_Version = std::atof(v);
+  item->group_index = number;
+  int tables = 0;
+  const int needed = make_item_slots(group, number, item, &tables);
+  scratch_slots_dirty = num_in_buffer(&item->params);
+  if (needed > ITEM_MAX_SLOTS) {
+    // Loading a part of it would lose the rest at the next save.
+    format_text(guse, TEXT_SIZE, "%s/%s needs %d fields, an item holds %d", group->folder,
+             entry->file_name, needed, ITEM_MAX_SLOTS);
+    dll_warn("Item Not Loaded - Too Many Fields", guse);
+    return;
+  }
+  if (tables > 0) read_branch_sections(group, item, file);
+  sUser* stored = store_item(group, item, scratch_slots_dirty);
+  if (stored == nullptr) {
+    dll_warn("Item Not Loaded - Group Full", entry->file_name);
+    return;
+  }
+  item_file_stored = true;
+  // The callback may read item files of its own: their lines come from the
+  // files again.
+  set_item_lines(nullptr, 0);
+  if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
+}
+
+}  // namespace group_loading
+
+void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file) {
+  group_loading::load_item(group, number, entry, file, nullptr);
+}
+
+void item_name_from_file(char* name, const char* file_name) {
+  str_set(name, file_name, ITEM_TEXT_SIZE);
+  for (int i = lengthstr(name) - 1; i >= 1; i--)
+    if (name[i] == '.') {
+      name[i] = 0;
+      break;
+    }
+}

@@ -1,0 +1,33 @@
+// Reading one item from its file's lines: the item built in a scratch
+// record, its slots by the group's field definitions and repeat rules, and
+// the sub-table sections behind it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "app/store/folder_listing.h"
+#include "shared/store_item.h"
+#include "shared/variables.h"
+
+namespace group_loading {
+
+// Items are built here and then stored in the group's ring.
+extern sUser scratch_item;
+// Empties the scratch item: its header and the slots the last item used.
+void clear_scratch();
+
+// Whether the item file read last was broken: a section of it ended before
+// its end mark (a truncated file) or lost texts.
+extern bool item_file_broken;
+// Whether its item was stored.
+extern bool item_file_stored;
+
+// The item of an opened item file (its lines from the file or from the text
+// set_item_lines gave); file_status is the file's (null: taken from the
+// stream).
+void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file,
+               const struct stat* file_status);
+
+}  // namespace group_loading
