@@ -14,6 +14,7 @@
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/pallet_pattern.h"
 #include "app/palletising/line_panel.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/shell/dialogs.h"
@@ -266,7 +267,8 @@ int initialise_new_pattern(const New_Pattern& n) {
   // The pass without the robot before the initialisation shows nothing of
   // its own when it finds everything: the window has one job generation.
   const std::vector<std::string> info = pall_test::info_texts();
-  EXPECT_EQ(std::count_if(info.begin(), info.end(), [](const std::string& l) { return l.rfind("Generate_Job", 0) == 0; }),
+  const std::string generate = pall_msg_text(PALL_MSG_GENERATE_JOB);
+  EXPECT_EQ(std::count_if(info.begin(), info.end(), [&](const std::string& l) { return l.rfind(generate, 0) == 0; }),
             1)
       << ::testing::PrintToString(info);
   const std::string job = cell.robot_job("KV0");
