@@ -26,6 +26,7 @@
 
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
+#include "app/shell/main_loop.h"
 #include "app/shell/message_line.h"
 #include "app/store/file_prefetch.h"
 #include "app/store/group_folders.h"
@@ -808,7 +809,8 @@ int load_group_items(sAny_Group* group, int number) {
     format_text(twins, TEXT_SIZE, "%s (%s is found first)", path, first->second.c_str());
     report_store_file("Item File Names Differ Only In Case", twins);
   }
-  for (int i = 0; i < entries; i++) {
+  // A stop signal ends the load between two files: the program is ending.
+  for (int i = 0; i < entries && !stop_signal_seen(); i++) {
     listed_entry(i, &entry);
     // The whole path is the folder's and the relative one behind "/".
     relative_name(entry);
