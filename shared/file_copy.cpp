@@ -112,6 +112,10 @@ int add_file(FILE* destination, const char* path) {
 }
 
 int copy_absolute_directory_from_to(const char* source, const char* destination) {
+  return copy_directory_kept_from_to(source, destination, nullptr);
+}
+
+int copy_directory_kept_from_to(const char* source, const char* destination, bool (*keep)(const char* name)) {
   if (source == nullptr || destination == nullptr) return 1;
   dll_trace_text("Copying From", source);
   dll_trace_text("Copying To", destination);
@@ -122,11 +126,12 @@ int copy_absolute_directory_from_to(const char* source, const char* destination)
   const std::vector<std::string> names = entries_of(source);
   for (const std::string& name : names) {
     struct stat st {};
+    if (keep != nullptr && !keep(name.c_str())) continue;
     if (stat(join(source, name.c_str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     copy_file_to_Diff_Dir(name.c_str(), source, destination);
   }
   for (const std::string& name : names) {
-    if (name[0] == '.') continue;
+    if (keep != nullptr ? !keep(name.c_str()) : name[0] == '.') continue;
     const std::string from = join(source, name.c_str());
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
@@ -135,7 +140,7 @@ int copy_absolute_directory_from_to(const char* source, const char* destination)
     const std::string to = join(destination, name.c_str());
     dll_trace_text("UNDER From", from.c_str());
     dll_trace_text("Under To", to.c_str());
-    copy_absolute_directory_from_to(from.c_str(), to.c_str());
+    copy_directory_kept_from_to(from.c_str(), to.c_str(), keep);
   }
   return 1;
 }

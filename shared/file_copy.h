@@ -27,6 +27,10 @@ ONDARA_API int add_file(FILE* destination, const char* path);
 // are neither plain files nor folders (devices, pipes, links to folders) are
 // not copied.
 ONDARA_API int copy_absolute_directory_from_to(const char* source, const char* destination);
+// The same copy of the entries, files and folders alike, that keep takes by
+// their names (the store's rule for a store folder); with no keep, as above.
+ONDARA_API int copy_directory_kept_from_to(const char* source, const char* destination,
+                                           bool (*keep)(const char* name));
 ONDARA_API int copy_relative_directory_from_to(const char* source, const char* destination);
 
 // next 0: starts a listing of the files of folder matching pattern ("*" and

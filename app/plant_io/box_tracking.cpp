@@ -558,6 +558,7 @@ void open_boxs_in_transit() {
 
 void close_box_tracking() {
   set_plc_ok_to_run(0);
+  tell_plc_cell_stopped();
   const int plc = plc_device();
   if (plc >= 0 && plc < num_modbus_links) write_modbus_write_blocks(&modbus_links[plc]);
   save_line_info();

@@ -58,9 +58,13 @@ const sBLine* row_at(S0buffer* rows, int r) {
 
 int cell_int(const sBLine* row, int cell) { return atoi(bline_cell(row, cell)); }
 
+}  // namespace
+
 bool is_plant_plc(modbus_link* link) {
   return link->item && !strcasecmp(item_field_value(link->item, MODBUS_APPLICATION), "Vanto");
 }
+
+namespace {
 
 // Opens the link's port to its Ethernet item's address; the item's
 // "Ethernet_Port:" when it names one, else the Modbus port 502.
@@ -210,6 +214,11 @@ int write_register_block(modbus_link* link, int from, int length) {
 }
 
 }  // namespace
+
+int write_modbus_registers(modbus_link* link, int first, int count) {
+  if (!link || !link->port.open) return -2;
+  return write_register_block(link, first, count);
+}
 
 int update_modbus_links() {
   modbus_cycle++;

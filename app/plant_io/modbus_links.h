@@ -78,6 +78,11 @@ int open_modbus_link(int i);
 int update_modbus_links();
 void check_modbus_link(modbus_link* link);
 int write_modbus_write_blocks(modbus_link* link);
+// Whether the link's item is the plant PLC's ("Modbus_Application: Vanto").
+bool is_plant_plc(modbus_link* link);
+// Writes the registers first .. first + count - 1 of the image to the
+// device now; 0, or the port's failure (-2: the port is not open).
+int write_modbus_registers(modbus_link* link, int first, int count);
 int save_modbus_register_list(modbus_link* link);
 int load_modbus_register_list(modbus_link* link);
 void remember_modbus_registers(modbus_link* link);

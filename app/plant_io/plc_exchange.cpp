@@ -216,6 +216,19 @@ void set_plc_ok_to_run(int flag) {
   put_register(link, PLC_OK_TO_RUN, flag ? 1 : 0);
 }
 
+void tell_plc_cell_stopped() {
+  // Once polled, the image holds "OK to Run" 0 and the exit's write of the
+  // write blocks sends it.
+  if (plc_link >= 0) return;
+  for (int i = 0; i < num_modbus_links; i++) {
+    modbus_link& link = modbus_links[i];
+    if (!is_plant_plc(&link) || !link.active || link.port.regs.nwords < PLC_MIN_REGISTERS) continue;
+    put_register(link, PLC_OK_TO_RUN, 0);
+    write_modbus_registers(&link, PLC_OK_TO_RUN, 1);
+    return;
+  }
+}
+
 void register_plc_exchange() {
   modbus_plc_hooks.write_status_registers = write_plc_status_registers;
   modbus_plc_hooks.registers_read = plc_registers_read;

@@ -36,6 +36,11 @@ void plc_registers_read(int link, const char* block_id, int first, int count);
 void set_plc_ok_to_run(int flag);
 // The remembered PLC device, -1 before its first poll.
 int plc_device();
+// At the exit, before the PLC's first poll (a stop during the start-up):
+// "OK to Run" 0 written at once to the plant PLC's link, that register
+// alone, as the rest of the image holds nothing of this run. Once the PLC
+// was polled, nothing: the exit's write of the write blocks tells it.
+void tell_plc_cell_stopped();
 // Gives each register of the map its display name.
 void name_plc_registers(int link);
 // Hands both operations to the Modbus polling.

@@ -26,6 +26,7 @@
 #include "shared/lang_text.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/link_icons.h"
+#include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/shell/message_line.h"
 #include "app/store/operator_change.h"
@@ -50,7 +51,8 @@ void register_host_callbacks() {
   keys.dog_row = show_dog_row;
   keys.task_row = show_task_row;
   keys.fatal = fatal_box;
-  keys.warn = show_msg_10s;
+  // A library warning shows for its 10 seconds without holding the tick.
+  keys.warn = show_warning_10s;
   keys.program_version = &program_version;
   keys.user_name = operator_item.Name;
   keys.number = 6;
@@ -113,7 +115,20 @@ const sNamed_Step development_menus[] = {
     {nullptr, register_event_grid_menu},
 };
 
+// After a stop signal the steps left are not run: the program is ending,
+// and they would start the cell on a store whose load stopped. Traced once.
+bool start_up_stopped() {
+  static bool traced = false;
+  if (stop_signal_seen() == 0) return false;
+  if (!traced) {
+    traced = true;
+    trace_number("Start-Up Stopped After Step", num_start_steps_passed);
+  }
+  return true;
+}
+
 void run_named(const char* name, void (*step)()) {
+  if (start_up_stopped()) return;
   if (name) start_step(name);
   step();
 }
@@ -157,11 +172,12 @@ void run_start_up_steps() {
   run_named("wake_up_log", wake_up_log);
   run_named("wake_up_io_bord", wake_up_io_bord);
   trace_pair("Plint_Setup_Application", Plint_Setup_Application.Name);
-  if (application_has_modbus()) run_named("wake_up_modbus", wake_up_modbus);
+  if (!start_up_stopped() && application_has_modbus()) run_named("wake_up_modbus", wake_up_modbus);
   run_named("poll_io_Initiate", poll_io_Initiate);
   // The plant links stand here until the palletising module starts them.
   run_named(nullptr, open_plant_links);
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
+  if (start_up_stopped()) return;
   show_info_line(nullptr);
   if (Win_Ongo) {
     // The trace window starts in the work area, below the main window's
@@ -178,6 +194,7 @@ void run_start_up_steps() {
   // The command line's operator first, then the set-up's default user, so
   // that the default user is the one logged on at the end.
   log_on_at_start(startup_operator_name);
+  if (start_up_stopped()) return;
   log_on_at_start(item_field_value(&Plint_Setup, SETUP_FIELD_DEF_USER));
   if (front && front->Atabs->PageCount() > 0) front->Atabs->ActivePageIndex = 0;
 }

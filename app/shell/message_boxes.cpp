@@ -3,6 +3,7 @@
 
 #include "shared/stopwatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/shell/main_loop.h"
+#include "app/shell/trace_format.h"
 #include "app/shell/window_texts.h"
 #include "shared/text_utils.h"
 
@@ -32,6 +34,10 @@ String box_text(const char* text) {
 // time, a time server) neither stretches nor cuts them.
 double elapsed_ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double monotonic_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The wait holds the window thread (and so the whole cell) for its time, as
@@ -72,7 +78,10 @@ Tform_msg::Tform_msg(TComponent* AOwner) : TForm(AOwner) {
   but_OK->Caption = "OK";
   but_OK->Height = 36;
   but_OK->Align = alBottom;
-  but_OK->OnClick = [](TObject*) { hide_msg(); };
+  but_OK->OnClick = [this](TObject*) {
+    hide_timer->Enabled = false;
+    Hide();
+  };
   box = make_control<TMemo>(this, this, "box");
   box->Align = alClient;
   box->Alignment = taCenter;
@@ -80,6 +89,19 @@ Tform_msg::Tform_msg(TComponent* AOwner) : TForm(AOwner) {
   box->Color = clMaroon;
   box->Font.Color = clYellow;
   box->Font.Size = 19;
+  hide_timer = new TTimer(this);
+  hide_timer->Enabled = false;
+  hide_timer->OnTimer = [this](TObject*) {
+    // The window's timers may come a little early: the rest is waited for.
+    const double left = hide_at_ms - monotonic_ms();
+    if (left >= 1) {
+      hide_timer->Interval = static_cast<int>(std::ceil(left));
+      return;
+    }
+    hide_timer->Enabled = false;
+    // A later showing keeps the window for its own text.
+    if (showings == timed_for) Hide();
+  };
 }
 
 String box_button_text(int button) {
@@ -117,10 +139,14 @@ void show_msg(const char* caption, const char* line1, const char* line2, int ani
   form_msg->Animate1->Active = animate != 0;
   form_msg->Show();
   form_msg->Repaint();
+  ++form_msg->showings;
 }
 
 void hide_msg() {
-  if (form_msg) form_msg->Hide();
+  // A warning still in its time stays: the work that showed its progress
+  // in the window (a copy whose file failed) ends behind it.
+  if (form_msg && !(form_msg->hide_timer->Enabled && form_msg->showings == form_msg->timed_for))
+    form_msg->Hide();
 }
 
 // The message stays its time while the event loop waits for the next
@@ -139,6 +165,20 @@ void show_msg_timed(const char* caption, const char* line1, const char* line2, d
 
 void show_msg_10s(const char* caption, const char* message) {
   show_msg_timed(caption, message, nullptr, 10.0);
+}
+
+void show_msg_for(const char* caption, const char* line1, const char* line2, double seconds) {
+  show_msg(caption, line1, line2, 0);
+  form_msg->timed_for = form_msg->showings;
+  form_msg->hide_at_ms = monotonic_ms() + seconds * 1000.0;
+  form_msg->hide_timer->Enabled = false;
+  form_msg->hide_timer->Interval = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0)));
+  form_msg->hide_timer->Enabled = true;
+}
+
+void show_warning_10s(const char* caption, const char* message) {
+  trace_pair(caption ? caption : "", message ? message : "");
+  show_msg_for(caption, message, nullptr, 10.0);
 }
 
 void warn_box(const char* format, ...) {

@@ -15,6 +15,11 @@ class Tform_msg : public TForm {
   TAnimate* Animate1;
   TMemo* box;
   TButton* but_OK;
+  // Hides the window when the time of show_msg_for is up.
+  TTimer* hide_timer;
+  unsigned long showings = 0;   // each showing counts
+  unsigned long timed_for = 0;  // the showing hide_timer hides
+  double hide_at_ms = 0;        // when, in ms of the monotonic clock
 };
 
 extern Tform_msg* form_msg;
@@ -29,6 +34,14 @@ void show_msg(const char* caption, const char* line1, const char* line2, int ani
 void hide_msg();
 void show_msg_timed(const char* caption, const char* line1, const char* line2, double seconds);
 void show_msg_10s(const char* caption, const char* message);
+// The message window for its time without holding the caller: it is shown
+// and the call returns; a timer hides it when its time is up, unless the
+// window was shown again meanwhile (the later text keeps it).
+void show_msg_for(const char* caption, const char* line1, const char* line2, double seconds);
+// The library's warning (the host callback of cKey_Base): traced and shown
+// for 10 seconds by show_msg_for, so a warning inside a task holds neither
+// the tick nor its watchdogs.
+void show_warning_10s(const char* caption, const char* message);
 void warn_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void wait_seconds(double seconds);
 void wait_ms(double ms);

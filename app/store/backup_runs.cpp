@@ -106,6 +106,7 @@ std::string backup_full_into(const std::string& root, const std::string& title, 
   // The root may lie inside the installation ("Backup_Drive: .."): the
   // backups already there are not copied into the new one.
   const bool copied = copy_tree_leaving_out(base, folder.c_str(), root.c_str()) == 0;
+  if (!copied && drop_stopped_backup(folder)) return "";
   const std::string others = folder + "/Other_Files";
   mkdir(others.c_str(), 0777);
   copy_other_files(others, other_files);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/main_loop.h"
 #include "app/store/folder_tree.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
+#include "shared/library_trace.h"
 
 namespace {
 
@@ -72,8 +74,18 @@ std::string backup_store(const std::string& root, const std::string& title, cons
   localtime_r(&now, &local);
   const std::string folder = dated_backup_folder(root, title, local);
   mkdir(folder.c_str(), 0777);
-  if (copy_tree_logged(store, (folder + "/APP_DATA").c_str(), nullptr) != 0) return "";
+  if (copy_tree_logged(store, (folder + "/APP_DATA").c_str(), nullptr) != 0) {
+    drop_stopped_backup(folder);
+    return "";
+  }
   return folder;
+}
+
+bool drop_stopped_backup(const std::string& folder) {
+  if (!stop_signal_seen()) return false;
+  dll_trace_text("Stopped Backup Deleted", folder.c_str());
+  delete_tree(folder.c_str());
+  return true;
 }
 
 int restore_folder(const std::string& source, const std::string& target, bool delete_first) {

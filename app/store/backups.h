@@ -20,6 +20,10 @@ std::string backup_date_text(const char* path);
 // Copies the store folder into "<dated folder>/APP_DATA"; the dated folder's
 // path, or "" when the copy failed.
 std::string backup_store(const std::string& root, const std::string& title, const char* store);
+// A dated backup whose copy a stop signal cut short is deleted whole: only
+// part of the store, it would be offered to a restore as a backup. True when
+// it was such a backup.
+bool drop_stopped_backup(const std::string& folder);
 
 // Restores a whole backed-up folder onto target. With delete_first the
 // backup is first copied beside target, and only when that copy is complete

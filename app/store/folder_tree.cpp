@@ -117,6 +117,12 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (!belongs_to_store(name)) continue;
+    // A stop signal ends the copy between two files: the program is ending.
+    if (stop_signal_seen()) {
+      dll_trace_text("Copy Stopped", source);
+      closedir(dir);
+      return stop(list, top_level, 1);
+    }
     dll_trace_text("Fname", name);
     char from[PATH_SIZE], to[PATH_SIZE], deeper[PATH_SIZE];
     bool fits = join_path(from, source, name) && join_path(to, destination, name) &&

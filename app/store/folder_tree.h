@@ -11,8 +11,9 @@ constexpr const char* COPY_LIST_FILE = "copy files.txt";
 // Copies the tree under source_root (or under source_root/sub_path) into the
 // same place under destination_root, showing its progress in the message
 // window. Callers pass null for sub_path. 0 when the walk reached its end,
-// 1 when it stopped at a failed file copy, a path that is too long or a
-// destination that lies inside the source. Files of the destination that the
+// 1 when it stopped at a failed file copy, a path that is too long, a
+// destination that lies inside the source or a stop signal (seen between two
+// files, so that no file is left half copied). Files of the destination that the
 // source does not have stay; links to folders are not followed.
 int copy_tree_logged(const char* source_root, const char* destination_root, const char* sub_path);
 // The same copy without the folder left_out and what lies under it: a

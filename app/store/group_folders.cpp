@@ -9,6 +9,7 @@
 
 #include "app/store/group_loader.h"
 #include "app/store/load_support.h"
+#include "app/store/store_entries.h"
 #include "app/store/store_groups.h"
 #include "shared/file_copy.h"
 #include "shared/file_tests.h"
@@ -75,7 +76,8 @@ void copy_old_group_folder(int number) {
   if (dir_exist_qn(group->folder)) return;
   mkdir(group->folder, 0777);
   dll_trace_text("MADE DIR To Copy To", group->folder);
-  copy_absolute_directory_from_to(common, group->folder);
+  // The store's entries (store_entries.h), as a backup takes them.
+  copy_directory_kept_from_to(common, group->folder, belongs_to_store);
 }
 
 // The whole line, however long: a line cut into pieces would split a value

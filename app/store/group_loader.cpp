@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/main_loop.h"
 #include "app/shell/trace_format.h"
 #include "app/store/file_prefetch.h"
 #include "app/store/group_folders.h"
@@ -119,7 +120,8 @@ int load_group_items(sAny_Group* group, int number) {
   replaced.keep_rows_of_items_gone(entries);
   size_t files_taken = 0;
   report_names_differing_in_case(folder, entries);
-  for (int i = 0; i < entries; i++) {
+  // A stop signal ends the load between two files: the program is ending.
+  for (int i = 0; i < entries && !stop_signal_seen(); i++) {
     listed_entry(i, &entry);
     // The whole path is the folder's and the relative one behind "/".
     relative_name(entry);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/shell/main_loop.h"
 #include "app/store/app_generator_window.h"
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
@@ -44,6 +45,8 @@ void assemble_groups() {
   load_common_group(GRP_SETUPS);
   load_common_group(GRP_LANGUAGES);
   load_common_group(GRP_APPLICATIONS);
+  // A load a stop signal cut short has not found the set-up: none is asked for.
+  if (stop_signal_seen()) return;
   sUser* setup = get_item_by_name(GRP_SETUPS, startup_setup_name);
   if (setup == nullptr) {
     dll_trace_text("Startup File not found", startup_setup_name);
@@ -89,7 +92,8 @@ int set_group_folders_and_load() {
     dll_trace_text("ITEM DIR", group->folder);
   }
   int loaded = 0;
-  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+  // After a stop signal the groups left are not loaded: the program is ending.
+  for (int g = 0; g < NUM_STORE_GROUPS && !stop_signal_seen(); g++) {
     sAny_Group* group = store_group(g);
     if (group == nullptr) continue;
     dll_trace_text("RUN 2 DIR", group->folder);

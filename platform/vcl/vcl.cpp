@@ -2454,7 +2454,10 @@ void TApplication::ProcessMessagesFor(int ms) {
 
 void TApplication::Terminate() {
   terminated_ = true;
-  QCoreApplication::quit();
+  // The loop ends as the window library's does at its quit message, asking
+  // no window first: Qt's quit asks every window to close, and one that
+  // refuses (the splash, while the start-up runs) kept the program going.
+  QCoreApplication::exit(0);
 }
 
 namespace {

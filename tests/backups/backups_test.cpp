@@ -2,8 +2,16 @@
 #include "app/store/backups.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "app/shell/main_loop.h"
+#include "app/store/folder_tree.h"
+#include "shared/periodic_tasks.h"
 #include "tests/backups/tree_support.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -125,6 +133,70 @@ TEST_F(BackupTest, FailedRestoreKeepsTheCurrentStore) {
   EXPECT_EQ(restore_folder((root / "missing").string(), store.string(), true), -1);
   EXPECT_EQ(restore_folder((root / "missing").string(), store.string(), false), -1);
   EXPECT_EQ(tree_listing(store), original);
+}
+
+namespace {
+int stop_signal_raised() { return raise(SIGTERM); }
+}  // namespace
+
+// A stop signal that comes while a backup's or a restore's copy runs (the
+// copy holds the tick; the plant's task that runs meanwhile raises it here)
+// ends the copy between two files. The backup begun is deleted whole: only
+// part of the store, it would be offered to a restore as a backup. A restore
+// with deletion first leaves the store as it was. Each case runs in a
+// process of its own, as the signal is the process's.
+TEST_F(BackupTest, AStopSignalDuringTheCopyLeavesNoPartOfABackupAndTheStoreWhole) {
+  // Files enough for a copy of a tenth of a second or more.
+  constexpr int BULK_FILES = 4000;
+  for (int i = 0; i < BULK_FILES; i++)
+    write_file(store / "Bulk" / ("item_" + std::to_string(i) + ".txt"), std::string(4096, 'x'));
+  const auto original = tree_listing(store);
+  const fs::path saved_root = root / "saved";
+  fs::create_directories(saved_root);
+  const std::string made = backup_store(saved_root.string(), "whole", store.c_str());
+  ASSERT_FALSE(made.empty());
+  const fs::path saved = fs::path(made) / "APP_DATA";
+  for (const auto& e : fs::recursive_directory_iterator(saved))
+    if (e.is_regular_file() && e.path().filename().string().rfind("item_", 0) == 0) write_file(e.path(), "older");
+  fs::remove(root / COPY_LIST_FILE);
+
+  struct Stopped_Copy {
+    const char* what;
+    std::function<bool()> run;  // true: the copy gave its failure
+  };
+  const fs::path backups = root / "backups";
+  const std::vector<Stopped_Copy> copies = {
+      {"backup", [&] { return backup_store(backups.string(), "stopped", store.c_str()).empty(); }},
+      {"restore with deletion first", [&] { return restore_folder(saved.string(), store.string(), true) == -1; }},
+  };
+  for (const Stopped_Copy& copy : copies) {
+    SCOPED_TRACE(copy.what);
+    const pid_t child = fork_with_windows();
+    if (child == 0) {
+      prance_init();
+      prs plant{};
+      std::strncpy(plant.name, "plant", sizeof plant.name - 1);
+      plant.flags = PRANCE_PLANT_DATA;
+      plant.fn = stop_signal_raised;
+      add_any_prance(&SYS_prance, plant);
+      loop_ticks = 2;  // the loop runs its tasks
+      shutting_down = 0;
+      end_on_stop_signals();
+      const bool failed = copy.run();
+      _exit(failed && stop_signal_seen() == SIGTERM ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy stopped at the signal";
+    const size_t copied = read_lines(root / COPY_LIST_FILE).size();
+    EXPECT_GT(copied, 0u) << "the copy had begun";
+    EXPECT_LT(copied, static_cast<size_t>(BULK_FILES)) << "and stopped before its end";
+    fs::remove(root / COPY_LIST_FILE);
+    EXPECT_TRUE(fs::is_empty(backups)) << "no part of a backup is left";
+    EXPECT_EQ(tree_listing(store), original) << "the store as it was";
+    EXPECT_FALSE(fs::exists(root / "APP_DATA.restore"));
+    EXPECT_FALSE(fs::exists(root / "APP_DATA.old"));
+  }
 }
 
 TEST_F(BackupTest, NamesThatLeaveTheirFolderAreRefused) {

@@ -8,6 +8,7 @@
 
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
+#include "shared/host_callbacks.h"
 #include "shared/periodic_tasks.h"
 #include "tests/backups/tree_support.h"
 #include "tests/vcl/offscreen_app.h"
@@ -115,19 +116,41 @@ TEST_F(FolderTreeTest, OverwritesOlderCopiesAndKeepsOtherFiles) {
                                                   "/sub/b.txt"}));
 }
 
+// The copy's progress window goes when the copy stops; the library's
+// warning of the file that failed, shown for its time by the program's
+// warning callback, stays in its place.
 TEST_F(FolderTreeTest, FailedFileCopyStopsAndListsEveryEnclosingFolder) {
-  write_file(source / "a" / "b" / "f.txt", "data");
-  // A folder in the way of the file makes its copy fail.
-  fs::create_directories(destination / "a" / "b" / "f.txt");
+  struct Warned {
+    const char* what;
+    void (*warn)(const char*, const char*);
+    bool shown;  // the window shows the warning once the copy stopped
+  };
+  const cKey_Base host = vKey_Base;
+  for (const Warned& warned : {Warned{"no warning callback", nullptr, false},
+                               Warned{"the program's warning", show_warning_10s, true}}) {
+    SCOPED_TRACE(warned.what);
+    fs::remove_all(source);
+    fs::remove_all(destination);
+    fs::remove(root / COPY_LIST_FILE);
+    vKey_Base.warn = warned.warn;
+    write_file(source / "a" / "b" / "f.txt", "data");
+    // A folder in the way of the file makes its copy fail.
+    fs::create_directories(destination / "a" / "b" / "f.txt");
 
-  EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 1);
-  const std::string d = destination.string();
-  EXPECT_EQ(list(), (std::vector<std::string>{
-                        "Making Dir " + d + "/a", "Making Dir " + d + "/a/b",
-                        "File copied new_file_or_dir: " + d + "/a/b/f.txt   old_file_or_dir: " +
-                            source.string() + "/a/b/f.txt",
-                        "Directory  " + d + "/a/b", "Directory  " + d + "/a"}));
-  EXPECT_FALSE(form_msg->Visible);
+    EXPECT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 1);
+    const std::string d = destination.string();
+    EXPECT_EQ(list(), (std::vector<std::string>{
+                          "Making Dir " + d + "/a", "Making Dir " + d + "/a/b",
+                          "File copied new_file_or_dir: " + d + "/a/b/f.txt   old_file_or_dir: " +
+                              source.string() + "/a/b/f.txt",
+                          "Directory  " + d + "/a/b", "Directory  " + d + "/a"}));
+    EXPECT_EQ(static_cast<bool>(form_msg->Visible), warned.shown);
+    if (warned.shown) {
+      EXPECT_EQ(form_msg->Caption.get().utf8(), "Couldnt Open Write File ");
+      form_msg->but_OK->OnClick(form_msg->but_OK);
+    }
+  }
+  vKey_Base = host;
 }
 
 TEST_F(FolderTreeTest, EmptyOrMissingSourceAndCopyIntoItself) {

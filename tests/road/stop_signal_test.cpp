@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
 
 #include "app/program/program.h"
 #include "tests/road/road_cell.h"
@@ -23,7 +25,8 @@ namespace {
 
 using namespace road;
 
-class StopSignal : public ::testing::TestWithParam<int> {
+// The program itself, started as a process of its own on the copy.
+class Started_Program {
  protected:
   // The program on the copy, with the offscreen platform as on a machine
   // without a display.
@@ -65,6 +68,8 @@ class StopSignal : public ::testing::TestWithParam<int> {
   RoadCell cell;
 };
 
+class StopSignal : public ::testing::TestWithParam<int>, public Started_Program {};
+
 TEST_P(StopSignal, EndsTheProgramAsItsExitDoes) {
   const int signal = GetParam();
   cell.start_peers();
@@ -100,6 +105,75 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM,
                                               : info.param == SIGTERM ? "SIGTERM"
                                                                       : "SIGHUP");
                          });
+
+// A long load at start-up: a store of many item files (a group of a font
+// item's copies), the signal sent while the program has that group's folder
+// open. The load stops between two files and the start-up steps left are
+// not run: the program ends within 5 s, never connects its peers, and the
+// files its exit functions write (the box tracking of the run before) and
+// the store's files stay as they were.
+class StopSignalInALoad : public ::testing::Test, public Started_Program {
+ protected:
+  static constexpr int FONT_COPIES = 60000;
+  // Whether one of the process's open files is the folder.
+  static bool has_open(pid_t pid, const fs::path& folder) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code gone;
+      if (fs::read_symlink(fd.path(), gone) == folder) return true;
+    }
+    return false;
+  }
+  static std::vector<std::string> names_under(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(StopSignalInALoad, EndsTheProgramWithinFiveSecondsAndLeavesItsFilesAsTheyWere) {
+  cell.start_peers();
+  const fs::path fonts = fs::canonical(cell.demo.app() / "Fonts");
+  const std::string font = file_text(fonts / "Default.txt");
+  ASSERT_FALSE(font.empty());
+  for (int i = 0; i < FONT_COPIES; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Font_%05d.txt", i);
+    std::ofstream(fonts / name, std::ios::binary) << font;
+  }
+  const fs::path misc = cell.demo.root / "bin" / "Misc_Vars";
+  fs::create_directories(misc);
+  const std::vector<std::pair<std::string, std::string>> left_before = {
+      {"Boxs_In_Transit.txt", "Box:777:IN_TRANSIT_777:1:0\n"},
+      {"Boxs_On_Line_Tip.txt", "Box:0:778:ON_TIP_778\n"},
+      {"Durovazod_Line_Info.txt", "Robot_Line_Info:1:\n"}};
+  for (const auto& [name, text] : left_before) std::ofstream(misc / name, std::ios::binary) << text;
+  const std::vector<std::string> store_before = names_under(cell.demo.root / "APP_DATA");
+
+  const pid_t program = start_program();
+  ASSERT_GT(program, 0);
+  QElapsedTimer loading;
+  loading.start();
+  bool reading = false;
+  while (!(reading = has_open(program, fonts)) && loading.elapsed() < 120000 && waitpid(program, nullptr, WNOHANG) == 0)
+    usleep(1000);
+  if (!reading) kill(program, SIGKILL);
+  ASSERT_TRUE(reading) << "the program read the large group";
+
+  QElapsedTimer stopping;
+  stopping.start();
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  const int status = ended(program, 5000);
+  EXPECT_EQ(status, 0) << "the program ended by itself within 5 s of the signal, with status 0 ("
+                       << stopping.elapsed() << " ms)";
+
+  for (const auto& [name, text] : left_before) EXPECT_EQ(file_text(misc / name), text) << name;
+  EXPECT_EQ(names_under(cell.demo.root / "APP_DATA"), store_before) << "no file made or left in the store";
+  EXPECT_EQ(file_text(fonts / "Font_00000.txt"), font);
+  EXPECT_EQ(cell.plc.count_of("CONNECTED"), 0) << "the start-up went no further than the store";
+  EXPECT_EQ(cell.controller.count_of("CONNECTED"), 0);
+}
 
 // A question open at start-up: the user the command line names must give
 // his code, or the set-up it names is not stored and the engineer is asked
@@ -160,6 +234,10 @@ class StopSignalAtQuestion : public ::testing::TestWithParam<Start_Question> {
     }
     return text.substr(0, text.find('\n'));
   }
+  long plc_requests() {
+    const std::string v = cell.plc.ask("requests", "REQUESTS");
+    return v.size() > 9 ? std::stol(v.substr(9)) : -1;
+  }
   RoadCell cell;
 };
 
@@ -167,8 +245,11 @@ TEST_P(StopSignalAtQuestion, EndsTheProgramWithItsExitFunctions) {
   const Start_Question& question = GetParam();
   cell.start_peers();
   const fs::path misc = cell.demo.root / "bin" / "Misc_Vars";
-  for (const char* name : {"Boxs_In_Transit.txt", "Boxs_On_Line_Tip.txt", "Durovazod_Line_Info.txt"})
+  for (const char* name : {"Boxs_In_Transit.txt", "Boxs_On_Line_Tip.txt", "Durovazod_Line_Info.txt",
+                           "Plant_PLC Registers.txt"})
     fs::remove(misc / name);
+  // The PLC as a cell killed while running left it: told "OK to Run".
+  ASSERT_EQ(cell.plc.ask("set 0 1", "OK"), "OK");
   int told[2];
   ASSERT_EQ(pipe(told), 0);
   const pid_t program = start_program(told[1]);
@@ -177,6 +258,12 @@ TEST_P(StopSignalAtQuestion, EndsTheProgramWithItsExitFunctions) {
   const std::string title = told_title(told[0], 60000);
   close(told[0]);
   ASSERT_EQ(title, question.title) << "the question opened";
+  long requests_before = 0;
+  if (question.application) {
+    ASSERT_FALSE(cell.plc.wait_line("CONNECTED", 30000).empty()) << "the start-up opened the PLC's link";
+    ASSERT_EQ(cell.plc_register(0), 1) << "nothing was written to the PLC before the signal";
+    requests_before = plc_requests();
+  }
 
   QElapsedTimer stopping;
   stopping.start();
@@ -194,7 +281,13 @@ TEST_P(StopSignalAtQuestion, EndsTheProgramWithItsExitFunctions) {
     EXPECT_TRUE(fs::exists(misc / "Boxs_In_Transit.txt"));
     EXPECT_TRUE(fs::exists(misc / "Boxs_On_Line_Tip.txt"));
     EXPECT_EQ(file_text(misc / "Durovazod_Line_Info.txt").rfind("Robot_Line_Info:0:", 0), 0u);
-    EXPECT_EQ(cell.plc_register(0), 0) << "the PLC is not left told \"OK to Run\"";
+    // What the exit functions said to the PLC stand-in, never polled yet:
+    // "OK to Run" 0, and then the link closed.
+    EXPECT_EQ(cell.plc_register(0), 0) << "the exit functions told the PLC the cell stopped";
+    EXPECT_GT(plc_requests(), requests_before) << "requests the PLC answered after the signal";
+    EXPECT_FALSE(cell.plc.wait_line("CLOSED").empty()) << "the PLC's link closed";
+  } else {
+    EXPECT_EQ(cell.plc_register(0), 1) << "no application, no PLC link: nothing told";
   }
 }
 

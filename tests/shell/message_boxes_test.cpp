@@ -3,6 +3,9 @@
 
 #include <QElapsedTimer>
 #include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/shell/message_boxes.h"
 #include "tests/vcl/offscreen_app.h"
@@ -63,6 +66,46 @@ TEST_F(MessageTest, TimedMessageWaitsItsTimeAsleepWhileTimersGoOn) {
   EXPECT_FALSE(form_msg->Visible);
   EXPECT_EQ(lines(), "Pallet full");
   EXPECT_EQ(form_msg->Caption.get().utf8(), "Warning");
+}
+
+// The message shown for its time without holding the caller: the call
+// returns at once, the window hides when the time is up. A later showing
+// keeps the window for its own text, work that hides its progress window
+// leaves a warning in its time standing, and OK hides it before its time.
+TEST_F(MessageTest, MessageForItsTimeReturnsAtOnceAndHidesWhenTheTimeIsUp) {
+  QElapsedTimer t;
+  t.start();
+  show_msg_for("Buffer", "Buffer [Jobs] Not Initialised ", nullptr, 0.3);
+  EXPECT_LT(t.elapsed(), 250) << "the call returned before the message's time";
+  EXPECT_TRUE(form_msg->Visible);
+  EXPECT_EQ(form_msg->Caption.get().utf8(), "Buffer");
+  EXPECT_EQ(lines(), "Buffer [Jobs] Not Initialised ");
+  ASSERT_TRUE(run_until([] { return !form_msg->Visible; }, 10000));
+  EXPECT_GE(t.elapsed(), 300) << "shown its time";
+
+  struct Then {
+    const char* what;
+    std::function<void()> after;  // while the message is in its time
+    bool stays;                   // the window is shown once that time is up
+    std::string text;             // the text it shows
+  };
+  const std::vector<Then> cases = {
+      {"a later message", [] { show_msg("Backing Up ", "src", "dst", 1); }, true, "src\ndst"},
+      {"a later message for its time", [] { show_msg_for("Next", "second", nullptr, 0.6); }, false, "second"},
+      {"work that hides its progress", [] { hide_msg(); }, false, "first"},
+      {"OK", [] { form_msg->but_OK->OnClick(form_msg->but_OK); }, false, "first"},
+  };
+  for (const Then& then : cases) {
+    SCOPED_TRACE(then.what);
+    show_msg_for("Warning", "first", nullptr, 0.3);
+    then.after();
+    EXPECT_EQ(lines(), then.text);
+    // Until the timer came (or was stopped).
+    ASSERT_TRUE(run_until([] { return !form_msg->hide_timer->Enabled; }, 10000));
+    EXPECT_EQ(static_cast<bool>(form_msg->Visible), then.stays);
+    hide_msg();
+    EXPECT_FALSE(form_msg->Visible);
+  }
 }
 
 TEST_F(MessageTest, WaitsHoldTheThreadWithoutSpinning) {

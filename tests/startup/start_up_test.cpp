@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/front.h"
 #include "app/shell/link_icons.h"
+#include "app/shell/message_boxes.h"
 #include "app/store/operator_change.h"
 #include "app/program/program.h"
 #include "app/program/start_up.h"
@@ -20,6 +23,7 @@
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
+#include "shared/file_copy.h"
 #include "shared/folders.h"
 #include "shared/periodic_tasks.h"
 #include "shared/text_utils.h"
@@ -115,6 +119,27 @@ TEST_F(StartUp, StepsFoldersCounterAndTheDefaultUserWin) {
   EXPECT_EQ(ongo_trace_on, 0);
   EXPECT_FALSE(form_about->Visible);
   EXPECT_FALSE(front->msg1->Visible);
+}
+
+// The library warns through the host callback the start-up hands it (a
+// file it cannot copy): the warning is shown for its 10 seconds in the
+// message window and traced, and the call that warned goes on at once, so
+// a warning inside a task holds neither the tick nor its watchdogs.
+TEST_F(StartUp, ALibraryWarningShowsItsMessageWithoutHoldingTheCaller) {
+  start("Default", "Night1");
+  const fs::path missing = bin / "no such file.txt";
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(make_copy_file((bin / "copy.txt").c_str(), missing.c_str()), -1);
+  EXPECT_LT(t.elapsed(), 2000) << "the warning held the caller";
+  ASSERT_NE(form_msg, nullptr);
+  EXPECT_TRUE(form_msg->Visible);
+  EXPECT_EQ(form_msg->Caption.get().utf8(), "Couldnt find File ");
+  EXPECT_EQ(form_msg->box->Lines->Text().utf8(), missing.string());
+  EXPECT_TRUE(form_msg->hide_timer->Enabled) << "hidden when its time is up";
+  EXPECT_EQ(form_msg->hide_timer->Interval, 10000);
+  form_msg->but_OK->OnClick(form_msg->but_OK);
+  EXPECT_FALSE(form_msg->Visible);
 }
 
 TEST_F(StartUp, ModbusRowTraceWindowAndTheCommandLineUser) {

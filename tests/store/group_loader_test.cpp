@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/main_loop.h"
 #include "app/shell/message_line.h"
+#include "app/store/file_prefetch.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -440,6 +443,44 @@ TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   std::vector<std::string> expected;
   for (int i = 0; i < 4; i++) expected.insert(expected.end(), {"-{L first", "second"});
   EXPECT_EQ(lines_read_on_load, expected);
+}
+
+// A stop signal that comes while a group loads (here raised by the group's
+// callback at its third item) ends the load between two files: the items
+// read stay, no further file is read. The load runs in a process of its own,
+// as the signal is the process's; the process gives back the items loaded.
+int stop_at_item = 0;
+long raise_stop_at_item(const char*, long code, sUser*) {
+  if (code == GUI_LOADED && --stop_at_item == 0) raise(SIGTERM);
+  return 0;
+}
+
+TEST_F(GroupLoader, AStopSignalEndsTheLoadBetweenTwoFiles) {
+  // Fewer files than the reading threads take: the load reads them itself.
+  constexpr int n = static_cast<int>(PREFETCH_MIN_FILES) - 1;
+  for (int k = 0; k < n; k++)
+    write_file(folder / ("item_" + std::to_string(k) + ".txt"), "-{--\nMode: m\n-}--\n");
+  struct Case {
+    bool signal;
+    int loaded;
+  };
+  for (const Case c : {Case{false, n}, Case{true, 3}}) {
+    SCOPED_TRACE(c.signal ? "signal at the third item" : "no signal");
+    const pid_t child = fork();
+    if (child == 0) {
+      end_on_stop_signals();
+      stop_at_item = c.signal ? 3 : 0;
+      sAny_Group group = fixture_group;
+      group.callback = raise_stop_at_item;
+      group.items = heap_buffer("Stopped", sizeof(sUser), 0);
+      load_group_items(&group, 60);
+      _exit(num_in_buffer(&group.items));
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.loaded);
+  }
 }
 
 TEST_F(GroupLoader, AnEmptyFolderGivesAnEmptyRingAndTheGroupEvent) {

@@ -211,6 +211,10 @@ TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
   sAny_Group* robots = Any_Groups[GRP_ROBOTS];
   write_file(root / "APP_DATA" / "Robots" / "R.txt", "r");
   write_file(root / "APP_DATA" / "Robots" / "Sub" / "S.txt", "s");
+  // The store's entries, as the listing and a backup take them: a name
+  // beginning with "." too, the item writer's temporary file not.
+  write_file(root / "APP_DATA" / "Robots" / ".Spare" / ".T.txt", "t");
+  write_file(root / "APP_DATA" / "Robots" / ".~item-save-R.tmp", "half");
   struct Case {
     const char* app;
     bool make_empty_first;
@@ -225,6 +229,8 @@ TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
     EXPECT_TRUE(fs::is_directory(target)) << c.app;
     EXPECT_EQ(fs::exists(target / "R.txt"), c.copied) << c.app;
     EXPECT_EQ(fs::exists(target / "Sub" / "S.txt"), c.copied) << c.app;
+    EXPECT_EQ(fs::exists(target / ".Spare" / ".T.txt"), c.copied) << c.app;
+    EXPECT_FALSE(fs::exists(target / ".~item-save-R.tmp")) << c.app;
   }
   fs::remove_all(root / "APP_DATA" / "Robots");
   const fs::path lonely = root / "APP_DATA" / "Applications" / "Lonely" / "Robots";
