@@ -173,7 +173,14 @@ void make_pattern_on_the_tab(const char* name) {
   object_tab_test::open_group_in_tab(GRP_PALLETTE);
   answer_name_with(name);
   QTest::mouseClick(object_tab_button("mt_Obj_New")->widget(), Qt::LeftButton);
-  run_for(50);
+  // The new item shows in the tree once its question is answered.
+  const std::string wanted = name;
+  run_until([&wanted] {
+    TcxTreeList* tree = object_tree();
+    for (int node = 0; tree && node < tree->NodeCount(); ++node)
+      if (tree->NodeData(node) && tree->NodeText(node, 0).utf8() == wanted) return true;
+    return false;
+  });
   object_tab_test::select_tree_item(name);
   run_for(50);
   TAdvStringGrid* details = object_details_grid();
