@@ -168,7 +168,9 @@ class RoadCell {
     return true;
   }
   bool start_plant() {
-    return plant.start({PLANT_PEER, "--port", std::to_string(plant_port), "--record", record.string()});
+    std::vector<std::string> args{PLANT_PEER, "--port", std::to_string(plant_port), "--record", record.string()};
+    args.insert(args.end(), plant_options.begin(), plant_options.end());
+    return plant.start(args);
   }
 
   // The program's start-up on the copy, its main window shown. The
@@ -241,6 +243,8 @@ class RoadCell {
 
   // The controller's counting of the running job (see start_controller).
   std::vector<std::string> play;
+  // The plant peer's own options (see start_plant).
+  std::vector<std::string> plant_options;
   plant_test::PlantDemo demo;
   Peer controller, plc, plant;
   int robot_port = 0, plc_port = 0, plant_port = 0;
