@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <set>
 #include <regex>
@@ -21,6 +22,7 @@
 
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/history_tab.h"
+#include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
@@ -868,6 +870,81 @@ TEST_F(CellPlantFlood, EachTelegramIsConfirmedOnceThoughItsReplyComesBehindAFloo
   for (int i = 0; i < BOXES; i++) EXPECT_EQ(scanned(cell.record, "BOX_" + std::to_string(950 + i)), 1) << i;
   EXPECT_EQ(cell.plant.count_of("CLOSED"), 0) << "the plant kept its connection";
   EXPECT_TRUE(telegram_link.link_connected);
+}
+
+// A refused initialisation's timed message holds the tick that showed it
+// for its seconds, asleep: boxes read at the PLC meanwhile are echoed by
+// the PLC's poll and reach the plant while it is shown, each once, and the
+// window's thread spends a small part of the time on it.
+class CellRefusalWhileBoxesFlow : public CellRun {
+ protected:
+  // Cartons_White's pattern without layers: its initialisation is refused.
+  void prepare_copy() override {
+    const fs::path pattern = cell.demo.app() / "Pallettes" / "Cartons_Plain.txt";
+    std::string text = file_text(pattern);
+    empty_table(text, "Layers:");
+    std::ofstream(pattern, std::ios::binary) << text;
+  }
+  void TearDown() override {
+    line_refusal_seconds = 10.0;
+    CellRun::TearDown();
+  }
+  static double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+};
+
+TEST_F(CellRefusalWhileBoxesFlow, ABoxReadWhileTheMessageIsShownReachesThePlant) {
+  constexpr int PLAYED = 2;
+  line_refusal_seconds = 8.0;
+  pall_test::choose_line_product(0, "Cartons_White");
+  press_status_button();
+  using steady = std::chrono::steady_clock;
+  // The PLC's side: a box at a time, each until the PLC's echo and the
+  // plant's telegram came (the moment each came).
+  std::vector<steady::time_point> echoed(PLAYED), reached(PLAYED);
+  std::thread plc_side([&] {
+    for (int i = 0; i < PLAYED; i++) {
+      const int id = 980 + i;
+      const std::string barcode = "BOX_" + std::to_string(id);
+      cell.scan_box(0, id, barcode, 1);
+      QElapsedTimer t;
+      t.start();
+      // A box that did not come within the limit keeps no moment.
+      while (t.elapsed() < 8000 && cell.plc_register(20) != id) poll(nullptr, 0, 20);
+      if (cell.plc_register(20) == id) echoed[i] = steady::now();
+      while (t.elapsed() < 8000 && scanned(cell.record, barcode) == 0) poll(nullptr, 0, 20);
+      if (scanned(cell.record, barcode) > 0) reached[i] = steady::now();
+    }
+  });
+  // The ticks until the refusal was told; the one that showed the message,
+  // its time and the window thread's processor time in it.
+  steady::time_point begun{}, ended{};
+  double cpu_ms = 0;
+  auto refused = [] {
+    const std::vector<std::string> info = pall_test::info_texts();
+    return std::find(info.begin(), info.end(), "Invalid Pallet:Pattern Has No Layers") != info.end();
+  };
+  for (int i = 0; i < 400 && (ended - begun < std::chrono::seconds(7) || !refused()); i++) {
+    const steady::time_point at = steady::now();
+    const double cpu = thread_cpu_ms();
+    cell.tick();
+    if (steady::now() - at > ended - begun) begun = at, ended = steady::now(), cpu_ms = thread_cpu_ms() - cpu;
+  }
+  plc_side.join();
+  ASSERT_TRUE(refused()) << last_info();
+  const double shown_ms = std::chrono::duration<double, std::milli>(ended - begun).count();
+  ASSERT_GE(shown_ms, 7000) << "the message held its tick";
+  EXPECT_LT(cpu_ms, 0.25 * shown_ms) << "processor time while the message was shown";
+  for (int i = 0; i < PLAYED; i++) {
+    EXPECT_TRUE(echoed[i] > begun && echoed[i] < ended) << "box " << i << ": echoed while the message was shown";
+    EXPECT_TRUE(reached[i] > begun && reached[i] < ended) << "box " << i << ": told to the plant meanwhile";
+  }
+  for (int i = 0; i < 20; i++) cell.tick();
+  for (int i = 0; i < PLAYED; i++) EXPECT_EQ(scanned(cell.record, "BOX_" + std::to_string(980 + i)), 1) << i;
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line was not initialised";
 }
 
 // A pattern made from scratch in the program's own Edit Pallet window: its

@@ -95,17 +95,10 @@ int initialise_new_pattern() {
   cell.start_peers();
   const fs::path patterns = cell.demo.app() / "Pallettes";
   std::string text = file_text(patterns / "Cartons_Plain.txt");
-  // A table without rows is its key's line alone.
-  auto empty_table = [&](const std::string& key) {
-    const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
-    size_t end = rows;
-    for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
-    text.erase(rows, end - rows);
-  };
   text.replace(text.find("Name:  Cartons_Plain"), 20, "Name:  Fresh");
   text.replace(text.find("Obj_ID:  2"), 10, "Obj_ID:  77");
-  empty_table("Layers:");
-  empty_table("Layout[1]:");
+  empty_table(text, "Layers:");
+  empty_table(text, "Layout[1]:");
   std::ofstream(patterns / "Fresh.txt", std::ios::binary) << text;
   for (const char* list : {"By_Line.txt", "001-001.txt"})
     set_line(cell.demo.app() / "Cond_Palls" / list, "Palletising_Line | == | 1 |",

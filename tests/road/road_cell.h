@@ -57,6 +57,15 @@ inline void set_line(const fs::path& p, const std::string& key, const std::strin
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// Takes the rows out of an item file's table, which is then its key's line
+// and its three rules alone.
+inline void empty_table(std::string& text, const std::string& key) {
+  const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
+  size_t end = rows;
+  for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
+  text.erase(rows, end - rows);
+}
+
 // A port no one listens on at the moment.
 inline int free_tcp_port() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
