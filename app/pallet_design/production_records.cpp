@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/pallet_design/pall_line_hooks.h"
@@ -98,6 +99,12 @@ void counters_file_path(char* out, int size) {
   char folder[TEXT_SIZE];
   robot_counters_folder(folder, TEXT_SIZE);
   format_text(out, size, "%s/Robot_Counters.txt", folder);
+}
+
+void counted_names_file_path(char* out, int size) {
+  char folder[TEXT_SIZE];
+  robot_counters_folder(folder, TEXT_SIZE);
+  format_text(out, size, "%s/Counted_Names.txt", folder);
 }
 
 // One record's three groups as the day file holds them.
@@ -400,6 +407,18 @@ void take_counted_names(int source) {
   str_set(c.pattern, line_hook_pattern(source), sizeof c.pattern);
   str_set(c.category, category ? category : "", sizeof c.category);
   c.known = true;
+  write_counted_names();
+}
+
+// One field of a "Counted_Names:" line: the text up to the next ':' (the
+// names are written encoded, so they hold none), decoded; empty fields are
+// kept. Null past the line's end.
+const char* counted_field(const char* from, char* out, int size) {
+  if (!from) return nullptr;
+  const char* end = std::strchr(from, ':');
+  const int length = end ? static_cast<int>(end - from) : static_cast<int>(std::strlen(from));
+  decode_day_text(from, length, out, size);
+  return end ? end + 1 : from + length;
 }
 
 }  // namespace
@@ -668,30 +687,45 @@ void reset_robot_line_counters(int line) {
   write_robot_counters();
 }
 
-int write_robot_counters() {
+namespace {
+
+// A file of the Misc_Vars folder, written beside and moved over the old
+// one, so that a stop half-way never leaves a file that would count old
+// production again or book it under other names; false when it was not
+// written.
+bool write_misc_file(void (*file_path)(char*, int), const std::function<bool(FILE*)>& write_lines) {
   char folder[TEXT_SIZE], path[TEXT_SIZE], part[TEXT_SIZE];
   robot_counters_folder(folder, TEXT_SIZE);
   make_folder(folder);
-  counters_file_path(path, TEXT_SIZE);
-  // Written beside and moved over the old file, so that a stop half-way
-  // never leaves a file that would count old production again.
+  file_path(path, TEXT_SIZE);
   format_text(part, TEXT_SIZE, "%s.part", path);
   FILE* f = std::fopen(part, "w");
   if (!f) {
     tracef("%s %s", "Could not write", path);
-    return 0;
+    return false;
   }
-  const int lines = line_hook_count();
-  bool ok = true;
-  for (int i = 0; i < lines; i++)
-    ok = std::fprintf(f, "Robot_Line_Counters:%d:%ld:%ld\n", i,
-                      static_cast<long>(robot_line_counters[i].pallets),
-                      static_cast<long>(robot_line_counters[i].units)) > 0 && ok;
+  bool ok = write_lines(f);
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(part, path) != 0) {
     tracef("%s %s", "Could not write", path);
     unlink(part);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int write_robot_counters() {
+  write_misc_file(counters_file_path, [](FILE* f) {
+    const int lines = line_hook_count();
+    bool ok = true;
+    for (int i = 0; i < lines; i++)
+      ok = std::fprintf(f, "Robot_Line_Counters:%d:%ld:%ld\n", i,
+                        static_cast<long>(robot_line_counters[i].pallets),
+                        static_cast<long>(robot_line_counters[i].units)) > 0 && ok;
+    return ok;
+  });
   return 0;
 }
 
@@ -699,9 +733,54 @@ void forget_counted_names() {
   for (sCounted_Names& c : counted_names) c = sCounted_Names{};
 }
 
-int read_robot_counters() {
-  // A start books under the names the lines show until they are initialised.
+int write_counted_names() {
+  return write_misc_file(counted_names_file_path, [](FILE* f) {
+    bool ok = true;
+    for (int source = 0; source < 30; source++) {
+      const sCounted_Names& c = counted_names[source];
+      if (!c.known) continue;
+      char product[3 * sizeof c.product], pattern[3 * sizeof c.pattern], category[3 * sizeof c.category];
+      encode_day_text(c.product, product, sizeof product);
+      encode_day_text(c.pattern, pattern, sizeof pattern);
+      encode_day_text(c.category, category, sizeof category);
+      ok = std::fprintf(f, "Counted_Names:%d:%s:%s:%s\n", source, product, pattern, category) > 0 && ok;
+    }
+    return ok;
+  }) ? 0 : -1;
+}
+
+int read_counted_names() {
   forget_counted_names();
+  char path[TEXT_SIZE];
+  counted_names_file_path(path, TEXT_SIZE);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  char line[TEXT_SIZE], number[16];
+  const char* const key = "Counted_Names:";
+  while (std::fgets(line, TEXT_SIZE, f)) {
+    rtrail(line);
+    if (std::strncmp(line, key, std::strlen(key)) != 0) continue;
+    const char* p = counted_field(line + std::strlen(key), number, sizeof number);
+    const int source = std::atoi(number);
+    sCounted_Names c{};
+    p = counted_field(p, c.product, sizeof c.product);
+    p = counted_field(p, c.pattern, sizeof c.pattern);
+    p = counted_field(p, c.category, sizeof c.category);
+    if (!p || !is_digits(number) || !is_line_number(source) || source >= 30) {
+      tracef("%s %s", "Counted_Names.txt: line skipped", line);
+      continue;
+    }
+    c.known = true;
+    counted_names[source] = c;
+  }
+  std::fclose(f);
+  return 0;
+}
+
+int read_robot_counters() {
+  // The names each line's production is booked under since its last
+  // initialisation, as the run before left them.
+  read_counted_names();
   char path[TEXT_SIZE];
   counters_file_path(path, TEXT_SIZE);
   FILE* f = std::fopen(path, "r");

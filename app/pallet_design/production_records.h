@@ -82,6 +82,13 @@ int read_robot_counters();
 // Forgets the names each source's production is booked under: until its
 // line is initialised again it books under the names the line shows.
 void forget_counted_names();
+// The names each source's production is booked under since its line's last
+// initialisation, kept in "<working>/Misc_Vars/Counted_Names.txt" (one line
+// "Counted_Names:<source>:<product>:<pattern>:<category>" a source, the
+// names as the day file holds them), so that a restart books on under them.
+// read_robot_counters reads them back.
+int write_counted_names();
+int read_counted_names();
 using Stats_Window_FN = void (*)(double start, double step, intptr_t user);
 int read_production_windows(double start, double end, double step, Stats_Window_FN callback,
                             intptr_t user);

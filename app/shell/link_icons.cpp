@@ -114,6 +114,8 @@ struct Robot_Icon_Shown {
   TImage* icon = nullptr;
 };
 Robot_Icon_Shown robot_icons_shown[MAX_ROBOTS];
+// Per robot whether the event log's last record of its link says lost.
+bool robot_logged_lost[MAX_ROBOTS] = {};
 
 void put_robot_state(TImage* icon, int state) {
   show_comm_image(icon, state);
@@ -169,6 +171,7 @@ void show_pending_robot_icons() {
 
 void forget_shown_robot_icons() {
   for (Robot_Icon_Shown& shown : robot_icons_shown) shown = Robot_Icon_Shown{};
+  for (bool& lost : robot_logged_lost) lost = false;
 }
 
 void set_robot_communication(int robot, int state) {
@@ -182,11 +185,10 @@ void set_robot_communication(int robot, int state) {
   // lost controller is seen when its exchange times out.
   if (set_robot_link_alarm(robot)) scan_alarm_list();
   // One record when a working link is lost and one when it is back.
-  static bool lost[MAX_ROBOTS] = {};
   if (robot < 0 || robot >= MAX_ROBOTS || state < 0 || state > 2) return;
   const bool now_lost = state == 0;
-  if (now_lost == lost[robot] || (now_lost && known && value == 0)) return;
-  lost[robot] = now_lost;
+  if (now_lost == robot_logged_lost[robot] || (now_lost && known && value == 0)) return;
+  robot_logged_lost[robot] = now_lost;
   char subject[40];
   format_text(subject, sizeof subject, "Robot %d", robot + 1);
   log_link_change(subject, link_states[state].hint);

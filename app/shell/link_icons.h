@@ -53,7 +53,7 @@ void show_telegram_icon(int connected);
 void show_robot_icon(int robot, int state);
 void show_pending_robot_icons();
 // Forgets what the robot icons showed: a new main window's icons show
-// nothing yet.
+// nothing yet, and its run has logged no robot link lost.
 void forget_shown_robot_icons();
 void set_robot_communication(int robot, int state);
 // "folder/name" when an ordinary, not hidden file of that name exists there,

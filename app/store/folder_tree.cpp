@@ -197,6 +197,8 @@ int delete_tree(const char* path) {
         dll_trace_text("Deleting Dir", full);
         if (delete_tree(full) != 0) result = -1;
       } else {
+        // The delete of a restore holds the tick as a copy does.
+        keep_plant_data_going();
         // Files and links alike: unlink never follows a link.
         dll_trace_text("Deleting File", full);
         if (unlink(full) != 0) result = -1;

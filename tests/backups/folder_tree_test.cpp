@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 #include "app/shell/main_loop.h"
@@ -64,9 +65,10 @@ int plant_runs = 0;
 int plant_task() { return ++plant_runs; }
 }  // namespace
 
-// A long copy holds the main loop's tick: the tasks that take the plant's
-// data run meanwhile, every loop interval, and no other.
-TEST_F(FolderTreeTest, ALongCopyLetsThePlantTasksRunAndNoOther) {
+// A long copy, and the long delete of a restore, hold the main loop's
+// tick: the tasks that take the plant's data run meanwhile, every loop
+// interval, and no other.
+TEST_F(FolderTreeTest, ALongCopyOrDeleteLetsThePlantTasksRunAndNoOther) {
   prance_init();
   prs plant{};
   std::strncpy(plant.name, "plant", sizeof plant.name - 1);
@@ -81,22 +83,35 @@ TEST_F(FolderTreeTest, ALongCopyLetsThePlantTasksRunAndNoOther) {
   const int ticks = loop_ticks, ending = shutting_down;
   loop_ticks = 2;  // the loop runs its tasks, the program is not ending
   shutting_down = 0;
-  // Files enough for a copy of a few tenths of a second on this machine.
-  double elapsed_ms = 0;
+  const struct {
+    const char* work;
+    std::function<int()> run;
+    double long_ms;  // what takes a few tenths of a second on this machine
+    bool of_a_copy;  // the work removes a copy made before it
+  } works[] = {{"copy", [&] { return copy_tree_logged(source.c_str(), destination.c_str(), nullptr); }, 400, false},
+               {"delete", [&] { return delete_tree(destination.c_str()); }, 200, true}};
   int files = 0;
-  for (int batch = 256; elapsed_ms < 400 && files < 40000; batch *= 2) {
-    for (int i = 0; i < batch; i++) write_file(source / ("f" + std::to_string(files++)), std::string(16384, 'x'));
-    plant_runs = other_runs = 0;
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
-    elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  for (const auto& w : works) {
+    SCOPED_TRACE(w.work);
+    // Files added until the work takes long enough; the delete takes a
+    // fresh copy each time.
+    double elapsed_ms = 0;
+    for (int batch = 256; elapsed_ms < w.long_ms && files < 40000; batch *= 2) {
+      for (int i = 0; i < batch; i++) write_file(source / ("f" + std::to_string(files++)), std::string(16384, 'x'));
+      if (w.of_a_copy) ASSERT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+      plant_runs = other_runs = 0;
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_EQ(w.run(), 0);
+      elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
+    ASSERT_GE(elapsed_ms, w.long_ms) << files << " files";
+    EXPECT_GE(plant_runs, static_cast<int>(elapsed_ms / LOOP_INTERVAL_MS / 3)) << elapsed_ms << " ms";
+    EXPECT_EQ(other_runs, 0);
   }
+  EXPECT_FALSE(fs::exists(destination));
   loop_ticks = ticks;
   shutting_down = ending;
   prance_init();
-  ASSERT_GE(elapsed_ms, 400) << files << " files";
-  EXPECT_GE(plant_runs, static_cast<int>(elapsed_ms / LOOP_INTERVAL_MS / 3)) << elapsed_ms << " ms of copy";
-  EXPECT_EQ(other_runs, 0);
 }
 
 TEST_F(FolderTreeTest, OverwritesOlderCopiesAndKeepsOtherFiles) {

@@ -110,6 +110,61 @@ TEST_F(RobotPoll, ARestartCountsNothingTwice) {
   EXPECT_EQ(pending()[0].pallets, 1);
 }
 
+// The line initialised for one product, another chosen and the program
+// started again before the next initialisation: what the robot places
+// meanwhile is still booked under the names of the initialisation, kept
+// through the restart; the next initialisation's names replace them.
+TEST_F(RobotPoll, TheNamesOfTheLastInitialisationBookOnAfterARestart) {
+  struct Case {
+    const char* products;  // "Use_Products_Selection:"
+    const char* product;
+    const char* pattern;
+    const char* category;
+    const char* booked;
+  } cases[] = {{"No", "Cartons", "Pattern A", "Cat A", "Pattern A"},
+               {"Yes", "Cartons, 12:4 (100%)", "Pattern A", "", "Cartons, 12:4 (100%)"},
+               {"Yes", "Cartons", "Pattern [B]", "Cat: B", "Cartons"}};
+  int units = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    set_field(&Plint_Setup_Application, "Use_Products_Selection:", c.products);
+    lines[0].product = c.product;
+    lines[0].pattern = c.pattern;
+    lines[0].category = c.category;
+    robot_counts(48, 0, 0);
+    units = 0;
+    reset_robot_line_counters(0);
+    lines[0].product = lines[0].pattern = "Chosen Later";
+    lines[0].category = "Cat Later";
+    for (int restart = 0; restart < 2; restart++) {
+      // The program starts again: counters and names come back from their
+      // files.
+      prance_init();
+      for (auto& counters : robot_line_counters) counters = {0, 0};
+      forget_counted_names();
+      register_production_tasks();
+      robot_counts(48, 0, units += 5);
+      ASSERT_EQ(poll_robot_counters(), 0);
+      ASSERT_EQ(pending().size(), 1u);
+      EXPECT_STREQ(pending()[0].name, c.booked);
+      EXPECT_STREQ(pending()[0].category, c.category);
+      EXPECT_EQ(pending()[0].units, 5);
+      ASSERT_EQ(write_production_day_file(), 0);
+    }
+  }
+  // The next initialisation books under the names chosen since.
+  reset_robot_line_counters(0);
+  robot_counts(48, 0, 0);
+  prance_init();
+  forget_counted_names();
+  register_production_tasks();
+  robot_counts(48, 0, 3);
+  ASSERT_EQ(poll_robot_counters(), 0);
+  ASSERT_EQ(pending().size(), 1u);
+  EXPECT_STREQ(pending()[0].name, "Chosen Later");
+  EXPECT_STREQ(pending()[0].category, "Cat Later");
+}
+
 TEST_F(RobotPoll, ACounterThatGoesDownIsANewBase) {
   robot_counts(48, 5, 100);
   ASSERT_EQ(poll_robot_counters(), 0);

@@ -12,13 +12,17 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <set>
 #include <regex>
+#include <thread>
 
 #include "app/pallet_design/edit_pallet_window.h"
 #include "app/pallet_design/history_tab.h"
+#include "app/palletising/line_monitor.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/pall_work.h"
@@ -29,10 +33,12 @@
 #include "app/plant_io/modbus_links.h"
 #include "app/shell/event_log.h"
 #include "app/shell/message_line.h"
+#include "app/store/backups.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_browser.h"
 #include "app/store/store_groups.h"
+#include "shared/folders.h"
 #include "shared/ring_buffer.h"
 #include "shared/stopwatch.h"
 #include "shared/variables.h"
@@ -61,10 +67,32 @@ int log_records(const std::string& subject, const std::string& text) {
   return n;
 }
 
+// The sub-messages of a type the plant received, and whether each telegram
+// came once (a resend comes again with its counter).
+std::vector<Sub> received_subs(const fs::path& record, const std::string& type) {
+  std::vector<Sub> out;
+  for (const Telegram& t : recorded_telegrams(record))
+    for (const Sub& sub : t.subs)
+      if (sub.type == type) out.push_back(sub);
+  return out;
+}
+bool each_telegram_once(const fs::path& record, std::string* twice) {
+  std::set<std::string> counters;
+  for (const Telegram& t : recorded_telegrams(record))
+    if (!counters.insert(t.header.substr(8, 4)).second) return *twice = t.header, false;
+  return true;
+}
+int scanned(const fs::path& record, const std::string& barcode) {
+  int n = 0;
+  for (const Sub& sub : received_subs(record, "SCAN_IN")) n += sub.barcode == barcode ? 1 : 0;
+  return n;
+}
+
 class CellRun : public ::testing::Test {
  protected:
   void SetUp() override {
     cell.play = play();
+    cell.plant_options = plant_options();
     cell.start_peers();
     for (const char* product : {"Cartons_Brown", "Cartons_White"})
       set_line(cell.demo.app() / "Products" / (std::string(product) + ".txt"), "Layers:", "Layers: 1");
@@ -88,6 +116,7 @@ class CellRun : public ::testing::Test {
   virtual void prepare_copy() {}
   // The controller counts the pallets of the job it was given.
   virtual std::vector<std::string> play() const { return {"--play", "0:0:0:0:500"}; }
+  virtual std::vector<std::string> plant_options() const { return {}; }
   // The plant link opens once a run; the next test's program opens its own.
   void TearDown() override { close_telegram_link(); }
   // The first line initialised and switched on, as the operator does it.
@@ -538,13 +567,22 @@ class CellProductChange : public CellProduction {
     const std::pair<int, int> before = robot_count();
     EXPECT_FALSE(cell.tick_paced_until([&] { return robot_count() != before; }, 600)) << when;
   }
-  std::vector<Sub> received(const std::string& type) {
-    std::vector<Sub> out;
-    for (const Telegram& t : recorded_telegrams(cell.record))
-      for (const Sub& sub : t.subs)
-        if (sub.type == type) out.push_back(sub);
-    return out;
+  // The second product's run to its end, polled with the line on, then
+  // switched off and recorded: the day files hold the first product's
+  // count and the second's, each under its own name. The second's count.
+  std::pair<int, int> last_boxes_booked(const std::pair<int, int>& first) {
+    EXPECT_TRUE(cell.tick_paced_until([&] { return robot_count().first == LIMIT; }, 60000)) << cell.robot_state();
+    cell.tick(60000);  // "Poll_Robot", the line still on
+    switch_line(0);
+    const std::pair<int, int> second = robot_count();
+    cell.tick(300000);  // "Record"
+    const std::map<std::string, std::pair<int, int>> booked = booked_by_product();
+    EXPECT_EQ(booked.size(), 2u) << ::testing::PrintToString(booked);
+    EXPECT_EQ(booked.count("Cartons_Brown") ? booked.at("Cartons_Brown") : std::make_pair(-1, -1), first);
+    EXPECT_EQ(booked.count("Cartons_White") ? booked.at("Cartons_White") : std::make_pair(-1, -1), second);
+    return second;
   }
+  std::vector<Sub> received(const std::string& type) { return received_subs(cell.record, type); }
   static constexpr int LIMIT = 60;
 };
 
@@ -585,15 +623,7 @@ TEST_F(CellProductChange, BooksEachBoxToItsProductAndReportsOnlyFinishedPallets)
   EXPECT_EQ(robot_pallet(), left_pallet + 1);
   EXPECT_TRUE(cell.tick_paced_until([&] { return pallet_written_back() == left_pallet + 1; }, 10000))
       << pallet_written_back();
-  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first == LIMIT; }, 60000)) << cell.robot_state();
-  cell.tick(60000);  // "Poll_Robot", the line still on
-  switch_line(0);
-  const std::pair<int, int> second = robot_count();
-  cell.tick(300000);  // "Record"
-  const std::map<std::string, std::pair<int, int>> booked = booked_by_product();
-  EXPECT_EQ(booked.size(), 2u) << ::testing::PrintToString(booked);
-  EXPECT_EQ(booked.count("Cartons_Brown") ? booked.at("Cartons_Brown") : std::make_pair(-1, -1), first);
-  EXPECT_EQ(booked.count("Cartons_White") ? booked.at("Cartons_White") : std::make_pair(-1, -1), second);
+  const std::pair<int, int> second = last_boxes_booked(first);
 
   // Only the pallets the robot finished, each full with its product's
   // boxes, each once: the pallet left half built at the product change is
@@ -612,6 +642,39 @@ TEST_F(CellProductChange, BooksEachBoxToItsProductAndReportsOnlyFinishedPallets)
     EXPECT_TRUE(ids.insert(f.pall_id).second) << "reported twice: " << f.pall_id;
   }
   EXPECT_EQ(ids.count(left_id), first.first % capacity == 0 ? 1u : 0u) << left_id;
+}
+
+// The line stopped, another product chosen and the program closed before
+// the initialisation: the boxes the robot placed for the first product and
+// that no poll took yet are booked to it by the next start's
+// initialisation, and the new product's boxes to the new one.
+class CellProductChangeRestart : public CellProductChange {
+ protected:
+  bool started_in_set_up() const override { return false; }
+};
+
+TEST_F(CellProductChangeRestart, TheFirstProductKeepsItsBoxesAcrossARestart) {
+  fs::remove_all(cell.demo.root / "production");
+  constexpr int SOME = 10;
+  ASSERT_TRUE(run_as_a_process([this] {
+    start_and_connect();
+    initialise("Cartons_Brown");
+    switch_line(1);
+    EXPECT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= SOME; }, 30000)) << cell.robot_state();
+    switch_line(0);
+    pall_test::choose_line_product(0, "Cartons_White");
+    front->Close();
+    Application->DestroyForms();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  })) << "the first run";
+  const std::pair<int, int> first = robot_count();
+  ASSERT_GE(first.first, SOME);
+
+  start_and_connect();
+  initialise("Cartons_White");
+  EXPECT_EQ(robot_count(), std::make_pair(0, 0));
+  switch_line(1);
+  last_boxes_booked(first);
 }
 
 // The program closed and started again on the same installation while the
@@ -659,6 +722,229 @@ TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCount
   front->Close();
   Application->DestroyForms();
   EXPECT_EQ(day_files_count(), robot) << "boxes and pallets of the day files";
+}
+
+// A backup and a restore of the store while the line runs, each a long
+// copy on the window's thread (the restore's delete and the removal of the
+// backup too) that holds the main loop's tick. Boxes read at the PLC and
+// fed to the line meanwhile are echoed by the PLC's poll and reach the
+// plant before the work ends; once the line runs, the robot's placing of
+// them is told to the plant meanwhile too. Afterwards the plant has each
+// box once and the day files hold what the robot placed.
+class CellBackupWhileRunning : public CellProduction {
+ protected:
+  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:500:" + std::to_string(PLAYED)}; }
+  void prepare_copy() override {
+    // Many small files in the store, which it does not load: each copy
+    // takes a while.
+    const fs::path archive = cell.demo.root / "APP_DATA" / "Archive";
+    fs::create_directories(archive);
+    for (int i = 0; i < 10000; i++) std::ofstream(archive / ("f" + std::to_string(i))) << i;
+  }
+  // Backups, restores of them and their removal, one after the other with
+  // no tick between them, while the peers' side runs on a thread of its
+  // own, until it is done; what failed, or "".
+  std::string hold_with_backups(const std::function<void()>& peers_side, int* cycles) {
+    const fs::path root = cell.demo.root / "backups";
+    fs::create_directories(root);
+    std::atomic<bool> done{false};
+    std::thread peers([&] {
+      peers_side();
+      done = true;
+    });
+    std::string failed;
+    *cycles = 0;
+    while ((!done || *cycles == 0) && failed.empty()) {
+      const std::string folder = backup_store(root.string(), "While Running", APP_DIRECTORY);
+      if (folder.empty()) failed = "backup";
+      else if (restore_folder(folder + "/APP_DATA", APP_DIRECTORY, true) != 0) failed = "restore";
+      else if (delete_backup_named(root.string(), fs::path(folder).filename().string()) != 0) failed = "removal";
+      ++*cycles;
+    }
+    peers.join();
+    return failed;
+  }
+  // Waits on the peers' side until the condition holds; the milliseconds
+  // it took, -1 when it did not within 15 s.
+  static qint64 wait_for(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > 15000) return -1;
+      poll(nullptr, 0, 20);
+    }
+    return t.elapsed();
+  }
+  std::vector<std::string> placed_barcodes() {
+    std::vector<std::string> out;
+    for (const Sub& sub : received_subs(cell.record, "TO_PALL")) out.push_back(sub.barcode);
+    return out;
+  }
+  static constexpr int PLAYED = 4, PLANT_LINE = 13;
+  static constexpr int LAST_TO_FEED = 143 + PLANT_LINE - 1, FEED_COUNT = 128 + PLANT_LINE - 1;
+  static constexpr int FEED_ECHO = 270 + 2 * (PLANT_LINE - 1);
+};
+
+TEST_F(CellBackupWhileRunning, NoPlantBoxIsLostWhileABackupAndARestoreRun) {
+  fs::remove_all(cell.demo.root / "production");
+  // The boxes read at the PLC and fed to the line, each once its last was
+  // echoed and told.
+  std::vector<qint64> echoed(PLAYED, -1), scanned_in(PLAYED, -1), fed(PLAYED, -1);
+  int cycles = 0;
+  ASSERT_EQ(hold_with_backups([&] {
+    for (int i = 0; i < PLAYED; i++) {
+      const int id = 900 + i;
+      const std::string barcode = "BOX_" + std::to_string(id);
+      cell.scan_box(0, id, barcode, 1);
+      echoed[i] = wait_for([&] { return cell.plc_register(20) == id; });
+      scanned_in[i] = wait_for([&] { return scanned(cell.record, barcode) > 0; });
+      cell.plc.ask("set " + std::to_string(LAST_TO_FEED) + " " + std::to_string(id), "OK");
+      fed[i] = wait_for([&] { return cell.plc_register(FEED_ECHO) == id; });
+    }
+    cell.plc.ask("set " + std::to_string(FEED_COUNT) + " " + std::to_string(PLAYED), "OK");
+  }, &cycles), "");
+  for (int i = 0; i < PLAYED; i++) {
+    EXPECT_GE(echoed[i], 0) << "box " << i << ": the PLC polled while the work held the tick";
+    EXPECT_GE(scanned_in[i], 0) << "box " << i << ": told to the plant while the work held the tick";
+    EXPECT_GE(fed[i], 0) << "box " << i << ": its feed echoed while the work held the tick";
+  }
+  EXPECT_TRUE(fs::exists(fs::path(APP_DIRECTORY) / "Archive" / "f9999")) << "the store restored whole";
+  ASSERT_TRUE(cell.tick_until([] { return box_tracking.feed_box_count[PLANT_LINE - 1] == PLAYED; }, 400))
+      << "the PLC's count of the boxes on the feed read";
+
+  // The line running: the robot places the boxes while the work holds the
+  // tick again; each is told to the plant with its barcode, and the pallet
+  // number the robot builds goes back to its network inputs.
+  run_line();
+  const int before = robot_count().first;
+  ASSERT_LT(before, PLAYED) << "the robot had placed every box before the work began";
+  std::vector<std::string> told;
+  ASSERT_EQ(hold_with_backups([&] {
+    wait_for([&] { return robot_count().first == PLAYED && (told = placed_barcodes()).size() == static_cast<size_t>(PLAYED); });
+  }, &cycles), "");
+  EXPECT_EQ(robot_count().first, PLAYED) << cell.robot_state();
+  std::vector<std::string> expected;
+  for (int i = 0; i < PLAYED; i++) expected.push_back("BOX_" + std::to_string(900 + i));
+  EXPECT_EQ(told, expected) << "told to the plant while the work held the tick";
+
+  // Afterwards: each box once at the plant, what the robot placed in the
+  // day files.
+  for (int i = 0; i < 20; i++) cell.tick();
+  EXPECT_EQ(placed_barcodes(), expected);
+  for (int i = 0; i < PLAYED; i++) EXPECT_EQ(scanned(cell.record, expected[i]), 1) << i;
+  std::string twice;
+  EXPECT_TRUE(each_telegram_once(cell.record, &twice)) << twice;
+  cell.tick(60000);  // "Poll_Robot", the line still on
+  const std::pair<int, int> robot = robot_count();
+  press_status_button();
+  cell.tick(300000);  // "Record"
+  EXPECT_EQ(day_files_count(), robot);
+}
+
+// A plant whose every confirmation comes behind 400 replies of another
+// counter and the late confirmation of the telegram before: each telegram
+// is still confirmed before its resend is due, so the plant records each
+// once and keeps its connection, and every box reaches it.
+class CellPlantFlood : public CellRun {
+ protected:
+  std::vector<std::string> plant_options() const override { return {"--flood", "400"}; }
+};
+
+TEST_F(CellPlantFlood, EachTelegramIsConfirmedOnceThoughItsReplyComesBehindAFlood) {
+  constexpr int BOXES = 4;
+  for (int i = 0; i < BOXES; i++) {
+    const int id = 950 + i;
+    cell.scan_box(0, id, "BOX_" + std::to_string(id), 1);
+    ASSERT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == id; }, 400)) << id;
+  }
+  auto all_confirmed = [&] {
+    for (int i = 0; i < BOXES; i++)
+      if (scanned(cell.record, "BOX_" + std::to_string(950 + i)) == 0) return false;
+    return telegram_link.confirmed == static_cast<int>(recorded_telegrams(cell.record).size());
+  };
+  bool held = false;
+  ticks_until(all_confirmed, 30000, &held);
+  ASSERT_TRUE(held) << telegram_link.confirmed << " of " << recorded_telegrams(cell.record).size();
+  std::string twice;
+  EXPECT_TRUE(each_telegram_once(cell.record, &twice)) << "resent: " << twice;
+  for (int i = 0; i < BOXES; i++) EXPECT_EQ(scanned(cell.record, "BOX_" + std::to_string(950 + i)), 1) << i;
+  EXPECT_EQ(cell.plant.count_of("CLOSED"), 0) << "the plant kept its connection";
+  EXPECT_TRUE(telegram_link.link_connected);
+}
+
+// A refused initialisation's timed message holds the tick that showed it
+// for its seconds, asleep: boxes read at the PLC meanwhile are echoed by
+// the PLC's poll and reach the plant while it is shown, each once, and the
+// window's thread spends a small part of the time on it.
+class CellRefusalWhileBoxesFlow : public CellRun {
+ protected:
+  // Cartons_White's pattern without layers: its initialisation is refused.
+  void prepare_copy() override {
+    const fs::path pattern = cell.demo.app() / "Pallettes" / "Cartons_Plain.txt";
+    std::string text = file_text(pattern);
+    empty_table(text, "Layers:");
+    std::ofstream(pattern, std::ios::binary) << text;
+  }
+  void TearDown() override {
+    line_refusal_seconds = 10.0;
+    CellRun::TearDown();
+  }
+  static double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+};
+
+TEST_F(CellRefusalWhileBoxesFlow, ABoxReadWhileTheMessageIsShownReachesThePlant) {
+  constexpr int PLAYED = 2;
+  line_refusal_seconds = 8.0;
+  pall_test::choose_line_product(0, "Cartons_White");
+  press_status_button();
+  using steady = std::chrono::steady_clock;
+  // The PLC's side: a box at a time, each until the PLC's echo and the
+  // plant's telegram came (the moment each came).
+  std::vector<steady::time_point> echoed(PLAYED), reached(PLAYED);
+  std::thread plc_side([&] {
+    for (int i = 0; i < PLAYED; i++) {
+      const int id = 980 + i;
+      const std::string barcode = "BOX_" + std::to_string(id);
+      cell.scan_box(0, id, barcode, 1);
+      QElapsedTimer t;
+      t.start();
+      // A box that did not come within the limit keeps no moment.
+      while (t.elapsed() < 8000 && cell.plc_register(20) != id) poll(nullptr, 0, 20);
+      if (cell.plc_register(20) == id) echoed[i] = steady::now();
+      while (t.elapsed() < 8000 && scanned(cell.record, barcode) == 0) poll(nullptr, 0, 20);
+      if (scanned(cell.record, barcode) > 0) reached[i] = steady::now();
+    }
+  });
+  // The ticks until the refusal was told; the one that showed the message,
+  // its time and the window thread's processor time in it.
+  steady::time_point begun{}, ended{};
+  double cpu_ms = 0;
+  auto refused = [] {
+    const std::vector<std::string> info = pall_test::info_texts();
+    return std::find(info.begin(), info.end(), "Invalid Pallet:Pattern Has No Layers") != info.end();
+  };
+  for (int i = 0; i < 400 && (ended - begun < std::chrono::seconds(7) || !refused()); i++) {
+    const steady::time_point at = steady::now();
+    const double cpu = thread_cpu_ms();
+    cell.tick();
+    if (steady::now() - at > ended - begun) begun = at, ended = steady::now(), cpu_ms = thread_cpu_ms() - cpu;
+  }
+  plc_side.join();
+  ASSERT_TRUE(refused()) << last_info();
+  const double shown_ms = std::chrono::duration<double, std::milli>(ended - begun).count();
+  ASSERT_GE(shown_ms, 7000) << "the message held its tick";
+  EXPECT_LT(cpu_ms, 0.25 * shown_ms) << "processor time while the message was shown";
+  for (int i = 0; i < PLAYED; i++) {
+    EXPECT_TRUE(echoed[i] > begun && echoed[i] < ended) << "box " << i << ": echoed while the message was shown";
+    EXPECT_TRUE(reached[i] > begun && reached[i] < ended) << "box " << i << ": told to the plant meanwhile";
+  }
+  for (int i = 0; i < 20; i++) cell.tick();
+  for (int i = 0; i < PLAYED; i++) EXPECT_EQ(scanned(cell.record, "BOX_" + std::to_string(980 + i)), 1) << i;
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line was not initialised";
 }
 
 // A pattern made from scratch in the program's own Edit Pallet window: its

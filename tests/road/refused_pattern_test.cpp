@@ -46,12 +46,6 @@ size_t table_end(const std::string& text, const std::string& key) {
   return end;
 }
 
-// A table without rows is its key's line alone.
-void empty_table(std::string& text, const std::string& key) {
-  const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
-  text.erase(rows, table_end(text, key) - rows);
-}
-
 int initialise_refused(const Fault& f) {
   RoadCell cell;
   cell.start_peers();

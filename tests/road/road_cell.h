@@ -57,6 +57,15 @@ inline void set_line(const fs::path& p, const std::string& key, const std::strin
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// Takes the rows out of an item file's table, which is then its key's line
+// and its three rules alone.
+inline void empty_table(std::string& text, const std::string& key) {
+  const size_t rows = text.find('\n', text.find("\n" + key) + 1) + 1;
+  size_t end = rows;
+  for (int rule = 0; rule < 3; rule++) end = text.find('\n', text.find("-----", end)) + 1;
+  text.erase(rows, end - rows);
+}
+
 // A port no one listens on at the moment.
 inline int free_tcp_port() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -168,7 +177,9 @@ class RoadCell {
     return true;
   }
   bool start_plant() {
-    return plant.start({PLANT_PEER, "--port", std::to_string(plant_port), "--record", record.string()});
+    std::vector<std::string> args{PLANT_PEER, "--port", std::to_string(plant_port), "--record", record.string()};
+    args.insert(args.end(), plant_options.begin(), plant_options.end());
+    return plant.start(args);
   }
 
   // The program's start-up on the copy, its main window shown. The
@@ -241,6 +252,8 @@ class RoadCell {
 
   // The controller's counting of the running job (see start_controller).
   std::vector<std::string> play;
+  // The plant peer's own options (see start_plant).
+  std::vector<std::string> plant_options;
   plant_test::PlantDemo demo;
   Peer controller, plc, plant;
   int robot_port = 0, plc_port = 0, plant_port = 0;

@@ -5,10 +5,13 @@
 // "0000" (the keep-alive) or without sub-messages are not looked at.
 //
 //   plant_peer --port PORT [--host 127.0.0.1] [--record FILE] [--no-confirm]
+//              [--flood N]
 //     connects (again every 50 ms while the server is not there) and prints
 //     "CONNECTED" on each connection, "CLOSED" when the cell closes it and
 //     "TELEGRAM <counter>" for each recorded telegram. FILE receives each
-//     recorded telegram as one line of its 1,020 characters.
+//     recorded telegram as one line of its 1,020 characters. With --flood
+//     N each confirmation comes behind N replies of another counter and the
+//     confirmation of the telegram before, sent again late.
 //   Commands on the standard input, one a line:
 //     drop       closes the connection and stays away   -> DROPPED
 //     connect    connects again                         -> (CONNECTED)
@@ -75,11 +78,13 @@ int main(int argc, char** argv) {
   const char* record = nullptr;
   int port = 0;
   bool confirm = true;
+  int flood = 0;
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--no-confirm")) confirm = false;
     else if (i + 1 < argc && !std::strcmp(argv[i], "--port")) port = std::atoi(argv[++i]);
     else if (i + 1 < argc && !std::strcmp(argv[i], "--host")) host = argv[++i];
     else if (i + 1 < argc && !std::strcmp(argv[i], "--record")) record = argv[++i];
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--flood")) flood = std::atoi(argv[++i]);
     else {
       std::fprintf(stderr, "plant_peer: unknown option %s\n", argv[i]);
       return 2;
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
 
   int fd = -1;
   bool wanted = true;
-  std::string received, pending;
+  std::string received, pending, last_reply;
   for (;;) {
     if (fd < 0 && wanted) {
       fd = try_connect(host, port);
@@ -158,7 +163,16 @@ int main(int argc, char** argv) {
         reply.replace(0, 4, t, 4, 4);
         reply.replace(4, 4, t, 0, 4);
         reply[12] = 'H';
-        if (!send_all(fd, reply.data(), TELEGRAM)) {
+        std::string burst;
+        if (flood > 0) {
+          std::string other = reply;
+          other.replace(8, 4, counter == 77 ? "0078" : "0077");
+          for (int k = 0; k < flood; k++) burst += other;
+          burst += last_reply;
+        }
+        last_reply = reply;
+        burst += reply;
+        if (!send_all(fd, burst.data(), static_cast<int>(burst.size()))) {
           close(fd);
           fd = -1;
           say("CLOSED");
