@@ -98,7 +98,9 @@ TEST_F(FolderTreeTest, ALongCopyOrDeleteLetsThePlantTasksRunAndNoOther) {
     double elapsed_ms = 0;
     for (int batch = 256; elapsed_ms < w.long_ms && files < 40000; batch *= 2) {
       for (int i = 0; i < batch; i++) write_file(source / ("f" + std::to_string(files++)), std::string(16384, 'x'));
-      if (w.of_a_copy) ASSERT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+      if (w.of_a_copy) {
+        ASSERT_EQ(copy_tree_logged(source.c_str(), destination.c_str(), nullptr), 0);
+      }
       plant_runs = other_runs = 0;
       const auto begin = std::chrono::steady_clock::now();
       ASSERT_EQ(w.run(), 0);
