@@ -925,7 +925,8 @@ TEST_F(CellRefusalWhileBoxesFlow, ABoxReadWhileTheMessageIsShownReachesThePlant)
   double cpu_ms = 0;
   auto refused = [] {
     const std::vector<std::string> info = pall_test::info_texts();
-    return std::find(info.begin(), info.end(), "Invalid Pallet:Pattern Has No Layers") != info.end();
+    return std::any_of(info.begin(), info.end(),
+                       [](const std::string& l) { return l.rfind("Invalid Pallet:Pattern Has No Layers", 0) == 0; });
   };
   for (int i = 0; i < 400 && (ended - begun < std::chrono::seconds(7) || !refused()); i++) {
     const steady::time_point at = steady::now();
