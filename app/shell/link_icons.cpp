@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/shell/alarms.h"
 #include "app/shell/basics.h"
@@ -115,6 +117,10 @@ struct Robot_Icon_Shown {
 };
 Robot_Icon_Shown robot_icons_shown[MAX_ROBOTS];
 
+// Per robot: its link was lost and the event log holds that record, so the
+// next record is the one of its return.
+bool robot_link_lost[MAX_ROBOTS] = {};
+
 void put_robot_state(TImage* icon, int state) {
   show_comm_image(icon, state);
   icon->Hint = String(link_states[state].hint);
@@ -171,6 +177,8 @@ void forget_shown_robot_icons() {
   for (Robot_Icon_Shown& shown : robot_icons_shown) shown = Robot_Icon_Shown{};
 }
 
+void forget_robot_link_losses() { std::fill(std::begin(robot_link_lost), std::end(robot_link_lost), false); }
+
 void set_robot_communication(int robot, int state) {
   if (shutting_down) return;
   double value = 0;
@@ -182,11 +190,10 @@ void set_robot_communication(int robot, int state) {
   // lost controller is seen when its exchange times out.
   if (set_robot_link_alarm(robot)) scan_alarm_list();
   // One record when a working link is lost and one when it is back.
-  static bool lost[MAX_ROBOTS] = {};
   if (robot < 0 || robot >= MAX_ROBOTS || state < 0 || state > 2) return;
   const bool now_lost = state == 0;
-  if (now_lost == lost[robot] || (now_lost && known && value == 0)) return;
-  lost[robot] = now_lost;
+  if (now_lost == robot_link_lost[robot] || (now_lost && known && value == 0)) return;
+  robot_link_lost[robot] = now_lost;
   char subject[40];
   format_text(subject, sizeof subject, "Robot %d", robot + 1);
   log_link_change(subject, link_states[state].hint);
