@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/shell/alarms.h"
 #include "app/shell/basics.h"
@@ -171,8 +173,10 @@ void show_pending_robot_icons() {
 
 void forget_shown_robot_icons() {
   for (Robot_Icon_Shown& shown : robot_icons_shown) shown = Robot_Icon_Shown{};
-  for (bool& lost : robot_logged_lost) lost = false;
+  forget_robot_link_losses();
 }
+
+void forget_robot_link_losses() { std::fill(std::begin(robot_logged_lost), std::end(robot_logged_lost), false); }
 
 void set_robot_communication(int robot, int state) {
   if (shutting_down) return;

@@ -55,6 +55,9 @@ void show_pending_robot_icons();
 // Forgets what the robot icons showed: a new main window's icons show
 // nothing yet, and its run has logged no robot link lost.
 void forget_shown_robot_icons();
+// Forgets which robots' links were lost: as at program start, the next
+// loss of a link is logged.
+void forget_robot_link_losses();
 void set_robot_communication(int robot, int state);
 // "folder/name" when an ordinary, not hidden file of that name exists there,
 // else null. The path lies in one shared buffer, valid until the next call.

@@ -66,6 +66,11 @@ void load_stores(const fs::path& root, const char* setup) {
 }
 
 Group_Texts_Kept::Group_Texts_Kept() {
+  // The groups that load_stores gives their fields have them before the
+  // start does, so their texts are kept also when no case before loaded
+  // them.
+  register_app_setup_groups();
+  register_pall_groups();
   for (sAny_Group* group : Any_Groups) {
     if (group == nullptr) continue;
     titles.push_back({&group->title, group->title});

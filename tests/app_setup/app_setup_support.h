@@ -34,7 +34,8 @@ void load_stores(const fs::path& root, const char* setup = "Default");
 // and gives them back when it ends. A start translates them in place into
 // its language (a field that its texts file lacks shows its key) for the
 // rest of the process; a test that starts the program keeps one, so the
-// tests after it read the groups' fields as the program defines them.
+// tests after it read the groups' fields as the program defines them. The
+// groups load_stores gives their fields are given them first.
 class Group_Texts_Kept {
  public:
   Group_Texts_Kept();

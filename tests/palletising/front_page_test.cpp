@@ -105,6 +105,10 @@ class FrontPage : public ::testing::Test {
   virtual bool graphical() const { return false; }
   void SetUp() override {
     show_main_window();
+    // A main window holding the pages of a start before is replaced: those
+    // pages share their row definitions with this start's, whose button
+    // counts it sets again.
+    renew_main_window();
     if (!dlog_number) new Tdlog_number(Application);
     ASSERT_TRUE(link.start());
     link.table.report_results = 1;

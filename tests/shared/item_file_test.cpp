@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/section_reader.h"
 #include "tests/shared/item_read_back.h"
 #include "tests/run_folder.h"
 
@@ -75,8 +76,13 @@ class ItemFile : public ::testing::Test {
     group_ = sAny_Group{};
     std::snprintf(group_.folder, sizeof group_.folder, "%s/Robots", dir_.c_str());
     host(true, true);
+    // No section read before: a sub-table filled from the reader finds no
+    // rows of a file a case before read.
+    reader_before_ = Vorder;
+    Vorder = nullptr;
   }
   void TearDown() override {
+    Vorder = reader_before_;
     store_zero_functions(cKey_Base{});
     fs::remove_all(dir_);
   }
@@ -97,6 +103,7 @@ class ItemFile : public ::testing::Test {
   fs::path dir_;
   sAny_Group group_{};
   std::vector<sTitles> fields_;
+  order_init* reader_before_ = nullptr;
 };
 
 TEST_F(ItemFile, PlainItemGivesExactlyItsLines) {

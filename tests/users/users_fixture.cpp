@@ -1,6 +1,7 @@
 #include "tests/users/users_fixture.h"
 
 #include <QDir>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -71,6 +72,9 @@ void UsersTest::SetUp() {
   users = root + "/DATA/Users";
   str_set(WORKING_DIRECTORY, (root + "/bin").c_str(), TEXT_SIZE);
   str_set(Any_Groups[GRP_OPERATORS]->folder, users.c_str(), GROUP_FOLDER_SIZE);
+  // Nobody is logged on, without a log-off record of a user a case before
+  // left on in this case's log.
+  std::memset(static_cast<void*>(&operator_item), 0, sizeof(sUser));
   set_operator(nullptr);
   clear_code_failures();
   // Every trace line is kept from here on.

@@ -15,6 +15,7 @@
 #include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
 #include "app/shell/front.h"
+#include "app/shell/link_icons.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/backups_screen.h"
@@ -70,9 +71,9 @@ inline void put_message_window_aside() {
 // Forgets what a start of the program before left for the next start in
 // the same process: its windows' pages (above), its message window, its
 // trace, the set-up items it read (an installation without them finds none),
-// the user it logged on, and its main loop's state and exit functions (the
-// next start's loop begins before its first tick and registers its own, as
-// the program's does).
+// the user it logged on, the robot links it saw lost, and its main loop's
+// state and exit functions (the next start's loop begins before its first
+// tick and registers its own, as the program's does).
 inline void forget_start_before() {
   // The window of the start before stays, but its main-loop timer stops.
   stop_main_loop_timer();
@@ -80,6 +81,7 @@ inline void forget_start_before() {
   loop_ticks = 0;
   loop_busy = 0;
   shutting_down = 0;
+  forget_robot_link_losses();
   forget_traces();
   for (sUser* item : {&Plint_Setup, &Plint_Setup_Application, &operator_item})
     std::memset(static_cast<void*>(item), 0, sizeof(sUser));

@@ -226,12 +226,18 @@ struct frame_fixture {
   mez_program program = make_mez_program();
   test_picture picture{200, 200, 1, 0};
   image_context image = make_image_context(picture.get(), 0);
+  int32_t mark_colour_before = find_mark_colour;
 
   frame_fixture() {
     program.flags = MEZ_EDITOR_PROGRAM;
     program.chart = &chart;
     find_mark_colour = 0x123456;
   }
+  // The finds' mark colour goes back as it was: a later case's frames are
+  // drawn in the program's colour.
+  ~frame_fixture() { find_mark_colour = mark_colour_before; }
+  frame_fixture(const frame_fixture&) = delete;
+  frame_fixture& operator=(const frame_fixture&) = delete;
   std::vector<std::wstring> texts() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < chart.ItemCount(); i++)

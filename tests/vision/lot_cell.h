@@ -139,6 +139,9 @@ class Lot_Cell : public ::testing::Test {
     reset_dogs();
     forget_exit_data();
     camera_test::forget_cameras();
+    // No output word or board slot of a case before: the outputs it left on
+    // would show in this cell's I/O image.
+    reset_io_board();
     daq_sim_reset();
     fs::remove_all(camera_root());
     show_camera(0, Disc::none);

@@ -64,6 +64,11 @@ class ToolRun : public ::testing::Test {
     saved_folder = calibrations->folder;
     saved_shown = amez_shown_num;
     amez_shown_num = -1;
+    // The finds' colours as at program start: a measurement run before
+    // whose last find was the shown one left them red and lime.
+    saved_mark_colour = find_mark_colour;
+    saved_result_colour = find_result_colour;
+    find_mark_colour = find_result_colour = 0x8000;
     allocate_buffer(&program.finds);
   }
   void TearDown() override {
@@ -75,6 +80,8 @@ class ToolRun : public ::testing::Test {
     str_set(calibrations->folder, saved_folder.c_str(), GROUP_FOLDER_SIZE);
     load_group_items(calibrations, GRP_CALIBRATION);
     amez_shown_num = saved_shown;
+    find_mark_colour = saved_mark_colour;
+    find_result_colour = saved_result_colour;
     release_buffer(&program.graphic_items);
     release_buffer(&program.finds);
   }
@@ -158,6 +165,7 @@ class ToolRun : public ::testing::Test {
   sAny_Group* calibrations = nullptr;
   std::string saved_folder, saved_mezures;
   int saved_shown = 0;
+  int32_t saved_mark_colour = 0, saved_result_colour = 0;
   mez_program program = make_mez_program();
 };
 

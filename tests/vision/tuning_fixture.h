@@ -103,6 +103,10 @@ class Tuning_Tab : public ::testing::Test {
     first_screen.tab_sheet = nullptr;
     first_panels[0] = sScreen_Panel{};
     quick_allocate_buffer(&buf_Vars);  // no region or exposure of a test before
+    // No periodic task of a start before: a run of "Displays" runs the whole
+    // list, and a measurement sequence left there set the cameras' exposure
+    // variables.
+    delete_prances(&SYS_prance);
     // No language of a start before: the tab shows the cell's own captions.
     init_langs();
     Plint_Lang.params.count = 0;
