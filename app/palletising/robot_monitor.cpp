@@ -84,7 +84,7 @@ const char* app_value(const char* key) {
 
 void status_sound(const char* name) {
   // The answer only tells whether the sound could be played; the cell PC
-  // plays no sounds of its own (see the design notes).
+  // plays no sounds of its own (see app/palletising/DESIGN.md).
   sound_file_ready(name);
 }
 
