@@ -139,8 +139,10 @@ const char* pall_info_words(const char* text) {
 // The fixed lines of the steps ("Robot In Run Mode") read in the language.
 int pall_info(const char* text) { return pall_info_add(PALL_INFO_TEXT, pall_info_words(text)); }
 
+// A line of a label and its value reads the label in the language; the
+// value (a name, a number) is data and stays as it is.
 int pall_info_text(const char* label, const char* text) {
-  format_text(info_line, sizeof info_line, "%s:%s", label ? label : "", text ? text : "");
+  format_text(info_line, sizeof info_line, "%s:%s", pall_info_words(label), text ? text : "");
   return pall_info_add(PALL_INFO_TEXT, info_line);
 }
 
@@ -170,7 +172,7 @@ void show_pall_info_reason() {
 }
 
 int pall_info_int(const char* label, int number) {
-  format_text(info_line, sizeof info_line, "%s:%d", label ? label : "", number);
+  format_text(info_line, sizeof info_line, "%s:%d", pall_info_words(label), number);
   return pall_info_add(PALL_INFO_TEXT, info_line);
 }
 

@@ -98,10 +98,12 @@ TEST_F(DemoLineInit, TheProgressLinesReadTheStagesInTheLanguage) {
   const Case cases[] = {
       {"English",
        {"Initialise line [1]", "Set teach mode", "Robot In Teach Mode", "Set flags", "Download frames",
-        "Box Source Frame", "Generate job", "Download job", "Completed successfully"}},
+        "Writing frames li:0", "Box Cycle:Box_Cycle_1", "Box Cycle Conveyor:In_1", "Box Source Frame",
+        "Generate job", "Download job", "Completed successfully"}},
       {"Hebrew",
        {"אתחול קו [1]", "הגדרת מצב לימוד", "הרובוט במצב לימוד", "הגדרת דגלים", "הורדת מסגרות",
-        "מסגרת מקור הקרטונים", "יצירת תוכנית", "הורדת תוכנית", "הסתיים בהצלחה"}},
+        "כתיבת מסגרות לקו:0", "מחזור קרטון:Box_Cycle_1", "מסוע מחזור הקרטון:In_1", "מסגרת מקור הקרטונים",
+        "יצירת תוכנית", "הורדת תוכנית", "הסתיים בהצלחה"}},
   };
   ASSERT_EQ(select_line_product(0, "Cartons_Brown"), 0);
   for (const Case& c : cases) {
