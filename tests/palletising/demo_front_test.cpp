@@ -4,6 +4,7 @@
 // front page shows the demo's lines.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QRect>
