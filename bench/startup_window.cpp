@@ -11,8 +11,9 @@
 //
 // Run on an X server of its own without a window manager (a manager's
 // frames would hide the windows' mapping), for example
-//   Xvfb :98 -screen 0 1400x1000x24 & DISPLAY=:98 taskset -c 2-5 build/bench/startup_window [pairs]
-// (7 pairs by default).
+//   Xvfb :98 -screen 0 1400x1000x24 & DISPLAY=:98 taskset -c 2-5 build/bench/startup_window [pairs] [program]
+// (7 pairs by default; the program is the build's, or another build of it
+// given, to compare two builds each beside its bare window in one run).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -135,8 +136,25 @@ struct Damage_Link {
 struct Started {
   double shown_ms = -1;   // the window drawn, from the fork
   double splash_ms = -1;  // the program's splash drawn
+  double cpu_ms = -1;     // the process's time on a core until then, all its threads
   int stderr_lines = 0;
 };
+
+// The time on a core of every thread of the process so far (the scheduler's
+// own account, in nanoseconds), less noisy on a loaded machine than the wall
+// time.
+double cpu_ms_of(pid_t pid) {
+  double ns = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    FILE* f = fopen((task.path() / "schedstat").c_str(), "r");
+    if (!f) continue;
+    unsigned long long on_cpu = 0;
+    if (fscanf(f, "%llu", &on_cpu) == 1) ns += static_cast<double>(on_cpu);
+    fclose(f);
+  }
+  return ns / 1e6;
+}
 
 int lines_of(const fs::path& file) {
   FILE* f = fopen(file.c_str(), "r");
@@ -212,7 +230,10 @@ Started start_and_watch(Damage_Link& x, const fs::path& program, const fs::path&
       uint32_t drawable = 0;
       memcpy(&drawable, reinterpret_cast<const char*>(e) + 4, 4);
       auto w = windows.find(drawable);
-      if (w != windows.end() && w->second == 1) s.shown_ms = at;
+      if (w != windows.end() && w->second == 1) {
+        s.shown_ms = at;
+        s.cpu_ms = cpu_ms_of(pid);
+      }
       if (w != windows.end() && w->second == 2 && s.splash_ms < 0) s.splash_ms = at;
     }
     free(e);
@@ -243,6 +264,7 @@ fs::path fresh_demo(const fs::path& base, int n) {
 
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+  const fs::path program = argc > 2 ? fs::path(argv[2]) : fs::path(DUROVAZOD_PROGRAM);
   Damage_Link x;
   if (!getenv("DISPLAY") || !x.open()) {
     fprintf(stderr, "startup_window: needs an X server with DAMAGE on DISPLAY\n");
@@ -261,20 +283,20 @@ int main(int argc, char** argv) {
     if (!fgets(load_before, sizeof load_before, f)) load_before[0] = 0;
     fclose(f);
   }
-  std::vector<double> program_ms, bare_ms, splash_ms, beyond_ms;
+  std::vector<double> program_ms, bare_ms, splash_ms, beyond_ms, program_cpu, bare_cpu;
   int warnings = 0;
-  printf("pair  first    program  (splash)  bare   beyond the floor\n");
+  printf("pair  first    program  (splash)  bare   beyond the floor   CPU: program  bare\n");
   for (int i = 0; i < pairs; ++i) {
     const fs::path copy = fresh_demo(base, i);
     const fs::path bare_folder = base / ("bare_" + std::to_string(i));
     fs::create_directories(bare_folder);
     Started p, b;
     if (i % 2 == 0) {
-      p = start_and_watch(x, DUROVAZOD_PROGRAM, copy, true);
+      p = start_and_watch(x, program, copy, true);
       b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
     } else {
       b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
-      p = start_and_watch(x, DUROVAZOD_PROGRAM, copy, true);
+      p = start_and_watch(x, program, copy, true);
     }
     fs::remove_all(copy);
     fs::remove_all(bare_folder);
@@ -285,8 +307,10 @@ int main(int argc, char** argv) {
     }
     warnings += p.stderr_lines;
     const double beyond = p.shown_ms - b.shown_ms - SPLASH_MS;
-    printf("%4d  %-7s %7.0f  (%6.0f) %6.0f  %7.0f ms\n", i + 1, i % 2 ? "bare" : "program", p.shown_ms,
-           p.splash_ms, b.shown_ms, beyond);
+    printf("%4d  %-7s %7.0f  (%6.0f) %6.0f  %7.0f ms          %7.0f %5.0f ms\n", i + 1, i % 2 ? "bare" : "program",
+           p.shown_ms, p.splash_ms, b.shown_ms, beyond, p.cpu_ms, b.cpu_ms);
+    program_cpu.push_back(p.cpu_ms);
+    bare_cpu.push_back(b.cpu_ms);
     program_ms.push_back(p.shown_ms);
     bare_ms.push_back(b.shown_ms);
     splash_ms.push_back(p.splash_ms);
@@ -303,6 +327,7 @@ int main(int argc, char** argv) {
          "floor %.0f ms, beyond the floor %.0f ms\n",
          pairs, median(program_ms), median(splash_ms), median(bare_ms), median(bare_ms) + SPLASH_MS,
          median(beyond_ms));
+  printf("CPU until shown, medians: program %.0f ms, bare Qt window %.0f ms\n", median(program_cpu), median(bare_cpu));
   printf("load %s -> %s; lines on the program's standard error: %d\n", load_before, load_after, warnings);
   fs::remove_all(base);
   return 0;

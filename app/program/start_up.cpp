@@ -20,6 +20,7 @@
 #include "app/robot/robot_cell_items.h"
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_start.h"
+#include "app/screens/screens.h"
 #include "app/shell/alarms.h"
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
@@ -133,9 +134,22 @@ void run_named(const char* name, void (*step)()) {
   step();
 }
 
+// The screens the steps add take their texts once, before the splash goes
+// (and when the sequence stops early).
+struct Screen_Texts_Held {
+  bool held = true;
+  Screen_Texts_Held() { hold_screen_texts(); }
+  ~Screen_Texts_Held() { release(); }
+  void release() {
+    if (held) release_screen_texts();
+    held = false;
+  }
+};
+
 }  // namespace
 
 void run_start_up_steps() {
+  Screen_Texts_Held screen_texts;
   num_start_steps_passed = 0;
   register_host_callbacks();
   // Invalid operations, division by zero, overflow, underflow and precision
@@ -178,6 +192,7 @@ void run_start_up_steps() {
   run_named(nullptr, open_plant_links);
   for (const sNamed_Step& menu : development_menus) run_named(menu.name, menu.step);
   if (start_up_stopped()) return;
+  screen_texts.release();
   show_info_line(nullptr);
   if (Win_Ongo) {
     // The trace window starts in the work area, below the main window's

@@ -27,6 +27,9 @@ sUser pp_job_item;
 namespace {
 
 bool fresh_texts_registered = false;
+// While held, a new screen's texts wait for one refresh of them all.
+int screen_texts_held = 0;
+bool screen_texts_due = false;
 
 sScreen* active_screen() {
   if (!front || !front->Atabs) return nullptr;
@@ -113,8 +116,18 @@ int add_screen(sScreen* screen) {
     build_screen(BUILD_PANELS_ONLY, screen);
     build_screen(BUILD_PLACE, screen);
   }
-  sfront_fresh_texts();
+  if (screen_texts_held > 0)
+    screen_texts_due = true;
+  else
+    sfront_fresh_texts();
   return slot;
+}
+
+void hold_screen_texts() { ++screen_texts_held; }
+
+void release_screen_texts() {
+  if (screen_texts_held == 0 || --screen_texts_held > 0) return;
+  if (screen_texts_due) sfront_fresh_texts();
 }
 
 int open_screen(sScreen* screen) {
@@ -167,6 +180,7 @@ void caption_screen_buttons(sScreen* screen) {
 }  // namespace
 
 void sfront_fresh_texts() {
+  screen_texts_due = false;
   // The program's own windows beside the pages.
   translate_windows();
   if (!front || !front->Atabs) return;

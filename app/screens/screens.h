@@ -126,6 +126,12 @@ inline int standard_tag(int panel, int row, int index) {
 
 int add_screen(sScreen* screen);
 int open_screen(sScreen* screen);
+// A screen added refreshes the texts of every window and screen
+// (sfront_fresh_texts). Between a hold and its release it leaves that to one
+// refresh at the release, which the start-up sequence uses for the many
+// screens it adds; a refresh meanwhile counts for the screens added before it.
+void hold_screen_texts();
+void release_screen_texts();
 // Forgets the page of a screen that made its panel slots itself (with
 // check_jelly): the slots go with it, and the next build starts anew.
 void forget_screen_with_own_panels(sScreen* screen);

@@ -157,6 +157,29 @@ TEST_F(ScreenTest, FirstScreenTakesSlotZeroAndIsShown) {
   EXPECT_EQ(front->Atabs->Pages(0)->Caption.get().utf8(), "TestTab");
 }
 
+// A screen added while the texts are held (the start-up's screens) takes
+// its texts when they are released, as one added outside a hold does at
+// once: its page is captioned with its name, which the language (none here)
+// does not know.
+TEST_F(ScreenTest, AScreenAddedInAHoldTakesItsTextsAtTheRelease) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not held");
+    new_main_window();
+    sScreen added{};
+    added.name = "HeldTab";
+    added.height_percent = 1;
+    if (held) hold_screen_texts();
+    const int at = add_screen(&added);
+    ASSERT_EQ(at, 0);
+    const auto caption = [&] { return front->Atabs->Pages(at)->Caption.get().utf8(); };
+    if (held) {
+      EXPECT_EQ(caption(), "") << "not yet while held";
+      release_screen_texts();
+    }
+    EXPECT_EQ(caption(), "HeldTab");
+  }
+}
+
 TEST_F(ScreenTest, EveryKindMadeWithItsNameClassAndParent) {
   for (int i = 0; i < KIND_COUNT; ++i) {
     auto [panel, row] = where(kinds[i].kind);
