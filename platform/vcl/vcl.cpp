@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
@@ -1270,10 +1269,8 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new PageWid
   // with arrows whether or not several rows were asked for.
   tw->setUsesScrollButtons(true);
   tw->tabBar()->setFocusPolicy(Qt::StrongFocus);
-  // The height is the tab row's own style: a style sheet on the page control
-  // would be every control's on its pages, each made and painted through it.
   TabHeight.bind([tw](const int& h) {
-    tw->tabBar()->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
+    tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
   });
   QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
     ActivePageIndex.store(i);

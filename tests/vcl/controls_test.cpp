@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QApplication>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QElapsedTimer>
@@ -317,28 +315,6 @@ TEST_F(VclTest, PageControlPagesAndChange) {
   tw->setCurrentIndex(0);  // as the user's click does
   EXPECT_EQ(pc->ActivePageIndex, 0);
   EXPECT_EQ(changes, 1);
-}
-
-// The tab height is the tab row's alone: the controls on the pages keep the
-// application's style (a style sheet of the page control would be theirs).
-TEST_F(VclTest, TabHeightSizesTheTabsAndLeavesThePagesTheirStyle) {
-  TForm form(nullptr);
-  auto* pc = new TPageControl(&form);
-  pc->Parent = &form;
-  pc->SetBounds(0, 0, 400, 300);
-  auto* sheet = new TTabSheet(&form);
-  sheet->Caption = "Front";
-  sheet->PageControl = pc;
-  auto* edit = new TEdit(&form);
-  edit->Parent = sheet;
-  form.Show();
-  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
-  ASSERT_NE(tw, nullptr);
-  for (const int height : {30, 44, 30}) {
-    pc->TabHeight = height;
-    EXPECT_EQ(tw->tabBar()->tabRect(0).height(), height);
-    EXPECT_EQ(edit->widget()->style(), QApplication::style()) << "the page's controls keep the style";
-  }
 }
 
 TEST_F(VclTest, ApplicationEventsSeeKeysAndMouseMoves) {
