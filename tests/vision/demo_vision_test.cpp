@@ -77,6 +77,8 @@ const sMenu_Function_Item* menu_entry(const char* category, const char* caption)
 // empty); the number of warnings shown while it started.
 int start_demo_with_vision(const std::string& reject_line = "") {
   camera_test::forget_cameras();
+  daq_sim_reset();  // the board as at a program's start, with no input of a case before on
+
   ueye_set_camera_root("");  // the demo's own: "cameras" beside its working folder
   ensure_application();
   object_tab_test::WarningCounter warnings;
