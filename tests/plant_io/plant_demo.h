@@ -93,16 +93,12 @@ inline const std::vector<std::string> NAME_COLUMNS = {"Name.", "Wild.", "Units."
 // counts and pallets, its robots' network images and read counts; the
 // module allocates it at its first start and zero-fills it only then), the
 // production records waiting for the day file, the robots' counters last
-// booked (read from the installation's file only when it has one) and the
-// lines' adjusted copies of their patterns. A later start would take those
-// counts as its robot's news, book them into its own day file, or run a line
-// on the copy of a pattern of the same name saved in the same minute.
+// booked (read from the installation's file only when it has one). A later
+// start would take those counts as its robot's news or book them into its
+// own day file (the lines' adjusted copies of their patterns go with
+// forget_start_before).
 inline void forget_pall_run() {
   if (pall_work) std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
-  // A line's copy shares its rows with the store item it was taken from
-  // (only the Adjust Layers window gives it rows of its own), so it is
-  // emptied, never given up row by row.
-  for (sUser& copy : pall_line_copies) std::memset(static_cast<void*>(&copy), 0, sizeof copy);
   while (num_in_buffer(&pending_production) > 0) get_from_buffer(&pending_production);
   pending_flush_time = 0;
   std::fill(std::begin(robot_line_counters), std::end(robot_line_counters), sLine_Counters{});

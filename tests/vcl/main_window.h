@@ -11,6 +11,7 @@
 #include "app/plant_io/modbus_links.h"
 #include "app/plant_io/telegram_tab.h"
 #include "app/palletising/front_registry.h"
+#include "app/palletising/pall_groups.h"
 #include "app/palletising/show_map_tab.h"
 #include "app/screens/logs_page.h"
 #include "app/screens/screens.h"
@@ -87,6 +88,12 @@ inline void forget_start_before() {
     std::memset(static_cast<void*>(item), 0, sizeof(sUser));
   forget_program_windows();
   put_message_window_aside();
+  // The lines' adjusted copies of their patterns share their rows with the
+  // store items of the start that took them, which the next start's load
+  // gives back; a copy whose name and file minute match the new pattern was
+  // taken for it and read through those rows. Emptied, never given up row
+  // by row (only the Adjust Layers window gives a copy rows of its own).
+  for (sUser& copy : pall_line_copies) std::memset(static_cast<void*>(&copy), 0, sizeof copy);
 }
 
 // Makes the main window when there is none yet, gives it that size and

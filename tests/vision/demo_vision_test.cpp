@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <cstdio>
 
 #include <QEvent>
@@ -76,6 +77,8 @@ const sMenu_Function_Item* menu_entry(const char* category, const char* caption)
 // empty); the number of warnings shown while it started.
 int start_demo_with_vision(const std::string& reject_line = "") {
   camera_test::forget_cameras();
+  daq_sim_reset();  // the board as at a program's start, with no input of a case before on
+
   ueye_set_camera_root("");  // the demo's own: "cameras" beside its working folder
   ensure_application();
   object_tab_test::WarningCounter warnings;
@@ -643,20 +646,36 @@ TEST(DemoVision, FindWithoutALotLogsWhatItMeasuredAndSetsNoOutput) {
 }
 
 
+// How long the window thread has waited, ready to run, for a processor
+// the machine's other work held, in ms (the kernel's own accounting, read
+// from any thread): a wait of the window thread less this is the time the
+// program itself kept it, however loaded the machine is.
+double window_thread_queued_ms() {
+  static const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/schedstat";
+  std::ifstream stat(path);
+  double on_cpu = 0, queued = 0;
+  stat >> on_cpu >> queued;
+  return queued / 1e6;
+}
+
 // The longest tick of the sequence "Mezure" on the running program, in ms:
-// its step function timed where the scheduler calls it.
+// its step function timed where the scheduler calls it, less what it waited
+// for a processor.
 double longest_mezure_tick = 0;
 long timed_mezure_step(sDog* dog) {
+  const double queued = window_thread_queued_ms();
   const auto begun = std::chrono::steady_clock::now();
   const long result = measurement_dog_step(dog);
-  longest_mezure_tick = std::max(
-      longest_mezure_tick, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+  longest_mezure_tick = std::max(longest_mezure_tick, ms - (window_thread_queued_ms() - queued));
   return result;
 }
 
 // How long the window thread leaves what is posted to it waiting, as a
 // click waits: a thread of its own posts an event, waits for its answer and
-// posts the next 5 ms later; the longest wait counts.
+// posts the next 5 ms later; the longest wait counts, less the time the
+// window thread and the posting thread waited meanwhile for a processor the
+// machine's other work held (the longest wait as it came is kept too).
 class Window_Answers {
  public:
   Window_Answers() : probe_([state = state_] { run(state); }) {}
@@ -665,28 +684,46 @@ class Window_Answers {
     probe_.join();
   }
   double longest_ms() const { return state_->longest_ms.load(); }
+  double longest_raw_ms() const { return state_->longest_raw_ms.load(); }
   int answered() const { return state_->answered.load(); }
 
  private:
+  using clock = std::chrono::steady_clock;
   struct State {
     std::atomic<bool> stop{false};
-    std::atomic<double> longest_ms{0};
+    std::atomic<double> longest_ms{0}, longest_raw_ms{0};
     std::atomic<int> answered{0};
+    // Written by the window thread before it counts its answer.
+    clock::time_point answered_at;
+    double window_queued_ms = 0;
   };
+  static double own_queued_ms() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double on_cpu = 0, queued = 0;
+    stat >> on_cpu >> queued;
+    return queued / 1e6;
+  }
   static void run(std::shared_ptr<State> state) {
-    using clock = std::chrono::steady_clock;
     while (!state->stop) {
       const int before = state->answered;
+      const double window_queued = window_thread_queued_ms(), own_queued = own_queued_ms();
       const clock::time_point posted = clock::now();
       QMetaObject::invokeMethod(
           qApp,
-          [state, posted] {
-            const double ms = std::chrono::duration<double, std::milli>(clock::now() - posted).count();
-            if (ms > state->longest_ms) state->longest_ms = ms;
+          [state] {
+            state->answered_at = clock::now();
+            state->window_queued_ms = window_thread_queued_ms();
             state->answered++;
           },
           Qt::QueuedConnection);
+      const double own_after_post = own_queued_ms();
       while (!state->stop && state->answered == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (state->answered != before) {
+        const double raw = std::chrono::duration<double, std::milli>(state->answered_at - posted).count();
+        const double ms = raw - (state->window_queued_ms - window_queued) - (own_after_post - own_queued);
+        if (ms > state->longest_ms) state->longest_ms = ms;
+        if (raw > state->longest_raw_ms) state->longest_raw_ms = raw;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -743,6 +780,7 @@ TEST(DemoVision, TheWindowAnswersWithinATenthOfASecondWhileLotsAreDecided) {
   EXPECT_GT(answers.answered(), 50);
   EXPECT_LT(answers.longest_ms(), 100) << "the longest wait of the window thread, in ms";
   ::testing::Test::RecordProperty("longest_window_wait_ms", std::to_string(answers.longest_ms()));
+  ::testing::Test::RecordProperty("longest_window_wait_with_queue_ms", std::to_string(answers.longest_raw_ms()));
   unsetenv("DUROVAZOD_BOARD_COMMANDS");
   close_cameras();
   camera_test::forget_cameras();

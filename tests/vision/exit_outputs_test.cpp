@@ -102,6 +102,7 @@ class ExitOutputs : public ::testing::Test {
     run_for(50);
   }
   void TearDown() override {
+    daq_sim_reset();  // no input or output of this case on the next start's board
     forget_exit_data();
     Plint_Lang.params.count = 0;
   }

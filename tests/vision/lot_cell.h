@@ -168,6 +168,10 @@ class Lot_Cell : public ::testing::Test {
     run_for(50);
   }
   void TearDown() override {
+    // The simulated board lives for the process: the inputs a case set
+    // stayed on for the next start (a demo's verify exit, held on, never
+    // rose again and its lot was never booked).
+    daq_sim_reset();
     camera_test::forget_cameras();
     ueye_set_camera_root("");
     fs::remove_all(camera_root());

@@ -86,6 +86,7 @@ class Mezure : public ::testing::Test {
   void TearDown() override {
     front->Timer1->Enabled = true;
     stopwatch(1);
+    daq_sim_reset();  // no input or output of this case on the next start's board
     forget_exit_data();
     camera_test::forget_cameras();
     Plint_Lang.params.count = 0;

@@ -43,6 +43,11 @@ class VideoFrames : public ::testing::Test {
     write_camera_pictures(root / "cameras", 2, 2, 32, 24);
     ueye_camera_settings(1)->manual_frames = 1;
     ueye_camera_settings(2)->manual_frames = 1;
+    // The hidden Video window and the counters window are the process's
+    // own: the ones a case before left (the tuning cases keep theirs) go
+    // before this case makes its own, as this case's go at its end.
+    delete times_form;
+    delete Video;
     window = new TVideo(nullptr);
     Video = window;
     times_form = new Ttimes_form(nullptr);
