@@ -72,3 +72,11 @@ int nearest_colour_class(int flags, const colour_sample& sample, const colour_cl
                          int count);
 // The same over a prepared table.
 int nearest_colour_class(int flags, const colour_sample& sample, const colour_class_table& table);
+
+// The things of count pixels of bytes blue, green, red, three bytes apart,
+// into things: each what nearest_colour_class(flags,
+// colour_sample_of_pixel(pixel), table) gives, four pixels worked out side
+// by side. nearest_colour_index is left as the last pixel's classification
+// sets it.
+void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
+                            const colour_class_table& table, int32_t* things);
