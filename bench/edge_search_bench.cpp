@@ -67,8 +67,10 @@ void paint_patches(int x, int y, unsigned char* px, bool noisy) {
 }
 
 bench_picture& picture(bool noisy = true) {
-  static bench_picture with_noise([](int x, int y, unsigned char* px) { paint_patches(x, y, px, true); });
-  static bench_picture smooth([](int x, int y, unsigned char* px) { paint_patches(x, y, px, false); });
+  static bench_picture with_noise(
+      [](int x, int y, unsigned char* px) { paint_patches(x, y, px, true); });
+  static bench_picture smooth(
+      [](int x, int y, unsigned char* px) { paint_patches(x, y, px, false); });
   return noisy ? with_noise : smooth;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "app/vision/colour_convert.h"
@@ -158,21 +159,24 @@ typedef int64_t two_wide_masks __attribute__((vector_size(16)));
 
 two_doubles all_two(double v) { return two_doubles{v, v}; }
 
-// Lanes 0 and 1 (low) or 2 and 3 (high) of four floats, widened exactly.
-two_doubles low_pair(four_floats v) { return two_doubles{v[0], v[1]}; }
-two_doubles high_pair(four_floats v) { return two_doubles{v[2], v[3]}; }
-
-// Two pairs of doubles rounded to single precision, low pair first.
+// Lanes 0 and 1 (low) or 2 and 3 (high) of four floats, widened exactly,
+// and two pairs of doubles rounded to single precision, low pair first.
+// The conversions are the SSE2 instructions themselves: built of vector
+// elements, GCC 12 lost a rounding to single and widening back on the
+// way.
+two_doubles low_pair(four_floats v) { return _mm_cvtps_pd(v); }
+two_doubles high_pair(four_floats v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
 four_floats rounded_pairs(two_doubles low, two_doubles high) {
-  return four_floats{static_cast<float>(low[0]), static_cast<float>(low[1]),
-                     static_cast<float>(high[0]), static_cast<float>(high[1])};
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
 // set_hue_closeness for two hues: the same quotients and sums, the case
 // of each lane chosen by its hue.
-[[gnu::always_inline]] inline void closeness_of_two(two_doubles h, two_doubles& hue_red, two_doubles& hue_yellow) {
+[[gnu::always_inline]] inline void closeness_of_two(two_doubles h, two_doubles& hue_red,
+                                                    two_doubles& hue_yellow) {
   const two_wide_masks above_60 = h > 60, above_120 = h > 120, above_240 = h > 240;
-  const two_doubles red_quotient = (above_120 ? h - 120 : h) / (above_120 ? all_two(240) : all_two(120));
+  const two_doubles red_quotient =
+      (above_120 ? h - 120 : h) / (above_120 ? all_two(240) : all_two(120));
   hue_red = above_120 ? red_quotient : 1 - red_quotient;
   const two_doubles yellow_quotient = (above_240 ? h - 240 : above_60 ? h - 60 : h) / 180;
   hue_yellow = above_240  ? yellow_quotient
@@ -286,36 +290,98 @@ struct four_leasts {
   l.first = lower ? index : l.first;
 }
 
+// distance_of for two samples, one a lane: the same terms in double
+// precision, in the same order.
+struct two_wide_samples {
+  two_doubles hue_yellow, hue_red, saturation, intensity;
+};
+
+two_doubles absolute(two_doubles v) {
+  const two_wide_masks no_sign = {INT64_MAX, INT64_MAX};
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_wide_masks>(v) & no_sign);
+}
+
+two_doubles where(two_wide_masks mask, two_doubles v) {
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_wide_masks>(v) & mask);
+}
+
+template <int F>
+[[gnu::always_inline]] inline two_doubles distances_of_two(const colour_class_table& t, int k,
+                                                           const two_wide_samples& s) {
+  two_doubles d = all_two(0);
+  if constexpr ((F & 1) != 0)
+    d += absolute(t.hue_yellow[k] - s.hue_yellow) + absolute(t.hue_red[k] - s.hue_red);
+  if constexpr ((F & 2) != 0) d += absolute(t.saturation[k] - s.saturation);
+  if constexpr ((F & 4) != 0) d += absolute(t.intensity[k] - s.intensity);
+  if constexpr ((F & 8) != 0)
+    d += where(s.intensity > t.intensity[k], s.intensity - t.intensity[k]);
+  if constexpr ((F & 16) != 0) d += absolute(t.intensity[k] - s.intensity);
+  if constexpr ((F & 32) != 0) d += absolute(t.hue_red[k] - s.hue_red);
+  if constexpr ((F & 64) != 0) d += where(s.hue_red > t.hue_red[k], s.hue_red - t.hue_red[k]);
+  return d;
+}
+
+// Two lanes' choice as nearest_index makes it: the best class so far (0 at
+// first) and its distance (infinite at first); class k is taken where it is
+// near and its distance below the best so far.
+struct two_choices {
+  two_wide_masks best = {0, 0};
+  two_doubles distance = {INFINITY, INFINITY};
+};
+
+template <int F>
+[[gnu::always_inline]] inline void weigh_two(const colour_class_table& t, int k,
+                                             two_wide_masks near, const two_wide_samples& s,
+                                             two_choices& c) {
+  const two_doubles d = distances_of_two<F>(t, k, s);
+  const two_wide_masks nearer = near & (d < c.distance);
+  c.best = nearer ? two_wide_masks{k, k} : c.best;
+  c.distance = nearer ? d : c.distance;
+}
+
 // The nearest class's index for each of four samples from their leasts,
 // as nearest_index chooses it for each. The estimates are the same floats.
 // Where the least of the other classes lies beyond the slack of the least,
 // the class of the least is the only near one, and the pass over the near
 // classes would weigh it alone and take it: its estimate is finite (an
 // infinite least leaves no room beyond its slack), so its terms are finite
-// and so is its distance. Every other lane (near classes within the slack
-// of each other, equal estimates among them) goes through nearest_index
-// itself.
+// and so is its distance. Where some lane has more than one near class
+// (near classes within the slack of each other, equal estimates among
+// them), the four lanes go through nearest_index's pass side by side: in
+// class order each near class (by the estimates kept) weighed in double
+// precision for the lanes where it is near.
 template <int F>
-void nearest_of_four(const colour_class_table& t, const four_samples& s, const four_leasts& l,
-                     int32_t nearest[4]) {
+[[gnu::always_inline]] inline void nearest_of_four(const colour_class_table& t,
+                                                   const four_floats* estimates,
+                                                   const four_samples& s, const four_leasts& l,
+                                                   int32_t nearest[4]) {
   const four_floats within = l.least * (1 + ESTIMATE_SLACK) + ESTIMATE_FLOOR;
   const four_masks alone = l.second > within;
-  for (int j = 0; j < 4; j++) {
-    if (alone[j] != 0) {
-      nearest[j] = l.first[j];
-      continue;
-    }
-    colour_sample lane{};
-    lane.hue_yellow = s.hue_yellow[j];
-    lane.hue_red = s.hue_red[j];
-    lane.saturation = s.saturation[j];
-    nearest[j] = nearest_index<F>(t, lane, s.intensity[j]);
+  std::memcpy(nearest, &l.first, sizeof l.first);
+  if (_mm_movemask_ps(reinterpret_cast<__m128>(alone)) == 15) return;
+  const two_wide_samples low = {low_pair(s.hue_yellow), low_pair(s.hue_red),
+                                low_pair(s.saturation), low_pair(s.intensity)};
+  const two_wide_samples high = {high_pair(s.hue_yellow), high_pair(s.hue_red),
+                                 high_pair(s.saturation), high_pair(s.intensity)};
+  two_choices low_choice, high_choice;
+  for (int k = 0; k < t.count; k++) {
+    const four_masks near = estimates[k] <= within;
+    const int which = _mm_movemask_ps(reinterpret_cast<__m128>(near));
+    if ((which & 3) != 0) weigh_two<F>(t, k, two_wide_masks{near[0], near[1]}, low, low_choice);
+    if ((which & 12) != 0)
+      weigh_two<F>(t, k, two_wide_masks{near[2], near[3]}, high, high_choice);
   }
+  const int32_t chosen[4] = {static_cast<int32_t>(low_choice.best[0]),
+                             static_cast<int32_t>(low_choice.best[1]),
+                             static_cast<int32_t>(high_choice.best[0]),
+                             static_cast<int32_t>(high_choice.best[1])};
+  for (int j = 0; j < 4; j++)
+    if (alone[j] == 0) nearest[j] = chosen[j];
 }
 
 // The things of count pixels for one combination F of the term bits, eight
-// at a time: the classes' estimates of two groups of four pixels are taken
-// in one pass over the classes. The last eight repeat the row's last pixel
+// at a time: the classes' estimates of two groups of four pixels are made
+// and kept in one pass over the classes. The last eight repeat the row's last pixel
 // where the row has none.
 template <int F>
 void classify_pixels(const colour_class_table& t, const unsigned char* pixels, int count,
@@ -323,6 +389,7 @@ void classify_pixels(const colour_class_table& t, const unsigned char* pixels, i
   const double light_level = light_level_factor;
   const four_masks next = {1, 1, 1, 1};
   class_lanes lanes[COLOUR_CLASS_LIMIT];
+  four_floats low_estimates[COLOUR_CLASS_LIMIT], high_estimates[COLOUR_CLASS_LIMIT];
   for (int k = 0; k < t.count; k++)
     lanes[k] = {all_four(t.estimate_hue_yellow[k]), all_four(t.estimate_hue_red[k]),
                 all_four(t.estimate_saturation[k]), all_four(t.estimate_intensity[k])};
@@ -340,12 +407,14 @@ void classify_pixels(const colour_class_table& t, const unsigned char* pixels, i
     four_leasts low_leasts, high_leasts;
     four_masks index = {0, 0, 0, 0};
     for (int k = 0; k < t.count; k++, index += next) {
-      take_estimates(low_leasts, estimates_of_four<F>(lanes[k], low), index);
-      take_estimates(high_leasts, estimates_of_four<F>(lanes[k], high), index);
+      low_estimates[k] = estimates_of_four<F>(lanes[k], low);
+      high_estimates[k] = estimates_of_four<F>(lanes[k], high);
+      take_estimates(low_leasts, low_estimates[k], index);
+      take_estimates(high_leasts, high_estimates[k], index);
     }
     int32_t best[8];
-    nearest_of_four<F>(t, low, low_leasts, best);
-    nearest_of_four<F>(t, high, high_leasts, best + 4);
+    nearest_of_four<F>(t, low_estimates, low, low_leasts, best);
+    nearest_of_four<F>(t, high_estimates, high, high_leasts, best + 4);
     for (int j = 0; j < here; j++) things[i + j] = t.classes[best[j]].thing;
     last = best[here - 1];
   }
