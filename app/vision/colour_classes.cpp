@@ -161,9 +161,9 @@ two_doubles all_two(double v) { return two_doubles{v, v}; }
 
 // Lanes 0 and 1 (low) or 2 and 3 (high) of four floats, widened exactly,
 // and two pairs of doubles rounded to single precision, low pair first.
-// The conversions are the SSE2 instructions themselves: built of vector
-// elements, GCC 12 lost a rounding to single and widening back on the
-// way.
+// The conversions are the SSE2 instructions themselves: written with
+// vector elements, GCC 12 at -O2 folded a rounding to single precision
+// followed by a widening back into nothing.
 two_doubles low_pair(four_floats v) { return _mm_cvtps_pd(v); }
 two_doubles high_pair(four_floats v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
 four_floats rounded_pairs(two_doubles low, two_doubles high) {
