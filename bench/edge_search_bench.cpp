@@ -33,6 +33,7 @@
 #include "app/vision/anchor_score.h"
 #include "app/vision/colour_classes.h"
 #include "app/vision/edge_search.h"
+#include "app/vision/tools/colour_memo.h"
 #include "bench/bench_picture.h"
 
 namespace {
@@ -307,17 +308,21 @@ std::vector<colour_class> bench_classes() {
   return classes;
 }
 
-// Every pixel's class as the colour tools classify a row of pixels: four
-// pixels side by side (classify_colour_pixels).
+// Every pixel's class as the colour tools classify their lines of pixels:
+// through the tool's colour memo, the colours it does not hold classified
+// as a row eight side by side (memo_colour_classes), the memo started
+// afresh for each pass over the picture as a tool starts it.
 void BM_ClassifyEveryPixel(benchmark::State& state) {
   const bench_picture& p = picture(state.range(0) != 0);
   const std::vector<colour_class> classes = bench_classes();
   std::vector<int32_t> things(static_cast<size_t>(WIDTH) * HEIGHT);
   static colour_class_table table;
+  static colour_class_memo memo;
   for (auto _ : state) {
     prepare_colour_classes(&table, classes.data(), CLASSES);
+    start_colour_memo(&memo, &table, 7);
     for (int y = 0; y < HEIGHT; y++)
-      classify_colour_pixels(7, p.rows[y], WIDTH, table, &things[static_cast<size_t>(y) * WIDTH]);
+      memo_colour_classes(&memo, p.rows[y], WIDTH, &things[static_cast<size_t>(y) * WIDTH]);
     benchmark::DoNotOptimize(things.data());
   }
   state.counters["class_of_pixel_0"] = things[0];

@@ -385,7 +385,7 @@ template <int F>
 // where the row has none.
 template <int F>
 void classify_pixels(const colour_class_table& t, const unsigned char* pixels, int count,
-                     int32_t* things) {
+                     int32_t* things, int32_t* indices) {
   const double light_level = light_level_factor;
   const four_masks next = {1, 1, 1, 1};
   class_lanes lanes[COLOUR_CLASS_LIMIT];
@@ -416,12 +416,14 @@ void classify_pixels(const colour_class_table& t, const unsigned char* pixels, i
     nearest_of_four<F>(t, low_estimates, low, low_leasts, best);
     nearest_of_four<F>(t, high_estimates, high, high_leasts, best + 4);
     for (int j = 0; j < here; j++) things[i + j] = t.classes[best[j]].thing;
+    if (indices != nullptr) std::memcpy(indices + i, best, sizeof(int32_t) * here);
     last = best[here - 1];
   }
   nearest_colour_index = last;
 }
 
-using pixels_pass = void (*)(const colour_class_table&, const unsigned char*, int, int32_t*);
+using pixels_pass = void (*)(const colour_class_table&, const unsigned char*, int, int32_t*,
+                             int32_t*);
 
 template <int... F>
 constexpr std::array<pixels_pass, sizeof...(F)> make_pixels_passes(
@@ -501,12 +503,13 @@ int nearest_colour_class(int flags, const colour_sample& s, const colour_class* 
 }
 
 void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
-                            const colour_class_table& t, int32_t* things) {
+                            const colour_class_table& t, int32_t* things, int32_t* indices) {
   if (count <= 0 || pixels == nullptr) return;
   if (t.count <= 0) {
     std::fill(things, things + count, 0);
+    if (indices != nullptr) std::fill(indices, indices + count, 0);
     nearest_colour_index = 0;
     return;
   }
-  pixels_passes[flags & 127](t, pixels, count, things);
+  pixels_passes[flags & 127](t, pixels, count, things, indices);
 }

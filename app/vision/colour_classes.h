@@ -77,6 +77,8 @@ int nearest_colour_class(int flags, const colour_sample& sample, const colour_cl
 // into things: each what nearest_colour_class(flags,
 // colour_sample_of_pixel(pixel), table) gives, four pixels worked out side
 // by side. nearest_colour_index is left as the last pixel's classification
-// sets it.
+// sets it; indices, where given, get each pixel's class index (what
+// nearest_colour_index is after classifying it alone).
 void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
-                            const colour_class_table& table, int32_t* things);
+                            const colour_class_table& table, int32_t* things,
+                            int32_t* indices = nullptr);
