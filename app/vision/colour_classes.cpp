@@ -379,13 +379,32 @@ template <int F>
     if (alone[j] == 0) nearest[j] = chosen[j];
 }
 
-// The things of count pixels for one combination F of the term bits, eight
-// at a time: the classes' estimates of two groups of four pixels are made
-// and kept in one pass over the classes. The last eight repeat the row's last pixel
-// where the row has none.
-template <int F>
-void classify_pixels(const colour_class_table& t, const unsigned char* pixels, int count,
-                     int32_t* things, int32_t* indices) {
+// What the classification reads of four kept samples, as
+// nearest_colour_class reads each: the closenesses and the saturation as
+// they are, the value scaled by the light level in double precision,
+// rounded to single and held below 1.
+[[gnu::always_inline]] inline four_samples samples_of_four(const colour_sample* k,
+                                                           double light_level) {
+  four_samples s;
+  s.hue_yellow = four_floats{k[0].hue_yellow, k[1].hue_yellow, k[2].hue_yellow, k[3].hue_yellow};
+  s.hue_red = four_floats{k[0].hue_red, k[1].hue_red, k[2].hue_red, k[3].hue_red};
+  s.saturation = four_floats{k[0].saturation, k[1].saturation, k[2].saturation, k[3].saturation};
+  const four_floats value = {k[0].value, k[1].value, k[2].value, k[3].value};
+  const four_floats lit =
+      rounded_pairs(low_pair(value) * light_level, high_pair(value) * light_level);
+  s.intensity = lit >= 1.0f ? all_four(HIGHEST_INTENSITY) : lit;
+  return s;
+}
+
+// The things (and, where asked, the class indices) of count pixels or
+// kept samples for one combination F of the term bits, eight at a time:
+// the classes' estimates of two groups of four are made and kept in one
+// pass over the classes. A pixel is UNIT = 3 bytes, a kept sample one
+// colour_sample. The last eight repeat the row's last where the row has
+// none.
+template <int F, typename T, int UNIT>
+void classify_row(const colour_class_table& t, const T* row, int count, int32_t* things,
+                  int32_t* indices) {
   const double light_level = light_level_factor;
   const four_masks next = {1, 1, 1, 1};
   class_lanes lanes[COLOUR_CLASS_LIMIT];
@@ -396,14 +415,14 @@ void classify_pixels(const colour_class_table& t, const unsigned char* pixels, i
   int last = 0;
   for (int i = 0; i < count; i += 8) {
     const int here = count - i < 8 ? count - i : 8;
-    unsigned char group[24];
-    const unsigned char* p = pixels + 3 * static_cast<long>(i);
+    T group[8 * UNIT];
+    const T* p = row + UNIT * static_cast<long>(i);
     if (here < 8) {
-      for (int j = 0; j < 8; j++) std::memcpy(group + 3 * j, p + 3 * std::min(j, here - 1), 3);
+      for (int j = 0; j < 8; j++) std::copy_n(p + UNIT * std::min(j, here - 1), UNIT, group + UNIT * j);
       p = group;
     }
     const four_samples low = samples_of_four(p, light_level);
-    const four_samples high = samples_of_four(p + 12, light_level);
+    const four_samples high = samples_of_four(p + 4 * UNIT, light_level);
     four_leasts low_leasts, high_leasts;
     four_masks index = {0, 0, 0, 0};
     for (int k = 0; k < t.count; k++, index += next) {
@@ -424,15 +443,24 @@ void classify_pixels(const colour_class_table& t, const unsigned char* pixels, i
 
 using pixels_pass = void (*)(const colour_class_table&, const unsigned char*, int, int32_t*,
                              int32_t*);
+using samples_pass = void (*)(const colour_class_table&, const colour_sample*, int, int32_t*,
+                              int32_t*);
 
 template <int... F>
 constexpr std::array<pixels_pass, sizeof...(F)> make_pixels_passes(
     std::integer_sequence<int, F...>) {
-  return {&classify_pixels<F>...};
+  return {&classify_row<F, unsigned char, 3>...};
+}
+template <int... F>
+constexpr std::array<samples_pass, sizeof...(F)> make_samples_passes(
+    std::integer_sequence<int, F...>) {
+  return {&classify_row<F, colour_sample, 1>...};
 }
 
 constexpr std::array<pixels_pass, 128> pixels_passes =
     make_pixels_passes(std::make_integer_sequence<int, 128>{});
+constexpr std::array<samples_pass, 128> samples_passes =
+    make_samples_passes(std::make_integer_sequence<int, 128>{});
 
 }  // namespace
 
@@ -512,4 +540,15 @@ void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
     return;
   }
   pixels_passes[flags & 127](t, pixels, count, things, indices);
+}
+
+void classify_colour_samples(int flags, const colour_sample* samples, int count,
+                             const colour_class_table& t, int32_t* things) {
+  if (count <= 0 || samples == nullptr) return;
+  if (t.count <= 0) {
+    std::fill(things, things + count, 0);
+    nearest_colour_index = 0;
+    return;
+  }
+  samples_passes[flags & 127](t, samples, count, things, nullptr);
 }

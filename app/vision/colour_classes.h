@@ -82,3 +82,7 @@ int nearest_colour_class(int flags, const colour_sample& sample, const colour_cl
 void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
                             const colour_class_table& table, int32_t* things,
                             int32_t* indices = nullptr);
+// The same for count kept samples: each what nearest_colour_class(flags,
+// samples[i], table) gives.
+void classify_colour_samples(int flags, const colour_sample* samples, int count,
+                             const colour_class_table& table, int32_t* things);

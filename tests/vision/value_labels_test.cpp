@@ -336,7 +336,9 @@ TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
 // that distances are 0 and equal), copies of them, samples moved by one
 // step of the float (estimates that tie or round apart while the distances
 // differ) and random classes, 1 to 500 of them, at light levels that keep
-// and that cut the intensity.
+// and that cut the intensity. Rows of kept samples (the pixels', a cell's
+// all-zero sample, greys with a kept hue) choose as each alone too, and
+// each pixel's class index is the one classifying it alone leaves.
 TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
   std::vector<unsigned char> pixels;
   const auto add = [&](int red, int green, int blue) {
@@ -385,9 +387,23 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
     return classes;
   };
 
+  // Kept samples as the picture grid holds them: each pixel's, the all-zero
+  // sample of a cell off the picture, and greys that kept the hue of the
+  // colour before them.
+  std::vector<colour_sample> kept;
+  for (int i = 0; i < pixel_count; i++) kept.push_back(sample_at(i));
+  kept.push_back(colour_sample{});
+  colour_sample carried = sample_at(pixel_count - 1);
+  for (const unsigned char v : {0, 128, 255}) {
+    const unsigned char grey[3] = {v, v, v};
+    set_colour_sample(&carried, grey);
+    kept.push_back(carried);
+  }
+  const int kept_count = static_cast<int>(kept.size());
+
   const double level_was = light_level_factor;
   static colour_class_table table;
-  std::vector<int32_t> things(pixel_count);
+  std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
   for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
     const std::vector<colour_class> classes = classes_of(count);
     prepare_colour_classes(&table, classes.data(), count);
@@ -397,7 +413,8 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
         SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
                                         << ", flags " << flags);
         nearest_colour_index = -1;
-        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
+        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
+                               indices.data());
         int alone = 0;
         for (int i = 0; i < pixel_count; i++) {
           const colour_sample s = sample_at(i);
@@ -406,10 +423,16 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
           const int expected = plain_nearest(flags, classes, s, intensity);
           ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
           ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
+          ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
           alone = nearest_colour_index;
         }
         classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
         EXPECT_EQ(nearest_colour_index, alone);
+        classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
+        const int kept_last = nearest_colour_index;
+        for (int k = 0; k < kept_count; k++)
+          ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table)) << "sample " << k;
+        EXPECT_EQ(kept_last, nearest_colour_index);
       }
     }
   }
@@ -442,11 +465,25 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
     for (int i = 0; i < length; i++)
       EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
   }
+  for (int length = 1; length <= 7; length++) {
+    SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
+    const int start = 13 * length;
+    classify_colour_samples(7, &kept[start], length, table, kept_things.data());
+    for (int i = 0; i < length; i++)
+      EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table)) << "sample " << i;
+  }
   prepare_colour_classes(&table, classes.data(), 0);
   things.assign(pixel_count, -1);
+  indices.assign(pixel_count, -1);
   nearest_colour_index = 3;
-  classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data());
+  classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
   EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
+  EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
+  EXPECT_EQ(nearest_colour_index, 0);
+  kept_things.assign(kept_count, -1);
+  nearest_colour_index = 3;
+  classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
+  EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
   EXPECT_EQ(nearest_colour_index, 0);
   light_level_factor = level_was;
 }
