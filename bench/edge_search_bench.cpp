@@ -12,9 +12,11 @@
 // - build_cross_profile (Hist_Width's profile) of a 400 x 200 window at 0.2
 //   pixel steps, against cv::resize (bilinear, 5 x) of the window plus
 //   cv::reduce to its row means; goal within 2 x;
-// - classifying every pixel of that picture against 20 colour classes with
-//   the flags 7, against cv::cvtColor to HSV plus 20 cv::inRange; goal
-//   within 3 x.
+// - classifying every pixel of that picture, and of the same picture
+//   without noise, against 20 colour classes with the flags 7, a row at a
+//   time through the tools' colour memo and one pixel at a time, against
+//   cv::cvtColor to HSV plus 20
+//   cv::inRange; goal within 2 x, noise no dearer than the reference's.
 // OpenCV runs on one thread, as the searches do on the window thread.
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@
 #include "app/vision/anchor_score.h"
 #include "app/vision/colour_classes.h"
 #include "app/vision/edge_search.h"
+#include "app/vision/tools/colour_memo.h"
 #include "bench/bench_picture.h"
 
 namespace {
@@ -43,24 +46,34 @@ constexpr int CLASSES = 20;
 // ---------------------------------------------------------------- the picture
 
 // Colour patches of 64 x 64 pixels in random hues, darker below a sloped
-// edge, with noise of a fixed seed; bytes blue, green, red.
-bench_picture& picture() {
+// edge, with noise of a fixed seed (or without noise: the same patches
+// smooth); bytes blue, green, red.
+std::mt19937& picture_random() {
   static std::mt19937 random(1234);
+  return random;
+}
+
+void paint_patches(int x, int y, unsigned char* px, bool noisy) {
   static std::uniform_int_distribution<int> channel(60, 255), noise(-3, 3);
   static std::vector<unsigned char> patch = [] {
     std::vector<unsigned char> colours(static_cast<size_t>(WIDTH / 64 + 1) * (HEIGHT / 64 + 1) * 3);
-    for (unsigned char& c : colours) c = static_cast<unsigned char>(channel(random));
+    for (unsigned char& c : colours) c = static_cast<unsigned char>(channel(picture_random()));
     return colours;
   }();
-  static bench_picture p([](int x, int y, unsigned char* px) {
-    const unsigned char* colour = &patch[((y / 64) * (WIDTH / 64 + 1) + x / 64) * 3];
-    const double dim = y > 500 + 0.1 * x ? 0.35 : 1.0;
-    for (int b = 0; b < 3; b++) {
-      const int v = static_cast<int>(colour[b] * dim) + noise(random);
-      px[b] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-  });
-  return p;
+  const unsigned char* colour = &patch[((y / 64) * (WIDTH / 64 + 1) + x / 64) * 3];
+  const double dim = y > 500 + 0.1 * x ? 0.35 : 1.0;
+  for (int b = 0; b < 3; b++) {
+    const int v = static_cast<int>(colour[b] * dim) + (noisy ? noise(picture_random()) : 0);
+    px[b] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+bench_picture& picture(bool noisy = true) {
+  static bench_picture with_noise(
+      [](int x, int y, unsigned char* px) { paint_patches(x, y, px, true); });
+  static bench_picture smooth(
+      [](int x, int y, unsigned char* px) { paint_patches(x, y, px, false); });
+  return noisy ? with_noise : smooth;
 }
 
 // ---------------------------------------------------------------- anchor score
@@ -296,14 +309,37 @@ std::vector<colour_class> bench_classes() {
   return classes;
 }
 
+// Every pixel's class as the colour tools classify their lines of pixels:
+// through the tool's colour memo, the colours it does not hold classified
+// as a row eight side by side (memo_colour_classes), the memo started
+// afresh for each pass over the picture as a tool starts it.
 void BM_ClassifyEveryPixel(benchmark::State& state) {
+  const bench_picture& p = picture(state.range(0) != 0);
+  const std::vector<colour_class> classes = bench_classes();
+  std::vector<int32_t> things(static_cast<size_t>(WIDTH) * HEIGHT);
+  static colour_class_table table;
+  static colour_class_memo memo;
+  for (auto _ : state) {
+    prepare_colour_classes(&table, classes.data(), CLASSES);
+    start_colour_memo(&memo, &table, 7);
+    for (int y = 0; y < HEIGHT; y++)
+      memo_colour_classes(&memo, p.rows[y], WIDTH, &things[static_cast<size_t>(y) * WIDTH]);
+    benchmark::DoNotOptimize(things.data());
+  }
+  state.counters["class_of_pixel_0"] = things[0];
+}
+BENCHMARK(BM_ClassifyEveryPixel)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same one pixel at a time: a colour sample and nearest_colour_class.
+void BM_ClassifyEveryPixelOneByOne(benchmark::State& state) {
+  const bench_picture& p = picture(state.range(0) != 0);
   const std::vector<colour_class> classes = bench_classes();
   std::vector<unsigned char> things(static_cast<size_t>(WIDTH) * HEIGHT);
   static colour_class_table table;
   for (auto _ : state) {
     prepare_colour_classes(&table, classes.data(), CLASSES);
     for (int y = 0; y < HEIGHT; y++) {
-      const unsigned char* row = picture().rows[y];
+      const unsigned char* row = p.rows[y];
       for (int x = 0; x < WIDTH; x++)
         things[static_cast<size_t>(y) * WIDTH + x] = static_cast<unsigned char>(
             nearest_colour_class(7, colour_sample_of_pixel(row + 3 * x), table));
@@ -312,12 +348,17 @@ void BM_ClassifyEveryPixel(benchmark::State& state) {
   }
   state.counters["class_of_pixel_0"] = things[0];
 }
-BENCHMARK(BM_ClassifyEveryPixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyEveryPixelOneByOne)
+    ->ArgName("noise")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvHsvAndInRange(benchmark::State& state) {
+  const bench_picture& p = picture(state.range(0) != 0);
   cv::Mat hsv, mask;
   for (auto _ : state) {
-    cv::cvtColor(picture().mat, hsv, cv::COLOR_BGR2HSV);
+    cv::cvtColor(p.mat, hsv, cv::COLOR_BGR2HSV);
     for (int i = 0; i < CLASSES; i++) {
       const int hue = 18 * (i % 10);
       cv::inRange(hsv, cv::Scalar(hue, i < 10 ? 150 : 60, i < 10 ? 150 : 60),
@@ -326,7 +367,7 @@ void BM_OpenCvHsvAndInRange(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_OpenCvHsvAndInRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvHsvAndInRange)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "app/vision/colour_convert.h"
@@ -147,6 +148,320 @@ constexpr std::array<nearest_pass, sizeof...(F)> make_passes(std::integer_sequen
 constexpr std::array<nearest_pass, 128> nearest_passes =
     make_passes(std::make_integer_sequence<int, 128>{});
 
+// ---------------------------------------------------------------- four pixels at once
+
+// Four pixels side by side, one lane each: the same operations in the same
+// order as for one sample, so every lane holds what the one-sample code
+// gives that pixel, bit for bit. Doubles go two to a register, the four
+// lanes as a low and a high pair.
+typedef double two_doubles __attribute__((vector_size(16)));
+typedef int64_t two_wide_masks __attribute__((vector_size(16)));
+
+two_doubles all_two(double v) { return two_doubles{v, v}; }
+
+// Lanes 0 and 1 (low) or 2 and 3 (high) of four floats, widened exactly,
+// and two pairs of doubles rounded to single precision, low pair first.
+// The conversions are the SSE2 instructions themselves: written with
+// vector elements, GCC 12 at -O2 folded a rounding to single precision
+// followed by a widening back into nothing.
+two_doubles low_pair(four_floats v) { return _mm_cvtps_pd(v); }
+two_doubles high_pair(four_floats v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
+four_floats rounded_pairs(two_doubles low, two_doubles high) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// set_hue_closeness for two hues: the same quotients and sums, the case
+// of each lane chosen by its hue.
+[[gnu::always_inline]] inline void closeness_of_two(two_doubles h, two_doubles& hue_red,
+                                                    two_doubles& hue_yellow) {
+  const two_wide_masks above_60 = h > 60, above_120 = h > 120, above_240 = h > 240;
+  const two_doubles red_quotient =
+      (above_120 ? h - 120 : h) / (above_120 ? all_two(240) : all_two(120));
+  hue_red = above_120 ? red_quotient : 1 - red_quotient;
+  const two_doubles yellow_quotient = (above_240 ? h - 240 : above_60 ? h - 60 : h) / 180;
+  hue_yellow = above_240  ? yellow_quotient
+               : above_60 ? 1 - yellow_quotient
+                          : yellow_quotient + 2.0 / 3.0;
+}
+
+// What the classification reads of four samples: the hue closenesses, the
+// saturation and the intensity (the value scaled by the light level and
+// held below 1).
+struct four_samples {
+  four_floats hue_yellow, hue_red, saturation, intensity;
+};
+
+// The samples of the four pixels at pixels, pixels + 3, ..., as
+// colour_sample_of_pixel, rgb_to_hsv, set_hue_closeness and the intensity
+// of nearest_colour_class make them: each channel byte / 255 in single
+// precision, the largest and smallest channel, the saturation (0 for
+// black), the hue (0 for a grey) from one quotient whose numerator and
+// offset the largest channel chooses, and the closenesses in double
+// precision from the same quotients, rounded to single.
+[[gnu::always_inline]] inline four_samples samples_of_four(const unsigned char* p,
+                                                           double light_level) {
+  const four_floats red = four_floats{static_cast<float>(p[2]), static_cast<float>(p[5]),
+                                      static_cast<float>(p[8]), static_cast<float>(p[11])} /
+                          255.0f;
+  const four_floats green = four_floats{static_cast<float>(p[1]), static_cast<float>(p[4]),
+                                        static_cast<float>(p[7]), static_cast<float>(p[10])} /
+                            255.0f;
+  const four_floats blue = four_floats{static_cast<float>(p[0]), static_cast<float>(p[3]),
+                                       static_cast<float>(p[6]), static_cast<float>(p[9])} /
+                           255.0f;
+  const four_floats zero = all_four(0);
+  const four_floats green_blue_max = green < blue ? blue : green;
+  const four_floats largest = red < green_blue_max ? green_blue_max : red;
+  const four_floats green_blue_min = blue < green ? blue : green;
+  const four_floats smallest = green_blue_min < red ? green_blue_min : red;
+  const four_floats delta = largest - smallest;
+  four_samples s;
+  s.saturation = largest == zero ? zero : delta / largest;
+  const four_masks red_largest = red == largest, green_not_largest = green != largest;
+  const four_floats numerator =
+      red_largest ? green - blue : green_not_largest ? red - green : blue - red;
+  const four_floats quotient = numerator / delta;
+  four_floats h = red_largest ? quotient
+                              : quotient + (green_not_largest ? all_four(4) : all_four(2));
+  h *= 60;
+  h = h < zero ? h + 360 : h;
+  const four_floats hue = delta == zero ? zero : h;
+
+  two_doubles red_low, red_high, yellow_low, yellow_high;
+  closeness_of_two(low_pair(hue), red_low, yellow_low);
+  closeness_of_two(high_pair(hue), red_high, yellow_high);
+  s.hue_red = rounded_pairs(red_low, red_high);
+  s.hue_yellow = rounded_pairs(yellow_low, yellow_high);
+  const four_floats lit =
+      rounded_pairs(low_pair(largest) * light_level, high_pair(largest) * light_level);
+  s.intensity = lit >= 1.0f ? all_four(HIGHEST_INTENSITY) : lit;
+  return s;
+}
+
+// A class's values in every lane, as the passes over four samples read
+// them.
+struct class_lanes {
+  four_floats hue_yellow, hue_red, saturation, intensity;
+};
+
+// The distances of a class from four samples in single precision: the
+// terms and roundings of estimates_of, a class against four samples
+// instead of four classes against one. The sum starts at its first term
+// rather than at 0 + that term: a term is never -0 (an absolute value, or
+// a difference kept only where it is above 0, else +0), so the two are the
+// same number.
+template <int F>
+[[gnu::always_inline]] inline four_floats estimates_of_four(const class_lanes& c,
+                                                            const four_samples& s) {
+  four_floats d = all_four(0);
+  bool started = false;
+  const auto add = [&](four_floats term) {
+    d = started ? d + term : term;
+    started = true;
+  };
+  if constexpr ((F & 1) != 0)
+    add(absolute(c.hue_yellow - s.hue_yellow) + absolute(c.hue_red - s.hue_red));
+  if constexpr ((F & 2) != 0) add(absolute(c.saturation - s.saturation));
+  if constexpr ((F & 4) != 0) add(absolute(c.intensity - s.intensity));
+  if constexpr ((F & 8) != 0) add(where(s.intensity > c.intensity, s.intensity - c.intensity));
+  if constexpr ((F & 16) != 0) add(absolute(c.intensity - s.intensity));
+  if constexpr ((F & 32) != 0) add(absolute(c.hue_red - s.hue_red));
+  if constexpr ((F & 64) != 0) add(where(s.hue_red > c.hue_red, s.hue_red - c.hue_red));
+  return d;
+}
+
+// A lane's running least estimate, the index of the class that gave it
+// first, and the least estimate of the other classes.
+struct four_leasts {
+  four_floats least = all_four(INFINITY), second = all_four(INFINITY);
+  four_masks first = {0, 0, 0, 0};
+};
+
+// Class index's estimates e taken into the leasts. An estimate of no
+// number is below nothing and changes neither least (minps and maxps give
+// their second operand where either is no number).
+[[gnu::always_inline]] inline void take_estimates(four_leasts& l, four_floats e,
+                                                  four_masks index) {
+  const four_masks lower = e < l.least;
+  // least > e ? least : e, then the lesser of that and second.
+  l.second = _mm_min_ps(_mm_max_ps(l.least, e), l.second);
+  // e < least ? e : least.
+  l.least = _mm_min_ps(e, l.least);
+  l.first = lower ? index : l.first;
+}
+
+// distance_of for two samples, one a lane: the same terms in double
+// precision, in the same order.
+struct two_wide_samples {
+  two_doubles hue_yellow, hue_red, saturation, intensity;
+};
+
+two_doubles absolute(two_doubles v) {
+  const two_wide_masks no_sign = {INT64_MAX, INT64_MAX};
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_wide_masks>(v) & no_sign);
+}
+
+two_doubles where(two_wide_masks mask, two_doubles v) {
+  return reinterpret_cast<two_doubles>(reinterpret_cast<two_wide_masks>(v) & mask);
+}
+
+template <int F>
+[[gnu::always_inline]] inline two_doubles distances_of_two(const colour_class_table& t, int k,
+                                                           const two_wide_samples& s) {
+  two_doubles d = all_two(0);
+  if constexpr ((F & 1) != 0)
+    d += absolute(t.hue_yellow[k] - s.hue_yellow) + absolute(t.hue_red[k] - s.hue_red);
+  if constexpr ((F & 2) != 0) d += absolute(t.saturation[k] - s.saturation);
+  if constexpr ((F & 4) != 0) d += absolute(t.intensity[k] - s.intensity);
+  if constexpr ((F & 8) != 0)
+    d += where(s.intensity > t.intensity[k], s.intensity - t.intensity[k]);
+  if constexpr ((F & 16) != 0) d += absolute(t.intensity[k] - s.intensity);
+  if constexpr ((F & 32) != 0) d += absolute(t.hue_red[k] - s.hue_red);
+  if constexpr ((F & 64) != 0) d += where(s.hue_red > t.hue_red[k], s.hue_red - t.hue_red[k]);
+  return d;
+}
+
+// Two lanes' choice as nearest_index makes it: the best class so far (0 at
+// first) and its distance (infinite at first); class k is taken where it is
+// near and its distance below the best so far.
+struct two_choices {
+  two_wide_masks best = {0, 0};
+  two_doubles distance = {INFINITY, INFINITY};
+};
+
+template <int F>
+[[gnu::always_inline]] inline void weigh_two(const colour_class_table& t, int k,
+                                             two_wide_masks near, const two_wide_samples& s,
+                                             two_choices& c) {
+  const two_doubles d = distances_of_two<F>(t, k, s);
+  const two_wide_masks nearer = near & (d < c.distance);
+  c.best = nearer ? two_wide_masks{k, k} : c.best;
+  c.distance = nearer ? d : c.distance;
+}
+
+// The nearest class's index for each of four samples from their leasts,
+// as nearest_index chooses it for each. The estimates are the same floats.
+// Where the least of the other classes lies beyond the slack of the least,
+// the class of the least is the only near one, and the pass over the near
+// classes would weigh it alone and take it: its estimate is finite (an
+// infinite least leaves no room beyond its slack), so its terms are finite
+// and so is its distance. Where some lane has more than one near class
+// (near classes within the slack of each other, equal estimates among
+// them), the four lanes go through nearest_index's pass side by side: in
+// class order each near class (by the estimates kept) weighed in double
+// precision for the lanes where it is near.
+template <int F>
+[[gnu::always_inline]] inline void nearest_of_four(const colour_class_table& t,
+                                                   const four_floats* estimates,
+                                                   const four_samples& s, const four_leasts& l,
+                                                   int32_t nearest[4]) {
+  const four_floats within = l.least * (1 + ESTIMATE_SLACK) + ESTIMATE_FLOOR;
+  const four_masks alone = l.second > within;
+  std::memcpy(nearest, &l.first, sizeof l.first);
+  if (_mm_movemask_ps(reinterpret_cast<__m128>(alone)) == 15) return;
+  const two_wide_samples low = {low_pair(s.hue_yellow), low_pair(s.hue_red),
+                                low_pair(s.saturation), low_pair(s.intensity)};
+  const two_wide_samples high = {high_pair(s.hue_yellow), high_pair(s.hue_red),
+                                 high_pair(s.saturation), high_pair(s.intensity)};
+  two_choices low_choice, high_choice;
+  for (int k = 0; k < t.count; k++) {
+    const four_masks near = estimates[k] <= within;
+    const int which = _mm_movemask_ps(reinterpret_cast<__m128>(near));
+    if ((which & 3) != 0) weigh_two<F>(t, k, two_wide_masks{near[0], near[1]}, low, low_choice);
+    if ((which & 12) != 0)
+      weigh_two<F>(t, k, two_wide_masks{near[2], near[3]}, high, high_choice);
+  }
+  const int32_t chosen[4] = {static_cast<int32_t>(low_choice.best[0]),
+                             static_cast<int32_t>(low_choice.best[1]),
+                             static_cast<int32_t>(high_choice.best[0]),
+                             static_cast<int32_t>(high_choice.best[1])};
+  for (int j = 0; j < 4; j++)
+    if (alone[j] == 0) nearest[j] = chosen[j];
+}
+
+// What the classification reads of four kept samples, as
+// nearest_colour_class reads each: the closenesses and the saturation as
+// they are, the value scaled by the light level in double precision,
+// rounded to single and held below 1.
+[[gnu::always_inline]] inline four_samples samples_of_four(const colour_sample* k,
+                                                           double light_level) {
+  four_samples s;
+  s.hue_yellow = four_floats{k[0].hue_yellow, k[1].hue_yellow, k[2].hue_yellow, k[3].hue_yellow};
+  s.hue_red = four_floats{k[0].hue_red, k[1].hue_red, k[2].hue_red, k[3].hue_red};
+  s.saturation = four_floats{k[0].saturation, k[1].saturation, k[2].saturation, k[3].saturation};
+  const four_floats value = {k[0].value, k[1].value, k[2].value, k[3].value};
+  const four_floats lit =
+      rounded_pairs(low_pair(value) * light_level, high_pair(value) * light_level);
+  s.intensity = lit >= 1.0f ? all_four(HIGHEST_INTENSITY) : lit;
+  return s;
+}
+
+// The things (and, where asked, the class indices) of count pixels or
+// kept samples for one combination F of the term bits, eight at a time:
+// the classes' estimates of two groups of four are made and kept in one
+// pass over the classes. A pixel is UNIT = 3 bytes, a kept sample one
+// colour_sample. The last eight repeat the row's last where the row has
+// none.
+template <int F, typename T, int UNIT>
+void classify_row(const colour_class_table& t, const T* row, int count, int32_t* things,
+                  int32_t* indices) {
+  const double light_level = light_level_factor;
+  const four_masks next = {1, 1, 1, 1};
+  class_lanes lanes[COLOUR_CLASS_LIMIT];
+  four_floats low_estimates[COLOUR_CLASS_LIMIT], high_estimates[COLOUR_CLASS_LIMIT];
+  for (int k = 0; k < t.count; k++)
+    lanes[k] = {all_four(t.estimate_hue_yellow[k]), all_four(t.estimate_hue_red[k]),
+                all_four(t.estimate_saturation[k]), all_four(t.estimate_intensity[k])};
+  int last = 0;
+  for (int i = 0; i < count; i += 8) {
+    const int here = count - i < 8 ? count - i : 8;
+    T group[8 * UNIT];
+    const T* p = row + UNIT * static_cast<long>(i);
+    if (here < 8) {
+      for (int j = 0; j < 8; j++) std::copy_n(p + UNIT * std::min(j, here - 1), UNIT, group + UNIT * j);
+      p = group;
+    }
+    const four_samples low = samples_of_four(p, light_level);
+    const four_samples high = samples_of_four(p + 4 * UNIT, light_level);
+    four_leasts low_leasts, high_leasts;
+    four_masks index = {0, 0, 0, 0};
+    for (int k = 0; k < t.count; k++, index += next) {
+      low_estimates[k] = estimates_of_four<F>(lanes[k], low);
+      high_estimates[k] = estimates_of_four<F>(lanes[k], high);
+      take_estimates(low_leasts, low_estimates[k], index);
+      take_estimates(high_leasts, high_estimates[k], index);
+    }
+    int32_t best[8];
+    nearest_of_four<F>(t, low_estimates, low, low_leasts, best);
+    nearest_of_four<F>(t, high_estimates, high, high_leasts, best + 4);
+    for (int j = 0; j < here; j++) things[i + j] = t.classes[best[j]].thing;
+    if (indices != nullptr) std::memcpy(indices + i, best, sizeof(int32_t) * here);
+    last = best[here - 1];
+  }
+  nearest_colour_index = last;
+}
+
+using pixels_pass = void (*)(const colour_class_table&, const unsigned char*, int, int32_t*,
+                             int32_t*);
+using samples_pass = void (*)(const colour_class_table&, const colour_sample*, int, int32_t*,
+                              int32_t*);
+
+template <int... F>
+constexpr std::array<pixels_pass, sizeof...(F)> make_pixels_passes(
+    std::integer_sequence<int, F...>) {
+  return {&classify_row<F, unsigned char, 3>...};
+}
+template <int... F>
+constexpr std::array<samples_pass, sizeof...(F)> make_samples_passes(
+    std::integer_sequence<int, F...>) {
+  return {&classify_row<F, colour_sample, 1>...};
+}
+
+constexpr std::array<pixels_pass, 128> pixels_passes =
+    make_pixels_passes(std::make_integer_sequence<int, 128>{});
+constexpr std::array<samples_pass, 128> samples_passes =
+    make_samples_passes(std::make_integer_sequence<int, 128>{});
+
 }  // namespace
 
 void set_hue_closeness(colour_sample* s) {
@@ -213,4 +528,27 @@ int nearest_colour_class(int flags, const colour_sample& s, const colour_class* 
   colour_class_table table;
   prepare_colour_classes(&table, classes, count);
   return nearest_colour_class(flags, s, table);
+}
+
+void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
+                            const colour_class_table& t, int32_t* things, int32_t* indices) {
+  if (count <= 0 || pixels == nullptr) return;
+  if (t.count <= 0) {
+    std::fill(things, things + count, 0);
+    if (indices != nullptr) std::fill(indices, indices + count, 0);
+    nearest_colour_index = 0;
+    return;
+  }
+  pixels_passes[flags & 127](t, pixels, count, things, indices);
+}
+
+void classify_colour_samples(int flags, const colour_sample* samples, int count,
+                             const colour_class_table& t, int32_t* things) {
+  if (count <= 0 || samples == nullptr) return;
+  if (t.count <= 0) {
+    std::fill(things, things + count, 0);
+    nearest_colour_index = 0;
+    return;
+  }
+  samples_passes[flags & 127](t, samples, count, things, nullptr);
 }

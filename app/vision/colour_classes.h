@@ -72,3 +72,17 @@ int nearest_colour_class(int flags, const colour_sample& sample, const colour_cl
                          int count);
 // The same over a prepared table.
 int nearest_colour_class(int flags, const colour_sample& sample, const colour_class_table& table);
+
+// The things of count pixels of bytes blue, green, red, three bytes apart,
+// into things: each what nearest_colour_class(flags,
+// colour_sample_of_pixel(pixel), table) gives, four pixels worked out side
+// by side. nearest_colour_index is left as the last pixel's classification
+// sets it; indices, where given, get each pixel's class index (what
+// nearest_colour_index is after classifying it alone).
+void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
+                            const colour_class_table& table, int32_t* things,
+                            int32_t* indices = nullptr);
+// The same for count kept samples: each what nearest_colour_class(flags,
+// samples[i], table) gives.
+void classify_colour_samples(int flags, const colour_sample* samples, int count,
+                             const colour_class_table& table, int32_t* things);

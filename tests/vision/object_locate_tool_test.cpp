@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/vision/colour_classes.h"
+#include "app/vision/find_services.h"
+#include "shared/percentiles.h"
 #include "find_fixture.h"
 #include "picture_fixture.h"
 #include "tool_item_fixture.h"
@@ -190,6 +195,110 @@ TEST_F(ObjectLocate, GreyPicturesAreReadByByteZero) {
     run_measurement_program(0, picture.get(), &program);
     EXPECT_NEAR(find_at(0)->prop_values[11], 400, 1);
     EXPECT_NEAR(find_at(0)->prop_values[12], 300, 1);
+  }
+}
+
+// Forty classes of ten things, some the same reference values under other
+// things (ties the first of them wins), on a picture of patches of the
+// classes' own colours, greys, hues either side of red's wrap-around and
+// noise: at each step, angle and set of class flags the tool counts and
+// dots the very samples that classifying each pixel alone, in the walk's
+// order, picks out, and leaves the last sample's class index.
+TEST_F(ObjectLocate, ManyClassesAndTiesCountTheSamplesEachPixelAloneGives) {
+  std::vector<store_test::Row> things, colours;
+  for (int t = 0; t < 10; t++) things.push_back({"T" + std::to_string(t)});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto text = [](float v) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "%.4f", v);
+    return std::string(cell);
+  };
+  for (int k = 0; k < 40; k++) {
+    colour_sample s{};
+    s.hue = 360.0f * (k % 12) / 12;
+    set_hue_closeness(&s);
+    std::vector<std::string> row = {"T" + std::to_string(k % 10), text(s.hue_red),
+                                    text(s.hue_yellow), text(k < 20 ? 0.8f : unit(random)),
+                                    text(k % 3 == 0 ? 0.5f : unit(random))};
+    // Classes 30..39 repeat 0..9's values under the thing three along.
+    if (k >= 30) {
+      row = colours[k - 30];
+      row[0] = "T" + std::to_string((k + 3) % 10);
+    }
+    colours.push_back(row);
+  }
+  test_picture picture(400, 300, 3);
+  const std::array<std::array<unsigned char, 3>, 8> palette = {
+      {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {1, 0, 255}, {0, 1, 255},
+       {0, 255, 255}, {255, 0, 0}, {51, 204, 102}}};
+  for (int y = 0; y < 300; y++)
+    for (int x = 0; x < 400; x++) {
+      const int patch = (x / 23 + 3 * (y / 17)) % 12;
+      std::array<unsigned char, 3> bgr;
+      if (patch < 8) {
+        bgr = palette[patch];
+      } else {
+        for (unsigned char& b : bgr) b = static_cast<unsigned char>(random() & 255);
+      }
+      picture.set(x, y, bgr[0], bgr[1], bgr[2]);
+    }
+  const struct {
+    double step, angle;
+    const char* flags;
+  } cases[] = {{1, 0, "7"}, {1, 25, "3"}, {3, -40, "29"}, {2, 90, "98"}, {1, 0, "1"}};
+  shown_find_reset reset;
+  amez_shown_num = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << " angle " << c.angle << " flags "
+                                    << c.flags);
+    find_row row = locate(40, 30, 300, 220, c.angle, c.step, "T3");
+    row.class_flags = c.flags;
+    build({row}, things, colours);
+    program.display_flags = MEZ_DISPLAY_EDGE_DOTS;
+    run_measurement_program(0, picture.get(), &program);
+    mez_find* f = find_at(0);
+    ASSERT_EQ(colour_class_count, 40);
+    const std::vector<int32_t> x_counts(x_histogram, x_histogram + SEARCH_LIMIT);
+    const std::vector<int32_t> y_counts(y_histogram, y_histogram + SEARCH_LIMIT);
+    const int last_index = nearest_colour_index;
+    std::vector<std::array<int, 2>> dots;
+    for (const graphic_mark& m : marks_of(program))
+      if (m.kind == 1 && m.x2 == 2) dots.push_back({static_cast<int>(m.x1), static_cast<int>(m.y1)});
+
+    // One pixel at a time over the same walk.
+    static colour_class_table table;
+    prepare_colour_classes(&table, colour_classes, colour_class_count);
+    const image_context image = make_image_context(picture.get(), 0);
+    const int step = static_cast<int>(c.step);
+    std::vector<int32_t> x_alone(SEARCH_LIMIT), y_alone(SEARCH_LIMIT);
+    std::vector<std::array<int, 2>> dots_alone;
+    int index_alone = -1, samples = 0;
+    walk_find_lines(f, step, [&](int w) {
+      walk_scan_line(&image, f, w, step, [&](int, double x, double y) {
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        const unsigned char* pixel = picture_pixel(picture.get(), ix, iy);
+        if (pixel == nullptr) return;
+        samples++;
+        const int thing =
+            nearest_colour_class(f->class_flags, colour_sample_of_pixel(pixel), table);
+        index_alone = nearest_colour_index;
+        if (thing != f->thing_index) return;
+        x_alone[ix]++;
+        y_alone[iy]++;
+        dots_alone.push_back({ix, iy});
+      });
+    });
+    // Some samples and far from all of them are the thing's.
+    EXPECT_GT(samples, 2000);
+    EXPECT_GT(dots_alone.size(), 50u);
+    EXPECT_LT(dots_alone.size(), static_cast<size_t>(samples) / 2);
+    EXPECT_EQ(x_counts, x_alone);
+    EXPECT_EQ(y_counts, y_alone);
+    EXPECT_EQ(dots, dots_alone);
+    EXPECT_EQ(last_index, index_alone);
+    EXPECT_EQ(f->prop_values[11], cutlist_long(x_alone.data(), 50, SEARCH_LIMIT));
+    EXPECT_EQ(f->prop_values[12], cutlist_long(y_alone.data(), 50, SEARCH_LIMIT));
   }
 }
 

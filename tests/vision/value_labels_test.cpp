@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -245,24 +246,42 @@ TEST(ColourClasses, TheLightLevelScalesTheIntensityBelow1) {
   EXPECT_EQ(nearest_colour_class(4, s, odd, 2), 9);
 }
 
+// One plain pass over the classes in their order, every term weighed in
+// double precision: the index of the first of the nearest (0 if none is
+// nearer than infinity).
+double plain_distance(int flags, const colour_class& c, const colour_sample& s,
+                      double intensity) {
+  const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
+  double d = 0;
+  if (flags & 1) d += std::fabs(c.hue_yellow - hue_yellow) + std::fabs(c.hue_red - hue_red);
+  if (flags & 2) d += std::fabs(c.saturation - saturation);
+  if (flags & 4) d += std::fabs(c.intensity - intensity);
+  if (flags & 8) d += intensity > c.intensity ? intensity - c.intensity : 0.0;
+  if (flags & 16) d += std::fabs(c.intensity - intensity);
+  if (flags & 32) d += std::fabs(c.hue_red - hue_red);
+  if (flags & 64) d += hue_red > c.hue_red ? hue_red - c.hue_red : 0.0;
+  return d;
+}
+
+int plain_nearest(int flags, const std::vector<colour_class>& classes, const colour_sample& s,
+                  double intensity) {
+  int nearest = 0;
+  double least = INFINITY;
+  for (size_t k = 0; k < classes.size(); k++) {
+    const double d = plain_distance(flags, classes[k], s, intensity);
+    if (d < least) {
+      least = d;
+      nearest = static_cast<int>(k);
+    }
+  }
+  return nearest;
+}
+
 // Many classes, with equal distances and classes of no number among them,
 // and numbers at the ends of the float range: every flag combination and
 // class count chooses what one plain pass over the classes chooses, the
 // first of the nearest.
 TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
-  const auto plain_distance = [](int flags, const colour_class& c, const colour_sample& s,
-                                 double intensity) {
-    const double hue_yellow = s.hue_yellow, hue_red = s.hue_red, saturation = s.saturation;
-    double d = 0;
-    if (flags & 1) d += std::fabs(c.hue_yellow - hue_yellow) + std::fabs(c.hue_red - hue_red);
-    if (flags & 2) d += std::fabs(c.saturation - saturation);
-    if (flags & 4) d += std::fabs(c.intensity - intensity);
-    if (flags & 8) d += intensity > c.intensity ? intensity - c.intensity : 0.0;
-    if (flags & 16) d += std::fabs(c.intensity - intensity);
-    if (flags & 32) d += std::fabs(c.hue_red - hue_red);
-    if (flags & 64) d += hue_red > c.hue_red ? hue_red - c.hue_red : 0.0;
-    return d;
-  };
   const double level_was = light_level_factor;
   light_level_factor = 1.0;
   std::mt19937 draw(7);
@@ -288,15 +307,7 @@ TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
       s.saturation = any(of);
       s.value = any(round < 8 ? usual : extreme_values);
       for (int flags = 0; flags < 128; flags++) {
-        int expected = 0;
-        double nearest = INFINITY;
-        for (int k = 0; k < count; k++) {
-          const double d = plain_distance(flags, classes[k], s, s.value);
-          if (d < nearest) {
-            nearest = d;
-            expected = k;
-          }
-        }
+        const int expected = plain_nearest(flags, classes, s, s.value);
         SCOPED_TRACE(testing::Message()
                      << count << " classes, round " << round << ", flags " << flags);
         ASSERT_EQ(nearest_colour_class(flags, s, classes.data(), count), 100 + expected);
@@ -313,6 +324,167 @@ TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
   colour_class_table table;
   prepare_colour_classes(&table, rounded_apart, 2);
   EXPECT_EQ(nearest_colour_class(3, colour_sample{}, table), 31);
+  light_level_factor = level_was;
+}
+
+// Rows of pixels classified four side by side: every pixel gets what a
+// plain pass over the classes gives its own sample, and what classifying it
+// alone gives (the class index left as the last pixel's), for every flag
+// combination. The pixels hold greys from black to white, hues at 0, 60,
+// 120, 240 and 300 degrees and either side of them, both sides of the wrap
+// at red, and random colours; the classes are the pixels' own samples (so
+// that distances are 0 and equal), copies of them, samples moved by one
+// step of the float (estimates that tie or round apart while the distances
+// differ) and random classes, 1 to 500 of them, at light levels that keep
+// and that cut the intensity. Rows of kept samples (the pixels', a cell's
+// all-zero sample, greys with a kept hue) choose as each alone too, and
+// each pixel's class index is the one classifying it alone leaves.
+TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
+  std::vector<unsigned char> pixels;
+  const auto add = [&](int red, int green, int blue) {
+    pixels.insert(pixels.end(), {static_cast<unsigned char>(blue),
+                                 static_cast<unsigned char>(green),
+                                 static_cast<unsigned char>(red)});
+  };
+  for (const int v : {0, 1, 2, 127, 128, 254, 255}) add(v, v, v);
+  for (const int d : {0, 1}) {
+    add(255, d, 0), add(255, 0, d), add(200, 100 + d, 100), add(200, 100, 100 + d);  // red's wrap
+    add(255, 255 - d, 0), add(255 - d, 255, 0), add(d, 255, 0), add(0, 255, d);       // 60, 120
+    add(0, d, 255), add(d, 0, 255), add(255 - d, 0, 255), add(255, 0, 255 - d);       // 240, 300
+    add(1, d, 0), add(0, 1, d), add(d, 0, 1);                                         // darkest
+  }
+  std::mt19937 draw(11);
+  for (int k = 0; k < 120; k++) add(draw() % 256, draw() % 256, draw() % 256);
+  const int pixel_count = static_cast<int>(pixels.size() / 3);
+  const auto sample_at = [&](int i) { return colour_sample_of_pixel(&pixels[3 * i]); };
+
+  const auto classes_of = [&](int count) {
+    std::vector<colour_class> classes;
+    for (int k = 0; k < count; k++) {
+      const colour_sample s = sample_at(draw() % pixel_count);
+      colour_class c = class_of(100 + k, s.hue_yellow, s.hue_red, s.saturation, s.value);
+      switch (draw() % 5) {
+        case 0:  // the sample itself
+          break;
+        case 1:  // a copy of a class before
+          if (k > 0) c = classes[draw() % k], c.thing = 100 + k;
+          break;
+        case 2:  // one step of the float away in one value
+          c.hue_yellow = std::nextafter(c.hue_yellow, draw() % 2 ? 2.0f : -1.0f);
+          c.intensity = std::nextafter(c.intensity, draw() % 2 ? 2.0f : -1.0f);
+          break;
+        case 3:
+          c = class_of(100 + k, (draw() % 1001) / 1000.0f, (draw() % 1001) / 1000.0f,
+                       (draw() % 1001) / 1000.0f, (draw() % 1001) / 1000.0f);
+          break;
+        default: {  // a value of no number, infinite, beyond any sum or below the normal range
+          const float odd[] = {std::nanf(""), INFINITY, 3e38f, -3e38f, 1e-40f};
+          (draw() % 2 ? c.hue_red : c.saturation) = odd[draw() % 5];
+        }
+      }
+      classes.push_back(c);
+    }
+    return classes;
+  };
+
+  // Kept samples as the picture grid holds them: each pixel's, the all-zero
+  // sample of a cell off the picture, and greys that kept the hue of the
+  // colour before them.
+  std::vector<colour_sample> kept;
+  for (int i = 0; i < pixel_count; i++) kept.push_back(sample_at(i));
+  kept.push_back(colour_sample{});
+  colour_sample carried = sample_at(pixel_count - 1);
+  for (const unsigned char v : {0, 128, 255}) {
+    const unsigned char grey[3] = {v, v, v};
+    set_colour_sample(&carried, grey);
+    kept.push_back(carried);
+  }
+  const int kept_count = static_cast<int>(kept.size());
+
+  const double level_was = light_level_factor;
+  static colour_class_table table;
+  std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
+  for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
+    const std::vector<colour_class> classes = classes_of(count);
+    prepare_colour_classes(&table, classes.data(), count);
+    for (const double level : {1.0, 0.7, 1.6}) {
+      light_level_factor = level;
+      for (int flags = 0; flags < 128; flags++) {
+        SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
+                                        << ", flags " << flags);
+        nearest_colour_index = -1;
+        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
+                               indices.data());
+        int alone = 0;
+        for (int i = 0; i < pixel_count; i++) {
+          const colour_sample s = sample_at(i);
+          float intensity = static_cast<float>(s.value * level);
+          if (intensity >= 1.0f) intensity = 0.999f;
+          const int expected = plain_nearest(flags, classes, s, intensity);
+          ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
+          ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
+          ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
+          alone = nearest_colour_index;
+        }
+        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
+        EXPECT_EQ(nearest_colour_index, alone);
+        classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
+        const int kept_last = nearest_colour_index;
+        for (int k = 0; k < kept_count; k++)
+          ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table)) << "sample " << k;
+        EXPECT_EQ(kept_last, nearest_colour_index);
+      }
+    }
+  }
+  // Equal distances whose estimates round apart: black's closeness to
+  // yellow is a float y of step 2^-24; the first class's distance is
+  // 0 + 1 + 2^-23, the second's 2^-24 + 1 + 2^-24, which in single
+  // precision rounds to 1 twice. The first wins, though its estimate is the
+  // greater.
+  light_level_factor = 1.0;
+  {
+    const colour_sample black = sample_of(0, 0, 0);
+    const float half_step = std::ldexp(1.0f, -24);
+    ASSERT_EQ(std::nextafter(black.hue_yellow, 1.0f) - black.hue_yellow, half_step);
+    const colour_class rounded_apart[] = {
+        class_of(41, black.hue_yellow, 0, 2 * half_step, 0),
+        class_of(42, std::nextafter(black.hue_yellow, 1.0f), 0, half_step, 0)};
+    prepare_colour_classes(&table, rounded_apart, 2);
+    const unsigned char dark[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    classify_colour_pixels(3, dark, 3, table, things.data());
+    EXPECT_EQ(things[0], 41);
+    EXPECT_EQ(things[2], 41);
+  }
+  // Rows of one to seven pixels, and no classes: every thing 0.
+  const std::vector<colour_class> classes = classes_of(9);
+  prepare_colour_classes(&table, classes.data(), 9);
+  for (int length = 1; length <= 7; length++) {
+    SCOPED_TRACE(testing::Message() << "a row of " << length);
+    const int start = 13 * length;
+    classify_colour_pixels(7, &pixels[3 * start], length, table, things.data());
+    for (int i = 0; i < length; i++)
+      EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
+  }
+  for (int length = 1; length <= 7; length++) {
+    SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
+    const int start = 13 * length;
+    classify_colour_samples(7, &kept[start], length, table, kept_things.data());
+    for (int i = 0; i < length; i++)
+      EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table)) << "sample " << i;
+  }
+  prepare_colour_classes(&table, classes.data(), 0);
+  things.assign(pixel_count, -1);
+  indices.assign(pixel_count, -1);
+  nearest_colour_index = 3;
+  classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
+  EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
+  EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
+  EXPECT_EQ(nearest_colour_index, 0);
+  kept_things.assign(kept_count, -1);
+  nearest_colour_index = 3;
+  classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
+  EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
+  EXPECT_EQ(nearest_colour_index, 0);
   light_level_factor = level_was;
 }
 

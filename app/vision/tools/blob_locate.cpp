@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "app/vision/measurement_run.h"
 #include "app/vision/edge_search.h"
@@ -82,8 +83,25 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
     measurement_grid.sample_picture(picture, y0, x0, step, find->class_flags);
     prepare_colour_classes(&classes, colour_classes, colour_class_count);
   }
+  // A row of cells is classified as a row: its samples, then its things.
+  std::vector<colour_sample> row_samples;
+  std::vector<int32_t> row_things;
+  if (!by_brightness && image->label_image != nullptr) {
+    row_samples.resize(static_cast<size_t>(std::max(image->columns, 0)));
+    row_things.resize(row_samples.size());
+  }
   if (image->label_image != nullptr)
-    for (int row = 0; row < image->rows; row++)
+    for (int row = 0; row < image->rows; row++) {
+      if (!by_brightness) {
+        for (int column = 0; column < image->columns; column++) {
+          const grid_cell* cell = measurement_grid.cell_at(row, column);
+          row_samples[column] = {cell->red,         cell->green,         cell->blue,
+                                 cell->hue,         cell->hue_yellow_blue, cell->hue_red_green,
+                                 cell->saturation,  cell->brightness};
+        }
+        classify_colour_samples(find->class_flags, row_samples.data(), image->columns, classes,
+                                row_things.data());
+      }
       for (int column = 0; column < image->columns; column++) {
         bool marked;
         if (by_brightness) {
@@ -98,15 +116,12 @@ mez_find* tool_blob_locate(const sPicture* picture, mez_find* find, int index, m
           }
           marked = algorithm == AS_BRIGHT ? brightness >= level : brightness <= level;
         } else {
-          const grid_cell* cell = measurement_grid.cell_at(row, column);
-          const colour_sample sample{cell->red,         cell->green,         cell->blue,
-                                     cell->hue,         cell->hue_yellow_blue, cell->hue_red_green,
-                                     cell->saturation,  cell->brightness};
-          marked = nearest_colour_class(find->class_flags, sample, classes) == find->thing_index;
+          marked = row_things[column] == find->thing_index;
         }
         image->label_image[row * image->columns + column] = marked ? -1 : 0;
         if (marked && show) cell_dot(program, RED, x0 + step * column, y0 + step * row);
       }
+    }
 
   blob_find(image, 0);
 

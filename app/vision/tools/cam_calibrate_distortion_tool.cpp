@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "app/shell/trace_format.h"
 #include "app/vision/tools/colour_memo.h"
@@ -45,18 +47,33 @@ void mark_area(const sPicture* picture, const mez_find* find, int x0, int y0, bo
       nearest_colour_class(find->class_flags, colour_sample{}, classes) == wanted;
   const int width = picture != nullptr ? picture->columns : 0;
   const int height = picture != nullptr ? picture->rows : 0;
+  // A row's pixels on the picture are classified as a row: their bytes,
+  // their things and each column's place among them (-1 for a pixel that
+  // could not be read).
+  const size_t columns = image->columns > 0 ? static_cast<size_t>(image->columns) : 0;
+  std::vector<unsigned char> row_pixels(3 * columns);
+  std::vector<int32_t> row_things(columns), column_thing(columns);
   for (int r = 0; r < image->rows; r++) {
     int16_t* labels = image->label_image + static_cast<long>(r) * image->columns;
     const long y = static_cast<long>(y0) + r;
+    int count = 0;
     for (int s = 0; s < image->columns; s++) {
       const long x = static_cast<long>(x0) + s;
-      bool match = outside_matches;
-      if (x >= 0 && x < width && y >= 0 && y < height) {
-        unsigned char grey[3];
-        const unsigned char* pixel =
-            pixel_colour(picture, static_cast<int>(x), static_cast<int>(y), grey);
-        match = pixel != nullptr && memo_colour_class(&memo, pixel) == wanted;
-      }
+      column_thing[s] = -1;
+      if (!(x >= 0 && x < width && y >= 0 && y < height)) continue;
+      unsigned char grey[3];
+      const unsigned char* pixel =
+          pixel_colour(picture, static_cast<int>(x), static_cast<int>(y), grey);
+      if (pixel == nullptr) continue;
+      std::memcpy(&row_pixels[3 * static_cast<size_t>(count)], pixel, 3);
+      column_thing[s] = count++;
+    }
+    memo_colour_classes(&memo, row_pixels.data(), count, row_things.data());
+    for (int s = 0; s < image->columns; s++) {
+      const long x = static_cast<long>(x0) + s;
+      const bool on_picture = x >= 0 && x < width && y >= 0 && y < height;
+      const bool match = !on_picture ? outside_matches
+                         : column_thing[s] >= 0 && row_things[column_thing[s]] == wanted;
       labels[s] = match ? -1 : 0;
       if (details) {
         set_colours(program, match ? BLUE : DARK_GREY);

@@ -21,6 +21,11 @@ constexpr int STEP = 8, X_RESULT = 11, Y_RESULT = 12;
 // The run's classes as the tool classifies with them, prepared per run.
 colour_class_table classes;
 colour_class_memo memo;
+// A scan line's pixels (at most SEARCH_LIMIT positions), where they lie and
+// their things.
+unsigned char line_pixels[3 * SEARCH_LIMIT];
+int line_x[SEARCH_LIMIT], line_y[SEARCH_LIMIT];
+int32_t line_things[SEARCH_LIMIT];
 
 }  // namespace
 
@@ -38,15 +43,26 @@ void scan_colour_line(const sPicture* picture, mez_find* find, int index, int w,
     start_colour_memo(&memo, &classes, find->class_flags);
   }
   const int wanted = find->thing_index;
+  // The line's pixels are gathered and classified as a row, then counted
+  // and marked in the line's order.
+  int count = 0;
   walk_scan_line(&image, find, w, step, [&](int, double x, double y) {
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
     unsigned char grey[3];
     const unsigned char* pixel = pixel_colour(picture, ix, iy, grey);
-    if (pixel == nullptr || memo_colour_class(&memo, pixel) != wanted) return;
+    if (pixel == nullptr || count >= SEARCH_LIMIT) return;
+    std::memcpy(&line_pixels[3 * count], pixel, 3);
+    line_x[count] = ix;
+    line_y[count++] = iy;
+  });
+  memo_colour_classes(&memo, line_pixels, count, line_things);
+  for (int i = 0; i < count; i++) {
+    if (line_things[i] != wanted) continue;
+    const int ix = line_x[i], iy = line_y[i];
     if (ix < SEARCH_LIMIT) x_histogram[ix]++;
     if (iy < SEARCH_LIMIT) y_histogram[iy]++;
     if (dots) add_graphic_point(program, 1, ix, iy, 2, 2);
-  });
+  }
 }
 
 void scan_colour_class(const sPicture* picture, mez_find* find, int index, mez_program* program,

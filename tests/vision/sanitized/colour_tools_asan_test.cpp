@@ -101,4 +101,27 @@ TEST(ColourToolsSanitized, EveryReadStaysInsideThePicture) {
   release_buffer(&program->graphic_items);
 }
 
+// Rows of pixels classified four side by side read only their own bytes:
+// rows of 1 to 17 pixels in blocks of exactly their size, against 2 classes
+// and against the most a table holds; each pixel gets what classifying it
+// alone gives.
+TEST(ColourToolsSanitized, RowsOfPixelsReadOnlyTheirPixels) {
+  light_and_dark();
+  std::vector<colour_class> many(COLOUR_CLASS_LIMIT + 5, colour_classes[1]);
+  for (size_t k = 0; k < many.size(); k++) many[k].intensity = 0.002f * static_cast<float>(k);
+  static colour_class_table table;
+  for (const int count : {2, static_cast<int>(many.size())}) {
+    prepare_colour_classes(&table, count == 2 ? colour_classes : many.data(), count);
+    for (int length = 1; length <= 17; length++) {
+      SCOPED_TRACE(testing::Message() << count << " classes, a row of " << length);
+      const auto row = std::make_unique<unsigned char[]>(3 * length);
+      for (int i = 0; i < 3 * length; i++) row[i] = static_cast<unsigned char>(37 * i);
+      std::vector<int32_t> things(length);
+      classify_colour_pixels(7, row.get(), length, table, things.data());
+      for (int i = 0; i < length; i++)
+        EXPECT_EQ(things[i], nearest_colour_class(7, colour_sample_of_pixel(&row[3 * i]), table));
+    }
+  }
+}
+
 }  // namespace
