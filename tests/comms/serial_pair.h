@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,8 +16,8 @@
 class SerialPair {
  public:
   SerialPair() {
-    char folder[] = "/tmp/kelvo_ptyXXXXXX";
-    if (!mkdtemp(folder)) return;
+    std::string folder = (std::filesystem::temp_directory_path() / "kelvo_ptyXXXXXX").string();
+    if (!mkdtemp(folder.data())) return;
     folder_ = folder;
     a_ = folder_ + "/a";
     b_ = folder_ + "/b";

@@ -20,6 +20,7 @@
 #include "app/store/store_groups.h"
 #include "shared/lang_text.h"
 #include "shared/text_utils.h"
+#include "tests/run_folder.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -300,7 +301,7 @@ TEST_F(Dialogs, YesNoBoxCutsLongTexts) {
 
 TEST_F(Dialogs, TextWindowOpensAFileKeepsTheFolderAndSavesBack) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::absolute("text_window");
+  const fs::path dir = run_folder() / "text_window";
   fs::create_directories(dir / "texts");
   fs::create_directories(dir / "bin");
   std::ofstream(dir / "texts" / "note.txt") << "line one\nline two\n";

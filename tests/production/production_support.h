@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -79,8 +80,8 @@ class Cell : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", TIME_ZONE, 1);
     tzset();
-    char tmpl[] = "/tmp/production_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "production_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root = tmpl;
     work = root + "/work";
     mkdir(work.c_str(), 0755);

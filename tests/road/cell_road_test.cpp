@@ -115,12 +115,15 @@ class CellRoad : public ::testing::Test {
       if (l.rfind(start, 0) == 0) return true;
     return false;
   }
-  // The peers connected by the start-up and the main loop.
+  // The peers connected by the start-up and the main loop. The plant's
+  // system connects at its own pace (a process started with the cell, which
+  // tries every 50 ms), so the main loop is ticked for the link only once it
+  // says it is connected.
   void connected() {
     ASSERT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; })) << cell.robot_state();
     ASSERT_FALSE(cell.plc.wait_line("CONNECTED", 5000).empty());
-    ASSERT_TRUE(cell.tick_until([] { return telegram_link.link_connected; }));
     ASSERT_FALSE(cell.plant.wait_line("CONNECTED").empty());
+    ASSERT_TRUE(cell.tick_until([] { return telegram_link.link_connected; }));
   }
   // Box i read at entry 1 for the line, then reported at the line's tip,
   // each seen by a poll of the PLC (its echoes written back).

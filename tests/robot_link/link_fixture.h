@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,8 +176,8 @@ class Link {
   // the controller's memory folder "robot".
   bool prepare() {
     if (!root.empty()) return true;
-    char tmpl[] = "/tmp/trusk_test_XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "trusk_test_XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return false;
     root = tmpl;
     setenv("TRUSK_LOCAL_BASE_PORT", "0", 1);
     for (const char* d : {"/work", "/logs", "/mdown", "/MUP", "/robot"})

@@ -55,8 +55,8 @@ inline int trace_switch = 1;
 class SimulatedRobot {
  public:
   SimulatedRobot(const char* device, const char* make, std::vector<std::string> extra = {}) {
-    char folder[] = "/tmp/serial_robotXXXXXX";
-    if (mkdtemp(folder)) log_ = std::string(folder) + "/lines.txt";
+    std::string folder = (std::filesystem::temp_directory_path() / "serial_robotXXXXXX").string();
+    if (mkdtemp(folder.data())) log_ = folder + "/lines.txt";
     moves_ = log_.substr(0, log_.rfind('/')) + "/moves.txt";
     std::vector<std::string> args = {SERIAL_ROBOT, "--device", device, "--make", make,
                                      "--moves", moves_, "--log", log_};
@@ -120,8 +120,8 @@ class SerialCell : public ::testing::Test {
   void SetUp() override {
     ensure_application();
     // A working folder with the logs folder beside it, for the event log.
-    char folder[] = "/tmp/serial_cellXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = (std::filesystem::temp_directory_path() / "serial_cellXXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     cell_folder = folder;
     std::filesystem::create_directories(cell_folder + "/work");
     std::filesystem::create_directories(cell_folder + "/logs");

@@ -14,8 +14,8 @@ namespace {
 class FileTests : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ondara-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "ondara-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     fs::create_directories(root / "Robots");
     std::ofstream(root / "Robots" / "Robot_1.txt") << "[Robot:Robot_1]\n";

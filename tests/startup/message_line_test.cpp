@@ -18,6 +18,7 @@
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
+#include "tests/run_folder.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +29,8 @@ class Header : public ::testing::Test {
  protected:
   fs::path folder;
   void SetUp() override {
-    folder = fs::absolute(fs::path("header_runs") /
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = run_folder() / "header_runs" /
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder);
     fs::create_directories(folder / "bin");
     ASSERT_EQ(chdir((folder / "bin").c_str()), 0);
@@ -186,7 +187,7 @@ TEST(TextFiles, HexDigits) {
 }
 
 TEST(TextFiles, LinesInPiecesWithSubstitutionsAndBack) {
-  const fs::path dir = fs::absolute("text_files");
+  const fs::path dir = run_folder() / "text_files";
   fs::create_directories(dir);
   TStrings list;
   list.Add(String("kept"));

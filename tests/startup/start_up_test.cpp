@@ -27,6 +27,7 @@
 #include "shared/folders.h"
 #include "shared/periodic_tasks.h"
 #include "shared/text_utils.h"
+#include "tests/run_folder.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +56,8 @@ class StartUp : public ::testing::Test {
   fs::path root, bin;
 
   void SetUp() override {
-    root = fs::absolute(fs::path("startup_runs") /
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = run_folder() / "startup_runs" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root);
     fs::copy(fs::path(TEST_FIXTURES) / "startup" / "cell", root, fs::copy_options::recursive);

@@ -697,7 +697,7 @@ TEST_F(GroupLoader, SkippedAndPartlyLoadedItemFilesAreNamed) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // beside "good.txt"
     const char* logged;                                       // the event's text
-    const char* named;                                        // the file named
+    const char* named;  // the file named; none: the later of the twins, in the folder's order
     int items;                                                // loaded, the good one with them
     bool broken;  // the named file is kept from being saved over unasked
   };
@@ -709,7 +709,7 @@ TEST_F(GroupLoader, SkippedAndPartlyLoadedItemFilesAreNamed) {
       {"a NUL byte before the item", {{"nul_head.txt", std::string(1, '\0') + whole}},
        "Item File Has A NUL Byte - Skipped", "nul_head.txt", 1, true},
       {"case twins", {{"Twin.txt", whole}, {"TWIN.txt", whole}}, "Item File Names Differ Only In Case",
-       "TWIN.txt (Twin.txt is found first)", 3, false},
+       nullptr, 3, false},
       {"a truncated file", {{"cut.txt", "-{--\nMode: Full\nSides: 2\n"}}, "Item File Broken - Partly Loaded",
        "cut.txt", 2, true},
   };
@@ -733,7 +733,17 @@ TEST_F(GroupLoader, SkippedAndPartlyLoadedItemFilesAreNamed) {
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(std::string("| ") + c.logged + "| "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find((items / c.named).string()), std::string::npos) << lines[0];
+    // The loader meets a folder's files in the system's order, which is the
+    // file system's own (ext4 and tmpfs list the twins the other way round).
+    std::string named = c.named ? c.named : "";
+    if (!c.named) {
+      std::vector<std::string> twins;
+      for (const auto& entry : fs::directory_iterator(items))
+        if (entry.path().filename() != "good.txt") twins.push_back(entry.path().filename().string());
+      ASSERT_EQ(twins.size(), 2u);
+      named = twins[1] + " (" + twins[0] + " is found first)";
+    }
+    EXPECT_NE(lines[0].find((items / named).string()), std::string::npos) << lines[0];
     EXPECT_EQ(item_file_noted_broken((items / c.files.front().first).c_str()), c.broken);
   }
 }
