@@ -603,20 +603,6 @@ TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
 // byte for byte as the records the loader writes whole, with every fault
 // handled or only those of the program's own code; the slots' header of a
 // record points at its own slots in either.
-std::vector<std::string> ring_records(S0buffer* ring) {
-  std::vector<std::string> out;
-  for (int i = 0; i < num_in_buffer(ring); i++) {
-    auto* record = static_cast<sUser*>(position_in_buffer(ring, i));
-    std::string bytes(reinterpret_cast<const char*>(record), sizeof(sUser));
-    EXPECT_EQ(record->params.data, reinterpret_cast<char*>(record->param_slots)) << i;
-    // The slots' header's pointer is the record's own.
-    constexpr size_t pointer_size = sizeof record->params.data;
-    std::memset(bytes.data() + offsetof(sUser, params) + offsetof(S0buffer, data), 0, pointer_size);
-    out.push_back(std::move(bytes));
-  }
-  return out;
-}
-
 class LazyRecords : public GroupLoader, public ::testing::WithParamInterface<int> {
  protected:
   void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }

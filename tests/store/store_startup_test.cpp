@@ -15,6 +15,7 @@
 #include "shared/chat_viewer.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
+#include "shared/lazy_pages.h"
 #include "shared/text_utils.h"
 #include "tests/shared/process_memory.h"
 #include "tests/store/store_test_support.h"
@@ -95,6 +96,37 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
   EXPECT_STREQ(get_item_by_name(GRP_OPERATORS, "Developer")->Name, "Developer");
   EXPECT_STREQ(item_field_value(get_item_by_name(GRP_OPERATORS, "Developer"), 1),
                "System Developer");
+}
+
+// The start-up keeps the demo's items in rings filled on first touch; every
+// record, its group's load events run, reads byte for byte as the start-up
+// that writes its records whole gives it.
+TEST_F(StoreStartup, TheDemosRecordsFilledOnFirstTouchReadAsRecordsWrittenWhole) {
+  if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
+  assemble_groups();
+  std::vector<std::vector<std::string>> lazy(NUM_STORE_GROUPS);
+  int items = 0;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    sAny_Group* group = store_group(g);
+    if (group == nullptr || num_in_buffer(&group->items) == 0) continue;
+    EXPECT_TRUE(is_lazy_block(group->items.data)) << group->name;
+    lazy[g] = ring_records(&group->items);
+    items += num_in_buffer(&group->items);
+  }
+  ASSERT_GT(items, 50);
+  set_lazy_pages_mode(LAZY_PAGES_OFF);
+  assemble_groups();
+  set_lazy_pages_mode(LAZY_PAGES_ANY);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    sAny_Group* group = store_group(g);
+    if (group == nullptr || lazy[g].empty()) continue;
+    EXPECT_FALSE(is_lazy_block(group->items.data)) << group->name;
+    const std::vector<std::string> whole = ring_records(&group->items);
+    ASSERT_EQ(whole.size(), lazy[g].size()) << group->name;
+    for (size_t i = 0; i < whole.size(); i++)
+      EXPECT_TRUE(whole[i] == lazy[g][i]) << group->name << " record " << i;
+  }
 }
 
 TEST_F(StoreStartup, ASetUpNamedInOtherLettersIsFoundAndANewApplicationIsSeeded) {
