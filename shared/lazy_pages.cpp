@@ -371,31 +371,35 @@ void for_each_record_part(const Block& b, const char* at, size_t n, Part part) {
 }
 
 // Encodes bytes[0, used) as the runs where they differ from the template
-// (zero behind it), merging runs less than 16 bytes apart.
+// (zero behind it), compared a word at a time, joining runs less than 16
+// bytes apart.
 void encode(const Block& b, Form* f, const char* bytes, size_t used) {
-  const size_t word = 8;
   const size_t base_end = std::min(used, b.templ.size());
-  auto differs = [&](size_t at, size_t n) {
-    if (at + n <= base_end) return std::memcmp(bytes + at, b.templ.data() + at, n) != 0;
-    for (size_t i = 0; i < n; i++)
-      if (bytes[at + i] != (at + i < base_end ? static_cast<char>(b.templ[at + i]) : 0))
-        return true;
-    return false;
-  };
+  const auto* templ = reinterpret_cast<const char*>(b.templ.data());
   size_t run_start = 0, run_end = 0;
   bool in_run = false;
-  for (size_t at = 0; at < used; at += word) {
-    const size_t n = std::min(word, used - at);
-    if (!differs(at, n)) continue;
+  auto differs_at = [&](size_t at, size_t n) {
     if (in_run && at - run_end < 16) {
       run_end = at + n;
-      continue;
+      return;
     }
     if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
     in_run = true;
     run_start = at;
     run_end = at + n;
+  };
+  size_t at = 0;
+  for (; at + 8 <= used; at += 8) {
+    uint64_t word = 0, base = 0;
+    std::memcpy(&word, bytes + at, 8);
+    if (at + 8 <= base_end)
+      std::memcpy(&base, templ + at, 8);
+    else if (at < base_end)
+      std::memcpy(&base, templ + at, base_end - at);
+    if (word != base) differs_at(at, 8);
   }
+  for (; at < used; at++)
+    if (bytes[at] != (at < base_end ? templ[at] : 0)) differs_at(at, 1);
   if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
 }
 
