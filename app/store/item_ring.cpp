@@ -1,4 +1,6 @@
-// The item ring while a load fills it. A reload writes its items into the
+// The item ring while a load fills it. A ring's pages are filled on first
+// touch from the compact forms of its items where the system gives a fault
+// handler (shared/lazy_pages.h); else a reload writes its items into the
 // pages of the ring it replaces (Ring_Reuse), an item's record gets only its
 // header and the slots it uses, and the allocator keeps large blocks in
 // fresh zero pages, so that a record's untouched pages cost no memory.

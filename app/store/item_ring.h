@@ -22,7 +22,8 @@ namespace group_loading {
 // slots, and the rest of it is cleared where a page in memory holds
 // anything; the records the load does not use are cleared the same way.
 // Only where no memory is swapped out (a page on swap is not in memory and
-// not zero either).
+// not zero either). A block filled on first touch is taken whatever its
+// pages' state: the load clears it whole (begin) and puts its items anew.
 class Ring_Reuse {
  public:
   // pages: where the pages' state is noted; its storage serves later loads.
