@@ -113,6 +113,8 @@ void build(const Block& b, size_t r, size_t from, size_t to, char* out) {
 
 Block* block_of(const void* at) {
   Layer& l = layer();
+  // In a child of fork the parent's blocks are plain memory.
+  if (l.owner < 0) return nullptr;
   const auto a = reinterpret_cast<uintptr_t>(at);
   auto found = l.blocks.upper_bound(a);
   if (found == l.blocks.begin()) return nullptr;
@@ -231,9 +233,13 @@ int open_handler(bool user_only) {
 // A child of fork has none of the parent's registrations or handlers: its
 // blocks read as plain memory and it registers nothing (the program's
 // children run another program at once).
+// The lock is held across fork, so that the child's copy of it is free.
+void lock_for_fork() { layer().lock.lock(); }
+void unlock_in_parent() { layer().lock.unlock(); }
 void forget_in_child() {
   Layer& l = layer();
   l.owner = -1;
+  l.lock.unlock();
 }
 
 // The handler for the mode asked; -1 when none. Under the lock.
@@ -241,7 +247,7 @@ int handler() {
   Layer& l = layer();
   if (l.owner == 0) {
     l.owner = getpid();
-    pthread_atfork(nullptr, nullptr, forget_in_child);
+    pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
   }
   if (l.owner != getpid()) return -1;
   if (l.mode < 0) l.mode = LAZY_PAGES_ANY;
