@@ -347,31 +347,31 @@ int is_lazy_block(const void* block) {
 
 namespace {
 
-// The parts of [at, at + n) (inside one block) on filled pages, as
+// The spans of [at, at + n) (inside one block) on filled pages, as
 // (offset from at, length).
-using Parts = std::vector<std::pair<size_t, size_t>>;
+using Spans = std::vector<std::pair<size_t, size_t>>;
 
-void filled_parts(const Block& b, const char* at, size_t n, Parts* parts) {
+void filled_spans(const Block& b, const char* at, size_t n, Spans* spans) {
   const size_t page = page_size();
   for (size_t done = 0; done < n;) {
     const char* here = at + done;
     const size_t p = page_index(b, here);
     const size_t length = std::min(n - done, static_cast<size_t>(b.base + (p + 1) * page - here));
-    if (b.filled[p]) parts->emplace_back(done, length);
+    if (b.filled[p]) spans->emplace_back(done, length);
     done += length;
   }
 }
 
-// Calls part(record, offset in it, offset from at, length) for the part of
+// Calls visit(record, offset in it, offset from at, length) for the bytes of
 // [at, at + n) (inside the block) in each record.
-template <typename Part>
-void for_each_record_part(const Block& b, const char* at, size_t n, Part part) {
+template <typename Visit>
+void for_each_record_span(const Block& b, const char* at, size_t n, Visit visit) {
   const size_t rl = b.record_length;
   for (size_t done = 0; done < n;) {
     const size_t offset = static_cast<size_t>(at + done - b.base);
     const size_t r = offset / rl;
     const size_t length = std::min(n - done, (r + 1) * rl - offset);
-    part(r, offset - r * rl, done, length);
+    visit(r, offset - r * rl, done, length);
     done += length;
   }
 }
@@ -413,7 +413,7 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
 
 int lazy_put(void* record, const void* bytes, size_t used) {
   char* const to = static_cast<char*>(record);
-  Parts direct;
+  Spans direct;
   {
     std::lock_guard<std::mutex> hold(layer().lock);
     Block* b = block_of(record);
@@ -432,7 +432,7 @@ int lazy_put(void* record, const void* bytes, size_t used) {
     f.used = static_cast<uint32_t>(used);
     f.extent = f.used;
     encode(*b, &f, static_cast<const char*>(bytes), used);
-    filled_parts(*b, to, used, &direct);
+    filled_spans(*b, to, used, &direct);
     drop_form_if_filled(b, r);
   }
   for (const auto& [at, length] : direct)
@@ -442,23 +442,23 @@ int lazy_put(void* record, const void* bytes, size_t used) {
 
 namespace {
 
-// Under the lock, calls part(form's record, offset in it, offset from at,
-// length) for [at, at + n) record by record; the parts on filled pages (or
+// Under the lock, calls visit(form's record, offset in it, offset from at,
+// length) for [at, at + n) record by record; the spans on filled pages (or
 // all of it outside registered blocks), which the caller reads or writes
 // directly once the lock is given up.
-template <typename Part>
-Parts through_forms(const void* at, size_t n, Part part) {
-  Parts direct;
+template <typename Visit>
+Spans through_forms(const void* at, size_t n, Visit visit) {
+  Spans direct;
   std::lock_guard<std::mutex> hold(layer().lock);
   Block* b = block_of(at);
   if (b == nullptr) {
     direct.emplace_back(0, n);
     return direct;
   }
-  filled_parts(*b, static_cast<const char*>(at), n, &direct);
-  for_each_record_part(*b, static_cast<const char*>(at), n,
+  filled_spans(*b, static_cast<const char*>(at), n, &direct);
+  for_each_record_span(*b, static_cast<const char*>(at), n,
                        [&](size_t r, size_t in_record, size_t done, size_t length) {
-                         part(*b, r, in_record, done, length);
+                         visit(*b, r, in_record, done, length);
                        });
   return direct;
 }
@@ -467,7 +467,7 @@ Parts through_forms(const void* at, size_t n, Part part) {
 
 void lazy_read(const void* at, void* out, size_t n) {
   char* const to = static_cast<char*>(out);
-  const Parts direct =
+  const Spans direct =
       through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
         if (r < b.forms.size())
           build(b, r, in_record, in_record + length, to + done);
@@ -481,7 +481,7 @@ void lazy_read(const void* at, void* out, size_t n) {
 
 void lazy_write(void* at, const void* from, size_t n) {
   const char* const bytes = static_cast<const char*>(from);
-  const Parts direct =
+  const Spans direct =
       through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
         if (r < b.forms.size()) append_run(&b.forms[r], in_record, bytes + done, length);
       });

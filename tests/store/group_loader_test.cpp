@@ -662,9 +662,9 @@ TEST_F(GroupLoader, ARecordMadePresentGoesToASystemCallWhole) {
   EXPECT_STREQ(bytes.data() + offsetof(sUser, Name), "a");
 }
 
-// Items cost memory by what their files hold: many items of one group,
-// and of the fixture's table items, load at a small part of a page each
-// (their records are filled only where they are touched).
+// Items cost memory by what their files hold: many items of one group load
+// at a small share of a page each (their records are filled only where they
+// are touched).
 TEST_F(GroupLoader, ManyItemsCostMemoryByTheirFiles) {
   if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
   constexpr int n = 20000;
