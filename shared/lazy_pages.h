@@ -4,8 +4,8 @@
 // when it is first read or written, from the records lying in it. Records
 // are kept as the runs of bytes where they differ from the block's first
 // record (its template) up to their used length; all else reads as zero.
-// Where the system gives no fault handler (the call refused, valgrind, a
-// filter), nothing is registered and the callers write their records whole.
+// Where the system gives no fault handler (the call refused or filtered),
+// nothing is registered and the callers write their records whole.
 #pragma once
 
 #include <cstddef>
