@@ -318,6 +318,10 @@ void BM_LargeStore(benchmark::State& state) {
     else
       assemble_groups();
   }
+  // The memory of the load itself: listing the files the items came from
+  // below reads every record, which fills a page of each.
+  const double rss_after = rss_mb();
+  const double address_space = status_mb("VmSize:");
   std::vector<std::string> files;
   if (one_group)
     add_item_files(GRP_ALARM, &files);
@@ -336,9 +340,9 @@ void BM_LargeStore(benchmark::State& state) {
   }
   state.counters["items"] = items;
   state.counters["files"] = static_cast<double>(listed);
-  state.counters["rss_MB"] = rss_mb();
-  state.counters["rss_per_item_KB"] = (rss_mb() - rss_before) * 1024.0 / std::max(items, 1);
-  state.counters["address_space_MB"] = status_mb("VmSize:");
+  state.counters["rss_MB"] = rss_after;
+  state.counters["rss_per_item_KB"] = (rss_after - rss_before) * 1024.0 / std::max(items, 1);
+  state.counters["address_space_MB"] = address_space;
 }
 
 // The process runs of BM_StartupLoad: this program started with one of

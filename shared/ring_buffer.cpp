@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/lazy_pages.h"
 #include "shared/text_utils.h"
 
 namespace {
@@ -110,6 +111,7 @@ Address_Table<size_t>& reserved_blocks() {
 void release_block(void* storage) {
   if (storage == nullptr) return;
   if (size_t* mapped = reserved_blocks().find(storage)) {
+    lazy_forget(storage);
     munmap(storage, *mapped);
     reserved_blocks().erase(storage);
     return;
@@ -146,6 +148,13 @@ char* reserve_bytes(size_t bytes) {
 void* reserve_zero_storage(long count, long size) {
   if (count < 0 || size < 0 || (size > 0 && count > INT64_MAX / size)) return nullptr;
   return reserve_bytes(static_cast<size_t>(count) * static_cast<size_t>(size));
+}
+
+void* reserve_lazy_storage(long count, long size) {
+  void* block = reserve_zero_storage(count, size);
+  if (block != nullptr && count > 0)
+    lazy_register(block, static_cast<size_t>(count) * static_cast<size_t>(size), static_cast<size_t>(size));
+  return block;
 }
 
 int is_reserved_storage(const void* storage) {

@@ -19,5 +19,9 @@ ONDARA_API long buffer_storage_size(const S0buffer* buf);
 // storage (release_buffer, allocate_buffer, a growing add); a heap buffer
 // that grows out of it grows into reserved pages again.
 ONDARA_API void* reserve_zero_storage(long count, long size);
+// Reserved zero storage whose pages are filled on first touch from the
+// compact forms of the records put into it (lazy_put, shared/lazy_pages.h);
+// where the system has no fault handler to give, plain reserved storage.
+ONDARA_API void* reserve_lazy_storage(long count, long size);
 // 1 when the block came from reserve_zero_storage and is still held.
 ONDARA_API int is_reserved_storage(const void* storage);

@@ -1,5 +1,6 @@
 #include "app/store/folder_listing.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -7,23 +8,57 @@
 #include "shared/sorting.h"
 #include "shared/text_utils.h"
 
-S0buffer folder_listing = heap_buffer("Names", sizeof(sFolder_Entry), LISTING_START_CAPACITY);
+// The listing's records are an entry's kind and the places of its texts in
+// one pool of texts; an entry costs what its names need, not the 1.8 KB of
+// sFolder_Entry, which is made only for the callers that read one.
+S0buffer folder_listing = heap_buffer("Names", sizeof(Listed_Entry), LISTING_START_CAPACITY);
 
 namespace {
 
-// The sort moves the entries' positions, not the entries (1.8 KB each): the
-// same steps on the positions give the same order, ties included, and each
-// entry then moves once.
+// The texts of the listing's entries, each ended by a zero; offset 0 is the
+// empty text. Emptied with the listing; its storage serves the next.
+std::vector<char> listing_texts(1, 0);
+uint32_t last_folder = 0;  // the folder text added last (a folder's files share it)
+
+// text (cut to an entry's text size) into the pool; its offset.
+uint32_t add_text(const char* text) {
+  const size_t length = strnlen(text, LISTING_TEXT_SIZE - 1);
+  if (length == 0) return 0;
+  const auto at = static_cast<uint32_t>(listing_texts.size());
+  listing_texts.insert(listing_texts.end(), text, text + length);
+  listing_texts.push_back(0);
+  return at;
+}
+
+uint32_t add_folder_text(const char* folder) {
+  const size_t length = strnlen(folder, LISTING_TEXT_SIZE - 1);
+  const char* last = listing_texts.data() + last_folder;
+  if (std::strncmp(last, folder, length) == 0 && last[length] == 0) return last_folder;
+  last_folder = add_text(folder);
+  return last_folder;
+}
+
+const char* text_at(uint32_t offset) { return listing_texts.data() + offset; }
+
+Listed_Entry* listed_at(int i) { return static_cast<Listed_Entry*>(position_in_buffer(&folder_listing, i)); }
+
+// The sort moves the entries' positions; the records then take their
+// places in one pass.
 std::vector<int> sort_order;
-std::vector<const sFolder_Entry*> sort_entries;
+std::vector<Listed_Entry> sort_entries;
 
 void read_listing_entry(long i, void* out) { std::memcpy(out, &sort_order[i], sizeof(int)); }
 void write_listing_entry(long i, void* in) { std::memcpy(&sort_order[i], in, sizeof(int)); }
+double compare_texts(int a_is_folder, const char* a_folder, const char* a_file, int b_is_folder,
+                     const char* b_folder, const char* b_file);
 double compare_positions(void* a, void* b) {
   int pa, pb;
   std::memcpy(&pa, a, sizeof pa);
   std::memcpy(&pb, b, sizeof pb);
-  return compare_listing_entries(sort_entries[pa], sort_entries[pb]);
+  const Listed_Entry& ea = sort_entries[pa];
+  const Listed_Entry& eb = sort_entries[pb];
+  return compare_texts(ea.is_folder, text_at(ea.folder), text_at(ea.file_name), eb.is_folder,
+                       text_at(eb.folder), text_at(eb.file_name));
 }
 
 S0_quick_sort listing_sort = {"SVa", sizeof(int), read_listing_entry, write_listing_entry,
@@ -52,28 +87,26 @@ int compare_folded(const char* a, const char* b) {
   return 0;
 }
 
-// The text of a listing entry set to text (cut to its size). The bytes
-// behind a text's end are zero in an entry the listing made; only the part
-// the old or the new text covers is written, so they stay zero without the
-// whole 900 bytes being written.
-void set_entry_text(char* field, const char* text) {
-  const size_t old_length = strnlen(field, LISTING_TEXT_SIZE - 1);
-  const size_t length = strnlen(text, LISTING_TEXT_SIZE - 1);
-  std::memmove(field, text, length);
-  field[length] = 0;
-  if (old_length > length) std::memset(field + length + 1, 0, old_length - length);
+double compare_texts(int a_is_folder, const char* a_folder, const char* a_file, int b_is_folder,
+                     const char* b_folder, const char* b_file) {
+  const int by_folder = compare_folded(a_folder, b_folder);
+  if (by_folder != 0) return by_folder;
+  if (a_is_folder != b_is_folder) return a_is_folder - b_is_folder;
+  return compare_folded(a_file, b_file);
 }
 
 // The entry's kind and texts.
-void set_entry(sFolder_Entry* entry, int is_folder, const char* folder, const char* file_name) {
+void set_entry(Listed_Entry* entry, int is_folder, const char* folder, const char* file_name) {
   entry->is_folder = is_folder;
-  set_entry_text(entry->folder, folder);
-  set_entry_text(entry->file_name, file_name);
+  entry->folder = add_folder_text(folder);
+  entry->file_name = add_text(file_name);
 }
 
-// to made the same as from.
-void copy_entry(sFolder_Entry* to, const sFolder_Entry* from) {
-  set_entry(to, from->is_folder, from->folder, from->file_name);
+// A text of an sFolder_Entry set as the listing gave it: zero behind.
+void set_whole_text(char* field, const char* text) {
+  const size_t length = std::strlen(text);
+  std::memcpy(field, text, length);
+  std::memset(field + length, 0, LISTING_TEXT_SIZE - length);
 }
 
 }  // namespace
@@ -90,23 +123,37 @@ void* claim_ring_record(S0buffer* ring) {
 }
 
 int get_listing_entry(int i, void* out) {
-  void* entry = position_in_buffer(&folder_listing, i);
-  if (entry != nullptr && out != nullptr) std::memcpy(out, entry, sizeof(sFolder_Entry));
+  const Listed_Entry* listed = listed_at(i);
+  if (listed == nullptr || out == nullptr) return 0;
+  auto* entry = static_cast<sFolder_Entry*>(out);
+  entry->is_folder = listed->is_folder;
+  set_whole_text(entry->folder, text_at(listed->folder));
+  set_whole_text(entry->file_name, text_at(listed->file_name));
   return 0;
 }
 
 int put_listing_entry(int i, void* in) {
-  void* entry = position_in_buffer(&folder_listing, i);
-  if (entry != nullptr && in != nullptr) std::memcpy(entry, in, sizeof(sFolder_Entry));
+  Listed_Entry* listed = listed_at(i);
+  if (listed == nullptr || in == nullptr) return 0;
+  const auto* entry = static_cast<const sFolder_Entry*>(in);
+  char folder[LISTING_TEXT_SIZE], file_name[LISTING_TEXT_SIZE];
+  str_set(folder, entry->folder, LISTING_TEXT_SIZE);
+  str_set(file_name, entry->file_name, LISTING_TEXT_SIZE);
+  set_entry(listed, entry->is_folder, folder, file_name);
   return 0;
+}
+
+void listing_entry_texts(int i, int* is_folder, const char** folder, const char** file_name) {
+  const Listed_Entry* listed = listed_at(i);
+  *is_folder = listed != nullptr ? listed->is_folder : 0;
+  *folder = text_at(listed != nullptr ? listed->folder : 0);
+  *file_name = text_at(listed != nullptr ? listed->file_name : 0);
 }
 
 double compare_listing_entries(const sFolder_Entry* a, const sFolder_Entry* b) {
   if (a == nullptr || b == nullptr) return 0;
-  const int by_folder = compare_folded(a->folder, b->folder);
-  if (by_folder != 0) return by_folder;
-  if (a->is_folder != b->is_folder) return a->is_folder - b->is_folder;
-  return compare_folded(a->file_name, b->file_name);
+  return compare_texts(a->is_folder, a->folder, a->file_name, b->is_folder, b->folder,
+                       b->file_name);
 }
 
 void sort_file_list() {
@@ -116,42 +163,26 @@ void sort_file_list() {
   sort_entries.resize(n);
   for (int i = 0; i < n; i++) {
     sort_order[i] = i;
-    sort_entries[i] = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
+    sort_entries[i] = *listed_at(i);
   }
   set_quick_sort(&listing_sort);
   quick_sort(0, n - 1);
-  // Position k takes the entry that was at sort_order[k], one cycle of the
-  // permutation at a time; a position is marked done by making it its own.
-  static sFolder_Entry moving;
-  for (int start = 0; start < n; start++) {
-    if (sort_order[start] == start) continue;
-    copy_entry(&moving, sort_entries[start]);
-    int k = start;
-    for (;;) {
-      const int from = sort_order[k];
-      sort_order[k] = k;
-      sFolder_Entry* to = const_cast<sFolder_Entry*>(sort_entries[k]);
-      if (from == start) {
-        copy_entry(to, &moving);
-        break;
-      }
-      copy_entry(to, sort_entries[from]);
-      k = from;
-    }
-  }
+  for (int k = 0; k < n; k++) *listed_at(k) = sort_entries[sort_order[k]];
 }
 
-void reset_folder_listing() { quick_allocate_buffer(&folder_listing); }
+void reset_folder_listing() {
+  quick_allocate_buffer(&folder_listing);
+  listing_texts.resize(1);
+  last_folder = 0;
+}
 
 int add_listing_entry(int is_folder, const char* folder, const char* file_name) {
   if (folder == nullptr || file_name == nullptr) return -1;
-  // Made where the listing keeps it, over an entry of an earlier listing or
-  // zeros; a full listing grows first.
-  auto* entry = static_cast<sFolder_Entry*>(claim_ring_record(&folder_listing));
+  // A full listing grows first.
+  auto* entry = static_cast<Listed_Entry*>(claim_ring_record(&folder_listing));
   if (entry == nullptr) {
     if (make_room_and_add_to_buffer(&folder_listing, nullptr) != 0) return -1;
-    entry = static_cast<sFolder_Entry*>(
-        position_in_buffer(&folder_listing, num_in_buffer(&folder_listing) - 1));
+    entry = listed_at(num_in_buffer(&folder_listing) - 1);
     if (entry == nullptr) return -1;
   }
   set_entry(entry, is_folder, folder, file_name);

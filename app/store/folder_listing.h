@@ -4,6 +4,8 @@
 // the order of the group's item ring.
 #pragma once
 
+#include <cstdint>
+
 #include "shared/ring_buffer.h"
 
 constexpr int LISTING_TEXT_SIZE = 900;
@@ -16,15 +18,27 @@ struct sFolder_Entry {
   char file_name[LISTING_TEXT_SIZE];  // the file's name; empty for a sub-folder
 };
 
-// "Names": heap ring of sFolder_Entry, emptied and refilled for every group
-// load. It starts with room for 1000 entries and grows when a folder holds
-// more, so no file of a large group is left out.
+// A record of the listing: the entry's kind and where its texts lie in the
+// listing's pool of texts (an entry costs what its names need).
+struct Listed_Entry {
+  int32_t is_folder;
+  uint32_t folder;
+  uint32_t file_name;
+};
+
+// "Names": heap ring of the entries (Listed_Entry), read and written as
+// sFolder_Entry; emptied and refilled for every group load. It starts with
+// room for 1000 entries and grows when a folder holds more, so no file of a
+// large group is left out.
 // Also known as `group_file_listing`.
 extern S0buffer folder_listing;
 
 // Entry i (0 = oldest) out of or into the listing; nothing outside 0..count-1.
 int get_listing_entry(int i, void* out);
 int put_listing_entry(int i, void* in);
+// The kind and texts of entry i, kept by the listing until it is emptied or
+// added to; empty texts outside 0..count-1.
+void listing_entry_texts(int i, int* is_folder, const char** folder, const char** file_name);
 
 // Negative, 0 or positive as a sorts before, with or after b: by folder, then
 // files before the sub-folder's own entry, then by file name; the texts are

@@ -122,11 +122,12 @@ void entry_relative_name(const sFolder_Entry& entry, char* relative, size_t size
 }
 
 void listed_entry(int i, sFolder_Entry* entry) {
-  const auto* listed = static_cast<const sFolder_Entry*>(position_in_buffer(&folder_listing, i));
-  if (listed == nullptr) return;
-  entry->is_folder = listed->is_folder;
-  str_set(entry->folder, listed->folder, LISTING_TEXT_SIZE);
-  str_set(entry->file_name, listed->file_name, LISTING_TEXT_SIZE);
+  if (i < 0 || i >= num_in_buffer(&folder_listing)) return;
+  const char* folder = nullptr;
+  const char* file_name = nullptr;
+  listing_entry_texts(i, &entry->is_folder, &folder, &file_name);
+  str_set(entry->folder, folder, LISTING_TEXT_SIZE);
+  str_set(entry->file_name, file_name, LISTING_TEXT_SIZE);
 }
 
 }  // namespace group_loading

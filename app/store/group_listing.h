@@ -34,7 +34,7 @@ void join_path(char* path, size_t size, std::initializer_list<std::string_view> 
 // "file"), cut to size.
 void entry_relative_name(const sFolder_Entry& entry, char* relative, size_t size);
 
-// The texts of the listing's entry i (not its whole 1.8 KB record).
+// The kind and texts of the listing's entry i.
 void listed_entry(int i, sFolder_Entry* entry);
 
 }  // namespace group_loading

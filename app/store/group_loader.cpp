@@ -97,7 +97,7 @@ int load_group_items(sAny_Group* group, int number) {
   if (!reuse.take(group->items.record_length == static_cast<int>(sizeof(sUser)) ? group->items.data
                                                                                  : nullptr,
                   capacity, sizeof(sUser))) {
-    fresh = reserve_zero_storage(capacity + capacity / 8 + 8, sizeof(sUser));
+    fresh = reserve_lazy_storage(capacity + capacity / 8 + 8, sizeof(sUser));
     if (fresh == nullptr) {
       if (folder_fd >= 0) close(folder_fd);
       report_group_not_loaded(group, entries);
@@ -117,6 +117,7 @@ int load_group_items(sAny_Group* group, int number) {
   group->items.record_length = sizeof(sUser);
   group->items.capacity = capacity;
   replaced.give_storage(&group->items, fresh);
+  reuse.begin();
   replaced.keep_rows_of_items_gone(entries);
   size_t files_taken = 0;
   report_names_differing_in_case(folder, entries);

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
+#include "shared/lazy_pages.h"
 #include "shared/store_item.h"
 
 namespace group_loading {
@@ -16,17 +18,26 @@ void repair_identifiers(sAny_Group* group) {
   std::unordered_map<int, int> uses;
   uses.reserve(static_cast<size_t>(n));
   int highest = 0;
+  // The identifiers are read and written through the ring's compact forms
+  // where its pages are filled on first touch: the repair fills no page.
+  auto id_of = [&](int i) {
+    int id = 0;
+    lazy_read(&static_cast<const sUser*>(position_in_buffer(&group->items, i))->Obj_ID, &id, sizeof id);
+    return id;
+  };
+  std::vector<int> ids(static_cast<size_t>(n));
   for (int i = 0; i < n; i++) {
-    const int id = static_cast<const sUser*>(position_in_buffer(&group->items, i))->Obj_ID;
+    const int id = ids[static_cast<size_t>(i)] = id_of(i);
     if (i == 0 || id > highest) highest = id;
     uses[id]++;
   }
   for (int i = 0; i < n; i++) {
-    sUser* item = static_cast<sUser*>(position_in_buffer(&group->items, i));
-    int& count = uses[item->Obj_ID];
-    if (item->Obj_ID != 0 && count == 1) continue;
+    const int id = ids[static_cast<size_t>(i)];
+    int& count = uses[id];
+    if (id != 0 && count == 1) continue;
     count--;
-    item->Obj_ID = ++highest;
+    const int made = ++highest;
+    lazy_write(&static_cast<sUser*>(position_in_buffer(&group->items, i))->Obj_ID, &made, sizeof made);
     uses[highest] = 1;
   }
 }

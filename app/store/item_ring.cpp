@@ -1,4 +1,6 @@
-// The item ring while a load fills it. A reload writes its items into the
+// The item ring while a load fills it. A ring's pages are filled on first
+// touch from the compact forms of its items where the system gives a fault
+// handler (shared/lazy_pages.h); else a reload writes its items into the
 // pages of the ring it replaces (Ring_Reuse), an item's record gets only its
 // header and the slots it uses, and the allocator keeps large blocks in
 // fresh zero pages, so that a record's untouched pages cost no memory.
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "app/store/load_support.h"
+#include "shared/lazy_pages.h"
 #include "shared/ring_storage.h"
 
 namespace group_loading {
@@ -47,6 +50,7 @@ bool all_zero(const char* from, const char* to) {
 
 bool Ring_Reuse::take(char* block, int capacity, size_t record_length) {
   block_ = nullptr;
+  lazy_ = false;
   if (block == nullptr || capacity <= 0) return false;
   // Only a block whose size the ring library knows (a ring's reserved
   // pages) is written into again.
@@ -57,6 +61,16 @@ bool Ring_Reuse::take(char* block, int capacity, size_t record_length) {
   const size_t usable = static_cast<size_t>(known);
   const size_t needed = static_cast<size_t>(capacity) * record_length;
   if (usable < needed || usable / 2 > needed + 16 * record_length) return false;
+  // A block filled on first touch is cleared whole when the load begins:
+  // its records' forms are dropped and its pages given back.
+  lazy_ = is_lazy_block(block) != 0;
+  // Only a block of the kind a fresh one would be is taken.
+  if (lazy_ != (lazy_pages_mode() != LAZY_PAGES_OFF)) return false;
+  if (lazy_) {
+    block_ = block;
+    usable_ = usable;
+    return true;
+  }
   struct sysinfo info {};
   if (sysinfo(&info) != 0 || info.totalswap != 0) return false;
   page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -70,6 +84,10 @@ bool Ring_Reuse::take(char* block, int capacity, size_t record_length) {
   block_ = block;
   usable_ = usable;
   return true;
+}
+
+void Ring_Reuse::begin() const {
+  if (block_ != nullptr && lazy_) lazy_clear(block_);
 }
 
 void Ring_Reuse::write(char* to, const char* from, size_t n) const {
@@ -100,7 +118,7 @@ void Ring_Reuse::clear(char* from, char* to) const {
 }
 
 void Ring_Reuse::finish(S0buffer* ring) {
-  if (!active_for(ring)) {
+  if (!active_for(ring) || lazy_) {
     block_ = nullptr;
     return;
   }
@@ -134,10 +152,14 @@ size_t Ring_Reuse::next_in_memory(size_t p, size_t end) const {
 
 Ring_Reuse* ring_reuse = nullptr;
 
-sUser* store_item(sAny_Group* group, const sUser* item, int slots) {
+sUser* store_item(sAny_Group* group, sUser* item, int slots) {
   sUser* record = static_cast<sUser*>(claim_ring_record(&group->items));
   if (record == nullptr) return nullptr;
   const size_t used = offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P);
+  // The slots' header points at the record's slots before the record is
+  // written (a ring filled on first touch gets the item whole).
+  if (item->params.kind == 'F') item->params.data = reinterpret_cast<char*>(record->param_slots);
+  if (lazy_put(record, item, used)) return record;
   if (ring_reuse != nullptr && ring_reuse->active_for(&group->items)) {
     ring_reuse->write(reinterpret_cast<char*>(record), reinterpret_cast<const char*>(item), used);
     ring_reuse->clear(reinterpret_cast<char*>(record) + used, reinterpret_cast<char*>(record + 1));

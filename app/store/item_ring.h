@@ -22,7 +22,8 @@ namespace group_loading {
 // slots, and the rest of it is cleared where a page in memory holds
 // anything; the records the load does not use are cleared the same way.
 // Only where no memory is swapped out (a page on swap is not in memory and
-// not zero either).
+// not zero either). A block filled on first touch is taken whatever its
+// pages' state: the load clears it whole (begin) and puts its items anew.
 class Ring_Reuse {
  public:
   // pages: where the pages' state is noted; its storage serves later loads.
@@ -32,6 +33,10 @@ class Ring_Reuse {
   // it is too small, more than twice as large (each load would look after
   // the pages of the whole block), or its pages cannot be told.
   bool take(char* block, int capacity, size_t record_length);
+
+  // The load begins, its replaced items noted: a block filled on first
+  // touch now reads as zero.
+  void begin() const;
 
   bool active_for(const S0buffer* ring) const { return block_ != nullptr && ring->data == block_; }
 
@@ -54,6 +59,7 @@ class Ring_Reuse {
   // The first page from p on (before end) that is in memory; end when none.
   size_t next_in_memory(size_t p, size_t end) const;
   char* block_ = nullptr;
+  bool lazy_ = false;  // the block is filled on first touch
   size_t usable_ = 0;
   size_t page_ = 4096;
   char* base_ = nullptr;
@@ -65,8 +71,9 @@ class Ring_Reuse {
 extern Ring_Reuse* ring_reuse;
 
 // Stores the item's header and its first slots in the group's next ring
-// record; null when the ring is full.
-sUser* store_item(sAny_Group* group, const sUser* item, int slots);
+// record; null when the ring is full. The item's slots' header is pointed
+// at the record's slots first.
+sUser* store_item(sAny_Group* group, sUser* item, int slots);
 
 // Large blocks (rings, table rows) come from fresh zero pages of the system.
 void keep_large_blocks_in_fresh_pages();

@@ -3,10 +3,13 @@
 // the rows of items gone serve the new ones.
 #include "app/store/replaced_items.h"
 
+#include <cstddef>
+
 #include "app/store/folder_listing.h"
 #include "app/store/group_listing.h"
 #include "app/store/group_loader.h"
 #include "shared/item_rows.h"
+#include "shared/lazy_pages.h"
 #include "shared/store_item.h"
 
 namespace group_loading {
@@ -21,6 +24,25 @@ std::string entry_key(const sFolder_Entry& entry) {
   static char name[ITEM_TEXT_SIZE];
   item_name_from_file(name, entry.file_name);
   return key(entry.folder, name);
+}
+
+// The header and slots of a replaced record, read through its ring's
+// compact forms where the ring is filled on first touch: noting the
+// replaced items fills none of their pages.
+const sUser* read_replaced(const sUser* record) {
+  static sUser seen;
+  lazy_read(record, &seen, offsetof(sUser, param_slots));
+  const S0buffer& p = seen.params;
+  if (p.kind != 'F' || p.count <= 0 || p.capacity <= 0 || p.capacity > ITEM_MAX_SLOTS ||
+      p.count > p.capacity || p.write_index < 0 || p.write_index >= p.capacity)
+    return &seen;
+  // The slots held, or all of them where they wrap round.
+  const bool whole = p.write_index < p.count;
+  const int first = whole ? 0 : p.write_index - p.count;
+  const int end = whole ? p.capacity : p.write_index;
+  lazy_read(&record->param_slots[first], &seen.param_slots[first],
+            static_cast<size_t>(end - first) * sizeof(s1P));
+  return &seen;
 }
 
 }  // namespace
@@ -39,13 +61,14 @@ Replaced_Items::Replaced_Items(S0buffer* ring, Lists* lists)
   by_name_.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; i++) {
     sUser* item = static_cast<sUser*>(position_in_buffer(&ring_, i));
-    if (item->is_folder ||
-        !by_name_.emplace(key(item->folder, item->Name), static_cast<int>(items_.size())).second) {
+    const sUser* seen = read_replaced(item);
+    if (seen->is_folder ||
+        !by_name_.emplace(key(seen->folder, seen->Name), static_cast<int>(items_.size())).second) {
       keep_rows_for_reuse(item, 0);
       continue;
     }
     const size_t first = buffers_.size();
-    items_.push_back({first, add_item_rows(item, &buffers_), false});
+    items_.push_back({first, add_item_rows(seen, &buffers_), false});
   }
 }
 

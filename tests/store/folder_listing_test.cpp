@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,36 @@ TEST(FolderListing, ASingleEntryIsLeftAndOutOfRangeIndicesAreIgnored) {
   EXPECT_EQ(e.is_folder, 7);
   EXPECT_EQ(put_listing_entry(-1, &e), 0);
   EXPECT_EQ(names(listed()), std::vector<std::string>{"|only.txt"});
+}
+
+// An entry is read whole, its texts with zeros behind them, and an entry
+// put reads back as put, a text longer than an entry holds cut to its size;
+// the entries beside it keep their texts.
+TEST(FolderListing, AnEntryReadsAsPutWithZerosBehindItsTexts) {
+  fill({{0, "Sub", "a.txt"}, {0, "Sub", "b.txt"}, {1, "Sub", ""}});
+  sFolder_Entry e;
+  std::memset(&e, 0x5A, sizeof e);
+  ASSERT_EQ(get_listing_entry(1, &e), 0);
+  EXPECT_EQ(e.is_folder, 0);
+  EXPECT_STREQ(e.folder, "Sub");
+  EXPECT_STREQ(e.file_name, "b.txt");
+  const auto zero_behind = [](const char* text) {
+    for (size_t k = std::strlen(text); k < LISTING_TEXT_SIZE; k++)
+      if (text[k] != 0) return false;
+    return true;
+  };
+  EXPECT_TRUE(zero_behind(e.folder));
+  EXPECT_TRUE(zero_behind(e.file_name));
+  sFolder_Entry put{};
+  put.is_folder = 1;
+  std::memset(put.folder, 'f', sizeof put.folder);  // no end within the entry
+  snprintf(put.file_name, sizeof put.file_name, "c.txt");
+  ASSERT_EQ(put_listing_entry(1, &put), 0);
+  ASSERT_EQ(get_listing_entry(1, &e), 0);
+  EXPECT_EQ(e.is_folder, 1);
+  EXPECT_EQ(std::string(e.folder), std::string(LISTING_TEXT_SIZE - 1, 'f'));
+  EXPECT_STREQ(e.file_name, "c.txt");
+  EXPECT_EQ(names(listed()), (std::vector<std::string>{"Sub|a.txt", std::string(LISTING_TEXT_SIZE - 1, 'f') + "|c.txt", "Sub|"}));
 }
 
 // A large group: nothing beyond the first thousand entries is dropped, and

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app/store/store_groups.h"
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
+#include "shared/lazy_pages.h"
 #include "shared/text_utils.h"
 #include "tests/shared/sanitizer_build.h"
 #include "tests/store/store_test_support.h"
@@ -595,6 +597,102 @@ TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
   if (!built_with_asan) {
     EXPECT_LT(resident_added / n, 28 * 1024) << "bytes resident per item";
   }
+}
+
+// A ring's records filled on first touch from their compact forms read
+// byte for byte as the records the loader writes whole, with every fault
+// handled or only those of the program's own code; the slots' header of a
+// record points at its own slots in either.
+class LazyRecords : public GroupLoader, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }
+};
+
+TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
+  set_lazy_pages_mode(GetParam());
+  if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
+  for (int k = 0; k < 40; k++) {
+    const std::string n = std::to_string(k);
+    write_file(folder / ("t" + n + ".txt"), item_with_layers(n, std::to_string(k * 7)));
+    write_file(folder / ("p" + n + ".txt"), "-{--\nObj_ID: " + std::to_string(k % 5) + "\nMode: Full\nSides: " +
+                                                std::to_string(k % 4) + "\nSide[1]: a" + n +
+                                                "\nExtra: " + std::string(k * 20, 'e') + "\nNotes: n" + n +
+                                                "\n-}--\n");
+  }
+  release_buffer(&fixture_group.items);
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 80);
+  ASSERT_TRUE(is_lazy_block(fixture_group.items.data));
+  const std::vector<std::string> lazy = ring_records(&fixture_group.items);
+  const std::vector<Loaded_Item> lazy_items = loaded_items();
+  // Loaded again, written whole (each item takes its rows storage back, so
+  // the rows' pointers are the same).
+  set_lazy_pages_mode(LAZY_PAGES_OFF);
+  load_group_items(&fixture_group, 60);
+  ASSERT_FALSE(is_lazy_block(fixture_group.items.data));
+  EXPECT_EQ(loaded_items(), lazy_items);
+  const std::vector<std::string> whole = ring_records(&fixture_group.items);
+  ASSERT_EQ(whole.size(), lazy.size());
+  for (size_t i = 0; i < whole.size(); i++) EXPECT_TRUE(whole[i] == lazy[i]) << "record " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, LazyRecords, ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
+
+// With faults of the program's own code only, a system call cannot fill a
+// page: the pages of a record a system call reads are filled first.
+TEST_F(GroupLoader, ARecordMadePresentGoesToASystemCallWhole) {
+  set_lazy_pages_mode(LAZY_PAGES_USER_ONLY);
+  if (lazy_pages_mode() != LAZY_PAGES_USER_ONLY) GTEST_SKIP() << "no fault handler of this kind here";
+  write_file(folder / "a.txt", "-{--\nMode: Full\nNotes: written\n-}--\n");
+  release_buffer(&fixture_group.items);
+  load_group_items(&fixture_group, 60);
+  set_lazy_pages_mode(LAZY_PAGES_ANY);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 1);
+  auto* record = static_cast<sUser*>(position_in_buffer(&fixture_group.items, 0));
+  lazy_make_present(record, sizeof(sUser));
+  const fs::path out = folder / "record.bin";
+  FILE* file = std::fopen(out.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fwrite(record, sizeof(sUser), 1, file), 1u);
+  std::fclose(file);
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), sizeof(sUser));
+  EXPECT_STREQ(bytes.data() + offsetof(sUser, Notes), "written");
+  EXPECT_STREQ(bytes.data() + offsetof(sUser, Name), "a");
+}
+
+// Items cost memory by what their files hold: many items of one group load
+// at a small share of a page each (their records are filled only where they
+// are touched).
+TEST_F(GroupLoader, ManyItemsCostMemoryByTheirFiles) {
+  if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
+  constexpr int n = 20000;
+  char name[32];
+  for (int k = 0; k < n; k++) {
+    snprintf(name, sizeof name, "item_%06d.txt", k);
+    write_file(folder / name, "-{--\nObj_ID: 3\nMode: m" + std::to_string(k) + "\n-}--\n");
+  }
+  str_set(plain_group.folder, folder.c_str(), sizeof plain_group.folder);
+  release_buffer(&plain_group.items);
+  // A first load brings the loader's own lists to their size.
+  load_group_items(&plain_group, 61);
+  release_buffer(&plain_group.items);
+  const long resident_before = statm_bytes(1);
+  load_group_items(&plain_group, 61);
+  const long resident_added = statm_bytes(1) - resident_before;
+  ASSERT_EQ(num_in_buffer(&plain_group.items), n);
+  EXPECT_LT(resident_added / n, 1024) << "bytes resident per item";
+  for (int k : {0, n / 2, n - 1}) {
+    snprintf(name, sizeof name, "item_%06d", k);
+    const sUser* item = static_cast<sUser*>(position_in_buffer(&plain_group.items, k));
+    EXPECT_STREQ(item->Name, name);
+    EXPECT_EQ(std::string(item->param_slots[0].value), "m" + std::to_string(k));
+    // A shared identifier but its last holder's is renumbered in ring order.
+    EXPECT_EQ(item->Obj_ID, k == n - 1 ? 3 : 4 + k);
+  }
+  release_buffer(&plain_group.items);
+  plain_group.items = heap_buffer("Plain_Many", sizeof(sUser), 0);
 }
 
 // A group whose ring cannot be given storage is refused whole, named in a

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "shared/chat_viewer.h"
 #include "shared/folders.h"
 #include "shared/lang_text.h"
+#include "shared/lazy_pages.h"
 #include "shared/text_utils.h"
 #include "tests/shared/process_memory.h"
+#include "tests/shared/sanitizer_build.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -32,6 +35,13 @@ std::string folder_name(int g) {
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+long resident_bytes() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
 }
 
 class StoreStartup : public ::testing::Test {
@@ -95,6 +105,72 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
   EXPECT_STREQ(get_item_by_name(GRP_OPERATORS, "Developer")->Name, "Developer");
   EXPECT_STREQ(item_field_value(get_item_by_name(GRP_OPERATORS, "Developer"), 1),
                "System Developer");
+}
+
+// The start-up keeps the demo's items in rings filled on first touch; every
+// record, its group's load events run, reads byte for byte as the start-up
+// that writes its records whole gives it.
+TEST_F(StoreStartup, TheDemosRecordsFilledOnFirstTouchReadAsRecordsWrittenWhole) {
+  if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
+  assemble_groups();
+  std::vector<std::vector<std::string>> lazy(NUM_STORE_GROUPS);
+  int items = 0;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    sAny_Group* group = store_group(g);
+    if (group == nullptr || num_in_buffer(&group->items) == 0) continue;
+    EXPECT_TRUE(is_lazy_block(group->items.data)) << group->name;
+    lazy[g] = ring_records(&group->items);
+    items += num_in_buffer(&group->items);
+  }
+  ASSERT_GT(items, 50);
+  set_lazy_pages_mode(LAZY_PAGES_OFF);
+  assemble_groups();
+  set_lazy_pages_mode(LAZY_PAGES_ANY);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    sAny_Group* group = store_group(g);
+    if (group == nullptr || lazy[g].empty()) continue;
+    EXPECT_FALSE(is_lazy_block(group->items.data)) << group->name;
+    const std::vector<std::string> whole = ring_records(&group->items);
+    ASSERT_EQ(whole.size(), lazy[g].size()) << group->name;
+    for (size_t i = 0; i < whole.size(); i++)
+      EXPECT_TRUE(whole[i] == lazy[g][i]) << group->name << " record " << i;
+  }
+}
+
+// The demo's groups grown to thousands of items (copies of each group's own
+// item) load at a few KB resident an item, where a record written whole
+// took some 13 KB: a record's pages are filled only where the groups' load
+// events read it.
+TEST_F(StoreStartup, AStoreSpreadOverTheGroupsCostsMemoryByItsFiles) {
+  if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
+  const fs::path application = root / "APP_DATA" / "Applications" / "Demo_Pall";
+  int copies = 0;
+  std::set<fs::path> grown;
+  for (int g = GRP_SETUPS + 1; g < NUM_STORE_GROUPS; g++) {
+    const fs::path folder = application / folder_name(g);
+    if (Any_Groups[g] == nullptr || g == GRP_APPLICATIONS || !fs::is_directory(folder) ||
+        !grown.insert(folder).second)  // groups may share a folder
+      continue;
+    fs::path source;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".txt") source = e.path();
+    if (source.empty()) continue;
+    for (int i = 0; i < 150; i++, copies++)
+      fs::copy_file(source, folder / ("Copy_" + std::to_string(i) + ".txt"));
+  }
+  ASSERT_GT(copies, 2000);
+  const long before = resident_bytes();
+  assemble_groups();
+  const long added = resident_bytes() - before;
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  int items = 0;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) items += num_items_in_group(g);
+  ASSERT_GE(items, copies);
+  // The sanitizer's allocator clears the table rows' blocks whole.
+  if (!built_with_asan) {
+    EXPECT_LT(added / items, 6 * 1024) << "bytes resident per item, " << items << " items";
+  }
 }
 
 TEST_F(StoreStartup, ASetUpNamedInOtherLettersIsFoundAndANewApplicationIsSeeded) {

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "shared/folders.h"
 #include "shared/host_callbacks.h"
+#include "shared/store_item.h"
 #include "shared/text_utils.h"
 #include "tests/run_folder.h"
 
@@ -85,6 +88,21 @@ void enter_working_folder(const fs::path& working) {
   str_set(WORKING_DIRECTORY, working.c_str(), TEXT_SIZE);
   str_adds(BASE_DIRECTORY, WORKING_DIRECTORY, "/..", TEXT_SIZE);
   str_adds(APP_DIRECTORY, BASE_DIRECTORY, "/APP_DATA", TEXT_SIZE);
+}
+
+std::vector<std::string> ring_records(S0buffer* ring) {
+  std::vector<std::string> out;
+  for (int i = 0; i < num_in_buffer(ring); i++) {
+    auto* record = static_cast<sUser*>(position_in_buffer(ring, i));
+    std::string bytes(reinterpret_cast<const char*>(record), sizeof(sUser));
+    if (record->params.kind == 'F') {
+      EXPECT_EQ(record->params.data, reinterpret_cast<char*>(record->param_slots)) << i;
+    }
+    constexpr size_t pointer_size = sizeof record->params.data;
+    std::memset(bytes.data() + offsetof(sUser, params) + offsetof(S0buffer, data), 0, pointer_size);
+    out.push_back(std::move(bytes));
+  }
+  return out;
 }
 
 }  // namespace store_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/ring_buffer.h"
+
 namespace store_test {
 
 namespace fs = std::filesystem;
@@ -35,5 +37,9 @@ void write_file(const fs::path& path, const std::string& text);
 // Runs the program's start-up folders for a working folder: the current
 // folder and WORKING/BASE/APP_DIRECTORY.
 void enter_working_folder(const fs::path& working);
+
+// The bytes of every record of an item ring, in ring order, the slots'
+// header's pointer (its own record's slots, checked) left out.
+std::vector<std::string> ring_records(S0buffer* ring);
 
 }  // namespace store_test

@@ -1,0 +1,506 @@
+// The fault handler of lazily filled blocks. One handler thread per kind of
+// registration (all faults, or the program's own only) waits on its
+// userfaultfd; a fault at a page of a registered block is answered with the
+// page built from the records lying in it (UFFDIO_COPY), or with the zero
+// page where no record holds anything there. The layer's lock is never held
+// while registered memory is touched: a fault there waits for the handler,
+// which would wait for the lock.
+#include "shared/lazy_pages.h"
+
+#include <fcntl.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "shared/library_trace.h"
+
+namespace {
+
+// A record's compact form: its used length (the template's bytes below it,
+// zero behind) and the runs written over that, in order (a later run wins).
+// A run is a 4-byte offset, a 4-byte length and its bytes. The runs are
+// given back once every page the record holds anything in is filled.
+struct Form {
+  uint8_t* runs = nullptr;
+  uint32_t runs_bytes = 0;
+  uint32_t used = 0;
+  uint32_t extent = 0;  // the end of what the record holds (used and runs)
+};
+
+struct Block {
+  char* base = nullptr;
+  size_t bytes = 0;
+  size_t record_length = 0;
+  int fd = -1;
+  std::vector<uint8_t> templ;  // the first record put
+  bool has_template = false;
+  std::vector<Form> forms;      // one per record
+  std::vector<uint8_t> filled;  // one per page
+};
+
+struct Layer {
+  std::mutex lock;
+  std::map<uintptr_t, Block*> blocks;  // by base
+  int mode = -1;                       // the mode asked; -1 until first asked
+  int fds[3] = {-1, -1, -1};           // the handlers, by mode (ANY, USER_ONLY)
+  bool tried[3] = {false, false, false};
+  bool told_unavailable = false;
+  pid_t owner = 0;  // the process whose registrations these are
+};
+
+Layer& layer() {
+  static Layer* l = new Layer;  // lives as long as the blocks
+  return *l;
+}
+
+size_t page_size() {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+void free_form(Form* f) {
+  std::free(f->runs);
+  f->runs = nullptr;
+  f->runs_bytes = 0;
+}
+
+bool append_run(Form* f, size_t offset, const void* bytes, size_t n) {
+  if (n == 0) return true;
+  const size_t grown = f->runs_bytes + 8 + n;
+  auto* runs = static_cast<uint8_t*>(std::realloc(f->runs, grown));
+  if (runs == nullptr) return false;
+  const auto off = static_cast<uint32_t>(offset);
+  const auto len = static_cast<uint32_t>(n);
+  std::memcpy(runs + f->runs_bytes, &off, 4);
+  std::memcpy(runs + f->runs_bytes + 4, &len, 4);
+  std::memcpy(runs + f->runs_bytes + 8, bytes, n);
+  f->runs = runs;
+  f->runs_bytes = static_cast<uint32_t>(grown);
+  f->extent = std::max(f->extent, static_cast<uint32_t>(offset + n));
+  return true;
+}
+
+// The bytes [from, to) of record r (offsets inside the record) into out.
+void build(const Block& b, size_t r, size_t from, size_t to, char* out) {
+  const Form& f = b.forms[r];
+  std::memset(out, 0, to - from);
+  const size_t base_end = std::min<size_t>(f.used, b.templ.size());
+  if (from < base_end) std::memcpy(out, b.templ.data() + from, std::min(to, base_end) - from);
+  for (uint32_t at = 0; at < f.runs_bytes;) {
+    uint32_t off = 0, len = 0;
+    std::memcpy(&off, f.runs + at, 4);
+    std::memcpy(&len, f.runs + at + 4, 4);
+    const size_t lo = std::max<size_t>(off, from);
+    const size_t hi = std::min<size_t>(size_t{off} + len, to);
+    if (lo < hi) std::memcpy(out + (lo - from), f.runs + at + 8 + (lo - off), hi - lo);
+    at += 8 + len;
+  }
+}
+
+Block* block_of(const void* at) {
+  Layer& l = layer();
+  // In a child of fork the parent's blocks are plain memory.
+  if (l.owner < 0) return nullptr;
+  const auto a = reinterpret_cast<uintptr_t>(at);
+  auto found = l.blocks.upper_bound(a);
+  if (found == l.blocks.begin()) return nullptr;
+  --found;
+  Block* b = found->second;
+  return a < found->first + b->bytes ? b : nullptr;
+}
+
+size_t page_index(const Block& b, const void* at) {
+  return static_cast<size_t>(static_cast<const char*>(at) - b.base) / page_size();
+}
+
+// A record's runs are given back once all pages it holds anything in are
+// filled.
+void drop_form_if_filled(Block* b, size_t r) {
+  Form& f = b->forms[r];
+  if (f.runs == nullptr || f.extent == 0) return;
+  const size_t first = r * b->record_length / page_size();
+  const size_t last = (r * b->record_length + f.extent - 1) / page_size();
+  for (size_t p = first; p <= last; p++)
+    if (!b->filled[p]) return;
+  free_form(&f);
+}
+
+// Builds page p of the block into out; false when it holds nothing. Marks
+// it filled. Under the lock.
+bool build_page(Block* b, size_t p, char* out) {
+  const size_t page = page_size();
+  const size_t begin = p * page;
+  const size_t end = std::min(begin + page, b->bytes);
+  std::memset(out, 0, page);
+  bool any = false;
+  const size_t rl = b->record_length;
+  const size_t last_record = std::min(b->forms.size(), (end - 1) / rl + 1);
+  for (size_t r = begin / rl; r < last_record; r++) {
+    const Form& f = b->forms[r];
+    const size_t start = r * rl;
+    const size_t lo = std::max(begin, start);
+    const size_t hi = std::min(end, start + f.extent);
+    if (lo >= hi) continue;
+    build(*b, r, lo - start, hi - start, out + (lo - begin));
+    any = true;
+  }
+  b->filled[p] = 1;
+  for (size_t r = begin / rl; r < last_record; r++) drop_form_if_filled(b, r);
+  return any;
+}
+
+void answer(int fd, char* page, const char* content) {
+  const size_t size = page_size();
+  int failed = 0;
+  if (content != nullptr) {
+    uffdio_copy copy{};
+    copy.dst = reinterpret_cast<uintptr_t>(page);
+    copy.src = reinterpret_cast<uintptr_t>(content);
+    copy.len = size;
+    failed = ioctl(fd, UFFDIO_COPY, &copy);
+  } else {
+    uffdio_zeropage zero{};
+    zero.range.start = reinterpret_cast<uintptr_t>(page);
+    zero.range.len = size;
+    failed = ioctl(fd, UFFDIO_ZEROPAGE, &zero);
+  }
+  if (failed != 0 && errno == EEXIST) {
+    // Filled already (two faults at one page): the waiting threads go on.
+    uffdio_range range{reinterpret_cast<uintptr_t>(page), size};
+    ioctl(fd, UFFDIO_WAKE, &range);
+  }
+}
+
+// Fills the page of a fault (or of lazy_make_present).
+void fill(int fd, char* page) {
+  static thread_local std::vector<char> content;
+  content.resize(page_size());
+  bool any = false;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    Block* b = block_of(page);
+    if (b != nullptr) any = build_page(b, page_index(*b, page), content.data());
+  }
+  answer(fd, page, any ? content.data() : nullptr);
+}
+
+void handle_faults(int fd) {
+  for (;;) {
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return;
+    uffd_msg msg{};
+    const ssize_t got = read(fd, &msg, sizeof msg);
+    if (got != static_cast<ssize_t>(sizeof msg)) continue;
+    if (msg.event != UFFD_EVENT_PAGEFAULT) continue;
+    const uintptr_t at = msg.arg.pagefault.address & ~(uintptr_t{page_size()} - 1);
+    fill(fd, reinterpret_cast<char*>(at));
+  }
+}
+
+int open_handler(bool user_only) {
+  int flags = O_CLOEXEC | O_NONBLOCK;
+#ifdef UFFD_USER_MODE_ONLY
+  if (user_only) flags |= UFFD_USER_MODE_ONLY;
+#else
+  if (user_only) return -1;
+#endif
+  const int fd = static_cast<int>(syscall(SYS_userfaultfd, flags));
+  if (fd < 0) return -1;
+  uffdio_api api{};
+  api.api = UFFD_API;
+  if (ioctl(fd, UFFDIO_API, &api) != 0) {
+    close(fd);
+    return -1;
+  }
+  std::thread(handle_faults, fd).detach();
+  return fd;
+}
+
+// A child of fork has none of the parent's registrations or handlers: its
+// blocks read as plain memory and it registers nothing (the program's
+// children run another program at once).
+// The lock is held across fork, so that the child's copy of it is free.
+void lock_for_fork() { layer().lock.lock(); }
+void unlock_in_parent() { layer().lock.unlock(); }
+void forget_in_child() {
+  Layer& l = layer();
+  l.owner = -1;
+  l.lock.unlock();
+}
+
+// The handler for the mode asked; -1 when none. Under the lock.
+int handler() {
+  Layer& l = layer();
+  if (l.owner == 0) {
+    l.owner = getpid();
+    pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
+  }
+  if (l.owner != getpid()) return -1;
+  if (l.mode < 0) l.mode = LAZY_PAGES_ANY;
+  if (l.mode == LAZY_PAGES_OFF) return -1;
+  for (int m = l.mode; m <= LAZY_PAGES_USER_ONLY; m++) {
+    if (!l.tried[m]) {
+      l.tried[m] = true;
+      l.fds[m] = open_handler(m == LAZY_PAGES_USER_ONLY);
+    }
+    if (l.fds[m] >= 0) return l.fds[m];
+  }
+  if (!l.told_unavailable) {
+    l.told_unavailable = true;
+    dll_trace_text("Lazy Pages Unavailable - Records Written Whole", std::strerror(errno));
+  }
+  return -1;
+}
+
+}  // namespace
+
+void set_lazy_pages_mode(int mode) {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  layer().mode = std::clamp(mode, 0, 2);
+}
+
+int lazy_pages_mode() {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  const int fd = handler();
+  if (fd < 0) return LAZY_PAGES_OFF;
+  return fd == layer().fds[LAZY_PAGES_ANY] ? LAZY_PAGES_ANY : LAZY_PAGES_USER_ONLY;
+}
+
+int lazy_register(void* block, size_t bytes, size_t record_length) {
+  if (block == nullptr || bytes == 0 || record_length < page_size()) return 0;
+  std::lock_guard<std::mutex> hold(layer().lock);
+  const int fd = handler();
+  if (fd < 0) return 0;
+  const size_t page = page_size();
+  const size_t mapped = (bytes + page - 1) / page * page;
+  uffdio_register reg{};
+  reg.range.start = reinterpret_cast<uintptr_t>(block);
+  reg.range.len = mapped;
+  reg.mode = UFFDIO_REGISTER_MODE_MISSING;
+  if (ioctl(fd, UFFDIO_REGISTER, &reg) != 0) return 0;
+  auto* b = new Block;
+  b->base = static_cast<char*>(block);
+  b->bytes = mapped;
+  b->record_length = record_length;
+  b->fd = fd;
+  b->forms.resize(bytes / record_length);
+  b->filled.assign(mapped / page, 0);
+  layer().blocks[reinterpret_cast<uintptr_t>(block)] = b;
+  return 1;
+}
+
+void lazy_forget(void* block) {
+  Block* b = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    auto found = layer().blocks.find(reinterpret_cast<uintptr_t>(block));
+    if (found == layer().blocks.end()) return;
+    b = found->second;
+    layer().blocks.erase(found);
+  }
+  for (Form& f : b->forms) free_form(&f);
+  delete b;
+}
+
+void lazy_clear(void* block) {
+  size_t bytes = 0;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    auto found = layer().blocks.find(reinterpret_cast<uintptr_t>(block));
+    if (found == layer().blocks.end()) return;
+    bytes = found->second->bytes;
+  }
+  // Nothing of the block is touched meanwhile (its owner is writing it anew).
+  madvise(block, bytes, MADV_DONTNEED);
+  std::lock_guard<std::mutex> hold(layer().lock);
+  auto found = layer().blocks.find(reinterpret_cast<uintptr_t>(block));
+  if (found == layer().blocks.end()) return;
+  Block* b = found->second;
+  for (Form& f : b->forms) {
+    free_form(&f);
+    f = Form{};
+  }
+  b->templ.clear();
+  b->templ.shrink_to_fit();
+  b->has_template = false;
+  std::fill(b->filled.begin(), b->filled.end(), 0);
+}
+
+int is_lazy_block(const void* block) {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  return layer().blocks.count(reinterpret_cast<uintptr_t>(block)) != 0 ? 1 : 0;
+}
+
+namespace {
+
+// The spans of [at, at + n) (inside one block) on filled pages, as
+// (offset from at, length).
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
+void filled_spans(const Block& b, const char* at, size_t n, Spans* spans) {
+  const size_t page = page_size();
+  for (size_t done = 0; done < n;) {
+    const char* here = at + done;
+    const size_t p = page_index(b, here);
+    const size_t length = std::min(n - done, static_cast<size_t>(b.base + (p + 1) * page - here));
+    if (b.filled[p]) spans->emplace_back(done, length);
+    done += length;
+  }
+}
+
+// Calls visit(record, offset in it, offset from at, length) for the bytes of
+// [at, at + n) (inside the block) in each record.
+template <typename Visit>
+void for_each_record_span(const Block& b, const char* at, size_t n, Visit visit) {
+  const size_t rl = b.record_length;
+  for (size_t done = 0; done < n;) {
+    const size_t offset = static_cast<size_t>(at + done - b.base);
+    const size_t r = offset / rl;
+    const size_t length = std::min(n - done, (r + 1) * rl - offset);
+    visit(r, offset - r * rl, done, length);
+    done += length;
+  }
+}
+
+// Encodes bytes[0, used) as the runs where they differ from the template
+// (zero behind it), compared a word at a time, joining runs less than 16
+// bytes apart.
+void encode(const Block& b, Form* f, const char* bytes, size_t used) {
+  const size_t base_end = std::min(used, b.templ.size());
+  const auto* templ = reinterpret_cast<const char*>(b.templ.data());
+  size_t run_start = 0, run_end = 0;
+  bool in_run = false;
+  auto differs_at = [&](size_t at, size_t n) {
+    if (in_run && at - run_end < 16) {
+      run_end = at + n;
+      return;
+    }
+    if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+    in_run = true;
+    run_start = at;
+    run_end = at + n;
+  };
+  size_t at = 0;
+  for (; at + 8 <= used; at += 8) {
+    uint64_t word = 0, base = 0;
+    std::memcpy(&word, bytes + at, 8);
+    if (at + 8 <= base_end)
+      std::memcpy(&base, templ + at, 8);
+    else if (at < base_end)
+      std::memcpy(&base, templ + at, base_end - at);
+    if (word != base) differs_at(at, 8);
+  }
+  for (; at < used; at++)
+    if (bytes[at] != (at < base_end ? templ[at] : 0)) differs_at(at, 1);
+  if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+}
+
+}  // namespace
+
+int lazy_put(void* record, const void* bytes, size_t used) {
+  char* const to = static_cast<char*>(record);
+  Spans direct;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    Block* b = block_of(record);
+    if (b == nullptr) return 0;
+    const size_t offset = static_cast<size_t>(to - b->base);
+    const size_t r = offset / b->record_length;
+    if (offset % b->record_length != 0 || r >= b->forms.size()) return 0;
+    used = std::min(used, b->record_length);
+    if (!b->has_template) {
+      b->templ.assign(static_cast<const uint8_t*>(bytes),
+                      static_cast<const uint8_t*>(bytes) + used);
+      b->has_template = true;
+    }
+    Form& f = b->forms[r];
+    free_form(&f);
+    f.used = static_cast<uint32_t>(used);
+    f.extent = f.used;
+    encode(*b, &f, static_cast<const char*>(bytes), used);
+    filled_spans(*b, to, used, &direct);
+    drop_form_if_filled(b, r);
+  }
+  for (const auto& [at, length] : direct)
+    std::memcpy(to + at, static_cast<const char*>(bytes) + at, length);
+  return 1;
+}
+
+namespace {
+
+// Under the lock, calls visit(form's record, offset in it, offset from at,
+// length) for [at, at + n) record by record; the spans on filled pages (or
+// all of it outside registered blocks), which the caller reads or writes
+// directly once the lock is given up.
+template <typename Visit>
+Spans through_forms(const void* at, size_t n, Visit visit) {
+  Spans direct;
+  std::lock_guard<std::mutex> hold(layer().lock);
+  Block* b = block_of(at);
+  if (b == nullptr) {
+    direct.emplace_back(0, n);
+    return direct;
+  }
+  filled_spans(*b, static_cast<const char*>(at), n, &direct);
+  for_each_record_span(*b, static_cast<const char*>(at), n,
+                       [&](size_t r, size_t in_record, size_t done, size_t length) {
+                         visit(*b, r, in_record, done, length);
+                       });
+  return direct;
+}
+
+}  // namespace
+
+void lazy_read(const void* at, void* out, size_t n) {
+  char* const to = static_cast<char*>(out);
+  const Spans direct =
+      through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
+        if (r < b.forms.size())
+          build(b, r, in_record, in_record + length, to + done);
+        else
+          std::memset(to + done, 0, length);
+      });
+  // Filled pages are read as they stand (they may have been written since).
+  for (const auto& [offset, length] : direct)
+    std::memcpy(to + offset, static_cast<const char*>(at) + offset, length);
+}
+
+void lazy_write(void* at, const void* from, size_t n) {
+  const char* const bytes = static_cast<const char*>(from);
+  const Spans direct =
+      through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
+        if (r < b.forms.size()) append_run(&b.forms[r], in_record, bytes + done, length);
+      });
+  for (const auto& [offset, length] : direct)
+    std::memcpy(static_cast<char*>(at) + offset, bytes + offset, length);
+}
+
+void lazy_make_present(const void* at, size_t n) {
+  if (n == 0) return;
+  const size_t page = page_size();
+  const auto first = reinterpret_cast<uintptr_t>(at) & ~(uintptr_t{page} - 1);
+  const auto end = reinterpret_cast<uintptr_t>(at) + n;
+  for (uintptr_t p = first; p < end; p += page) {
+    int fd = -1;
+    {
+      std::lock_guard<std::mutex> hold(layer().lock);
+      Block* b = block_of(reinterpret_cast<void*>(p));
+      if (b != nullptr && !b->filled[page_index(*b, reinterpret_cast<void*>(p))]) fd = b->fd;
+    }
+    if (fd >= 0) fill(fd, reinterpret_cast<char*>(p));
+  }
+}

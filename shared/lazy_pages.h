@@ -1,0 +1,49 @@
+// Pages of a reserved block filled on first touch from a compact form of
+// the records written into it. The block is addressed in place as any
+// other storage; a fault handler of the process (userfaultfd) builds a page
+// when it is first read or written, from the records lying in it. Records
+// are kept as the runs of bytes where they differ from the block's first
+// record (its template) up to their used length; all else reads as zero.
+// Where the system gives no fault handler (the call refused or filtered),
+// nothing is registered and the callers write their records whole.
+#pragma once
+
+#include <cstddef>
+
+#include "shared/ondara_api.h"
+
+// How the layer may work: LAZY_PAGES_OFF writes records whole,
+// LAZY_PAGES_ANY takes a handler of every fault (else one of faults in the
+// program's own code only), LAZY_PAGES_USER_ONLY only the latter (the
+// system's calls then cannot read a page not yet filled; see
+// lazy_make_present). Blocks registered before keep their handler.
+enum Lazy_Pages_Mode { LAZY_PAGES_OFF = 0, LAZY_PAGES_ANY = 1, LAZY_PAGES_USER_ONLY = 2 };
+ONDARA_API void set_lazy_pages_mode(int mode);
+// The mode in use: LAZY_PAGES_OFF when no handler can be had.
+ONDARA_API int lazy_pages_mode();
+
+// Registers [block, block + bytes) of records of record_length bytes; 1 when
+// its pages are now filled on first touch, 0 when the caller writes them.
+ONDARA_API int lazy_register(void* block, size_t bytes, size_t record_length);
+// Forgets a block about to be given back (before its pages are unmapped).
+ONDARA_API void lazy_forget(void* block);
+ONDARA_API int is_lazy_block(const void* block);
+// The registered block reads as zero again: its pages are given back and
+// its records' forms and template dropped (a reload writes the block anew).
+ONDARA_API void lazy_clear(void* block);
+
+// The record at record (the beginning of one of a registered block's
+// records) holds bytes[0, used) and zero behind. 0 when record lies in no
+// registered block (the caller writes it).
+ONDARA_API int lazy_put(void* record, const void* bytes, size_t used);
+
+// Reads and writes of registered memory that fill no page: a page not yet
+// filled is read from, or written into, its compact form. Memory outside
+// registered blocks is read and written directly.
+ONDARA_API void lazy_read(const void* at, void* out, size_t n);
+ONDARA_API void lazy_write(void* at, const void* from, size_t n);
+
+// Fills the pages of [at, at + n) that are not filled yet, so that a system
+// call may read or write them (with faults of the program's own code only,
+// a system call meets a page not yet filled as an error).
+ONDARA_API void lazy_make_present(const void* at, size_t n);
