@@ -584,13 +584,18 @@ class CellProductChange : public CellProduction {
     return second;
   }
   std::vector<Sub> received(const std::string& type) { return received_subs(cell.record, type); }
+  // This run's day files only, and the line initialised for the product:
+  // the boxes of its pallet.
+  int initialised_afresh(const char* product) {
+    fs::remove_all(cell.demo.root / "production");
+    initialise(product);
+    return line_pall_plan(0)->total_boxes;
+  }
   static constexpr int LIMIT = 60;
 };
 
 TEST_F(CellProductChange, BooksEachBoxToItsProductAndReportsOnlyFinishedPallets) {
-  fs::remove_all(cell.demo.root / "production");
-  initialise("Cartons_Brown");
-  const int capacity = line_pall_plan(0)->total_boxes;
+  const int capacity = initialised_afresh("Cartons_Brown");
   ASSERT_GT(capacity, 2);
   ASSERT_LT(2 * capacity, LIMIT);
   counts_nothing("initialised, not switched on");
@@ -710,9 +715,7 @@ class CellLateAnswer : public CellProductChange {
 };
 
 TEST_F(CellLateAnswer, TheNextExchangeSucceedsAndEachBoxIsCountedOnce) {
-  fs::remove_all(cell.demo.root / "production");
-  initialise("Cartons_Brown");
-  const int capacity = line_pall_plan(0)->total_boxes;
+  const int capacity = initialised_afresh("Cartons_Brown");
   ASSERT_GT(capacity, 20);
   switch_line(1);
   ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= 1; }, 20000)) << cell.robot_state();
@@ -762,6 +765,49 @@ TEST_F(CellLateAnswer, TheNextExchangeSucceedsAndEachBoxIsCountedOnce) {
   EXPECT_EQ(static_cast<int>(ids.size()), heard);
   std::string twice;
   EXPECT_TRUE(each_telegram_once(cell.record, &twice)) << twice;
+}
+
+// The robot's job writes a finished pallet's next number a second after its
+// last box and starts its count again only with the next box, so a network
+// read sees the pallet change with the count as it was: the plant hears of the
+// finished pallet then, with its own boxes, the new number goes back to the
+// robot and the line's record holds the new pallet before its first box.
+class CellPalletNumberFirst : public CellProductChange {
+ protected:
+  std::vector<std::string> play() const override {
+    return {"--play", "0:0:0:0:2000:" + std::to_string(TOTAL), "--number-first"};
+  }
+  int robot_boxes_on_pallet() { return robot_io(3513) | robot_io(3514) << 8; }
+  static constexpr int TOTAL = 18;
+};
+
+TEST_F(CellPalletNumberFirst, ThePalletChangeIsSeenBeforeTheCountChanges) {
+  const int capacity = initialised_afresh("Cartons_Brown");
+  ASSERT_GT(capacity, 2);
+  ASSERT_LT(capacity, TOTAL);
+  switch_line(1);
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_pallet() == 2; }, 2000 * capacity + 20000)) << cell.robot_state();
+  ASSERT_EQ(robot_boxes_on_pallet(), capacity) << "the number changed alone";
+  // Before the count changes, a second later.
+  EXPECT_TRUE(cell.tick_paced_until([&] { return received("PALL_FIN").size() == 1 && pallet_written_back() == 2; }, 900))
+      << received("PALL_FIN").size() << " PALL_FIN, " << pallet_written_back() << " written back";
+  EXPECT_EQ(robot_boxes_on_pallet(), capacity) << "seen before the next box";
+  EXPECT_EQ(pall_work->lines[0].pallet_count, 2);
+  EXPECT_STREQ(pall_work->lines[0].pallet_id, "1300002");
+  ASSERT_EQ(received("PALL_FIN").size(), 1u);
+  EXPECT_EQ(std::stoi(received("PALL_FIN")[0].so_far), capacity);
+  EXPECT_EQ(received("PALL_FIN")[0].pall_id, "1300001");
+
+  // The next boxes are the new pallet's: no other pallet is finished.
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first == TOTAL; }, 2000 * TOTAL)) << cell.robot_state();
+  ASSERT_TRUE(cell.tick_paced_until([&] { return pall_work->lines[0].boxes_on_line == TOTAL - capacity; }, 3000));
+  EXPECT_STREQ(pall_work->lines[0].pallet_id, "1300002");
+  EXPECT_EQ(received("PALL_FIN").size(), 1u);
+  cell.tick(60000);  // "Poll_Robot", the line still on
+  switch_line(0);
+  const std::pair<int, int> robot = robot_count();
+  cell.tick(300000);  // "Record"
+  EXPECT_EQ(booked_by_product(), (std::map<std::string, std::pair<int, int>>{{"Cartons_Brown", robot}}));
 }
 
 // The program closed and started again on the same installation while the

@@ -42,6 +42,10 @@
 //                       layers builds pallets of LAYERS layers of PLACES
 //                       boxes (0: no such fallback); BOXES ends the run
 //                       after that many boxes (0 or none: no end)
+//   --number-first      the playing job writes a finished pallet's next
+//                       number half a box interval after its last box and
+//                       starts the count again only with the next box (a
+//                       pallet change read apart from its count change)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -98,6 +102,7 @@ struct Options {
   int delay_ms = 6000;
   bool verbose = false;
   bool commands = false;
+  bool number_first = false;
   std::vector<Fault> faults;
   struct Play {
     int base = 0, slot = 0, places = 0, layers = 0, ms = 0, boxes = 0;
@@ -819,6 +824,10 @@ bool parse_fault(const std::string& spec) {
 constexpr int NET_OUTPUT_GROUP = 3501;
 constexpr int VAR_D = 2;
 double next_place_ms = 0;
+// With --number-first: when the finished pallet's next number is due (0
+// none), and whether it was written.
+double pallet_advance_ms = 0;
+bool pallet_advanced = false;
 
 int d_var(int n) {
   auto it = mem.vars[VAR_D].find(n);
@@ -875,12 +884,14 @@ void place_box() {
   // The host zeroed the line's counters (a new product's initialisation):
   // the job starts on a pallet of its own, the one begun is left as it is.
   if (boxes >= capacity || (d_var(p.base + 49) == 0 && boxes > 0)) {
-    pallet++;
+    if (!pallet_advanced) pallet++;
     boxes = 0;
   }
+  pallet_advanced = false;
   boxes++;
   set_net_word(at, pallet);
   set_net_word(at + 2, boxes);
+  if (opt.number_first && boxes == capacity) pallet_advance_ms = now_ms() + p.ms / 2;
   // D base+49 and base+48 count on from what they hold (the host zeroes
   // them when it starts the line afresh); base+46 and base+47 say where
   // on the pallet the box went.
@@ -895,9 +906,21 @@ void place_box() {
   if (!opt.folder.empty()) controller_memory_save_state(mem, opt.folder);
 }
 
+// The finished pallet's next number, once it is due.
+void advance_pallet() {
+  if (pallet_advance_ms <= 0 || now_ms() < pallet_advance_ms) return;
+  const int at = 10 + 10 * opt.play.slot;
+  set_net_word(at, net_word(at) + 1);
+  pallet_advance_ms = 0;
+  pallet_advanced = true;
+  if (!opt.folder.empty()) controller_memory_save_state(mem, opt.folder);
+}
+
 // The poll's wait until the next box is due (at most a second).
 int play_step() {
   if (opt.play.ms <= 0) return 1000;
+  advance_pallet();
+  if (pallet_advance_ms > 0) return std::max(0, static_cast<int>(pallet_advance_ms - now_ms())) + 1;
   if (!job_running()) {
     next_place_ms = 0;
     return 1000;
@@ -950,6 +973,7 @@ int main(int argc, char** argv) {
     else if (a == "--delay-ms") opt.delay_ms = std::atoi(next().c_str());
     else if (a == "--verbose") opt.verbose = true;
     else if (a == "--commands") opt.commands = true;
+    else if (a == "--number-first") opt.number_first = true;
     else if (a == "--play") {
       if (!parse_play(next())) { fprintf(stderr, "robot_controller: bad play %s\n", argv[i]); return 2; }
     }
@@ -981,9 +1005,10 @@ int main(int argc, char** argv) {
     if (!holding() && serial_fd >= 0) serial_frames();
     pollfd p[3];
     int n = 0;
-    if (holding()) {
-    } else if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
-    else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
+    if (!holding()) {
+      if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
+      else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
+    }
     const int input = commands ? n : -1;
     if (commands) p[n++] = {0, POLLIN, 0};
     int wait = play_step();
