@@ -16,6 +16,12 @@ void (*robot_test_form_memo)(const char* text) = nullptr;
 
 double robot_link_lost_ms[MAX_ROBOTS] = {};
 double robot_link_retry_ms = ROBOT_LINK_RETRY_MS;
+// A lost robot whose next exchange is to be tried at once. Kept beside the
+// time of the loss, which stays as it was: moved back by the interval, it
+// fell to 0 or below in a program's first seconds, and the robot passed
+// for one whose link works (shown talking, logged back) before an exchange
+// said so.
+static bool robot_link_retry_due[MAX_ROBOTS] = {};
 
 void robot_set_comm_state(int robot, int state) {
   const bool known = robot >= 0 && robot < MAX_ROBOTS;
@@ -31,17 +37,17 @@ bool robot_link_lost(int code) {
 }
 
 bool robot_link_resting(int robot) {
-  if (robot < 0 || robot >= MAX_ROBOTS || robot_link_lost_ms[robot] <= 0) return false;
+  if (robot < 0 || robot >= MAX_ROBOTS || robot_link_lost_ms[robot] <= 0 || robot_link_retry_due[robot]) return false;
   return sys_time_ms() - robot_link_lost_ms[robot] < robot_link_retry_ms;
 }
 
 void robot_link_retry_now(int robot) {
-  if (robot >= 0 && robot < MAX_ROBOTS && robot_link_lost_ms[robot] > 0)
-    robot_link_lost_ms[robot] = sys_time_ms() - robot_link_retry_ms;
+  if (robot >= 0 && robot < MAX_ROBOTS && robot_link_lost_ms[robot] > 0) robot_link_retry_due[robot] = true;
 }
 
 void robot_note_link_result(int robot, int code) {
   if (robot < 0 || robot >= MAX_ROBOTS) return;
+  if (code == 0 || robot_link_lost(code)) robot_link_retry_due[robot] = false;
   if (code == 0)
     robot_link_lost_ms[robot] = 0;
   else if (robot_link_lost(code))

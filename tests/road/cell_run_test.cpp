@@ -33,6 +33,7 @@
 #include "app/plant_io/modbus_links.h"
 #include "app/shell/event_log.h"
 #include "app/shell/message_line.h"
+#include "app/shell/trace.h"
 #include "app/store/backups.h"
 #include "app/store/operator_change.h"
 #include "app/store/item_lookup.h"
@@ -583,13 +584,18 @@ class CellProductChange : public CellProduction {
     return second;
   }
   std::vector<Sub> received(const std::string& type) { return received_subs(cell.record, type); }
+  // This run's day files only, and the line initialised for the product:
+  // the boxes of its pallet.
+  int initialised_afresh(const char* product) {
+    fs::remove_all(cell.demo.root / "production");
+    initialise(product);
+    return line_pall_plan(0)->total_boxes;
+  }
   static constexpr int LIMIT = 60;
 };
 
 TEST_F(CellProductChange, BooksEachBoxToItsProductAndReportsOnlyFinishedPallets) {
-  fs::remove_all(cell.demo.root / "production");
-  initialise("Cartons_Brown");
-  const int capacity = line_pall_plan(0)->total_boxes;
+  const int capacity = initialised_afresh("Cartons_Brown");
   ASSERT_GT(capacity, 2);
   ASSERT_LT(2 * capacity, LIMIT);
   counts_nothing("initialised, not switched on");
@@ -675,6 +681,133 @@ TEST_F(CellProductChangeRestart, TheFirstProductKeepsItsBoxesAcrossARestart) {
   EXPECT_EQ(robot_count(), std::make_pair(0, 0));
   switch_line(1);
   last_boxes_booked(first);
+}
+
+// The controller answers a network read after the link's time-out while the
+// line runs and the robot goes on placing: the read fails and the robot is
+// shown lost; the operator's STOP at once is the next exchange, which meets
+// the late answer and still switches the line off at the robot. Switched
+// on again, the line runs to its end: every box and pallet is booked once,
+// the plant hears of each finished pallet once and the pallet number goes
+// back to the robot. The pallet is long enough that the reads missed
+// while the link was held leave it unfinished.
+class CellLateAnswer : public CellProductChange {
+ protected:
+  std::vector<std::string> play() const override {
+    return {"--play", "0:0:0:0:400:" + std::to_string(LIMIT), "--commands", "--delay-ms", "6500"};
+  }
+  void prepare_copy() override {
+    set_line(cell.demo.app() / "Products" / "Cartons_Brown.txt", "Layers:", "Layers: 2");
+  }
+  // The trace window's rows with the text, as the operator reads them.
+  static int trace_rows_with(const char* text) {
+    if (!Win_Ongo) return -1;
+    ongo_update_list();
+    int n = 0;
+    TStringGrid* grid = Win_Ongo->List;
+    for (int r = 0; r < grid->RowCount; r++) n += std::string(to_text(grid->Cells[1][r])).find(text) != std::string::npos;
+    return n;
+  }
+  int robot_d(int n) {
+    const std::vector<std::string> l = cell.robot_state_lines("VAR 2 " + std::to_string(n) + " ");
+    return l.empty() ? 0 : std::stoi(l[0].substr(l[0].rfind(' ') + 1));
+  }
+};
+
+TEST_F(CellLateAnswer, TheNextExchangeSucceedsAndEachBoxIsCountedOnce) {
+  const int capacity = initialised_afresh("Cartons_Brown");
+  ASSERT_GT(capacity, 20);
+  switch_line(1);
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= 1; }, 20000)) << cell.robot_state();
+  TImage* icon = front->icon_robot_connect;
+  ASSERT_EQ(cell.controller.ask("late 04,051", "LATE ARMED"), "LATE ARMED");
+  bool lost = false;
+  ticks_until([&] { return hint(icon) == "Robot Disconnected !"; }, 15000, &lost);
+  ASSERT_TRUE(lost) << "the read timed out";
+  EXPECT_TRUE(cell.controller.seen().end() ==
+              std::find(cell.controller.seen().begin(), cell.controller.seen().end(), "LATE SENT"))
+      << "the answer came before the time-out";
+  press_status_button();
+  bool stopped = false;
+  ticks_until([] { return pall_work->lines[0].line_active == 0; }, 15000, &stopped);
+  EXPECT_TRUE(stopped) << "the STOP reached the robot";
+  EXPECT_EQ(cell.controller.count_of("LATE SENT"), 1) << "the late answer came meanwhile";
+  EXPECT_EQ(line_button_state[0], LINE_MODE_RUN) << "the button offers RUN again";
+  EXPECT_EQ(robot_d(40), 0) << "the line is off at the robot";
+  counts_nothing("stopped after the late answer");
+  EXPECT_GE(trace_rows_with("Late answer dropped"), 1) << "the trace window shows the dropped answer";
+  ASSERT_GE(loop_ms_until([&] { return hint(icon).find("Connected ~") != std::string::npos; }, 200), 0)
+      << hint(icon);
+  EXPECT_EQ(variable("Robot_Com_Alarm", 0), 0);
+  EXPECT_EQ(log_records("Robot 1", "Robot Disconnected !"), 1);
+  EXPECT_GE(loop_ms_until([] { return log_records("Robot 1", "~ Robot Connected ~") == 1; }, 3000), 0);
+  EXPECT_EQ(log_records("Robot 1", "~ Robot Communication Occuring ~"), 0) << "logged back before it was";
+  EXPECT_LT(robot_count().first, capacity) << "the first pallet not finished while the link was held";
+
+  // On again to the run's end: each box and pallet once.
+  switch_line(1);
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first == LIMIT; }, 60000)) << cell.robot_state();
+  EXPECT_TRUE(cell.tick_paced_until([&] { return pallet_written_back() == robot_pallet(); }, 10000))
+      << pallet_written_back() << " written back, the robot builds " << robot_pallet();
+  cell.tick(60000);  // "Poll_Robot", the line still on
+  switch_line(0);
+  const std::pair<int, int> robot = robot_count();
+  cell.tick(300000);  // "Record"
+  const std::map<std::string, std::pair<int, int>> booked = booked_by_product();
+  EXPECT_EQ(booked, (std::map<std::string, std::pair<int, int>>{{"Cartons_Brown", robot}}));
+  const int heard = (LIMIT - 1) / capacity;
+  ASSERT_TRUE(cell.tick_paced_until([&] { return static_cast<int>(received("PALL_FIN").size()) >= heard; }, 10000));
+  std::set<std::string> ids;
+  for (const Sub& f : received("PALL_FIN")) {
+    EXPECT_EQ(std::stoi(f.so_far), capacity) << f.pall_id;
+    EXPECT_TRUE(ids.insert(f.pall_id).second) << "reported twice: " << f.pall_id;
+  }
+  EXPECT_EQ(static_cast<int>(ids.size()), heard);
+  std::string twice;
+  EXPECT_TRUE(each_telegram_once(cell.record, &twice)) << twice;
+}
+
+// The robot's job writes a finished pallet's next number a second after its
+// last box and starts its count again only with the next box, so a network
+// read sees the pallet change with the count as it was: the plant hears of the
+// finished pallet then, with its own boxes, the new number goes back to the
+// robot and the line's record holds the new pallet before its first box.
+class CellPalletNumberFirst : public CellProductChange {
+ protected:
+  std::vector<std::string> play() const override {
+    return {"--play", "0:0:0:0:2000:" + std::to_string(TOTAL), "--number-first"};
+  }
+  int robot_boxes_on_pallet() { return robot_io(3513) | robot_io(3514) << 8; }
+  static constexpr int TOTAL = 18;
+};
+
+TEST_F(CellPalletNumberFirst, ThePalletChangeIsSeenBeforeTheCountChanges) {
+  const int capacity = initialised_afresh("Cartons_Brown");
+  ASSERT_GT(capacity, 2);
+  ASSERT_LT(capacity, TOTAL);
+  switch_line(1);
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_pallet() == 2; }, 2000 * capacity + 20000)) << cell.robot_state();
+  ASSERT_EQ(robot_boxes_on_pallet(), capacity) << "the number changed alone";
+  // Before the count changes, a second later.
+  EXPECT_TRUE(cell.tick_paced_until([&] { return received("PALL_FIN").size() == 1 && pallet_written_back() == 2; }, 900))
+      << received("PALL_FIN").size() << " PALL_FIN, " << pallet_written_back() << " written back";
+  EXPECT_EQ(robot_boxes_on_pallet(), capacity) << "seen before the next box";
+  EXPECT_EQ(pall_work->lines[0].pallet_count, 2);
+  EXPECT_STREQ(pall_work->lines[0].pallet_id, "1300002");
+  ASSERT_EQ(received("PALL_FIN").size(), 1u);
+  EXPECT_EQ(std::stoi(received("PALL_FIN")[0].so_far), capacity);
+  EXPECT_EQ(received("PALL_FIN")[0].pall_id, "1300001");
+
+  // The next boxes are the new pallet's: no other pallet is finished.
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first == TOTAL; }, 2000 * TOTAL)) << cell.robot_state();
+  ASSERT_TRUE(cell.tick_paced_until([&] { return pall_work->lines[0].boxes_on_line == TOTAL - capacity; }, 3000));
+  EXPECT_STREQ(pall_work->lines[0].pallet_id, "1300002");
+  EXPECT_EQ(received("PALL_FIN").size(), 1u);
+  cell.tick(60000);  // "Poll_Robot", the line still on
+  switch_line(0);
+  const std::pair<int, int> robot = robot_count();
+  cell.tick(300000);  // "Record"
+  EXPECT_EQ(booked_by_product(), (std::map<std::string, std::pair<int, int>>{{"Cartons_Brown", robot}}));
 }
 
 // The program closed and started again on the same installation while the

@@ -2,6 +2,7 @@
 // slot each operation calls, with which arguments, and what it returns.
 #include <functional>
 
+#include "shared/stopwatch.h"
 #include "tests/robot/robot_fixture.h"
 
 using namespace robot_test;
@@ -189,6 +190,32 @@ TEST_F(Guarded, EmptySlotAndSilentReporting) {
   // A robot index outside the ten robots.
   EXPECT_EQ(robot_hold(&table, 10, 1), 1024);
   EXPECT_EQ(robot_hold(&table, -1, 1), 1024);
+}
+
+// A robot that did not answer rests; an operator's request tries it at
+// once, and until an exchange succeeds it is shown lost, never talking,
+// also while the clock has not yet run a whole rest (a program's first
+// seconds).
+TEST_F(Guarded, ALostRobotTriedAtOnceIsShownLostUntilItAnswers) {
+  robot_link_retry_ms = sys_time_ms() + 60000;
+  int v = 0;
+  slot_result = ROBOT_TIMEOUT;
+  EXPECT_EQ(robot_read_d(&table, 1, 5, &v), ROBOT_TIMEOUT);
+  EXPECT_EQ(robot_read_d(&table, 1, 5, &v), ROBOT_TIMEOUT);
+  EXPECT_EQ(calls, 1) << "the rest starts no exchange";
+  for (const int answer : {static_cast<int>(ROBOT_TIMEOUT), 0}) {
+    SCOPED_TRACE(answer);
+    comm_states.clear();
+    robot_link_retry_now(1);
+    slot_result = answer;
+    const int before = calls;
+    EXPECT_EQ(robot_read_d(&table, 1, 5, &v), answer);
+    EXPECT_EQ(calls, before + 1) << "tried at once";
+    ASSERT_FALSE(comm_states.empty());
+    for (const auto& [robot, state] : comm_states) EXPECT_NE(state, 2) << "shown talking while lost";
+    EXPECT_EQ(comm_states.back().second, answer == 0 ? 1 : 0);
+  }
+  EXPECT_FALSE(robot_link_resting(1));
 }
 
 TEST_F(Guarded, SignalAddresses) {

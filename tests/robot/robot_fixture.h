@@ -45,6 +45,7 @@ class Cell : public ::testing::Test {
       robot_connected[r] = 1;
       robot_link_lost_ms[r] = 0;
     }
+    robot_link_retry_ms = ROBOT_LINK_RETRY_MS;
     table = sPass_To_Dll{};
     table.report_results = 1;
     table.result_fn = [](int r, int kind, int code, const char* text) {

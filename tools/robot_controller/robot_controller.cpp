@@ -21,7 +21,14 @@
 //                       (0 = all that follow); may be repeated. "job" is an
 //                       acknowledgement of a block of a job being downloaded;
 //                       "die" ends the controller at once, as if it was killed
-//   --delay-ms MS       how long a delayed frame is held back (6000)
+//   --delay-ms MS       how long a delayed frame is held back (6000); the
+//                       controller reads nothing from the host meanwhile,
+//                       but a playing job goes on counting
+//   --commands          takes commands on standard input: "late [TEXT]"
+//                       sends the reply of the next message whose header or
+//                       command begins with TEXT (any message without it)
+//                       --delay-ms late; it prints "LATE ARMED", and "LATE
+//                       SENT" once that reply has gone
 //   --verbose           every frame to stderr
 //   --play BASE:SLOT:PLACES:LAYERS:MS[:BOXES]
 //                       plays a running palletising job's counting: while a
@@ -35,6 +42,10 @@
 //                       layers builds pallets of LAYERS layers of PLACES
 //                       boxes (0: no such fallback); BOXES ends the run
 //                       after that many boxes (0 or none: no end)
+//   --number-first      the playing job writes a finished pallet's next
+//                       number half a box interval after its last box and
+//                       starts the count again only with the next box (a
+//                       pallet change read apart from its count change)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -45,6 +56,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +101,8 @@ struct Options {
   std::string upload_header = "90,001";
   int delay_ms = 6000;
   bool verbose = false;
+  bool commands = false;
+  bool number_first = false;
   std::vector<Fault> faults;
   struct Play {
     int base = 0, slot = 0, places = 0, layers = 0, ms = 0, boxes = 0;
@@ -178,6 +192,23 @@ bool udp_peer_known[2] = {false, false};
 int serial_fd = -1;
 std::map<std::string, int> fault_seen;
 
+// A frame held back (a delay): it goes when its time has come, and until
+// then nothing more is read from the host.
+struct Held {
+  int channel = 0;
+  std::vector<unsigned char> frame;
+  int copies = 0;
+  double due_ms = 0;
+  bool late_reply = false;  // the reply "late" asked for
+};
+Held held;
+bool holding() { return held.copies > 0; }
+
+// "late [TEXT]": the reply to the next message that begins with TEXT.
+bool late_armed = false;
+std::string late_text;
+bool late_reply_next = false;  // the message being answered is that one
+
 double now_ms() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -253,6 +284,7 @@ void send_payload(int channel, const Bytes& payload, bool with_sum) {
   const int seen_any = ++fault_seen["*any"];
   const int seen_job = kind == "ack" && receiving_job_download() ? ++fault_seen["*job"] : 0;
   int copies = 1;
+  bool delayed = false;
   for (const Fault& f : opt.faults) {
     const int seen = f.kind == "any" ? seen_any
                      : f.kind == "job" ? seen_job
@@ -262,14 +294,41 @@ void send_payload(int channel, const Bytes& payload, bool with_sum) {
     if (f.action == "die") _exit(1);
     if (f.action == "drop") copies = 0;
     else if (f.action == "repeat") copies = 2;
-    else if (f.action == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(opt.delay_ms));
+    else if (f.action == "delay") delayed = true;
     else if (f.action == "corrupt") {
       if (with_sum) frame[frame.size() - 2] ^= 0x5A;       // wrong checksum
       else if (udp) frame[2] ^= 0x40;                      // wrong length byte
       else frame.back() = '?';
     }
   }
+  const bool late = late_reply_next && channel == 6 && !payload.empty() && payload[0] == SOH;
+  if (late) late_reply_next = false;
+  if ((delayed || late) && copies > 0) {
+    held = Held{channel, frame, copies, now_ms() + opt.delay_ms, late};
+    return;
+  }
   for (int i = 0; i < copies; i++) put_frame(channel, frame);
+}
+
+// Sends the frame held back once its time has come.
+void send_held() {
+  if (!holding() || now_ms() < held.due_ms) return;
+  for (int i = 0; i < held.copies; i++) put_frame(held.channel, held.frame);
+  held.copies = 0;
+  if (held.late_reply) {
+    printf("LATE SENT\n");
+    fflush(stdout);
+  }
+}
+
+// One line of the commands on standard input.
+void on_command(const std::string& line) {
+  if (line.rfind("late", 0) == 0) {
+    late_armed = true;
+    late_text = line.size() > 5 ? line.substr(5) : "";
+    printf("LATE ARMED\n");
+    fflush(stdout);
+  }
 }
 
 // ---- the controller's side of the line discipline ----
@@ -550,6 +609,10 @@ void process_message() {
   controller_memory before;
   if (!reading) before = mem;
   if (opt.verbose) fprintf(stderr, "sim command [%s] %s\n", h.header.c_str(), cmd.c_str());
+  if (late_armed && (h.header.rfind(late_text, 0) == 0 || cmd.rfind(late_text, 0) == 0)) {
+    late_armed = false;
+    late_reply_next = true;
+  }
   if (h.header == "01,000") command(cmd);
   else if (h.header == "04,051") io_read(cmd);
   else if (h.header == "04,001") io_write(cmd);
@@ -669,7 +732,7 @@ double serial_last = 0;
 
 void serial_frames() {
   for (;;) {
-    if (serial_buffer.empty()) return;
+    if (serial_buffer.empty() || holding()) return;
     const unsigned char c = serial_buffer[0];
     size_t len = 0;
     if (c == ENQ || c == EOT || c == NAK) len = 1;
@@ -761,6 +824,10 @@ bool parse_fault(const std::string& spec) {
 constexpr int NET_OUTPUT_GROUP = 3501;
 constexpr int VAR_D = 2;
 double next_place_ms = 0;
+// With --number-first: when the finished pallet's next number is due (0
+// none), and whether it was written.
+double pallet_advance_ms = 0;
+bool pallet_advanced = false;
 
 int d_var(int n) {
   auto it = mem.vars[VAR_D].find(n);
@@ -817,12 +884,14 @@ void place_box() {
   // The host zeroed the line's counters (a new product's initialisation):
   // the job starts on a pallet of its own, the one begun is left as it is.
   if (boxes >= capacity || (d_var(p.base + 49) == 0 && boxes > 0)) {
-    pallet++;
+    if (!pallet_advanced) pallet++;
     boxes = 0;
   }
+  pallet_advanced = false;
   boxes++;
   set_net_word(at, pallet);
   set_net_word(at + 2, boxes);
+  if (opt.number_first && boxes == capacity) pallet_advance_ms = now_ms() + p.ms / 2;
   // D base+49 and base+48 count on from what they hold (the host zeroes
   // them when it starts the line afresh); base+46 and base+47 say where
   // on the pallet the box went.
@@ -837,9 +906,21 @@ void place_box() {
   if (!opt.folder.empty()) controller_memory_save_state(mem, opt.folder);
 }
 
+// The finished pallet's next number, once it is due.
+void advance_pallet() {
+  if (pallet_advance_ms <= 0 || now_ms() < pallet_advance_ms) return;
+  const int at = 10 + 10 * opt.play.slot;
+  set_net_word(at, net_word(at) + 1);
+  pallet_advance_ms = 0;
+  pallet_advanced = true;
+  if (!opt.folder.empty()) controller_memory_save_state(mem, opt.folder);
+}
+
 // The poll's wait until the next box is due (at most a second).
 int play_step() {
   if (opt.play.ms <= 0) return 1000;
+  advance_pallet();
+  if (pallet_advance_ms > 0) return std::max(0, static_cast<int>(pallet_advance_ms - now_ms())) + 1;
   if (!job_running()) {
     next_place_ms = 0;
     return 1000;
@@ -891,6 +972,8 @@ int main(int argc, char** argv) {
     else if (a == "--upload-header") opt.upload_header = next();
     else if (a == "--delay-ms") opt.delay_ms = std::atoi(next().c_str());
     else if (a == "--verbose") opt.verbose = true;
+    else if (a == "--commands") opt.commands = true;
+    else if (a == "--number-first") opt.number_first = true;
     else if (a == "--play") {
       if (!parse_play(next())) { fprintf(stderr, "robot_controller: bad play %s\n", argv[i]); return 2; }
     }
@@ -913,12 +996,35 @@ int main(int argc, char** argv) {
     printf("PORT %d\n", opt.udp_port);
   }
   fflush(stdout);
+  bool commands = opt.commands;
+  std::string command_line;
   for (;;) {
-    pollfd p[2];
+    // A frame held back: the host's frames wait (the system queues them)
+    // while the job goes on counting.
+    send_held();
+    if (!holding() && serial_fd >= 0) serial_frames();
+    pollfd p[3];
     int n = 0;
-    if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
-    else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
-    if (poll(p, n, play_step()) < 0) continue;
+    if (!holding()) {
+      if (serial_fd >= 0) p[n++] = {serial_fd, POLLIN, 0};
+      else { p[n++] = {udp_fd[0], POLLIN, 0}; p[n++] = {udp_fd[1], POLLIN, 0}; }
+    }
+    const int input = commands ? n : -1;
+    if (commands) p[n++] = {0, POLLIN, 0};
+    int wait = play_step();
+    if (holding()) wait = std::min(wait, std::max(0, static_cast<int>(held.due_ms - now_ms()) + 1));
+    if (poll(p, n, wait) < 0) continue;
+    if (input >= 0 && (p[input].revents & (POLLIN | POLLHUP))) {
+      char c[256];
+      const ssize_t got = read(0, c, sizeof c);
+      if (got <= 0) commands = false;
+      for (ssize_t i = 0; i < got; i++) {
+        if (c[i] != '\n') { command_line += c[i]; continue; }
+        on_command(command_line);
+        command_line.clear();
+      }
+    }
+    if (holding()) continue;
     if (serial_fd >= 0) {
       if (p[0].revents & POLLIN) {
         unsigned char b[1024];
@@ -936,7 +1042,7 @@ int main(int argc, char** argv) {
       continue;
     }
     for (int i = 0; i < 2; i++) {
-      if (!(p[i].revents & POLLIN)) continue;
+      if (!(p[i].revents & POLLIN) || holding()) continue;
       unsigned char b[2048];
       sockaddr_in from{};
       socklen_t len = sizeof from;
