@@ -230,14 +230,32 @@ int open_handler(bool user_only) {
   return fd;
 }
 
-// A child of fork has none of the parent's registrations or handlers: its
-// blocks read as plain memory and it registers nothing (the program's
-// children run another program at once).
+// A child of fork has none of the parent's registrations or handlers: a
+// page the parent had not filled is a plain zero page there. The child
+// writes what its records hold into those pages at once (it has the forms),
+// so that it reads the parent's records as the parent would; from then on
+// its blocks are plain memory and it registers nothing. The program itself
+// never forks; a test's child that goes on running the program's code
+// needs this.
 // The lock is held across fork, so that the child's copy of it is free.
 void lock_for_fork() { layer().lock.lock(); }
 void unlock_in_parent() { layer().lock.unlock(); }
+void fill_in_child(Block* b) {
+  const size_t page = page_size();
+  std::vector<char> content(page);
+  for (size_t r = 0; r < b->forms.size(); r++) {
+    const Form& f = b->forms[r];
+    if (f.extent == 0) continue;
+    const size_t first = r * b->record_length / page;
+    const size_t last = (r * b->record_length + f.extent - 1) / page;
+    for (size_t p = first; p <= last; p++)
+      if (!b->filled[p] && build_page(b, p, content.data()))
+        std::memcpy(b->base + p * page, content.data(), page);
+  }
+}
 void forget_in_child() {
   Layer& l = layer();
+  for (auto& [base, b] : l.blocks) fill_in_child(b);
   l.owner = -1;
   l.lock.unlock();
 }

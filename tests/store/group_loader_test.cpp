@@ -638,6 +638,39 @@ TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, LazyRecords, ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
 
+// A child of fork has no fault handler: it reads the records its parent
+// had not filled yet as the parent reads them, not as zero pages.
+TEST_F(GroupLoader, AChildOfForkReadsTheRecordsItsParentHadNotFilled) {
+  if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
+  for (int k = 0; k < 30; k++) {
+    const std::string n = std::to_string(k);
+    write_file(folder / ("t" + n + ".txt"), item_with_layers(n, std::to_string(k * 3)));
+    write_file(folder / ("p" + n + ".txt"), "-{--\nMode: Full\nSide[1]: a" + n + "\nNotes: n" + n + "\n-}--\n");
+  }
+  release_buffer(&fixture_group.items);
+  load_group_items(&fixture_group, 60);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 60);
+  ASSERT_TRUE(is_lazy_block(fixture_group.items.data));
+  const fs::path out = folder / "child_records.bin";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ofstream file(out, std::ios::binary);
+    for (const std::string& record : ring_records(&fixture_group.items)) file << record;
+    _exit(file.good() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string parent;
+  for (const std::string& record : ring_records(&fixture_group.items)) parent += record;
+  std::ifstream in(out, std::ios::binary);
+  const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(read.size(), parent.size());
+  EXPECT_TRUE(read == parent) << "the child read other bytes than its parent";
+}
+
 // With faults of the program's own code only, a system call cannot fill a
 // page: the pages of a record a system call reads are filled first.
 TEST_F(GroupLoader, ARecordMadePresentGoesToASystemCallWhole) {
