@@ -88,6 +88,10 @@ inline void forget_start_before() {
     std::memset(static_cast<void*>(item), 0, sizeof(sUser));
   forget_program_windows();
   put_message_window_aside();
+  // A start that ended the program (a signal, Exit, a finished generator)
+  // left the application ended: every modal question of the next start
+  // then returned at once, unanswered. A new start begins with it running.
+  if (Application) Application->Initialize(0, nullptr);
   // The lines' adjusted copies of their patterns share their rows with the
   // store items of the start that took them, which the next start's load
   // gives back; a copy whose name and file minute match the new pattern was
