@@ -715,7 +715,10 @@ TEST_F(GroupLoader, ManyItemsCostMemoryByTheirFiles) {
   load_group_items(&plain_group, 61);
   const long resident_added = statm_bytes(1) - resident_before;
   ASSERT_EQ(num_in_buffer(&plain_group.items), n);
-  EXPECT_LT(resident_added / n, 1024) << "bytes resident per item";
+  // The sanitizer's allocator and shadow memory cost more than the items.
+  if (!built_with_asan) {
+    EXPECT_LT(resident_added / n, 1024) << "bytes resident per item";
+  }
   for (int k : {0, n / 2, n - 1}) {
     snprintf(name, sizeof name, "item_%06d", k);
     const sUser* item = static_cast<sUser*>(position_in_buffer(&plain_group.items, k));
