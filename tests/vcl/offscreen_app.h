@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -169,11 +170,21 @@ inline void answer_next_box(QMessageBox::StandardButton button, int delay_ms = 2
 
 // Saves a picture of the widget as build/screens/<name>.png and returns its path.
 inline std::string save_grab(QWidget* w, const char* name) {
-  QString dir = QString(TEST_BUILD_DIR) + "/screens";
+  // The case reads back its own picture, in the run's temporary folder; the
+  // one kept for a person in build/screens is put in place whole (renamed
+  // over), so a run of the same program beside it never reads half of it.
+  const QString own_dir = QDir::tempPath() + "/screens";
+  QDir().mkpath(own_dir);
+  const QString own = own_dir + "/" + name + ".png";
+  w->grab().save(own);
+  const QString dir = QString(TEST_BUILD_DIR) + "/screens";
   QDir().mkpath(dir);
-  QString file = dir + "/" + name + ".png";
-  w->grab().save(file);
-  return file.toStdString();
+  const QString kept = dir + "/" + name + ".png";
+  const QString part = kept + "." + QString::number(QCoreApplication::applicationPid()) + ".part";
+  QFile::remove(part);
+  if (QFile::copy(own, part) && std::rename(part.toLocal8Bit().constData(), kept.toLocal8Bit().constData()) != 0)
+    QFile::remove(part);
+  return own.toStdString();
 }
 
 // Each answer belongs to one dialog; a newer one, or a step of
