@@ -52,6 +52,9 @@ struct Block {
   std::vector<uint8_t> filled;  // one per page
 };
 
+// Spans of bytes, as (offset, length).
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
 struct Layer {
   std::mutex lock;
   std::map<uintptr_t, Block*> blocks;  // by base
@@ -358,6 +361,52 @@ void lazy_clear(void* block) {
   std::fill(b->filled.begin(), b->filled.end(), 0);
 }
 
+int is_lazy_record(const void* at) {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  const Block* b = block_of(at);
+  if (b == nullptr) return 0;
+  const auto offset = static_cast<size_t>(static_cast<const char*>(at) - b->base);
+  return offset % b->record_length == 0 && offset / b->record_length < b->forms.size() ? 1 : 0;
+}
+
+int lazy_discard(void* record) {
+  char* const at = static_cast<char*>(record);
+  const size_t page = page_size();
+  char* whole_from = nullptr;
+  char* whole_to = nullptr;
+  Spans direct;  // bytes of the record on filled pages it shares
+  int kind = 0;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    Block* b = block_of(record);
+    if (b == nullptr) return 0;
+    const auto offset = static_cast<size_t>(at - b->base);
+    const size_t r = offset / b->record_length;
+    if (offset % b->record_length != 0 || r >= b->forms.size()) return 0;
+    kind = b->fd == layer().fds[LAZY_PAGES_ANY] ? LAZY_PAGES_ANY : LAZY_PAGES_USER_ONLY;
+    free_form(&b->forms[r]);
+    b->forms[r] = Form{};
+    const size_t end = offset + b->record_length;
+    const size_t first_whole = (offset + page - 1) / page;
+    const size_t last_whole = end / page;  // one behind
+    for (size_t p = first_whole; p < last_whole; p++) b->filled[p] = 0;
+    if (first_whole < last_whole) {
+      whole_from = b->base + first_whole * page;
+      whole_to = b->base + last_whole * page;
+    }
+    // The shared pages at either end: only the record's own bytes on them.
+    const size_t head_end = std::min(end, first_whole * page);
+    if (offset < head_end && b->filled[offset / page]) direct.emplace_back(0, head_end - offset);
+    const size_t tail_begin = std::max(offset, last_whole * page);
+    if (tail_begin < end && tail_begin >= head_end && b->filled[tail_begin / page])
+      direct.emplace_back(tail_begin - offset, end - tail_begin);
+  }
+  // A released record is touched by no one meanwhile.
+  if (whole_from != nullptr) madvise(whole_from, static_cast<size_t>(whole_to - whole_from), MADV_DONTNEED);
+  for (const auto& [from, length] : direct) std::memset(at + from, 0, length);
+  return kind;
+}
+
 int is_lazy_block(const void* block) {
   std::lock_guard<std::mutex> hold(layer().lock);
   return layer().blocks.count(reinterpret_cast<uintptr_t>(block)) != 0 ? 1 : 0;
@@ -367,7 +416,6 @@ namespace {
 
 // The spans of [at, at + n) (inside one block) on filled pages, as
 // (offset from at, length).
-using Spans = std::vector<std::pair<size_t, size_t>>;
 
 void filled_spans(const Block& b, const char* at, size_t n, Spans* spans) {
   const size_t page = page_size();
@@ -431,7 +479,7 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
 
 int lazy_put(void* record, const void* bytes, size_t used) {
   char* const to = static_cast<char*>(record);
-  Spans direct;
+  Spans direct, behind;
   {
     std::lock_guard<std::mutex> hold(layer().lock);
     Block* b = block_of(record);
@@ -451,10 +499,13 @@ int lazy_put(void* record, const void* bytes, size_t used) {
     f.extent = f.used;
     encode(*b, &f, static_cast<const char*>(bytes), used);
     filled_spans(*b, to, used, &direct);
+    filled_spans(*b, to + used, b->record_length - used, &behind);
     drop_form_if_filled(b, r);
   }
   for (const auto& [at, length] : direct)
     std::memcpy(to + at, static_cast<const char*>(bytes) + at, length);
+  // What a filled page held of the record before reads as zero.
+  for (const auto& [at, length] : behind) std::memset(to + used + at, 0, length);
   return 1;
 }
 

@@ -32,6 +32,15 @@ ONDARA_API int is_lazy_block(const void* block);
 // its records' forms and template dropped (a reload writes the block anew).
 ONDARA_API void lazy_clear(void* block);
 
+// 1 when at is the beginning of one of a registered block's records.
+ONDARA_API int is_lazy_record(const void* at);
+// The record at record reads as zero again: its form is dropped and the
+// pages lying wholly in it are given back (bytes of it on a page it shares
+// with another record are cleared). The kind of handler its block has
+// (LAZY_PAGES_ANY or LAZY_PAGES_USER_ONLY); 0 when record lies in no
+// registered block.
+ONDARA_API int lazy_discard(void* record);
+
 // The record at record (the beginning of one of a registered block's
 // records) holds bytes[0, used) and zero behind. 0 when record lies in no
 // registered block (the caller writes it).

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,9 +108,45 @@ Address_Table<size_t>& reserved_blocks() {
   return *blocks;
 }
 
+// Blocks of one size carved from arenas of reserved pages registered with
+// the fault handler (filled on first touch where there is one): a table
+// slot's rows are written into a few of its block's pages, and a block of
+// its own would cost a page, and a mapping, of every table. A block starts
+// on a page and takes whole pages, so that a block given back gives its
+// pages back (they read as zero when it is carved again).
+constexpr size_t ARENA_BLOCKS = 1024;
+
+struct Carved_Storage {
+  // The blocks free to carve, by bytes asked: of registered arenas, and of
+  // plain ones (made while the system gave no fault handler).
+  // By the kind of handler of their arena (lazy_pages_mode), plain first.
+  struct Free {
+    std::vector<char*> by_kind[3];
+  };
+  std::unordered_map<size_t, Free> free_by_size;
+  Address_Table<size_t> blocks;  // the bytes asked
+};
+Carved_Storage& carved() {
+  static auto* c = new Carved_Storage;  // lives as long as the blocks
+  return *c;
+}
+
+size_t carved_stride(size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (std::max<size_t>(bytes, 1) + page - 1) / page * page;
+}
+
 // Gives a block back the way it was obtained.
 void release_block(void* storage) {
   if (storage == nullptr) return;
+  if (size_t* asked = carved().blocks.find(storage)) {
+    const size_t bytes = *asked;
+    carved().blocks.erase(storage);
+    const int kind = lazy_discard(storage);
+    if (kind == LAZY_PAGES_OFF) madvise(storage, carved_stride(bytes), MADV_DONTNEED);
+    carved().free_by_size[bytes].by_kind[kind].push_back(static_cast<char*>(storage));
+    return;
+  }
   if (size_t* mapped = reserved_blocks().find(storage)) {
     lazy_forget(storage);
     munmap(storage, *mapped);
@@ -154,6 +191,31 @@ void* reserve_lazy_storage(long count, long size) {
   void* block = reserve_zero_storage(count, size);
   if (block != nullptr && count > 0)
     lazy_register(block, static_cast<size_t>(count) * static_cast<size_t>(size), static_cast<size_t>(size));
+  return block;
+}
+
+void* carve_lazy_storage(long count, long size) {
+  if (count <= 0 || size <= 0 || count > INT64_MAX / size) return nullptr;
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
+  // Carved from an arena of the kind a fresh one would be.
+  Carved_Storage::Free& free_by_kind = carved().free_by_size[bytes];
+  const int kind = lazy_pages_mode();
+  std::vector<char*>* free_blocks = &free_by_kind.by_kind[kind];
+  if (free_blocks->empty()) {
+    const size_t stride = carved_stride(bytes);
+    if (stride > SIZE_MAX / ARENA_BLOCKS) return nullptr;
+    void* arena = mmap(nullptr, stride * ARENA_BLOCKS, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (arena == MAP_FAILED) return nullptr;
+    if (kind != LAZY_PAGES_OFF && !lazy_register(arena, stride * ARENA_BLOCKS, stride))
+      free_blocks = &free_by_kind.by_kind[LAZY_PAGES_OFF];
+    // Carved from the lowest address up.
+    for (size_t k = ARENA_BLOCKS; k-- > 0;) free_blocks->push_back(static_cast<char*>(arena) + k * stride);
+  }
+  char* block = free_blocks->back();
+  free_blocks->pop_back();
+  carved().blocks[block] = bytes;
+  storage_sizes()[block] = bytes;
   return block;
 }
 

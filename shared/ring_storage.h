@@ -23,5 +23,13 @@ ONDARA_API void* reserve_zero_storage(long count, long size);
 // compact forms of the records put into it (lazy_put, shared/lazy_pages.h);
 // where the system has no fault handler to give, plain reserved storage.
 ONDARA_API void* reserve_lazy_storage(long count, long size);
+// Storage of count * size zero bytes carved, with other blocks of its size,
+// from reserved pages filled on first touch as reserve_lazy_storage's are
+// (one block of its own would cost a page and a mapping where a few records
+// are written); the block's record is the whole block (lazy_put at its
+// beginning). Given back (release_buffer, allocate_buffer, a growing add),
+// its pages are given back and it is carved again reading as zero. Null when
+// the address space cannot be had.
+ONDARA_API void* carve_lazy_storage(long count, long size);
 // 1 when the block came from reserve_zero_storage and is still held.
 ONDARA_API int is_reserved_storage(const void* storage);

@@ -8,6 +8,7 @@
 
 #include "shared/host_callbacks.h"
 #include "shared/item_rows.h"
+#include "shared/lazy_pages.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
 
@@ -30,7 +31,37 @@ void fresh_buffer(S0buffer* buf, const S0buffer& from) {
       return;
     }
   }
+  // A slot's rows (181 KB) are carved with other slots' rows from pages
+  // filled on first touch: a table of a few rows is kept as its compact form
+  // until it is read (a block of its own cost a page of every table item).
+  if (&from == &tx_sBLine) {
+    if (void* rows = carve_lazy_storage(buf->capacity, buf->record_length)) {
+      init_fixed_buffer_to(buf, rows);
+      return;
+    }
+  }
   quick_allocate_buffer(buf);
+}
+
+// The rows of a table built aside, for a rows block filled on first touch.
+std::vector<sBLine>& rows_aside() {
+  static thread_local std::vector<sBLine> rows;
+  return rows;
+}
+
+// Fills row (zeroed before) with the cells of table row r of the section name.
+void fill_row(sBLine* row, const char* name, int r, const char (*column_names)[TEXT_SIZE + 1],
+              int count) {
+  row->next_free = 1;
+  for (int c = 0; c < count; c++) {
+    const char* cell = getleaf(name, r, column_names[c]);
+    if (cell == nullptr || cell[0] == 0) continue;
+    const int length = static_cast<int>(std::strlen(cell));
+    if (row->next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
+    std::memcpy(row->pool + row->next_free, cell, length + 1);
+    row->twig[c] = row->next_free;
+    row->next_free += length + 1;
+  }
 }
 
 // The text with the mark behind it, as "%s;" would give it, cut to the size.
@@ -142,23 +173,29 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
   char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
   for (int c = 0; c < count; c++)
     with_mark(column_names[c], sizeof column_names[c], trimdots(columns[c].key), '.');
-  // Each row is written where the buffer keeps it (added as zeros, then
-  // filled), not built aside and copied.
   const int table_rows = get_branch_num_twigs(name);
+  // Into an empty rows block filled on first touch the rows go as its
+  // compact form: built aside, then put, which fills none of its pages.
+  if (table_rows > 0 && rows->kind == 'B' && rows->count == 0 && table_rows <= rows->capacity &&
+      rows->record_length == static_cast<int>(sizeof(sBLine)) && is_lazy_record(rows->data)) {
+    std::vector<sBLine>& aside = rows_aside();
+    aside.resize(static_cast<size_t>(table_rows));
+    std::memset(static_cast<void*>(aside.data()), 0, aside.size() * sizeof(sBLine));
+    for (int r = 0; r < table_rows; r++) fill_row(&aside[static_cast<size_t>(r)], name, r, column_names, count);
+    if (lazy_put(rows->data, aside.data(), aside.size() * sizeof(sBLine))) {
+      rows->count = table_rows;
+      rows->write_index = table_rows % rows->capacity;
+      rows->changed |= 1;
+      return;
+    }
+  }
+  // Else each row is written where the buffer keeps it (added as zeros,
+  // then filled), not built aside and copied.
   for (int r = 0; r < table_rows; r++) {
     if (make_room_and_add_to_buffer(rows, nullptr) != 0) continue;
     sBLine* row = static_cast<sBLine*>(position_in_buffer(rows, rows->count - 1));
     if (row == nullptr) continue;
-    row->next_free = 1;
-    for (int c = 0; c < count; c++) {
-      const char* cell = getleaf(name, r, column_names[c]);
-      if (cell == nullptr || cell[0] == 0) continue;
-      const int length = static_cast<int>(std::strlen(cell));
-      if (row->next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
-      std::memcpy(row->pool + row->next_free, cell, length + 1);
-      row->twig[c] = row->next_free;
-      row->next_free += length + 1;
-    }
+    fill_row(row, name, r, column_names, count);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "shared/lazy_pages.h"
 #include "shared/ring_storage.h"
 
 namespace {
@@ -391,3 +392,120 @@ TEST(RingBufferStorage, ReservedStorageCostsOnlyWhatIsWritten) {
   EXPECT_EQ(reserve_zero_storage(1L << 40, 1L << 20), nullptr);
   EXPECT_EQ(reserve_zero_storage(-1, 8), nullptr);
 }
+
+namespace {
+class CarvedStorage : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    set_lazy_pages_mode(GetParam());
+    if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
+  }
+  void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }
+};
+
+struct Wide_Row {
+  char text[1000];
+  int cells[51];
+};
+
+Wide_Row wide_row(int v) {
+  Wide_Row r{};
+  std::snprintf(r.text, sizeof r.text, "row %d", v);
+  r.cells[0] = v;
+  r.cells[50] = -v;
+  return r;
+}
+
+bool reads_zero(const char* at, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (at[i] != 0) return false;
+  return true;
+}
+}  // namespace
+
+// Blocks carved from a shared arena are a ring's storage like any other:
+// zero, of a known size, put as a whole (its rows as a compact form where
+// the arena is filled on first touch, which then reads as written), grown
+// out of in order, and given back so that the next block carved reads zero
+// again whatever the one before held.
+TEST_P(CarvedStorage, BlocksReadAsWrittenAndZeroWhenCarvedAgain) {
+  constexpr int capacity = 151;
+  S0buffer rows = heap_buffer("carved", sizeof(Wide_Row), capacity);
+  rows.data = static_cast<char*>(carve_lazy_storage(rows.capacity, rows.record_length));
+  ASSERT_NE(rows.data, nullptr);
+  EXPECT_EQ(buffer_storage_size(&rows), static_cast<long>(capacity) * static_cast<long>(sizeof(Wide_Row)));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(rows.data) % sysconf(_SC_PAGESIZE), 0u);
+  EXPECT_EQ(is_lazy_record(rows.data), GetParam() == LAZY_PAGES_OFF ? 0 : 1);
+  // Put whole, as a table's rows are.
+  std::vector<Wide_Row> put = {wide_row(1), wide_row(2), wide_row(3)};
+  if (lazy_put(rows.data, put.data(), put.size() * sizeof(Wide_Row))) {
+    rows.count = rows.write_index = 3;
+  } else {
+    for (const Wide_Row& r : put) ASSERT_EQ(add_to_buffer(&rows, &r), 0);
+  }
+  ASSERT_EQ(num_in_buffer(&rows), 3);
+  for (int i = 0; i < 3; i++) {
+    const auto* got = static_cast<Wide_Row*>(position_in_buffer(&rows, i));
+    EXPECT_EQ(std::memcmp(got, &put[static_cast<size_t>(i)], sizeof(Wide_Row)), 0) << "row " << i;
+  }
+  EXPECT_TRUE(reads_zero(rows.data + 3 * sizeof(Wide_Row), (capacity - 3) * sizeof(Wide_Row)));
+  // Written in place besides, then given back: the block carved next is
+  // the same storage, zero again.
+  std::memset(rows.data + 100 * sizeof(Wide_Row), 'x', 3 * sizeof(Wide_Row));
+  char* const first = rows.data;
+  release_buffer(&rows);
+  EXPECT_EQ(rows.data, nullptr);
+  rows = heap_buffer("carved", sizeof(Wide_Row), capacity);
+  rows.data = static_cast<char*>(carve_lazy_storage(rows.capacity, rows.record_length));
+  ASSERT_EQ(rows.data, first);
+  EXPECT_TRUE(reads_zero(rows.data, capacity * sizeof(Wide_Row)));
+  // A block put again over bytes written before reads zero behind them.
+  std::memset(rows.data, 'y', 10 * sizeof(Wide_Row));
+  if (lazy_put(rows.data, put.data(), sizeof(Wide_Row))) {
+    EXPECT_EQ(std::memcmp(rows.data, put.data(), sizeof(Wide_Row)), 0);
+    EXPECT_TRUE(reads_zero(rows.data + sizeof(Wide_Row), (capacity - 1) * sizeof(Wide_Row)));
+  }
+  std::memset(rows.data, 0, 10 * sizeof(Wide_Row));
+
+  // A full ring grows out of its carved block with its rows in order; the
+  // block goes back to be carved again.
+  for (int i = 0; i < capacity + 5; i++) {
+    const Wide_Row r = wide_row(i);
+    ASSERT_EQ(make_room_and_add_to_buffer(&rows, &r), 0) << i;
+  }
+  EXPECT_EQ(rows.capacity, 2 * capacity);
+  EXPECT_NE(rows.data, first);
+  for (int i = 0; i < capacity + 5; i++)
+    EXPECT_EQ(static_cast<Wide_Row*>(position_in_buffer(&rows, i))->cells[0], i);
+  void* again = carve_lazy_storage(capacity, sizeof(Wide_Row));
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(reads_zero(static_cast<char*>(again), capacity * sizeof(Wide_Row)));
+  S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), capacity);
+  holder.data = static_cast<char*>(again);
+  release_buffer(&holder);
+  release_buffer(&rows);
+  EXPECT_EQ(carve_lazy_storage(0, 8), nullptr);
+}
+
+// Where the arena is filled on first touch, a block holding a few rows put
+// whole costs no page of its own until it is read.
+TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "written in place without a fault handler";
+  constexpr int n = 2000;
+  std::vector<S0buffer> blocks(n, heap_buffer("carved", sizeof(Wide_Row), 151));
+  const std::vector<Wide_Row> put = {wide_row(7), wide_row(8), wide_row(9)};
+  const long before = resident_pages();
+  for (S0buffer& b : blocks) {
+    b.data = static_cast<char*>(carve_lazy_storage(b.capacity, b.record_length));
+    ASSERT_NE(b.data, nullptr);
+    ASSERT_EQ(lazy_put(b.data, put.data(), put.size() * sizeof(Wide_Row)), 1);
+    b.count = b.write_index = 3;
+  }
+  const long pages = resident_pages() - before;
+  EXPECT_LT(pages * sysconf(_SC_PAGESIZE) / n, 1024) << "bytes resident per block";
+  EXPECT_EQ(static_cast<Wide_Row*>(position_in_buffer(&blocks[n - 1], 2))->cells[50], -9);
+  for (S0buffer& b : blocks) release_buffer(&b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, CarvedStorage,
+                         ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY, LAZY_PAGES_OFF));

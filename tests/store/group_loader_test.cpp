@@ -577,11 +577,26 @@ TEST_F(GroupLoader, AGroupWhoseRingExceedsTheMachinesMemoryLoadsWhole) {
 
 // Items with a table of two rows and no sub-table cost the pages their
 // header, slots and rows touch: the 180 KB of row storage and the 18 KB
-// list of sub-tables a table slot gets are memory only where written.
+// list of sub-tables a table slot gets are memory only where written, and
+// with a fault handler the rows are kept as compact forms, no page of their
+// own.
 TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
   constexpr int n = 3000;
   for (int k = 0; k < n; k++)
     write_file(folder / ("layers_" + std::to_string(k) + ".txt"), item_with_layers("1", "2"));
+  release_buffer(&fixture_group.items);
+  // A first load brings the loader's own lists to their size. With a fault
+  // handler the group's callback, which reads every item loaded (and so
+  // fills its page), is left out.
+  const bool lazy = lazy_pages_mode() != LAZY_PAGES_OFF;
+  struct Without_Callback {
+    decltype(fixture_group.callback) kept = fixture_group.callback;
+    explicit Without_Callback(bool leave_out) {
+      if (leave_out) fixture_group.callback = nullptr;
+    }
+    ~Without_Callback() { fixture_group.callback = kept; }
+  } without_callback(lazy);
+  load_group_items(&fixture_group, 60);
   release_buffer(&fixture_group.items);
   const long resident_before = statm_bytes(1);
   load_group_items(&fixture_group, 60);
@@ -596,6 +611,10 @@ TEST_F(GroupLoader, TableItemsCostThePagesTheyWrite) {
   // The sanitizer's allocator clears the rows' blocks whole.
   if (!built_with_asan) {
     EXPECT_LT(resident_added / n, 28 * 1024) << "bytes resident per item";
+    // The rows' storage alone took a page of every item before.
+    if (lazy) {
+      EXPECT_LT(resident_added / n, 2048) << "bytes resident per item, filled on first touch";
+    }
   }
 }
 
@@ -608,9 +627,47 @@ class LazyRecords : public GroupLoader, public ::testing::WithParamInterface<int
   void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }
 };
 
+// The bytes of each item's table rows storage, and whether its rows lie in
+// pages filled on first touch.
+struct Item_Rows {
+  std::vector<std::string> bytes;
+  int lazy = 0;
+};
+Item_Rows item_rows_bytes() {
+  Item_Rows out;
+  for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+    S0buffer* rows = layer_rows(item_at(i));
+    if (rows == nullptr || rows->data == nullptr) continue;
+    out.lazy += is_lazy_record(rows->data);
+    out.bytes.emplace_back(rows->data, static_cast<size_t>(rows->capacity) * static_cast<size_t>(rows->record_length));
+  }
+  return out;
+}
+
+// Rows storage kept for reuse by other cases is taken out of the way, so
+// that a load carves its rows afresh.
+void take_kept_rows_storage() {
+  static std::vector<S0buffer> taken;
+  for (;;) {
+    S0buffer rows = tx_sBLine;
+    rows.data = nullptr;
+    if (!reuse_kept_storage(&rows)) return;
+    taken.push_back(rows);
+  }
+}
+
+std::string item_with_many_layers(int rows) {
+  const std::string rule = std::string(52, '-') + "\n";
+  std::string text = "-{--\nMode: m\nLayers: \n" + rule + "Layers; Layer. Thing. Pattern. \n" + rule;
+  for (int r = 0; r < rows; r++) text += std::to_string(r) + " | t" + std::to_string(r * 3) + " |  | \n";
+  return text + rule + "-}--\n";
+}
+
 TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
   set_lazy_pages_mode(GetParam());
   if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
+  // Tables of a few rows, and one that grows out of its first storage.
+  write_file(folder / "u_many.txt", item_with_many_layers(ROWS_START_CAPACITY + 20));
   for (int k = 0; k < 40; k++) {
     const std::string n = std::to_string(k);
     write_file(folder / ("t" + n + ".txt"), item_with_layers(n, std::to_string(k * 7)));
@@ -620,11 +677,18 @@ TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
                                                 "\n-}--\n");
   }
   release_buffer(&fixture_group.items);
+  take_kept_rows_storage();
   load_group_items(&fixture_group, 60);
-  ASSERT_EQ(num_in_buffer(&fixture_group.items), 80);
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 81);
   ASSERT_TRUE(is_lazy_block(fixture_group.items.data));
+  const Item_Rows lazy_rows = item_rows_bytes();
+  ASSERT_EQ(lazy_rows.bytes.size(), 81u);
+  EXPECT_EQ(lazy_rows.lazy, 80) << "rows storage but the grown table's is filled on first touch";
   const std::vector<std::string> lazy = ring_records(&fixture_group.items);
   const std::vector<Loaded_Item> lazy_items = loaded_items();
+  ASSERT_EQ(lazy_items.back().rows.size(), static_cast<size_t>(ROWS_START_CAPACITY + 20));
+  EXPECT_EQ(lazy_items.back().rows.back(), std::to_string(ROWS_START_CAPACITY + 19) + "|t" +
+                                               std::to_string((ROWS_START_CAPACITY + 19) * 3) + "||");
   // Loaded again, written whole (each item takes its rows storage back, so
   // the rows' pointers are the same).
   set_lazy_pages_mode(LAZY_PAGES_OFF);
@@ -634,6 +698,32 @@ TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
   const std::vector<std::string> whole = ring_records(&fixture_group.items);
   ASSERT_EQ(whole.size(), lazy.size());
   for (size_t i = 0; i < whole.size(); i++) EXPECT_TRUE(whole[i] == lazy[i]) << "record " << i;
+  EXPECT_TRUE(item_rows_bytes().bytes == lazy_rows.bytes) << "rows rewritten in their storage";
+
+  // Loaded once more into fresh storage, written whole: the rows go back
+  // (their storage reads as zero when carved again) and are written in
+  // place; they read byte for byte as the compact forms did.
+  const auto load_into_fresh_storage = [&] {
+    for (int i = 0; i < num_in_buffer(&fixture_group.items); i++)
+      if (S0buffer* rows = layer_rows(item_at(i))) release_buffer(rows);
+    release_buffer(&fixture_group.items);
+    take_kept_rows_storage();
+    load_group_items(&fixture_group, 60);
+    EXPECT_EQ(loaded_items(), lazy_items);
+  };
+  load_into_fresh_storage();
+  const Item_Rows eager_rows = item_rows_bytes();
+  EXPECT_EQ(eager_rows.lazy, 0);
+  ASSERT_EQ(eager_rows.bytes.size(), lazy_rows.bytes.size());
+  for (size_t i = 0; i < eager_rows.bytes.size(); i++)
+    EXPECT_TRUE(eager_rows.bytes[i] == lazy_rows.bytes[i]) << "rows of table item " << i;
+
+  // And once more with the handler, into the storage given back: the same.
+  set_lazy_pages_mode(GetParam());
+  load_into_fresh_storage();
+  const Item_Rows again = item_rows_bytes();
+  EXPECT_EQ(again.lazy, 80);
+  EXPECT_TRUE(again.bytes == lazy_rows.bytes) << "rows put into storage carved again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, LazyRecords, ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
