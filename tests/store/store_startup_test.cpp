@@ -140,8 +140,8 @@ TEST_F(StoreStartup, TheDemosRecordsFilledOnFirstTouchReadAsRecordsWrittenWhole)
 
 // The demo's groups grown to thousands of items (copies of each group's own
 // item) load at a few KB resident an item, where a record written whole
-// took some 13 KB: a record's pages are filled only where the groups' load
-// events read it.
+// took some 13 KB: a record's pages, and its table rows' pages, are filled
+// only where the groups' load events read them.
 TEST_F(StoreStartup, AStoreSpreadOverTheGroupsCostsMemoryByItsFiles) {
   if (lazy_pages_mode() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler here";
   const fs::path application = root / "APP_DATA" / "Applications" / "Demo_Pall";
@@ -169,7 +169,7 @@ TEST_F(StoreStartup, AStoreSpreadOverTheGroupsCostsMemoryByItsFiles) {
   ASSERT_GE(items, copies);
   // The sanitizer's allocator clears the table rows' blocks whole.
   if (!built_with_asan) {
-    EXPECT_LT(added / items, 6 * 1024) << "bytes resident per item, " << items << " items";
+    EXPECT_LT(added / items, 3 * 1024) << "bytes resident per item, " << items << " items";
   }
 }
 
