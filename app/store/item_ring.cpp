@@ -172,7 +172,9 @@ sUser* store_item(sAny_Group* group, sUser* item, int slots) {
 
 // Item rings and table rows are large (an item is about 580 KB, a table's
 // rows 180 KB) and mostly untouched: an item's file fills its header, the
-// slots and the rows it uses. They are kept in fresh zero pages of the
+// slots and the rows it uses. Rings and a table's first rows are reserved
+// pages (filled on first touch where the system allows); rows that grow out
+// of them, and other large blocks, are kept in fresh zero pages of the
 // system, which cost memory only where written; a fixed threshold keeps the
 // allocator from serving a large block out of reused heap memory, which it
 // would have to clear page by page, and so does the number of such blocks,
