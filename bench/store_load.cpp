@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program/start_up.h"
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
@@ -436,6 +437,9 @@ BENCHMARK(BM_LargeStore)
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], RUN_STARTUP_LOAD) == 0) {
+    // As the program starts: its subsystems give the groups their fields
+    // and callbacks, then the store's groups are loaded.
+    register_subsystem_groups();
     enter_store(argv[2]);
     assemble_groups();
     return 0;

@@ -36,6 +36,12 @@ constexpr size_t PREFETCH_MIN_FILES = 8;
 // thread the reading, not the parsing, set the pace of a load.
 constexpr int PREFETCH_READERS = 3;
 
+// The reading threads a load has here: one fewer than the processors the
+// process may run on (its affinity, not the machine's count), at most
+// PREFETCH_READERS. 0 where it may run on one only: a reader would only
+// take turns with the loader on it, and each turn is a thread switch.
+int prefetch_readers();
+
 class File_Prefetch {
  public:
   // Starts reading the files named relative to the folder, in their order,
