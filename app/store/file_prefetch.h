@@ -30,8 +30,8 @@ bool read_whole_file(int folder, const char* relative, const char* path, std::st
 // threads would cost more than they save.
 constexpr size_t PREFETCH_MIN_FILES = 8;
 
-// The most reading threads of the process (fewer on a machine with fewer
-// cores). A file's reading is mostly the system's work on one file (open,
+// The most reading threads of the process (fewer where it may run on fewer
+// processors). A file's reading is mostly the system's work on one file (open,
 // status, read, close), which several threads do side by side; with one
 // thread the reading, not the parsing, set the pace of a load.
 constexpr int PREFETCH_READERS = 3;

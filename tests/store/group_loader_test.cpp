@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
@@ -543,13 +542,7 @@ TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
 TEST_F(GroupLoader, AGroupLoadsTheSameWithReadersAndOnOneProcessorAlone) {
   constexpr int n = 300;
   write_numbered_items(folder, n, true);
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  struct Affinity_Kept {
-    cpu_set_t set;
-    ~Affinity_Kept() { sched_setaffinity(0, sizeof set, &set); }
-  } kept{allowed};
+  Processors_Kept processors;
   auto loaded = [] {
     std::vector<std::string> items;
     for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
@@ -560,20 +553,13 @@ TEST_F(GroupLoader, AGroupLoadsTheSameWithReadersAndOnOneProcessorAlone) {
     }
     return items;
   };
-  EXPECT_EQ(prefetch_readers(), std::min(CPU_COUNT(&allowed) - 1, PREFETCH_READERS));
+  EXPECT_EQ(prefetch_readers(), std::min(processors.allowed() - 1, PREFETCH_READERS));
   load_group_items(&fixture_group, 60);
   const std::vector<std::string> with_readers = loaded();
   ASSERT_EQ(with_readers.size(), static_cast<size_t>(n));
   EXPECT_EQ(with_readers.front(), "item_0000 1 m0");
   EXPECT_EQ(with_readers.back(), "item_0299 300 m299");
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  ASSERT_TRUE(processors.pin_to_one());
   EXPECT_EQ(prefetch_readers(), 0);
   load_group_items(&fixture_group, 60);
   EXPECT_EQ(loaded(), with_readers);
