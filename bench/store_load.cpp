@@ -19,10 +19,11 @@
 // BM_LoadOneGroupFresh is the same load into fresh storage.
 //
 // BM_StartupLoad is the start-up itself: each iteration starts a fresh
-// process (this program again) that enters the spread store and assembles
-// its groups once, and a fresh process that reads the same files in the
-// same order; both are timed in the same iterations, from the start of the
-// process to its end. vs_read is the one against the other, start_ms what a
+// process (this program again) that lets the subsystems give the groups
+// their fields and callbacks, as the program's start-up does, then enters
+// the spread store and assembles its groups once, and a fresh process that
+// reads the same files in the same order; both are timed in the same
+// iterations, from the start of the process to its end. vs_read is the one against the other, start_ms what a
 // process that ends at once costs, and vs_read_past_start the ratio with
 // that taken off both. This is the figure of a program's start; the plain
 // loads above are reloads.
@@ -52,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program/start_up.h"
 #include "app/store/group_folders.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
@@ -436,6 +438,9 @@ BENCHMARK(BM_LargeStore)
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], RUN_STARTUP_LOAD) == 0) {
+    // As the program starts: its subsystems give the groups their fields
+    // and callbacks, then the store's groups are loaded.
+    register_subsystem_groups();
     enter_store(argv[2]);
     assemble_groups();
     return 0;

@@ -148,6 +148,20 @@ struct Screen_Texts_Held {
 
 }  // namespace
 
+void register_subsystem_groups() {
+  register_plant_io_groups();
+  register_app_setup_groups();
+  register_pallet_design_groups();
+  register_history_group();
+  register_pall_groups();
+  register_incoming_conveyor();
+  register_pick_place_apps();
+  register_pick_place_groups();
+  register_cell_groups();
+  register_vision_groups();
+  register_parts_group();
+}
+
 void run_start_up_steps() {
   Screen_Texts_Held screen_texts;
   num_start_steps_passed = 0;
@@ -165,17 +179,7 @@ void run_start_up_steps() {
   prance_init();
   run_named("screens_init", screens_init);
   run_named("reset_picb", reset_picb);
-  register_plant_io_groups();
-  register_app_setup_groups();
-  register_pallet_design_groups();
-  register_history_group();
-  register_pall_groups();
-  register_incoming_conveyor();
-  register_pick_place_apps();
-  register_pick_place_groups();
-  register_cell_groups();
-  register_vision_groups();
-  register_parts_group();
+  register_subsystem_groups();
   run_named("assemble_groups", assemble_groups);
   run_named("setup_setup", setup_setup);
   run_named("wake_paths", wake_paths);

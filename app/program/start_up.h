@@ -10,4 +10,7 @@
 
 void register_host_callbacks();
 void screens_init();
+// The subsystems give their store groups their fields and callbacks; the
+// start-up does this before the store's groups are loaded.
+void register_subsystem_groups();
 void run_start_up_steps();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,15 @@ bool read_whole_file(int folder, const char* relative, const char* path, std::st
   close(fd);
   text->resize(have);
   return true;
+}
+
+int prefetch_readers() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                       ? CPU_COUNT(&allowed)
+                       : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cpus - 1, 0, PREFETCH_READERS);
 }
 
 namespace {
@@ -88,10 +98,10 @@ class Shared_Reader {
   }
 
  private:
-  // One core is the loader's.
+  // One processor is the loader's; a reading asked for on a single one has
+  // one reader.
   Shared_Reader() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int readers = std::clamp(cores - 1, 1, PREFETCH_READERS);
+    const int readers = std::max(prefetch_readers(), 1);
     for (int i = 0; i < readers; i++) std::thread([this] { serve(); }).detach();
   }
   // A reader without a job sleeps until one is given.

@@ -30,11 +30,17 @@ bool read_whole_file(int folder, const char* relative, const char* path, std::st
 // threads would cost more than they save.
 constexpr size_t PREFETCH_MIN_FILES = 8;
 
-// The most reading threads of the process (fewer on a machine with fewer
-// cores). A file's reading is mostly the system's work on one file (open,
+// The most reading threads of the process (fewer where it may run on fewer
+// processors). A file's reading is mostly the system's work on one file (open,
 // status, read, close), which several threads do side by side; with one
 // thread the reading, not the parsing, set the pace of a load.
 constexpr int PREFETCH_READERS = 3;
+
+// The reading threads a load has here: one fewer than the processors the
+// process may run on (its affinity, not the machine's count), at most
+// PREFETCH_READERS. 0 where it may run on one only: a reader would only
+// take turns with the loader on it, and each turn is a thread switch.
+int prefetch_readers();
 
 class File_Prefetch {
  public:

@@ -40,9 +40,10 @@ using namespace group_loading;
 namespace {
 
 // The reading threads for the listing's files when there are enough of them
-// to be worth it; null otherwise.
+// to be worth it and a processor for them beside the loader's; null
+// otherwise.
 std::unique_ptr<File_Prefetch> read_ahead(int folder_fd, int entries) {
-  if (static_cast<size_t>(entries) < PREFETCH_MIN_FILES) return nullptr;
+  if (static_cast<size_t>(entries) < PREFETCH_MIN_FILES || prefetch_readers() == 0) return nullptr;
   static sFolder_Entry entry;
   static char relative[2 * LISTING_TEXT_SIZE + 2];
   std::vector<std::string> names;

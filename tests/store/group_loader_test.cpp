@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -512,20 +513,56 @@ TEST_F(GroupLoader, AnItemWithMoreSlotsThanAnItemHoldsIsRefusedAndReported) {
   for (int i = 0; i < 4; i++) EXPECT_STRNE(item_at(i)->Name, "huge");
 }
 
-TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
-  constexpr int n = 1200;
+// Items item_0000 ... of identifiers 1, 2, ... whose "Mode:" is "m", or
+// "m" and the item's number.
+void write_numbered_items(const fs::path& folder, int n, bool numbered_modes) {
   for (int k = 0; k < n; k++) {
     char name[32];
     snprintf(name, sizeof name, "item_%04d", k);
     write_file(folder / (std::string(name) + ".txt"),
-               std::string("-{--\nObj_ID:  ") + std::to_string(k + 1) + "\nMode: m\n-}--\n");
+               std::string("-{--\nObj_ID:  ") + std::to_string(k + 1) + "\nMode: m" +
+                   (numbered_modes ? std::to_string(k) : "") + "\n-}--\n");
   }
+}
+
+TEST_F(GroupLoader, AFolderOfManyFilesLoadsEveryOne) {
+  constexpr int n = 1200;
+  write_numbered_items(folder, n, false);
   load_group_items(&fixture_group, 60);
   ASSERT_EQ(num_in_buffer(&fixture_group.items), n);
   EXPECT_EQ(fixture_group.items.capacity, n + 10);
   EXPECT_STREQ(item_at(0)->Name, "item_0000");
   EXPECT_STREQ(item_at(n - 1)->Name, "item_1199");
   EXPECT_EQ(item_at(n - 1)->Obj_ID, n);
+}
+
+// The reading threads follow the processors the process may run on: on one,
+// the loader reads every file itself (a reader would only take turns with
+// it), and the group loads the same as with readers beside it.
+TEST_F(GroupLoader, AGroupLoadsTheSameWithReadersAndOnOneProcessorAlone) {
+  constexpr int n = 300;
+  write_numbered_items(folder, n, true);
+  Processors_Kept processors;
+  auto loaded = [] {
+    std::vector<std::string> items;
+    for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+      std::string item = std::string(item_at(i)->Name) + " " + std::to_string(item_at(i)->Obj_ID);
+      for (const Slot& slot : slots_of(item_at(i)))
+        if (slot.key == "Mode:") item += " " + slot.value;
+      items.push_back(item);
+    }
+    return items;
+  };
+  EXPECT_EQ(prefetch_readers(), std::min(processors.allowed() - 1, PREFETCH_READERS));
+  load_group_items(&fixture_group, 60);
+  const std::vector<std::string> with_readers = loaded();
+  ASSERT_EQ(with_readers.size(), static_cast<size_t>(n));
+  EXPECT_EQ(with_readers.front(), "item_0000 1 m0");
+  EXPECT_EQ(with_readers.back(), "item_0299 300 m299");
+  ASSERT_TRUE(processors.pin_to_one());
+  EXPECT_EQ(prefetch_readers(), 0);
+  load_group_items(&fixture_group, 60);
+  EXPECT_EQ(loaded(), with_readers);
 }
 
 // A group of one plain field, for groups of very many items.

@@ -9,6 +9,7 @@
 
 #include "app/store/group_folders.h"
 #include "app/shell/message_line.h"
+#include "app/store/file_prefetch.h"
 #include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
@@ -171,6 +172,37 @@ TEST_F(StoreStartup, AStoreSpreadOverTheGroupsCostsMemoryByItsFiles) {
   if (!built_with_asan) {
     EXPECT_LT(added / items, 3 * 1024) << "bytes resident per item, " << items << " items";
   }
+}
+
+// Every group's items as a text: names, slots and their values, table rows.
+std::vector<std::string> store_texts() {
+  std::vector<std::string> texts;
+  for (int g = 0; g < NUM_STORE_GROUPS; g++) {
+    for (int i = 0; i < num_items_in_group(g); i++) {
+      sUser* item = repoint_item(static_cast<sUser*>(position_in_buffer(&Any_Groups[g]->items, i)));
+      std::string text = std::to_string(g) + " " + item->Name;
+      for (int k = 0; s1P* slot = item_slot(item, k); k++)
+        text += std::string(" ") + slot->key + "=" + slot->value + "/" +
+                std::to_string(num_in_buffer(&slot->blines));
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+// The start-up on a single processor, where the loader reads every file
+// itself, loads the demo as it does with reading threads beside it.
+TEST_F(StoreStartup, TheDemoLoadsTheSameOnOneProcessor) {
+  Processors_Kept processors;
+  assemble_groups();
+  const std::vector<std::string> with_readers = store_texts();
+  ASSERT_GT(num_items_in_group(GRP_LOCATIONS), 7);  // a group that is read ahead
+  ASSERT_TRUE(processors.pin_to_one());
+  ASSERT_EQ(prefetch_readers(), 0);
+  warnings.clear();
+  assemble_groups();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(store_texts(), with_readers);
 }
 
 TEST_F(StoreStartup, ASetUpNamedInOtherLettersIsFoundAndANewApplicationIsSeeded) {

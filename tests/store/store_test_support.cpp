@@ -105,4 +105,24 @@ std::vector<std::string> ring_records(S0buffer* ring) {
   return out;
 }
 
+Processors_Kept::Processors_Kept() {
+  CPU_ZERO(&kept_);
+  if (sched_getaffinity(0, sizeof kept_, &kept_) != 0) CPU_ZERO(&kept_);
+}
+
+Processors_Kept::~Processors_Kept() {
+  if (CPU_COUNT(&kept_) > 0) sched_setaffinity(0, sizeof kept_, &kept_);
+}
+
+bool Processors_Kept::pin_to_one() {
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+    if (CPU_ISSET(cpu, &kept_)) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+  return false;
+}
+
 }  // namespace store_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <string>
@@ -37,6 +38,22 @@ void write_file(const fs::path& path, const std::string& text);
 // Runs the program's start-up folders for a working folder: the current
 // folder and WORKING/BASE/APP_DIRECTORY.
 void enter_working_folder(const fs::path& working);
+
+// The processors the calling thread may run on, kept when it is made and
+// given back at its end; pin_to_one lets the thread run on the first of
+// them only.
+class Processors_Kept {
+ public:
+  Processors_Kept();
+  ~Processors_Kept();
+  Processors_Kept(const Processors_Kept&) = delete;
+  Processors_Kept& operator=(const Processors_Kept&) = delete;
+  int allowed() const { return CPU_COUNT(&kept_); }
+  bool pin_to_one();
+
+ private:
+  cpu_set_t kept_;
+};
 
 // The bytes of every record of an item ring, in ring order, the slots'
 // header's pointer (its own record's slots, checked) left out.
