@@ -327,7 +327,7 @@ TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
   light_level_factor = level_was;
 }
 
-// Rows of pixels classified four side by side: every pixel gets what a
+// Rows of pixels classified side by side: every pixel gets what a
 // plain pass over the classes gives its own sample, and what classifying it
 // alone gives (the class index left as the last pixel's), for every flag
 // combination. The pixels hold greys from black to white, hues at 0, 60,
@@ -401,91 +401,103 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
   }
   const int kept_count = static_cast<int>(kept.size());
 
-  const double level_was = light_level_factor;
-  static colour_class_table table;
-  std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
-  for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
-    const std::vector<colour_class> classes = classes_of(count);
-    prepare_colour_classes(&table, classes.data(), count);
-    for (const double level : {1.0, 0.7, 1.6}) {
-      light_level_factor = level;
-      for (int flags = 0; flags < 128; flags++) {
-        SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
-                                        << ", flags " << flags);
-        nearest_colour_index = -1;
-        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
-                               indices.data());
-        int alone = 0;
-        for (int i = 0; i < pixel_count; i++) {
-          const colour_sample s = sample_at(i);
-          float intensity = static_cast<float>(s.value * level);
-          if (intensity >= 1.0f) intensity = 0.999f;
-          const int expected = plain_nearest(flags, classes, s, intensity);
-          ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
-          ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
-          ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
-          alone = nearest_colour_index;
+  // Both passes over rows: four pixels side by side, and eight where the
+  // processor has AVX2.
+  struct pass_put_back {
+    ~pass_put_back() { colour_rows_eight_wide = colour_rows_can_be_eight_wide(); }
+  } put_back;
+  for (const bool eight_wide : {false, true}) {
+    if (eight_wide && !colour_rows_can_be_eight_wide()) continue;
+    colour_rows_eight_wide = eight_wide;
+    SCOPED_TRACE(eight_wide ? "eight side by side" : "four side by side");
+    const double level_was = light_level_factor;
+    static colour_class_table table;
+    std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
+    for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
+      const std::vector<colour_class> classes = classes_of(count);
+      prepare_colour_classes(&table, classes.data(), count);
+      for (const double level : {1.0, 0.7, 1.6}) {
+        light_level_factor = level;
+        for (int flags = 0; flags < 128; flags++) {
+          SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
+                                          << ", flags " << flags);
+          nearest_colour_index = -1;
+          classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
+                                 indices.data());
+          int alone = 0;
+          for (int i = 0; i < pixel_count; i++) {
+            const colour_sample s = sample_at(i);
+            float intensity = static_cast<float>(s.value * level);
+            if (intensity >= 1.0f) intensity = 0.999f;
+            const int expected = plain_nearest(flags, classes, s, intensity);
+            ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
+            ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
+            ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
+            alone = nearest_colour_index;
+          }
+          classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
+          EXPECT_EQ(nearest_colour_index, alone);
+          classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
+          const int kept_last = nearest_colour_index;
+          for (int k = 0; k < kept_count; k++)
+            ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table))
+                << "sample " << k;
+          EXPECT_EQ(kept_last, nearest_colour_index);
         }
-        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
-        EXPECT_EQ(nearest_colour_index, alone);
-        classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
-        const int kept_last = nearest_colour_index;
-        for (int k = 0; k < kept_count; k++)
-          ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table)) << "sample " << k;
-        EXPECT_EQ(kept_last, nearest_colour_index);
       }
     }
+    // Equal distances whose estimates round apart: black's closeness to
+    // yellow is a float y of step 2^-24; the first class's distance is
+    // 0 + 1 + 2^-23, the second's 2^-24 + 1 + 2^-24, which in single
+    // precision rounds to 1 twice. The first wins, though its estimate is the
+    // greater.
+    light_level_factor = 1.0;
+    {
+      const colour_sample black = sample_of(0, 0, 0);
+      const float half_step = std::ldexp(1.0f, -24);
+      ASSERT_EQ(std::nextafter(black.hue_yellow, 1.0f) - black.hue_yellow, half_step);
+      const colour_class rounded_apart[] = {
+          class_of(41, black.hue_yellow, 0, 2 * half_step, 0),
+          class_of(42, std::nextafter(black.hue_yellow, 1.0f), 0, half_step, 0)};
+      prepare_colour_classes(&table, rounded_apart, 2);
+      const unsigned char dark[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+      classify_colour_pixels(3, dark, 3, table, things.data());
+      EXPECT_EQ(things[0], 41);
+      EXPECT_EQ(things[2], 41);
+    }
+    // Rows of one to seven pixels, and no classes: every thing 0.
+    const std::vector<colour_class> classes = classes_of(9);
+    prepare_colour_classes(&table, classes.data(), 9);
+    for (int length = 1; length <= 7; length++) {
+      SCOPED_TRACE(testing::Message() << "a row of " << length);
+      const int start = 13 * length;
+      classify_colour_pixels(7, &pixels[3 * start], length, table, things.data());
+      for (int i = 0; i < length; i++)
+        EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
+    }
+    for (int length = 1; length <= 7; length++) {
+      SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
+      const int start = 13 * length;
+      classify_colour_samples(7, &kept[start], length, table, kept_things.data());
+      for (int i = 0; i < length; i++)
+        EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table))
+            << "sample " << i;
+    }
+    prepare_colour_classes(&table, classes.data(), 0);
+    things.assign(pixel_count, -1);
+    indices.assign(pixel_count, -1);
+    nearest_colour_index = 3;
+    classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
+    EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
+    EXPECT_EQ(nearest_colour_index, 0);
+    kept_things.assign(kept_count, -1);
+    nearest_colour_index = 3;
+    classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
+    EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
+    EXPECT_EQ(nearest_colour_index, 0);
+    light_level_factor = level_was;
   }
-  // Equal distances whose estimates round apart: black's closeness to
-  // yellow is a float y of step 2^-24; the first class's distance is
-  // 0 + 1 + 2^-23, the second's 2^-24 + 1 + 2^-24, which in single
-  // precision rounds to 1 twice. The first wins, though its estimate is the
-  // greater.
-  light_level_factor = 1.0;
-  {
-    const colour_sample black = sample_of(0, 0, 0);
-    const float half_step = std::ldexp(1.0f, -24);
-    ASSERT_EQ(std::nextafter(black.hue_yellow, 1.0f) - black.hue_yellow, half_step);
-    const colour_class rounded_apart[] = {
-        class_of(41, black.hue_yellow, 0, 2 * half_step, 0),
-        class_of(42, std::nextafter(black.hue_yellow, 1.0f), 0, half_step, 0)};
-    prepare_colour_classes(&table, rounded_apart, 2);
-    const unsigned char dark[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    classify_colour_pixels(3, dark, 3, table, things.data());
-    EXPECT_EQ(things[0], 41);
-    EXPECT_EQ(things[2], 41);
-  }
-  // Rows of one to seven pixels, and no classes: every thing 0.
-  const std::vector<colour_class> classes = classes_of(9);
-  prepare_colour_classes(&table, classes.data(), 9);
-  for (int length = 1; length <= 7; length++) {
-    SCOPED_TRACE(testing::Message() << "a row of " << length);
-    const int start = 13 * length;
-    classify_colour_pixels(7, &pixels[3 * start], length, table, things.data());
-    for (int i = 0; i < length; i++)
-      EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
-  }
-  for (int length = 1; length <= 7; length++) {
-    SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
-    const int start = 13 * length;
-    classify_colour_samples(7, &kept[start], length, table, kept_things.data());
-    for (int i = 0; i < length; i++)
-      EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table)) << "sample " << i;
-  }
-  prepare_colour_classes(&table, classes.data(), 0);
-  things.assign(pixel_count, -1);
-  indices.assign(pixel_count, -1);
-  nearest_colour_index = 3;
-  classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
-  EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
-  EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
-  EXPECT_EQ(nearest_colour_index, 0);
-  kept_things.assign(kept_count, -1);
-  nearest_colour_index = 3;
-  classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
-  EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
-  EXPECT_EQ(nearest_colour_index, 0);
-  light_level_factor = level_was;
 }
 
 }  // namespace
