@@ -570,10 +570,18 @@ struct eight_samples {
   return s;
 }
 
-// estimates_of_four for eight samples: class k's values read from the
-// table's floats into every lane.
+// A class's values in every lane and its index, laid out once a row, so
+// that the pass reads them as they are.
+struct eight_class_lanes {
+  eight_floats hue_yellow, hue_red, saturation, intensity;
+  eight_masks index;
+};
+
+// estimates_of_four for eight samples. A difference under an absolute
+// value is taken as sample minus class, the negation of class minus sample
+// in round to nearest, so the same magnitude.
 template <int F>
-[[gnu::always_inline]] inline eight_floats estimates_of_eight(const colour_class_table& t, int k,
+[[gnu::always_inline]] inline eight_floats estimates_of_eight(const eight_class_lanes& c,
                                                               const eight_samples& s) {
   eight_floats d = all_eight(0);
   bool started = false;
@@ -581,17 +589,14 @@ template <int F>
     d = started ? d + term : term;
     started = true;
   };
-  const eight_floats hue_red = all_eight(t.estimate_hue_red[k]);
-  const eight_floats intensity = all_eight(t.estimate_intensity[k]);
   if constexpr ((F & 1) != 0)
-    add(absolute(all_eight(t.estimate_hue_yellow[k]) - s.hue_yellow) +
-        absolute(hue_red - s.hue_red));
-  if constexpr ((F & 2) != 0) add(absolute(all_eight(t.estimate_saturation[k]) - s.saturation));
-  if constexpr ((F & 4) != 0) add(absolute(intensity - s.intensity));
-  if constexpr ((F & 8) != 0) add(where(s.intensity > intensity, s.intensity - intensity));
-  if constexpr ((F & 16) != 0) add(absolute(intensity - s.intensity));
-  if constexpr ((F & 32) != 0) add(absolute(hue_red - s.hue_red));
-  if constexpr ((F & 64) != 0) add(where(s.hue_red > hue_red, s.hue_red - hue_red));
+    add(absolute(s.hue_yellow - c.hue_yellow) + absolute(s.hue_red - c.hue_red));
+  if constexpr ((F & 2) != 0) add(absolute(s.saturation - c.saturation));
+  if constexpr ((F & 4) != 0) add(absolute(s.intensity - c.intensity));
+  if constexpr ((F & 8) != 0) add(where(s.intensity > c.intensity, s.intensity - c.intensity));
+  if constexpr ((F & 16) != 0) add(absolute(s.intensity - c.intensity));
+  if constexpr ((F & 32) != 0) add(absolute(s.hue_red - c.hue_red));
+  if constexpr ((F & 64) != 0) add(where(s.hue_red > c.hue_red, s.hue_red - c.hue_red));
   return d;
 }
 
@@ -678,24 +683,34 @@ template <int F>
 void classify_pixels_eight_wide(const colour_class_table& t, const unsigned char* row, int count,
                                 int32_t* things, int32_t* indices) {
   const double light_level = light_level_factor;
-  const eight_masks next = {1, 1, 1, 1, 1, 1, 1, 1};
+  eight_class_lanes lanes[COLOUR_CLASS_LIMIT];
   eight_floats estimates[COLOUR_CLASS_LIMIT];
+  for (int k = 0; k < t.count; k++)
+    lanes[k] = {all_eight(t.estimate_hue_yellow[k]), all_eight(t.estimate_hue_red[k]),
+                all_eight(t.estimate_saturation[k]), all_eight(t.estimate_intensity[k]),
+                eight_masks{k, k, k, k, k, k, k, k}};
+  // The eight pixels from i, the row's last repeated where it has none.
+  unsigned char group[8 * 3];
+  const auto pixels_from = [&](int i) {
+    const int here = count - i < 8 ? count - i : 8;
+    const unsigned char* p = row + 3 * static_cast<long>(i);
+    if (here == 8) return p;
+    for (int j = 0; j < 8; j++) std::memcpy(group + 3 * j, p + 3 * (j < here ? j : here - 1), 3);
+    return static_cast<const unsigned char*>(group);
+  };
   int last = 0;
+  // The next eight's samples are made before this eight's pass over the
+  // classes, so that their quotients are under way during it.
+  eight_samples next = samples_of_eight(pixels_from(0), light_level);
   for (int i = 0; i < count; i += 8) {
     const int here = count - i < 8 ? count - i : 8;
-    unsigned char group[8 * 3];
-    const unsigned char* p = row + 3 * static_cast<long>(i);
-    if (here < 8) {
-      for (int j = 0; j < 8; j++) std::memcpy(group + 3 * j, p + 3 * (j < here ? j : here - 1), 3);
-      p = group;
-    }
-    const eight_samples s = samples_of_eight(p, light_level);
+    const eight_samples s = next;
+    if (i + 8 < count) next = samples_of_eight(pixels_from(i + 8), light_level);
     eight_leasts leasts = {all_eight(INFINITY), all_eight(INFINITY),
                            eight_masks{0, 0, 0, 0, 0, 0, 0, 0}};
-    eight_masks index = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < t.count; k++, index += next) {
-      estimates[k] = estimates_of_eight<F>(t, k, s);
-      take_estimates(leasts, estimates[k], index);
+    for (int k = 0; k < t.count; k++) {
+      estimates[k] = estimates_of_eight<F>(lanes[k], s);
+      take_estimates(leasts, estimates[k], lanes[k].index);
     }
     int32_t best[8];
     nearest_of_eight<F>(t, estimates, s, leasts, best);

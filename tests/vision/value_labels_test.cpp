@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/vision/colour_classes.h"
+#include "app/vision/tools/colour_memo.h"
 #include "app/vision/editor/measurement_editor.h"
 #include "find_fixture.h"
 #include "platform/vcl/screen_controls.h"
@@ -498,6 +499,92 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
     EXPECT_EQ(nearest_colour_index, 0);
     light_level_factor = level_was;
   }
+}
+
+// The tools' colour memo gives every pixel what classifying it alone gives,
+// and leaves the class index of the last: colours met again, colours that
+// share a slot (three and four of them taking turns, so that they put each
+// other out), a colour missed twice in one part, runs that cross the parts
+// in which misses are classified together, and no classes.
+TEST(ColourClasses, TheMemoAnswersAsClassifyingEachPixelAlone) {
+  const double level_was = light_level_factor;
+  light_level_factor = 1.0;
+  std::mt19937 draw(23);
+  std::vector<colour_class> classes;
+  for (int k = 0; k < 20; k++)
+    classes.push_back(class_of(200 + k, (draw() % 1001) / 1000.0f, (draw() % 1001) / 1000.0f,
+                               k < 10 ? 0.8f : 0.4f, k < 10 ? 0.8f : 0.4f));
+  classes[5] = classes[3], classes[5].thing = 205;  // equal distances: the first wins
+  // Colours grouped by their slot, and groups of three and four that share
+  // one.
+  std::vector<std::vector<uint32_t>> by_slot(colour_class_memo::SLOTS);
+  std::vector<std::vector<uint32_t>> sharing;
+  for (int n = 0; n < 400000 && sharing.size() < 30; n++) {
+    const uint32_t colour = draw() & 0xffffff;
+    const unsigned char bytes[3] = {static_cast<unsigned char>(colour),
+                                    static_cast<unsigned char>(colour >> 8),
+                                    static_cast<unsigned char>(colour >> 16)};
+    std::vector<uint32_t>& same = by_slot[colour_memo_slot(colour_memo_key(bytes))];
+    same.push_back(colour);
+    if (same.size() == 3 + sharing.size() % 2) sharing.push_back(same);
+  }
+  ASSERT_EQ(sharing.size(), 30u);
+  std::vector<unsigned char> pixels;
+  const auto add = [&](uint32_t colour) {
+    pixels.insert(pixels.end(), {static_cast<unsigned char>(colour),
+                                 static_cast<unsigned char>(colour >> 8),
+                                 static_cast<unsigned char>(colour >> 16)});
+  };
+  for (int turn = 0; turn < 12; turn++)
+    for (const std::vector<uint32_t>& group : sharing)
+      for (const uint32_t colour : group) add(colour);
+  const std::vector<uint32_t> few = {0x000000, 0xffffff, 0x2040c0, 0x808080, 0xc04020};
+  for (int n = 0; n < 900; n++) add(few[draw() % few.size()]);
+  for (int n = 0; n < 300; n++) add(draw() & 0xffffff);
+  const int pixel_count = static_cast<int>(pixels.size() / 3);
+
+  static colour_class_table table;
+  static colour_class_memo memo;
+  std::vector<int32_t> things(pixel_count);
+  const int lengths[] = {1, 7, 256, 300, 2000};
+  for (const int flags : {7, 3, 21, 127}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    prepare_colour_classes(&table, classes.data(), static_cast<int>(classes.size()));
+    start_colour_memo(&memo, &table, flags);
+    const auto thing_alone = [&](int i) {
+      return nearest_colour_class(flags, colour_sample_of_pixel(&pixels[3 * i]), table);
+    };
+    // Twice over, the second time mostly from the memo, in runs of
+    // several lengths.
+    for (int round = 0; round < 2; round++) {
+      int start = 0;
+      for (int run = 0; start < pixel_count; run++) {
+        const int length = std::min(pixel_count - start, lengths[run % 5]);
+        nearest_colour_index = -1;
+        memo_colour_classes(&memo, &pixels[3 * start], length, &things[start]);
+        const int left = nearest_colour_index;
+        for (int i = start; i < start + length; i++)
+          ASSERT_EQ(things[i], thing_alone(i)) << "round " << round << ", pixel " << i;
+        ASSERT_EQ(left, nearest_colour_index) << "round " << round << ", run from " << start;
+        start += length;
+      }
+    }
+    // One colour at a time through the same memo.
+    for (int i = 0; i < pixel_count; i++) {
+      const int thing = memo_colour_class(&memo, &pixels[3 * i]);
+      const int index = nearest_colour_index;
+      ASSERT_EQ(thing, thing_alone(i)) << "pixel " << i;
+      ASSERT_EQ(index, nearest_colour_index) << "pixel " << i;
+    }
+  }
+  prepare_colour_classes(&table, classes.data(), 0);
+  start_colour_memo(&memo, &table, 7);
+  things.assign(pixel_count, -1);
+  nearest_colour_index = 4;
+  memo_colour_classes(&memo, pixels.data(), pixel_count, things.data());
+  EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
+  EXPECT_EQ(nearest_colour_index, 0);
+  light_level_factor = level_was;
 }
 
 }  // namespace
