@@ -14,8 +14,8 @@
 //   cv::reduce to its row means; goal within 2 x;
 // - classifying every pixel of that picture, and of the same picture
 //   without noise, against 20 colour classes with the flags 7, a row at a
-//   time through the tools' colour memo and one pixel at a time, against
-//   cv::cvtColor to HSV plus 20
+//   time through the tools' colour memo, by the row pass alone and one
+//   pixel at a time, against cv::cvtColor to HSV plus 20
 //   cv::inRange; goal within 2 x, noise no dearer than the reference's.
 // OpenCV runs on one thread, as the searches do on the window thread.
 #include <benchmark/benchmark.h>
