@@ -14,8 +14,8 @@
 //   cv::reduce to its row means; goal within 2 x;
 // - classifying every pixel of that picture, and of the same picture
 //   without noise, against 20 colour classes with the flags 7, a row at a
-//   time through the tools' colour memo and one pixel at a time, against
-//   cv::cvtColor to HSV plus 20
+//   time through the tools' colour memo, by the row pass alone and one
+//   pixel at a time, against cv::cvtColor to HSV plus 20
 //   cv::inRange; goal within 2 x, noise no dearer than the reference's.
 // OpenCV runs on one thread, as the searches do on the window thread.
 #include <benchmark/benchmark.h>
@@ -329,6 +329,24 @@ void BM_ClassifyEveryPixel(benchmark::State& state) {
   state.counters["class_of_pixel_0"] = things[0];
 }
 BENCHMARK(BM_ClassifyEveryPixel)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same by the row pass alone, without the memo: every pixel
+// classified, eight side by side where the processor has AVX2 (four
+// without).
+void BM_ClassifyEveryRow(benchmark::State& state) {
+  const bench_picture& p = picture(state.range(0) != 0);
+  const std::vector<colour_class> classes = bench_classes();
+  std::vector<int32_t> things(static_cast<size_t>(WIDTH) * HEIGHT);
+  static colour_class_table table;
+  for (auto _ : state) {
+    prepare_colour_classes(&table, classes.data(), CLASSES);
+    for (int y = 0; y < HEIGHT; y++)
+      classify_colour_pixels(7, p.rows[y], WIDTH, table, &things[static_cast<size_t>(y) * WIDTH]);
+    benchmark::DoNotOptimize(things.data());
+  }
+  state.counters["class_of_pixel_0"] = things[0];
+}
+BENCHMARK(BM_ClassifyEveryRow)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same one pixel at a time: a colour sample and nearest_colour_class.
 void BM_ClassifyEveryPixelOneByOne(benchmark::State& state) {

@@ -8,12 +8,14 @@
 #include <utility>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "app/vision/colour_convert.h"
 #include "app/vision/measurement_records.h"
 
 int nearest_colour_index = 0;
+bool colour_rows_eight_wide = colour_rows_can_be_eight_wide();
 
 namespace {
 
@@ -170,18 +172,43 @@ four_floats rounded_pairs(two_doubles low, two_doubles high) {
   return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-// set_hue_closeness for two hues: the same quotients and sums, the case
-// of each lane chosen by its hue.
-[[gnu::always_inline]] inline void closeness_of_two(two_doubles h, two_doubles& hue_red,
-                                                    two_doubles& hue_yellow) {
-  const two_wide_masks above_60 = h > 60, above_120 = h > 120, above_240 = h > 240;
-  const two_doubles red_quotient =
-      (above_120 ? h - 120 : h) / (above_120 ? all_two(240) : all_two(120));
+// set_hue_closeness for lanes of hues (two or four doubles): the same
+// quotients and sums, the case of each lane chosen by its hue. The
+// arguments go by reference, so that the eight-lane pass takes the same
+// code for its registers.
+template <typename D>
+[[gnu::always_inline]] inline void closeness_of_lanes(const D& h, D& hue_red, D& hue_yellow) {
+  const D zero = {};
+  const auto above_60 = h > 60, above_120 = h > 120, above_240 = h > 240;
+  const D red_quotient = (above_120 ? h - 120 : h) / (above_120 ? zero + 240.0 : zero + 120.0);
   hue_red = above_120 ? red_quotient : 1 - red_quotient;
-  const two_doubles yellow_quotient = (above_240 ? h - 240 : above_60 ? h - 60 : h) / 180;
+  const D yellow_quotient = (above_240 ? h - 240 : above_60 ? h - 60 : h) / 180;
   hue_yellow = above_240  ? yellow_quotient
                : above_60 ? 1 - yellow_quotient
                           : yellow_quotient + 2.0 / 3.0;
+}
+
+// rgb_to_hsv for lanes of channels (four or eight floats): the largest
+// and smallest channel, the saturation (0 for black), and the hue (0 for a
+// grey) from one quotient whose numerator and offset the largest channel
+// chooses.
+template <typename V>
+[[gnu::always_inline]] inline void hsv_of_lanes(const V& red, const V& green, const V& blue,
+                                                V& largest, V& saturation, V& hue) {
+  const V zero = {};
+  const V green_blue_max = green < blue ? blue : green;
+  largest = red < green_blue_max ? green_blue_max : red;
+  const V green_blue_min = blue < green ? blue : green;
+  const V smallest = green_blue_min < red ? green_blue_min : red;
+  const V delta = largest - smallest;
+  saturation = largest == zero ? zero : delta / largest;
+  const auto red_largest = red == largest, green_not_largest = green != largest;
+  const V numerator = red_largest ? green - blue : green_not_largest ? red - green : blue - red;
+  const V quotient = numerator / delta;
+  V h = red_largest ? quotient : quotient + (green_not_largest ? zero + 4.0f : zero + 2.0f);
+  h *= 60;
+  h = h < zero ? h + 360 : h;
+  hue = delta == zero ? zero : h;
 }
 
 // What the classification reads of four samples: the hue closenesses, the
@@ -209,27 +236,13 @@ struct four_samples {
   const four_floats blue = four_floats{static_cast<float>(p[0]), static_cast<float>(p[3]),
                                        static_cast<float>(p[6]), static_cast<float>(p[9])} /
                            255.0f;
-  const four_floats zero = all_four(0);
-  const four_floats green_blue_max = green < blue ? blue : green;
-  const four_floats largest = red < green_blue_max ? green_blue_max : red;
-  const four_floats green_blue_min = blue < green ? blue : green;
-  const four_floats smallest = green_blue_min < red ? green_blue_min : red;
-  const four_floats delta = largest - smallest;
+  four_floats largest, hue;
   four_samples s;
-  s.saturation = largest == zero ? zero : delta / largest;
-  const four_masks red_largest = red == largest, green_not_largest = green != largest;
-  const four_floats numerator =
-      red_largest ? green - blue : green_not_largest ? red - green : blue - red;
-  const four_floats quotient = numerator / delta;
-  four_floats h = red_largest ? quotient
-                              : quotient + (green_not_largest ? all_four(4) : all_four(2));
-  h *= 60;
-  h = h < zero ? h + 360 : h;
-  const four_floats hue = delta == zero ? zero : h;
+  hsv_of_lanes(red, green, blue, largest, s.saturation, hue);
 
   two_doubles red_low, red_high, yellow_low, yellow_high;
-  closeness_of_two(low_pair(hue), red_low, yellow_low);
-  closeness_of_two(high_pair(hue), red_high, yellow_high);
+  closeness_of_lanes(low_pair(hue), red_low, yellow_low);
+  closeness_of_lanes(high_pair(hue), red_high, yellow_high);
   s.hue_red = rounded_pairs(red_low, red_high);
   s.hue_yellow = rounded_pairs(yellow_low, yellow_high);
   const four_floats lit =
@@ -462,7 +475,271 @@ constexpr std::array<pixels_pass, 128> pixels_passes =
 constexpr std::array<samples_pass, 128> samples_passes =
     make_samples_passes(std::make_integer_sequence<int, 128>{});
 
+// ---------------------------------------------------------------- eight pixels at once
+
+// Where the processor has AVX2, rows of pixels go eight a step in one
+// group of eight lanes: the same operations in the same order as the
+// four-lane pass above (and so as the one-sample code), four doubles a
+// register. The build targets plain x86-64, so only these functions are
+// compiled for AVX2 (without FMA, so no product and sum are fused) and
+// chosen when the processor is known to have it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+typedef float eight_floats __attribute__((vector_size(32)));
+typedef int32_t eight_masks __attribute__((vector_size(32)));
+typedef double four_doubles __attribute__((vector_size(32)));
+typedef int64_t four_wide_masks __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline eight_floats all_eight(float v) {
+  return eight_floats{v, v, v, v, v, v, v, v};
+}
+[[gnu::always_inline]] inline four_doubles all_four_doubles(double v) {
+  return four_doubles{v, v, v, v};
+}
+
+[[gnu::always_inline]] inline eight_floats absolute(eight_floats v) {
+  return reinterpret_cast<eight_floats>(reinterpret_cast<eight_masks>(v) & INT32_MAX);
+}
+[[gnu::always_inline]] inline eight_floats where(eight_masks mask, eight_floats v) {
+  return reinterpret_cast<eight_floats>(reinterpret_cast<eight_masks>(v) & mask);
+}
+[[gnu::always_inline]] inline int lanes_set(eight_masks mask) {
+  return _mm256_movemask_ps(reinterpret_cast<__m256>(mask));
+}
+
+// Lanes 0 to 3 (low) or 4 to 7 (high) widened exactly, and two halves
+// rounded to single precision: the conversion instructions themselves, as
+// in the four-lane pass.
+[[gnu::always_inline]] inline four_doubles low_half(eight_floats v) {
+  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+[[gnu::always_inline]] inline four_doubles high_half(eight_floats v) {
+  return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+[[gnu::always_inline]] inline eight_floats rounded_halves(four_doubles low, four_doubles high) {
+  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+struct eight_samples {
+  eight_floats hue_yellow, hue_red, saturation, intensity;
+};
+
+// The channels of eight pixels of bytes blue, green, red (24 bytes, none
+// read beyond them) as whole numbers in eight lanes each.
+[[gnu::always_inline]] inline void channels_of_eight(const unsigned char* p, __m256i& blue,
+                                                     __m256i& green, __m256i& red) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+  // Blue of the eight in bytes 0 to 7 and green in 8 to 15; red in 0 to 7.
+  const __m128i blue_green =
+      _mm_shuffle_epi8(first, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, 1, 4, 7, 10, 13, -1, -1,
+                                            -1)) |
+      _mm_shuffle_epi8(rest, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, 0,
+                                           3, 6));
+  const __m128i reds =
+      _mm_shuffle_epi8(first, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, -1)) |
+      _mm_shuffle_epi8(rest, _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1,
+                                           -1, -1));
+  blue = _mm256_cvtepu8_epi32(blue_green);
+  green = _mm256_cvtepu8_epi32(_mm_srli_si128(blue_green, 8));
+  red = _mm256_cvtepu8_epi32(reds);
+}
+
+// samples_of_four for the eight pixels at p, p + 3, ..., p + 21.
+[[gnu::always_inline]] inline eight_samples samples_of_eight(const unsigned char* p,
+                                                             double light_level) {
+  __m256i blue_bytes, green_bytes, red_bytes;
+  channels_of_eight(p, blue_bytes, green_bytes, red_bytes);
+  const eight_floats red = _mm256_cvtepi32_ps(red_bytes) / 255.0f;
+  const eight_floats green = _mm256_cvtepi32_ps(green_bytes) / 255.0f;
+  const eight_floats blue = _mm256_cvtepi32_ps(blue_bytes) / 255.0f;
+  eight_floats largest, hue;
+  eight_samples s;
+  hsv_of_lanes(red, green, blue, largest, s.saturation, hue);
+
+  four_doubles red_low, red_high, yellow_low, yellow_high;
+  closeness_of_lanes(low_half(hue), red_low, yellow_low);
+  closeness_of_lanes(high_half(hue), red_high, yellow_high);
+  s.hue_red = rounded_halves(red_low, red_high);
+  s.hue_yellow = rounded_halves(yellow_low, yellow_high);
+  const eight_floats lit =
+      rounded_halves(low_half(largest) * light_level, high_half(largest) * light_level);
+  s.intensity = lit >= 1.0f ? all_eight(HIGHEST_INTENSITY) : lit;
+  return s;
+}
+
+// A class's values in every lane and its index, laid out once a row, so
+// that the pass reads them as they are.
+struct eight_class_lanes {
+  eight_floats hue_yellow, hue_red, saturation, intensity;
+  eight_masks index;
+};
+
+// estimates_of_four for eight samples. A difference under an absolute
+// value is taken as sample minus class, the negation of class minus sample
+// in round to nearest, so the same magnitude.
+template <int F>
+[[gnu::always_inline]] inline eight_floats estimates_of_eight(const eight_class_lanes& c,
+                                                              const eight_samples& s) {
+  eight_floats d = all_eight(0);
+  bool started = false;
+  const auto add = [&](eight_floats term) {
+    d = started ? d + term : term;
+    started = true;
+  };
+  if constexpr ((F & 1) != 0)
+    add(absolute(s.hue_yellow - c.hue_yellow) + absolute(s.hue_red - c.hue_red));
+  if constexpr ((F & 2) != 0) add(absolute(s.saturation - c.saturation));
+  if constexpr ((F & 4) != 0) add(absolute(s.intensity - c.intensity));
+  if constexpr ((F & 8) != 0) add(where(s.intensity > c.intensity, s.intensity - c.intensity));
+  if constexpr ((F & 16) != 0) add(absolute(s.intensity - c.intensity));
+  if constexpr ((F & 32) != 0) add(absolute(s.hue_red - c.hue_red));
+  if constexpr ((F & 64) != 0) add(where(s.hue_red > c.hue_red, s.hue_red - c.hue_red));
+  return d;
+}
+
+// four_leasts and take_estimates for eight lanes (set up by the pass:
+// members made by a constructor would be compiled without AVX2).
+struct eight_leasts {
+  eight_floats least, second;
+  eight_masks first;
+};
+
+[[gnu::always_inline]] inline void take_estimates(eight_leasts& l, eight_floats e,
+                                                  eight_masks index) {
+  const eight_masks lower = e < l.least;
+  l.second = _mm256_min_ps(_mm256_max_ps(l.least, e), l.second);
+  l.least = _mm256_min_ps(e, l.least);
+  l.first = lower ? index : l.first;
+}
+
+// nearest_of_four for eight lanes: the same choice. A lane with more than
+// one near class mostly has two (classes tied or within the slack); the
+// near classes of each lane are counted in one pass over the kept
+// estimates, and where a lane's least is finite and it has two, the
+// weighing in class order is of those two: the lower class taken where its
+// distance is finite, the higher where its distance is below that. Other
+// lanes (three near classes or more, or no finite estimate) go through
+// nearest_index's pass over the near classes one lane at a time.
+template <int F>
+[[gnu::always_inline]] inline void nearest_of_eight(const colour_class_table& t,
+                                                    const eight_floats* estimates,
+                                                    const eight_samples& s,
+                                                    const eight_leasts& l, int32_t nearest[8]) {
+  const eight_floats within = l.least * (1 + ESTIMATE_SLACK) + ESTIMATE_FLOOR;
+  const eight_masks alone = l.second > within;
+  std::memcpy(nearest, &l.first, sizeof l.first);
+  const int alone_lanes = lanes_set(alone);
+  if (alone_lanes == 255) return;
+  const eight_masks next = {1, 1, 1, 1, 1, 1, 1, 1};
+  eight_masks near_count = {0, 0, 0, 0, 0, 0, 0, 0}, other = near_count, index = near_count;
+  for (int k = 0; k < t.count; k++, index += next) {
+    const eight_masks near = estimates[k] <= within;
+    near_count -= near;
+    other = (near & (index != l.first)) != 0 ? index : other;
+  }
+  const int two_lanes = lanes_set((near_count == 2) & (l.least < INFINITY)) & ~alone_lanes;
+  // The lanes one by one, from memory (a vector read lane by lane keeps
+  // the running leasts of the pass in memory too).
+  int32_t others[8];
+  float hue_yellow[8], hue_red[8], saturation[8], intensity[8], limit[8];
+  std::memcpy(others, &other, sizeof others);
+  std::memcpy(hue_yellow, &s.hue_yellow, sizeof hue_yellow);
+  std::memcpy(hue_red, &s.hue_red, sizeof hue_red);
+  std::memcpy(saturation, &s.saturation, sizeof saturation);
+  std::memcpy(intensity, &s.intensity, sizeof intensity);
+  std::memcpy(limit, &within, sizeof limit);
+  colour_sample lane{};
+  for (int j = 0; j < 8; j++) {
+    if ((alone_lanes >> j & 1) != 0) continue;
+    lane.hue_yellow = hue_yellow[j];
+    lane.hue_red = hue_red[j];
+    lane.saturation = saturation[j];
+    if ((two_lanes >> j & 1) != 0) {
+      const int a = std::min(nearest[j], others[j]), b = std::max(nearest[j], others[j]);
+      const double distance_a = distance_of<F>(t, a, lane, intensity[j]);
+      const double distance_b = distance_of<F>(t, b, lane, intensity[j]);
+      const bool a_taken = distance_a < INFINITY;
+      nearest[j] = distance_b < (a_taken ? distance_a : INFINITY) ? b : a_taken ? a : 0;
+      continue;
+    }
+    const float* lane_estimates = reinterpret_cast<const float*>(estimates) + j;
+    int best = 0;
+    double best_distance = INFINITY;
+    for (int k = 0; k < t.count; k++) {
+      if (!(lane_estimates[8 * k] <= limit[j])) continue;
+      const double d = distance_of<F>(t, k, lane, intensity[j]);
+      best = d < best_distance ? k : best;
+      best_distance = d < best_distance ? d : best_distance;
+    }
+    nearest[j] = best;
+  }
+}
+
+// classify_row for pixels, eight a step.
+template <int F>
+void classify_pixels_eight_wide(const colour_class_table& t, const unsigned char* row, int count,
+                                int32_t* things, int32_t* indices) {
+  const double light_level = light_level_factor;
+  eight_class_lanes lanes[COLOUR_CLASS_LIMIT];
+  eight_floats estimates[COLOUR_CLASS_LIMIT];
+  for (int k = 0; k < t.count; k++)
+    lanes[k] = {all_eight(t.estimate_hue_yellow[k]), all_eight(t.estimate_hue_red[k]),
+                all_eight(t.estimate_saturation[k]), all_eight(t.estimate_intensity[k]),
+                eight_masks{k, k, k, k, k, k, k, k}};
+  // The eight pixels from i, the row's last repeated where it has none.
+  unsigned char group[8 * 3];
+  const auto pixels_from = [&](int i) {
+    const int here = count - i < 8 ? count - i : 8;
+    const unsigned char* p = row + 3 * static_cast<long>(i);
+    if (here == 8) return p;
+    for (int j = 0; j < 8; j++) std::memcpy(group + 3 * j, p + 3 * (j < here ? j : here - 1), 3);
+    return static_cast<const unsigned char*>(group);
+  };
+  int last = 0;
+  // The next eight's samples are made before this eight's pass over the
+  // classes, so that their quotients are under way during it.
+  eight_samples next = samples_of_eight(pixels_from(0), light_level);
+  for (int i = 0; i < count; i += 8) {
+    const int here = count - i < 8 ? count - i : 8;
+    const eight_samples s = next;
+    if (i + 8 < count) next = samples_of_eight(pixels_from(i + 8), light_level);
+    eight_leasts leasts = {all_eight(INFINITY), all_eight(INFINITY),
+                           eight_masks{0, 0, 0, 0, 0, 0, 0, 0}};
+    for (int k = 0; k < t.count; k++) {
+      estimates[k] = estimates_of_eight<F>(lanes[k], s);
+      take_estimates(leasts, estimates[k], lanes[k].index);
+    }
+    int32_t best[8];
+    nearest_of_eight<F>(t, estimates, s, leasts, best);
+    for (int j = 0; j < here; j++) things[i + j] = t.classes[best[j]].thing;
+    if (indices != nullptr) std::memcpy(indices + i, best, sizeof(int32_t) * here);
+    last = best[here - 1];
+  }
+  nearest_colour_index = last;
+}
+
+template <int... F>
+constexpr std::array<pixels_pass, sizeof...(F)> make_eight_wide_passes(
+    std::integer_sequence<int, F...>) {
+  return {&classify_pixels_eight_wide<F>...};
+}
+
+constexpr std::array<pixels_pass, 128> eight_wide_pixels_passes =
+    make_eight_wide_passes(std::make_integer_sequence<int, 128>{});
+
+#pragma GCC pop_options
+
+
 }  // namespace
+
+bool colour_rows_can_be_eight_wide() {
+  // Also before the library's own start-up has looked at the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 
 void set_hue_closeness(colour_sample* s) {
   const double h = s->hue;
@@ -539,7 +816,8 @@ void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
     nearest_colour_index = 0;
     return;
   }
-  pixels_passes[flags & 127](t, pixels, count, things, indices);
+  (colour_rows_eight_wide ? eight_wide_pixels_passes : pixels_passes)[flags & 127](
+      t, pixels, count, things, indices);
 }
 
 void classify_colour_samples(int flags, const colour_sample* samples, int count,

@@ -76,9 +76,10 @@ int nearest_colour_class(int flags, const colour_sample& sample, const colour_cl
 // The things of count pixels of bytes blue, green, red, three bytes apart,
 // into things: each what nearest_colour_class(flags,
 // colour_sample_of_pixel(pixel), table) gives, four pixels worked out side
-// by side. nearest_colour_index is left as the last pixel's classification
-// sets it; indices, where given, get each pixel's class index (what
-// nearest_colour_index is after classifying it alone).
+// by side (eight where colour_rows_eight_wide). nearest_colour_index is
+// left as the last pixel's classification sets it; indices, where given,
+// get each pixel's class index (what nearest_colour_index is after
+// classifying it alone).
 void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
                             const colour_class_table& table, int32_t* things,
                             int32_t* indices = nullptr);
@@ -86,3 +87,8 @@ void classify_colour_pixels(int flags, const unsigned char* pixels, int count,
 // samples[i], table) gives.
 void classify_colour_samples(int flags, const colour_sample* samples, int count,
                              const colour_class_table& table, int32_t* things);
+// Whether rows of pixels are classified eight side by side, with AVX2, or
+// four: set at start to whether the processor has AVX2; either gives the
+// same things and indices.
+bool colour_rows_can_be_eight_wide();
+extern bool colour_rows_eight_wide;

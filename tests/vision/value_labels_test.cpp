@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/vision/colour_classes.h"
+#include "app/vision/tools/colour_memo.h"
 #include "app/vision/editor/measurement_editor.h"
 #include "find_fixture.h"
 #include "platform/vcl/screen_controls.h"
@@ -327,7 +328,7 @@ TEST(ColourClasses, ManyClassesChooseAsOnePassOverThemInOrder) {
   light_level_factor = level_was;
 }
 
-// Rows of pixels classified four side by side: every pixel gets what a
+// Rows of pixels classified side by side: every pixel gets what a
 // plain pass over the classes gives its own sample, and what classifying it
 // alone gives (the class index left as the last pixel's), for every flag
 // combination. The pixels hold greys from black to white, hues at 0, 60,
@@ -401,89 +402,187 @@ TEST(ColourClasses, RowsOfPixelsChooseAsEachPixelAlone) {
   }
   const int kept_count = static_cast<int>(kept.size());
 
-  const double level_was = light_level_factor;
-  static colour_class_table table;
-  std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
-  for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
-    const std::vector<colour_class> classes = classes_of(count);
-    prepare_colour_classes(&table, classes.data(), count);
-    for (const double level : {1.0, 0.7, 1.6}) {
-      light_level_factor = level;
-      for (int flags = 0; flags < 128; flags++) {
-        SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
-                                        << ", flags " << flags);
-        nearest_colour_index = -1;
-        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
-                               indices.data());
-        int alone = 0;
-        for (int i = 0; i < pixel_count; i++) {
-          const colour_sample s = sample_at(i);
-          float intensity = static_cast<float>(s.value * level);
-          if (intensity >= 1.0f) intensity = 0.999f;
-          const int expected = plain_nearest(flags, classes, s, intensity);
-          ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
-          ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
-          ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
-          alone = nearest_colour_index;
+  // Both passes over rows: four pixels side by side, and eight where the
+  // processor has AVX2.
+  struct pass_put_back {
+    ~pass_put_back() { colour_rows_eight_wide = colour_rows_can_be_eight_wide(); }
+  } put_back;
+  for (const bool eight_wide : {false, true}) {
+    if (eight_wide && !colour_rows_can_be_eight_wide()) continue;
+    colour_rows_eight_wide = eight_wide;
+    SCOPED_TRACE(eight_wide ? "eight side by side" : "four side by side");
+    const double level_was = light_level_factor;
+    static colour_class_table table;
+    std::vector<int32_t> things(pixel_count), indices(pixel_count), kept_things(kept_count);
+    for (const int count : {1, 2, 3, 4, 5, 20, 41, 500}) {
+      const std::vector<colour_class> classes = classes_of(count);
+      prepare_colour_classes(&table, classes.data(), count);
+      for (const double level : {1.0, 0.7, 1.6}) {
+        light_level_factor = level;
+        for (int flags = 0; flags < 128; flags++) {
+          SCOPED_TRACE(testing::Message() << count << " classes, light level " << level
+                                          << ", flags " << flags);
+          nearest_colour_index = -1;
+          classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data(),
+                                 indices.data());
+          int alone = 0;
+          for (int i = 0; i < pixel_count; i++) {
+            const colour_sample s = sample_at(i);
+            float intensity = static_cast<float>(s.value * level);
+            if (intensity >= 1.0f) intensity = 0.999f;
+            const int expected = plain_nearest(flags, classes, s, intensity);
+            ASSERT_EQ(things[i], 100 + expected) << "pixel " << i;
+            ASSERT_EQ(nearest_colour_class(flags, s, table), things[i]) << "pixel " << i;
+            ASSERT_EQ(indices[i], nearest_colour_index) << "pixel " << i;
+            alone = nearest_colour_index;
+          }
+          classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
+          EXPECT_EQ(nearest_colour_index, alone);
+          classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
+          const int kept_last = nearest_colour_index;
+          for (int k = 0; k < kept_count; k++)
+            ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table))
+                << "sample " << k;
+          EXPECT_EQ(kept_last, nearest_colour_index);
         }
-        classify_colour_pixels(flags, pixels.data(), pixel_count, table, things.data());
-        EXPECT_EQ(nearest_colour_index, alone);
-        classify_colour_samples(flags, kept.data(), kept_count, table, kept_things.data());
-        const int kept_last = nearest_colour_index;
-        for (int k = 0; k < kept_count; k++)
-          ASSERT_EQ(kept_things[k], nearest_colour_class(flags, kept[k], table)) << "sample " << k;
-        EXPECT_EQ(kept_last, nearest_colour_index);
       }
     }
+    // Equal distances whose estimates round apart: black's closeness to
+    // yellow is a float y of step 2^-24; the first class's distance is
+    // 0 + 1 + 2^-23, the second's 2^-24 + 1 + 2^-24, which in single
+    // precision rounds to 1 twice. The first wins, though its estimate is the
+    // greater.
+    light_level_factor = 1.0;
+    {
+      const colour_sample black = sample_of(0, 0, 0);
+      const float half_step = std::ldexp(1.0f, -24);
+      ASSERT_EQ(std::nextafter(black.hue_yellow, 1.0f) - black.hue_yellow, half_step);
+      const colour_class rounded_apart[] = {
+          class_of(41, black.hue_yellow, 0, 2 * half_step, 0),
+          class_of(42, std::nextafter(black.hue_yellow, 1.0f), 0, half_step, 0)};
+      prepare_colour_classes(&table, rounded_apart, 2);
+      const unsigned char dark[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+      classify_colour_pixels(3, dark, 3, table, things.data());
+      EXPECT_EQ(things[0], 41);
+      EXPECT_EQ(things[2], 41);
+    }
+    // Rows of one to seven pixels, and no classes: every thing 0.
+    const std::vector<colour_class> classes = classes_of(9);
+    prepare_colour_classes(&table, classes.data(), 9);
+    for (int length = 1; length <= 7; length++) {
+      SCOPED_TRACE(testing::Message() << "a row of " << length);
+      const int start = 13 * length;
+      classify_colour_pixels(7, &pixels[3 * start], length, table, things.data());
+      for (int i = 0; i < length; i++)
+        EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
+    }
+    for (int length = 1; length <= 7; length++) {
+      SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
+      const int start = 13 * length;
+      classify_colour_samples(7, &kept[start], length, table, kept_things.data());
+      for (int i = 0; i < length; i++)
+        EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table))
+            << "sample " << i;
+    }
+    prepare_colour_classes(&table, classes.data(), 0);
+    things.assign(pixel_count, -1);
+    indices.assign(pixel_count, -1);
+    nearest_colour_index = 3;
+    classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
+    EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
+    EXPECT_EQ(nearest_colour_index, 0);
+    kept_things.assign(kept_count, -1);
+    nearest_colour_index = 3;
+    classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
+    EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
+    EXPECT_EQ(nearest_colour_index, 0);
+    light_level_factor = level_was;
   }
-  // Equal distances whose estimates round apart: black's closeness to
-  // yellow is a float y of step 2^-24; the first class's distance is
-  // 0 + 1 + 2^-23, the second's 2^-24 + 1 + 2^-24, which in single
-  // precision rounds to 1 twice. The first wins, though its estimate is the
-  // greater.
+}
+
+// The tools' colour memo gives every pixel what classifying it alone gives,
+// and leaves the class index of the last: colours met again, colours that
+// share a slot (three and four of them taking turns, so that they put each
+// other out), a colour missed twice in one part, runs that cross the parts
+// in which misses are classified together, and no classes.
+TEST(ColourClasses, TheMemoAnswersAsClassifyingEachPixelAlone) {
+  const double level_was = light_level_factor;
   light_level_factor = 1.0;
-  {
-    const colour_sample black = sample_of(0, 0, 0);
-    const float half_step = std::ldexp(1.0f, -24);
-    ASSERT_EQ(std::nextafter(black.hue_yellow, 1.0f) - black.hue_yellow, half_step);
-    const colour_class rounded_apart[] = {
-        class_of(41, black.hue_yellow, 0, 2 * half_step, 0),
-        class_of(42, std::nextafter(black.hue_yellow, 1.0f), 0, half_step, 0)};
-    prepare_colour_classes(&table, rounded_apart, 2);
-    const unsigned char dark[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    classify_colour_pixels(3, dark, 3, table, things.data());
-    EXPECT_EQ(things[0], 41);
-    EXPECT_EQ(things[2], 41);
+  std::mt19937 draw(23);
+  std::vector<colour_class> classes;
+  for (int k = 0; k < 20; k++)
+    classes.push_back(class_of(200 + k, (draw() % 1001) / 1000.0f, (draw() % 1001) / 1000.0f,
+                               k < 10 ? 0.8f : 0.4f, k < 10 ? 0.8f : 0.4f));
+  classes[5] = classes[3], classes[5].thing = 205;  // equal distances: the first wins
+  // Colours grouped by their slot, and groups of three and four that share
+  // one.
+  std::vector<std::vector<uint32_t>> by_slot(colour_class_memo::SLOTS);
+  std::vector<std::vector<uint32_t>> sharing;
+  for (int n = 0; n < 400000 && sharing.size() < 30; n++) {
+    const uint32_t colour = draw() & 0xffffff;
+    const unsigned char bytes[3] = {static_cast<unsigned char>(colour),
+                                    static_cast<unsigned char>(colour >> 8),
+                                    static_cast<unsigned char>(colour >> 16)};
+    std::vector<uint32_t>& same = by_slot[colour_memo_slot(colour_memo_key(bytes))];
+    same.push_back(colour);
+    if (same.size() == 3 + sharing.size() % 2) sharing.push_back(same);
   }
-  // Rows of one to seven pixels, and no classes: every thing 0.
-  const std::vector<colour_class> classes = classes_of(9);
-  prepare_colour_classes(&table, classes.data(), 9);
-  for (int length = 1; length <= 7; length++) {
-    SCOPED_TRACE(testing::Message() << "a row of " << length);
-    const int start = 13 * length;
-    classify_colour_pixels(7, &pixels[3 * start], length, table, things.data());
-    for (int i = 0; i < length; i++)
-      EXPECT_EQ(things[i], nearest_colour_class(7, sample_at(start + i), table)) << "pixel " << i;
-  }
-  for (int length = 1; length <= 7; length++) {
-    SCOPED_TRACE(testing::Message() << "a row of " << length << " kept samples");
-    const int start = 13 * length;
-    classify_colour_samples(7, &kept[start], length, table, kept_things.data());
-    for (int i = 0; i < length; i++)
-      EXPECT_EQ(kept_things[i], nearest_colour_class(7, kept[start + i], table)) << "sample " << i;
+  ASSERT_EQ(sharing.size(), 30u);
+  std::vector<unsigned char> pixels;
+  const auto add = [&](uint32_t colour) {
+    pixels.insert(pixels.end(), {static_cast<unsigned char>(colour),
+                                 static_cast<unsigned char>(colour >> 8),
+                                 static_cast<unsigned char>(colour >> 16)});
+  };
+  for (int turn = 0; turn < 12; turn++)
+    for (const std::vector<uint32_t>& group : sharing)
+      for (const uint32_t colour : group) add(colour);
+  const std::vector<uint32_t> few = {0x000000, 0xffffff, 0x2040c0, 0x808080, 0xc04020};
+  for (int n = 0; n < 900; n++) add(few[draw() % few.size()]);
+  for (int n = 0; n < 300; n++) add(draw() & 0xffffff);
+  const int pixel_count = static_cast<int>(pixels.size() / 3);
+
+  static colour_class_table table;
+  static colour_class_memo memo;
+  std::vector<int32_t> things(pixel_count);
+  const int lengths[] = {1, 7, 256, 300, 2000};
+  for (const int flags : {7, 3, 21, 127}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    prepare_colour_classes(&table, classes.data(), static_cast<int>(classes.size()));
+    start_colour_memo(&memo, &table, flags);
+    const auto thing_alone = [&](int i) {
+      return nearest_colour_class(flags, colour_sample_of_pixel(&pixels[3 * i]), table);
+    };
+    // Twice over, the second time mostly from the memo, in runs of
+    // several lengths.
+    for (int round = 0; round < 2; round++) {
+      int start = 0;
+      for (int run = 0; start < pixel_count; run++) {
+        const int length = std::min(pixel_count - start, lengths[run % 5]);
+        nearest_colour_index = -1;
+        memo_colour_classes(&memo, &pixels[3 * start], length, &things[start]);
+        const int left = nearest_colour_index;
+        for (int i = start; i < start + length; i++)
+          ASSERT_EQ(things[i], thing_alone(i)) << "round " << round << ", pixel " << i;
+        ASSERT_EQ(left, nearest_colour_index) << "round " << round << ", run from " << start;
+        start += length;
+      }
+    }
+    // One colour at a time through the same memo.
+    for (int i = 0; i < pixel_count; i++) {
+      const int thing = memo_colour_class(&memo, &pixels[3 * i]);
+      const int index = nearest_colour_index;
+      ASSERT_EQ(thing, thing_alone(i)) << "pixel " << i;
+      ASSERT_EQ(index, nearest_colour_index) << "pixel " << i;
+    }
   }
   prepare_colour_classes(&table, classes.data(), 0);
+  start_colour_memo(&memo, &table, 7);
   things.assign(pixel_count, -1);
-  indices.assign(pixel_count, -1);
-  nearest_colour_index = 3;
-  classify_colour_pixels(7, pixels.data(), pixel_count, table, things.data(), indices.data());
+  nearest_colour_index = 4;
+  memo_colour_classes(&memo, pixels.data(), pixel_count, things.data());
   EXPECT_EQ(std::count(things.begin(), things.end(), 0), pixel_count);
-  EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), pixel_count);
-  EXPECT_EQ(nearest_colour_index, 0);
-  kept_things.assign(kept_count, -1);
-  nearest_colour_index = 3;
-  classify_colour_samples(7, kept.data(), kept_count, table, kept_things.data());
-  EXPECT_EQ(std::count(kept_things.begin(), kept_things.end(), 0), kept_count);
   EXPECT_EQ(nearest_colour_index, 0);
   light_level_factor = level_was;
 }
