@@ -18,6 +18,9 @@
 void create_program_windows() {
   Application->CreateForm(front);
   Application->CreateForm(form_about);
+  // The splash is drawn as soon as it exists: its half second then runs
+  // while the hidden windows are made, not after them.
+  if (form_about) form_about->Repaint();
   Application->CreateForm(form_texts);
   Application->CreateForm(form_show_dde);
   Application->CreateForm(form_tmik);

@@ -898,6 +898,7 @@ void TForm::handle_resize() {
 }
 
 void TForm::handle_paint() {
+  ++paints_;
   if (OnPaint) guarded([&] { OnPaint(this); });
 }
 
@@ -921,11 +922,14 @@ void TForm::Repaint() {
   QWindow* win = w_->windowHandle();
   if (w_->isVisible() && win && !win->isExposed()) {
     ++vcl_timers_held;
+    const unsigned paints = paints_;
     QElapsedTimer waited;
     waited.start();
     while (!win->isExposed() && waited.elapsed() < 500)
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     --vcl_timers_held;
+    // Its coming on the screen painted it as it is now.
+    if (paints_ != paints && win->isExposed()) return;
   }
   w_->repaint();
 }

@@ -328,6 +328,9 @@ class TForm : public TWinControl {
   bool lifted_on_top_ = false;
   bool shown_once_ = false;
   bool resize_pending_ = false;
+  // Paints of the window so far (Repaint draws only when none came while it
+  // waited for the window to be on the screen).
+  unsigned paints_ = 0;
 };
 
 // ---------------------------------------------------------------- timers

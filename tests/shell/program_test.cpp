@@ -77,6 +77,10 @@ TEST_F(ProgramWindows, TwentySevenInOrderAndTheSplashShowsTheMainWindowAtTick10)
   }
   EXPECT_EQ(Application->MainForm, front);
   EXPECT_EQ(form_about->Version->Caption.get().utf8(), "Version 3.34.84");
+  // The splash was drawn before the windows after it were made: its timer
+  // already runs, with no message loop run yet.
+  EXPECT_TRUE(form_about->Timer1->Enabled);
+  EXPECT_EQ(splash_ticks, 0);
 
   // The splash's own 50 ms timer, started by its first paint.
   ASSERT_TRUE(run_until([] { return splash_ticks >= 3; }));

@@ -202,6 +202,21 @@ TEST_F(VclTest, ClosingAFormAsksItsCloseHandler) {
   EXPECT_FALSE(form.Visible);
 }
 
+// A window drawn at once as it is shown (the splash) is on the screen and
+// painted once when Repaint returns; on the screen, each Repaint paints it.
+TEST_F(VclTest, RepaintOfAWindowJustShownPaintsItOnce) {
+  TForm form(nullptr);
+  int paints = 0;
+  form.OnPaint = [&](TObject*) { ++paints; };
+  form.Show();
+  form.Repaint();
+  ASSERT_NE(form.widget()->windowHandle(), nullptr);
+  EXPECT_TRUE(form.widget()->windowHandle()->isExposed());
+  EXPECT_EQ(paints, 1);
+  form.Repaint();
+  EXPECT_EQ(paints, 2);
+}
+
 TEST_F(VclTest, ShowModalReturnsTheResultOfItsButton) {
   TForm form(nullptr);
   auto* ok = new TButton(&form);
