@@ -4,7 +4,8 @@
 // runtime folder (XDG_RUNTIME_DIR, the DDE conversation's sockets) of the
 // process and of every program it starts point into it. So two runs of one
 // program, side by side, share no file, and a run leaves nothing in /tmp or
-// in the user's home.
+// in the user's home. Its cases run in the folder "work" of it, so what the
+// program writes into its current folder (its run counter) goes there too.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // What every test program does besides its cases: it works in a folder of its
-// own (tests/run_folder.h) and says the order its cases ran in.
+// own (tests/run_folder.h), its cases in a subfolder of it, and it says the
+// order its cases ran in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,23 @@ struct RunFolder {
 // them, also after those that write their files as they go (Qt's settings).
 RunFolder the_run __attribute__((init_priority(101)));
 
+// The cases run in a folder of the run's own ("work"), not in the folder the
+// program was started from (CTest's, in the build tree): what a case writes
+// by a relative name (the program's run counter, Qt's settings kept beside
+// the working folder) goes with the run. A case reaches the build tree's
+// files by their full names. Only a test program changes folder, as its cases
+// begin; GoogleTest's own children (death tests) start again from the folder
+// the program was started from, and a benchmark that links this keeps it.
+class WorkFolder : public ::testing::EmptyTestEventListener {
+  void OnTestProgramStart(const ::testing::UnitTest&) override {
+    const fs::path work = the_run.path / "work";
+    if (mkdir(work.c_str(), 0700) != 0 || chdir(work.c_str()) != 0) {
+      std::perror(("durovazod tests: no working folder " + work.string()).c_str());
+      std::abort();
+    }
+  }
+};
+
 // The seed of a shuffled run, first, so that the output of a run that fails
 // (also one that crashes) names the order to repeat.
 class OrderNote : public ::testing::EmptyTestEventListener {
@@ -60,7 +78,8 @@ class OrderNote : public ::testing::EmptyTestEventListener {
   }
 };
 
-const bool order_noted = [] {
+const bool listening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WorkFolder);
   ::testing::UnitTest::GetInstance()->listeners().Append(new OrderNote);
   return true;
 }();

@@ -398,6 +398,7 @@ class Paint_Pacer final : public QObject {
     timer_.setInterval(ms);
     connect(&timer_, &QTimer::timeout, this, [this] { resume(); });
     watch(widget);
+    watch_window();
     for (QWidget* child : widget->findChildren<QWidget*>()) watch(child);
     if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
       QAbstractItemModel* m = view->model();
@@ -440,7 +441,18 @@ class Paint_Pacer final : public QObject {
   static constexpr const char* NAME = "durovazod_paint_pacer";
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // Every paint of the window, however it was asked (a pass of the message
+    // loop, or at once by another of its controls, which paints whatever of
+    // the window waits, this control's content too), draws what the control
+    // has written by then, also late: a paint between a change and the
+    // queued layout drew the old content.
+    if (o == window_) {
+      if (e->type() == QEvent::UpdateRequest && widget_->isVisible() && widget_->updatesEnabled())
+        bring_up_to_date();
+      return false;
+    }
+    if (o == widget_ && e->type() == QEvent::ParentChange) watch_window();
     // After the paints of one pass the widget rests for the interval.
     if (e->type() == QEvent::Paint && !timer_.isActive()) {
       timer_.start();
@@ -471,6 +483,29 @@ class Paint_Pacer final : public QObject {
     return all;
   }
   void watch(QWidget* w) { w->installEventFilter(this); }
+  // The window the widget lies in is asked before each of its paints.
+  void watch_window() {
+    QWidget* window = widget_->window();
+    if (window == widget_ || window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    window_->installEventFilter(this);
+  }
+  // What the control writes late goes in, and a list whose rows that
+  // changed lays them out at once; true when anything changed.
+  bool bring_up_to_date() {
+    TControl* c = find_control(widget_);
+    if (!c) return false;
+    const bool missed = missed_;
+    resuming_ = true;
+    missed_ = false;
+    c->before_paint();
+    resuming_ = false;
+    const bool brought = missed_;
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget_); view && brought) view->doItemsLayout();
+    missed_ = missed;
+    return brought;
+  }
   void hold(bool on) {
     widget_->setAttribute(Qt::WA_UpdatesDisabled, on);
     for (QWidget* child : widget_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_UpdatesDisabled, on);
@@ -482,15 +517,7 @@ class Paint_Pacer final : public QObject {
     // What the control writes late goes in while its updates are still off,
     // and is painted now; a list lays its rows out at once (the layout Qt
     // leaves to a timer would paint it a second time).
-    if (TControl* c = find_control(widget_)) {
-      const bool missed = missed_;
-      resuming_ = true;
-      missed_ = false;
-      c->before_paint();
-      resuming_ = false;
-      if (auto* view = qobject_cast<QAbstractItemView*>(widget_); view && missed_) view->doItemsLayout();
-      missed_ = missed_ || missed;
-    }
+    if (bring_up_to_date()) missed_ = true;
     hold(false);
     bool scrolled = false;
     for (const Bar_Look& then : bars_) {
@@ -511,6 +538,7 @@ class Paint_Pacer final : public QObject {
     for (QWidget* child : widget_->findChildren<QWidget*>()) child->update();
   }
   QWidget* widget_;
+  QPointer<QWidget> window_;
   QTimer timer_;
   bool missed_ = false;
   bool resuming_ = false;

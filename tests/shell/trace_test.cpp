@@ -266,6 +266,27 @@ TEST_F(TraceTest, TracedLinesTakeTheirRowsAtOnceRightBeforeThePaint) {
   }
 }
 
+// A paint of the trace window that another of its controls asks for at
+// once paints whatever of the window waits, the list too: the lines traced
+// since the list's last paint are in its rows when it is drawn.
+TEST_F(TraceTest, APaintAskedByAnotherControlOfTheWindowDrawsTheLinesThatWaited) {
+  QTableWidget* table = static_cast<QTableWidget*>(Win_Ongo->List->widget());
+  Row_Watch watch(Win_Ongo->List);
+  log_debug_line("first");
+  ASSERT_TRUE(run_until([&] { return !watch.painted.empty(); }, 2 * ONGO_PAINT_MS))
+      << "the list is not painted on this platform";
+  // The rest after that paint begins and ends; then nothing holds the list.
+  ASSERT_TRUE(run_until([&] { return !table->updatesEnabled(); }, ONGO_PAINT_MS));
+  ASSERT_TRUE(run_until([&] { return table->updatesEnabled(); }, 3 * ONGO_PAINT_MS));
+  const size_t paints = watch.painted.size();
+  log_debug_line("late");
+  EXPECT_EQ(watch.text(0), "first") << "the line waits for the paint";
+  Win_Ongo->Com->Repaint();
+  ASSERT_GT(watch.painted.size(), paints) << "the list is painted with the window";
+  EXPECT_EQ(watch.painted.back()[0], "late");
+  EXPECT_EQ(watch.painted.back()[1], "first");
+}
+
 TEST_F(TraceTest, TheGridIsClearedAtThe1002ndLineSinceTheLastClearing) {
   Win_Ongo->Hide();  // lines are counted, not stored, while hidden
   Win_Ongo->List->Cells[0][5] = "stale";

@@ -84,10 +84,16 @@ TEST(MezureGroup, ThePageShowsEditAndSnapAndEditOpensTheEditorOnACopy) {
   static sUser before;
   std::memcpy(static_cast<void*>(&before), item, sizeof(sUser));
   static int trees = 0;
+  // The editor window's own hook comes back however the case ends: the
+  // window is made once in the process, and later cases open it.
+  struct Kept_Tree_Hook {
+    decltype(mez_editor_hooks.fill_find_tree) hook = mez_editor_hooks.fill_find_tree;
+    ~Kept_Tree_Hook() { mez_editor_hooks.fill_find_tree = hook; }
+  } kept_tree_hook;
   mez_editor_hooks.fill_find_tree = [] { trees++; };
   amez_shown_num = 3;
   EXPECT_EQ(Mezure_Gui_FN("Edit:", GUI_BUTTON, item), 0);
-  mez_editor_hooks.fill_find_tree = nullptr;
+  mez_editor_hooks.fill_find_tree = kept_tree_hook.hook;
   EXPECT_EQ(std::memcmp(&before, item, sizeof(sUser)), 0) << "the stored item is unchanged";
   EXPECT_STREQ(mezure_item.Name, PROGRAM);
   EXPECT_EQ(edit_mez_program.flags, MEZ_EDITOR_PROGRAM);

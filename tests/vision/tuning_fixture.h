@@ -121,8 +121,11 @@ class Tuning_Tab : public ::testing::Test {
     fs::create_directories(root / "auto");
     str_set(AUTO_DATA_DIRECTORY, (root / "auto").c_str(), sizeof AUTO_DATA_DIRECTORY);
     run_folder = root / "auto" / "Run Time Info";
-    if (!Video) Video = new TVideo(nullptr);
-    if (!times_form) times_form = new Ttimes_form(nullptr);
+    // The hidden Video window and the counters window, when no case before
+    // left them, belong to the application, as the program's do: a start of
+    // the program later in the process makes its own in their place.
+    if (!Video) Video = new TVideo(Application);
+    if (!times_form) times_form = new Ttimes_form(Application);
     image_event = {};
     last_frame_display_ms = 0;
     operator_item = sUser{};
