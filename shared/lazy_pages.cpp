@@ -418,7 +418,14 @@ namespace {
 // (offset from at, length).
 
 void filled_spans(const Block& b, const char* at, size_t n, Spans* spans) {
+  if (n == 0) return;
   const size_t page = page_size();
+  // Most pages of a fresh block are not filled yet.
+  const size_t first = page_index(b, at);
+  const size_t last = page_index(b, at + n - 1);
+  const auto from = b.filled.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto to = b.filled.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+  if (std::none_of(from, to, [](uint8_t filled) { return filled != 0; })) return;
   for (size_t done = 0; done < n;) {
     const char* here = at + done;
     const size_t p = page_index(b, here);
@@ -460,8 +467,19 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
     run_start = at;
     run_end = at + n;
   };
+  // Whole chunks equal to what they are compared with (most of a record)
+  // are passed over at once.
+  constexpr size_t chunk = 64;
+  static const char zero[chunk] = {};
+  auto chunk_equal = [&](size_t at) {
+    if (at + chunk <= base_end) return std::memcmp(bytes + at, templ + at, chunk) == 0;
+    return at >= base_end && std::memcmp(bytes + at, zero, chunk) == 0;
+  };
   size_t at = 0;
   for (; at + 8 <= used; at += 8) {
+    if (at % chunk == 0)
+      while (at + chunk <= used && chunk_equal(at)) at += chunk;
+    if (at + 8 > used) break;
     uint64_t word = 0, base = 0;
     std::memcpy(&word, bytes + at, 8);
     if (at + 8 <= base_end)
@@ -572,4 +590,10 @@ void lazy_make_present(const void* at, size_t n) {
     }
     if (fd >= 0) fill(fd, reinterpret_cast<char*>(p));
   }
+}
+
+int lazy_page_filled(const void* at) {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  const Block* b = block_of(at);
+  return b == nullptr || b->filled[page_index(*b, at)] != 0 ? 1 : 0;
 }

@@ -56,3 +56,5 @@ ONDARA_API void lazy_write(void* at, const void* from, size_t n);
 // call may read or write them (with faults of the program's own code only,
 // a system call meets a page not yet filled as an error).
 ONDARA_API void lazy_make_present(const void* at, size_t n);
+// 1 when the page of at is filled (or lies in no registered block).
+ONDARA_API int lazy_page_filled(const void* at);

@@ -194,12 +194,16 @@ void* reserve_lazy_storage(long count, long size) {
   return block;
 }
 
-void* carve_lazy_storage(long count, long size) {
+namespace {
+
+// A block carved from an arena filled on first touch (lazy) or of plain
+// zero pages.
+void* carve_storage(long count, long size, bool lazy) {
   if (count <= 0 || size <= 0 || count > INT64_MAX / size) return nullptr;
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
   // Carved from an arena of the kind a fresh one would be.
   Carved_Storage::Free& free_by_kind = carved().free_by_size[bytes];
-  const int kind = lazy_pages_mode();
+  const int kind = lazy ? lazy_pages_mode() : LAZY_PAGES_OFF;
   std::vector<char*>* free_blocks = &free_by_kind.by_kind[kind];
   if (free_blocks->empty()) {
     const size_t stride = carved_stride(bytes);
@@ -218,6 +222,12 @@ void* carve_lazy_storage(long count, long size) {
   storage_sizes()[block] = bytes;
   return block;
 }
+
+}  // namespace
+
+void* carve_lazy_storage(long count, long size) { return carve_storage(count, size, true); }
+
+void* carve_zero_storage(long count, long size) { return carve_storage(count, size, false); }
 
 int is_reserved_storage(const void* storage) {
   return storage != nullptr && reserved_blocks().find(storage) != nullptr ? 1 : 0;

@@ -31,5 +31,8 @@ ONDARA_API void* reserve_lazy_storage(long count, long size);
 // its pages are given back and it is carved again reading as zero. Null when
 // the address space cannot be had.
 ONDARA_API void* carve_lazy_storage(long count, long size);
+// The same, from arenas of plain zero pages (no fault handler): a block
+// costs memory only in the pages written, and no mapping of its own.
+ONDARA_API void* carve_zero_storage(long count, long size);
 // 1 when the block came from reserve_zero_storage and is still held.
 ONDARA_API int is_reserved_storage(const void* storage);

@@ -20,13 +20,16 @@ namespace {
 // A buffer made from a template, with storage of its own: storage kept
 // from the rows of replaced items when there is some, else new storage. A
 // table slot's list of sub-tables (18 KB) is mostly never written: it gets
-// reserved pages, which cost memory only where a sub-table is added (heap
-// storage is cleared whole, 18 KB of every table item).
+// zero pages carved with other lists', which cost memory only where a
+// sub-table is added (heap storage is cleared whole, 18 KB of every table
+// item; a mapping of its own is a system call of every table item).
 void fresh_buffer(S0buffer* buf, const S0buffer& from) {
   *buf = from;
   if (reuse_kept_storage(buf)) return;
   if (&from == &tx_Root) {
-    if (void* pages = reserve_zero_storage(buf->capacity, buf->record_length)) {
+    void* pages = carve_zero_storage(buf->capacity, buf->record_length);
+    if (pages == nullptr) pages = reserve_zero_storage(buf->capacity, buf->record_length);
+    if (pages != nullptr) {
       init_fixed_buffer_to(buf, pages);
       return;
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
@@ -21,6 +22,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/item_rows.h"
+#include "shared/lazy_pages.h"
 #include "shared/library_trace.h"
 #include "shared/section_reader.h"
 #include "shared/text_utils.h"
@@ -29,6 +31,8 @@ namespace group_loading {
 
 namespace {
 int scratch_slots_dirty = 0;
+// The load callbacks seen to read an item's version.
+std::unordered_map<Group_Gui_FN, bool> callback_reads_version;
 }  // namespace
 
 // Only the header and the slots an item uses are copied to its record, so a
@@ -217,7 +221,18 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   // The callback may read item files of its own: their lines come from the
   // files again.
   set_item_lines(nullptr, 0);
-  if (group->callback != nullptr) group->callback(group->name, GUI_LOADED, stored);
+  if (group->callback == nullptr) return;
+  // A load callback that looks at an item's version does so at every item:
+  // once it has filled that page of an item, the page is filled here for
+  // the next items it is told of, by this thread, rather than at the callback's
+  // fault, which the fault handler's thread answers. A callback that never
+  // reads it gets no page filled.
+  const void* version = &stored->Setup_Version;
+  bool& reads_version = callback_reads_version[group->callback];
+  const bool was_filled = lazy_page_filled(version) != 0;
+  if (reads_version) lazy_make_present(version, sizeof stored->Setup_Version);
+  group->callback(group->name, GUI_LOADED, stored);
+  if (!reads_version && !was_filled && lazy_page_filled(version)) reads_version = true;
 }
 
 }  // namespace group_loading

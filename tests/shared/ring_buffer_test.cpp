@@ -487,6 +487,45 @@ TEST_P(CarvedStorage, BlocksReadAsWrittenAndZeroWhenCarvedAgain) {
   EXPECT_EQ(carve_lazy_storage(0, 8), nullptr);
 }
 
+// Blocks carved from arenas of plain zero pages are never filled on first
+// touch, whatever the handler: they read zero, hold what is written, and
+// the next block carved of their size after one is given back is that
+// storage, zero again; blocks carved together lie apart on pages of their
+// own.
+TEST_P(CarvedStorage, ZeroBlocksAreZeroPlainMemoryAndZeroWhenCarvedAgain) {
+  constexpr int capacity = 17;
+  const size_t bytes = capacity * sizeof(Wide_Row);
+  char* a = static_cast<char*>(carve_zero_storage(capacity, sizeof(Wide_Row)));
+  char* b = static_cast<char*>(carve_zero_storage(capacity, sizeof(Wide_Row)));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % page, 0u);
+  EXPECT_GE(static_cast<size_t>(b > a ? b - a : a - b), bytes);
+  EXPECT_EQ(is_lazy_record(a), 0);
+  EXPECT_EQ(is_reserved_storage(a), 0) << "no mapping of its own";
+  EXPECT_TRUE(reads_zero(a, bytes));
+  S0buffer list = heap_buffer("carved zero", sizeof(Wide_Row), capacity);
+  list.data = a;
+  EXPECT_EQ(buffer_storage_size(&list), static_cast<long>(bytes));
+  for (int i = 0; i < 3; i++) {
+    const Wide_Row r = wide_row(i + 1);
+    ASSERT_EQ(add_to_buffer(&list, &r), 0);
+  }
+  EXPECT_EQ(static_cast<Wide_Row*>(position_in_buffer(&list, 2))->cells[50], -3);
+  EXPECT_TRUE(reads_zero(b, bytes)) << "the neighbour untouched";
+  release_buffer(&list);
+  char* again = static_cast<char*>(carve_zero_storage(capacity, sizeof(Wide_Row)));
+  EXPECT_EQ(again, a);
+  EXPECT_TRUE(reads_zero(again, bytes));
+  for (char* block : {again, b}) {
+    S0buffer holder = heap_buffer("carved zero", sizeof(Wide_Row), capacity);
+    holder.data = block;
+    release_buffer(&holder);
+  }
+  EXPECT_EQ(carve_zero_storage(0, 8), nullptr);
+}
+
 // Where the arena is filled on first touch, a block holding a few rows put
 // whole costs no page of its own until it is read.
 TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {

@@ -428,6 +428,70 @@ long read_a_file_on_load(const char*, long code, sUser*) {
   return 0;
 }
 
+// A load callback that reads each item's version, and one that looks at no
+// item: the first sees every item's version as its file gives it (the
+// items after the first have that page filled before they are handed
+// over); the items of the other keep that page unfilled.
+std::vector<std::string> versions_seen;
+long note_version_on_load(const char*, long code, sUser* item) {
+  if (code == GUI_LOADED && item != nullptr)
+    versions_seen.push_back(std::string(item->Name) + "=" + std::to_string(item->Setup_Version));
+  return 0;
+}
+int loads_told = 0;
+long count_loads(const char*, long code, sUser*) {
+  if (code == GUI_LOADED) loads_told++;
+  return 0;
+}
+
+TEST_F(GroupLoader, LoadCallbacksSeeEveryItemsVersionAndFillNoPageTheyDoNotRead) {
+  constexpr int n = 12;
+  std::vector<std::string> expected;
+  for (int k = 0; k < n; k++) {
+    const std::string version = std::to_string(k) + ".25";
+    write_file(folder / ("v" + std::to_string(10 + k) + ".txt"),
+               "-{--\nSetup_Version: " + version + "\nObj_ID: " + std::to_string(k + 1) +
+                   "\nMode: m\n-}--\n");
+    expected.push_back("v" + std::to_string(10 + k) + "=" + std::to_string(std::atof(version.c_str())));
+  }
+  struct Case {
+    Group_Gui_FN callback;
+    bool reads_version;
+  };
+  for (const Case& c : {Case{note_version_on_load, true}, Case{count_loads, false}}) {
+    versions_seen.clear();
+    loads_told = 0;
+    sAny_Group group = fixture_group;
+    group.callback = c.callback;
+    group.items = heap_buffer("Versions", sizeof(sUser), 0);
+    struct Release {
+      S0buffer* ring;
+      ~Release() { release_buffer(ring); }
+    } release{&group.items};
+    load_group_items(&group, 60);
+    ASSERT_EQ(num_in_buffer(&group.items), n);
+    const bool lazy = is_lazy_block(group.items.data) != 0;
+    if (lazy_pages_mode() != LAZY_PAGES_OFF) {
+      ASSERT_TRUE(lazy);
+    }
+    int unfilled = 0;
+    for (int k = 0; k < n; k++)
+      unfilled += lazy_page_filled(&static_cast<sUser*>(position_in_buffer(&group.items, k))->Setup_Version) == 0;
+    if (c.reads_version) {
+      EXPECT_EQ(versions_seen, expected);
+    } else {
+      EXPECT_EQ(loads_told, n);
+      if (lazy) {
+        EXPECT_EQ(unfilled, n) << "version pages filled for a callback that reads none";
+      }
+    }
+    for (int k = 0; k < n; k++) {
+      const sUser* item = static_cast<sUser*>(position_in_buffer(&group.items, k));
+      EXPECT_EQ(std::string(item->Name) + "=" + std::to_string(item->Setup_Version), expected[k]);
+    }
+  }
+}
+
 TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   copy_fixture("loader", folder);
   file_read_on_load = folder / "own.lines";  // no item file: not listed
