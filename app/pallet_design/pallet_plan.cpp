@@ -1,6 +1,5 @@
 #include "app/pallet_design/pallet_plan.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,42 +87,6 @@ void chain_next_picks(sPall_Plan* plan) {
   }
 }
 
-// Clears [at, at + bytes) page by page, leaving alone the pages that read
-// as zero already. A plan is mostly pages its computation never writes (the
-// unused layers and places, most of the base item's slots); in a fresh
-// block they are pages never touched, which a clear would give memory and a
-// fault each. Every byte reads as after a whole clear.
-constexpr uintptr_t PAGE = 4096;
-
-bool all_zero(const char* p, size_t n) { return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0; }
-
-// The end of the page at p, or end when nearer.
-char* page_end(char* p, char* end) {
-  char* next = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) / PAGE + 1) * PAGE);
-  return next < end ? next : end;
-}
-
-void clear_written_pages(void* at, size_t bytes) {
-  char* p = static_cast<char*>(at);
-  char* const end = p + bytes;
-  for (char* next; p < end; p = next) {
-    next = page_end(p, end);
-    if (!all_zero(p, static_cast<size_t>(next - p))) std::memset(p, 0, static_cast<size_t>(next - p));
-  }
-}
-
-// Copies from into to, which reads as zero already: only the pages of to
-// whose bytes of from are not all zero are written.
-void copy_into_cleared(void* to, const void* from, size_t bytes) {
-  char* p = static_cast<char*>(to);
-  char* const end = p + bytes;
-  const char* q = static_cast<const char*>(from);
-  for (char* next; p < end; q += next - p, p = next) {
-    next = page_end(p, end);
-    if (!all_zero(q, static_cast<size_t>(next - p))) std::memcpy(p, q, static_cast<size_t>(next - p));
-  }
-}
-
 }  // namespace
 
 int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
@@ -134,7 +97,7 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
     return -1;
   }
   str_set(plan->name, pattern->Name, ITEM_TEXT_SIZE);
-  copy_into_cleared(&plan->base, base, sizeof plan->base);
+  copy_pages(&plan->base, base, sizeof plan->base);
   repoint_item(&plan->base);
   plan->bring_base = is_switch_on(item_field_value(&plan->base, BASE_FIELD_BRING_BASE)) ? 1 : 0;
   for (int f = 0; f < PAT_FIELD_COUNT; f++)
@@ -177,7 +140,7 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
       plan->extra_z[k] = std::atof(bline_cell(row, LAYERS_COL_EXTRA_Z));
     }
     sPall_Layer* layer = &plan->layers[k];
-    if (d < PALL_MAX_DEFINITIONS) copy_into_cleared(layer, &plan->definitions[d], sizeof *layer);
+    if (d < PALL_MAX_DEFINITIONS) copy_pages(layer, &plan->definitions[d], sizeof *layer);
     layer->z_base = h;
     h = static_cast<float>(h + layer->box_z);
     if (layer->box_count > plan->max_layer_boxes) plan->max_layer_boxes = layer->box_count;
