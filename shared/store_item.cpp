@@ -2,6 +2,7 @@
 #include "shared/ring_storage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -401,4 +402,41 @@ void ongo_bline(const char* label, sBLine row) {
   add_string(guse, " ", sizeof guse);
   add_string(guse, cells, sizeof guse);
   ongo_dll_add(guse);
+}
+
+namespace {
+
+constexpr uintptr_t PAGE = 4096;
+
+bool all_zero(const char* p, size_t n) { return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0; }
+
+// The end of the page at p, or end when nearer.
+char* page_end(char* p, char* end) {
+  char* next = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) / PAGE + 1) * PAGE);
+  return next < end ? next : end;
+}
+
+}  // namespace
+
+void clear_written_pages(void* at, size_t bytes) {
+  char* p = static_cast<char*>(at);
+  char* const end = p + bytes;
+  for (char* next; p < end; p = next) {
+    next = page_end(p, end);
+    if (!all_zero(p, static_cast<size_t>(next - p))) std::memset(p, 0, static_cast<size_t>(next - p));
+  }
+}
+
+void copy_pages(void* to, const void* from, size_t bytes) {
+  char* p = static_cast<char*>(to);
+  char* const end = p + bytes;
+  const char* q = static_cast<const char*>(from);
+  for (char* next; p < end; q += next - p, p = next) {
+    next = page_end(p, end);
+    const size_t n = static_cast<size_t>(next - p);
+    if (!all_zero(q, n))
+      std::memcpy(p, q, n);
+    else if (!all_zero(p, n))
+      std::memset(p, 0, n);
+  }
 }

@@ -222,3 +222,14 @@ ONDARA_API void ongo_bline(const char* label, sBLine row);
 
 // The field definition of a slot, or null when its index is not valid.
 ONDARA_API sTitles* slot_title(sAny_Group* group, const s1P* slot);
+
+// Large blocks (an item, a plan of items and layers) are mostly pages that
+// hold nothing. Clears [at, at + bytes) page by page, leaving alone the
+// pages that read as zero already: pages of fresh memory never touched stay
+// so, costing neither memory nor a fault. Every byte reads as after a whole
+// clear.
+ONDARA_API void clear_written_pages(void* at, size_t bytes);
+// Copies bytes of from into to page by page: a page of to whose bytes of
+// from are all zero is cleared only where it holds something, and left as
+// it is when it reads as zero already. to reads as after a whole copy.
+ONDARA_API void copy_pages(void* to, const void* from, size_t bytes);

@@ -47,7 +47,7 @@ namespace {
 bool is_set(const char* value) { return value != nullptr && value[0] != 0; }
 
 void copy_item(sUser* to, const sUser* from) {
-  std::memcpy(static_cast<void*>(to), from, sizeof(sUser));
+  copy_pages(to, from, sizeof(sUser));
   repoint_item(to);
 }
 

@@ -90,14 +90,14 @@ void chain_next_picks(sPall_Plan* plan) {
 }  // namespace
 
 int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
-  std::memset(static_cast<void*>(plan), 0, sizeof *plan);
+  clear_written_pages(plan, sizeof *plan);
   sUser* base = get_item_by_name(GRP_PALL_BASE, item_field_value(pattern, PAT_FIELD_BASE));
   if (base == nullptr) {
     trace_label("HWOP _FAIL");
     return -1;
   }
   str_set(plan->name, pattern->Name, ITEM_TEXT_SIZE);
-  std::memcpy(static_cast<void*>(&plan->base), base, sizeof plan->base);
+  copy_pages(&plan->base, base, sizeof plan->base);
   repoint_item(&plan->base);
   plan->bring_base = is_switch_on(item_field_value(&plan->base, BASE_FIELD_BRING_BASE)) ? 1 : 0;
   for (int f = 0; f < PAT_FIELD_COUNT; f++)
@@ -140,7 +140,7 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
       plan->extra_z[k] = std::atof(bline_cell(row, LAYERS_COL_EXTRA_Z));
     }
     sPall_Layer* layer = &plan->layers[k];
-    if (d < PALL_MAX_DEFINITIONS) std::memcpy(static_cast<void*>(layer), &plan->definitions[d], sizeof *layer);
+    if (d < PALL_MAX_DEFINITIONS) copy_pages(layer, &plan->definitions[d], sizeof *layer);
     layer->z_base = h;
     h = static_cast<float>(h + layer->box_z);
     if (layer->box_count > plan->max_layer_boxes) plan->max_layer_boxes = layer->box_count;

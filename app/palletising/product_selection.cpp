@@ -409,7 +409,7 @@ int refresh_line_pallette(const char*, int line, int draw) {
   if (pattern == nullptr) return -1;
   refresh_line_camera_columns(line);
   if (&pall_line_patterns[line] != pattern) {
-    std::memcpy(static_cast<void*>(&pall_line_patterns[line]), pattern, sizeof(sUser));
+    copy_pages(&pall_line_patterns[line], pattern, sizeof(sUser));
     repoint_item(&pall_line_patterns[line]);
   }
   const int robot = get_line_robot(line);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <strings.h>
 
@@ -42,8 +43,12 @@ constexpr int UNIT = 1;
 
 int poll_period = MODBUS_POLL_MS;
 
+// A heap copy of the item (freed with std::free): a block of fresh zero
+// pages, of which only those the item's bytes fill are written.
 sUser* copy_of(const sUser* item) {
-  auto* copy = new sUser(*item);
+  auto* copy = static_cast<sUser*>(std::calloc(1, sizeof(sUser)));
+  if (copy == nullptr) throw std::bad_alloc();
+  copy_pages(copy, item, sizeof(sUser));
   return repoint_item(copy);
 }
 
@@ -377,8 +382,8 @@ long Modbus_Gui_FN(const char*, long, sUser*) { return 0; }
 void reset_modbus_links() {
   for (modbus_link& link : modbus_links) {
     link.port.Release();
-    delete link.item;
-    delete link.ethernet;
+    std::free(link.item);
+    std::free(link.ethernet);
     delete[] link.names;
     delete[] link.marks;
     delete[] link.previous;

@@ -218,7 +218,7 @@ int take_alarm_setup(const char* name) {
   if (name == nullptr || name[0] == 0) return -1;
   sUser* item = service_hooks.alarm_item ? service_hooks.alarm_item(name) : nullptr;
   if (item == nullptr) return -1;
-  std::memcpy(static_cast<void*>(&alarm_setup_item), item, sizeof(sUser));
+  copy_pages(&alarm_setup_item, item, sizeof(sUser));
   repoint_item(&alarm_setup_item);
   // The entries are the new item's rows, none raised yet: the next scan
   // makes them anew, so no entry of the item before is shown or counted.

@@ -57,7 +57,7 @@ void set_language(int n) {
   if (sUser* item = service_hooks.language_item ? service_hooks.language_item(name) : nullptr) {
     dll_trace_text("LANG LOAD", item->Name);
     const bool was_rtl = is_rtl_language(&Plint_Lang);
-    std::memcpy(static_cast<void*>(&Plint_Lang), item, sizeof(sUser));
+    copy_pages(&Plint_Lang, item, sizeof(sUser));
     repoint_item(&Plint_Lang);
     const bool rtl = is_rtl_language(&Plint_Lang);
     if (front) front->BiDiMode = rtl ? bdRightToLeft : bdLeftToRight;

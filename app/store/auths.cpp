@@ -22,7 +22,7 @@ int take_auths_item(const char* name) {
   if (name == nullptr || name[0] == 0) return 0;
   sUser* item = get_item_by_name(GRP_AUTHS, name);
   if (item == nullptr) return 0;
-  std::memcpy(static_cast<void*>(&auths_item), item, sizeof(sUser));
+  copy_pages(&auths_item, item, sizeof(sUser));
   repoint_item(&auths_item);
   return 1;
 }

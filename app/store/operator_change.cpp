@@ -32,7 +32,7 @@ namespace {
 // told he may not have them.
 void change_operator(sUser* item) {
   if (item) {
-    std::memcpy(static_cast<void*>(&operator_item), item, sizeof(sUser));
+    copy_pages(&operator_item, item, sizeof(sUser));
     repoint_item(&operator_item);
     log_event_texts_b(EV_USER_ON, operator_item.Name, "");
     show_org_tab(is_authorized_for_setup(0) ? 1 : 0);

@@ -53,7 +53,7 @@ void assemble_groups() {
     ask_new_setup();
     return;
   }
-  std::memcpy(static_cast<void*>(&Plint_Setup), setup, sizeof(sUser));
+  copy_pages(&Plint_Setup, setup, sizeof(sUser));
   repoint_item(&Plint_Setup);
   dll_trace_text("Startup File ", Plint_Setup.Name);
   set_group_folders_and_load();

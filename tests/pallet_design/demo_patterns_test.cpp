@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +84,39 @@ TEST_F(DemoLayouts, EveryBoxOfEveryLayoutLiesOnItsPalletAndOnNoOther) {
     EXPECT_GE(layouts, 1) << pattern->Name;
     if (std::string(pattern->Name) == "Cartons_Paper") {
       EXPECT_EQ(layouts, 2);
+    }
+  }
+}
+
+// A plan reads the same byte for byte whatever its memory held before: all
+// zero, every byte set, or the plan of another pattern (the clear leaves
+// alone only the pages that read as zero already).
+TEST_F(DemoLayouts, EveryPatternsPlanIsTheSameWhateverItsMemoryHeldBefore) {
+  const int patterns = num_items_in_group(GRP_PALLETTE);
+  ASSERT_GE(patterns, 2);
+  auto plan = std::make_unique<sPall_Plan>();
+  auto whole = std::make_unique<sPall_Plan>();
+  char* bytes = reinterpret_cast<char*>(plan.get());
+  for (int i = 0; i < patterns; i++) {
+    sUser* pattern = get_item_by_name(GRP_PALLETTE, get_item_by_index(GRP_PALLETTE, i)->Name);
+    ASSERT_NE(pattern, nullptr);
+    sUser* other = get_item_by_name(GRP_PALLETTE, get_item_by_index(GRP_PALLETTE, (i + 1) % patterns)->Name);
+    std::memset(bytes, 0, sizeof(sPall_Plan));
+    ASSERT_EQ(compute_pall_plan(pattern, plan.get(), -1), 0) << pattern->Name;
+    std::memcpy(static_cast<void*>(whole.get()), bytes, sizeof(sPall_Plan));
+    ASSERT_GT(whole->layer_count, 0) << pattern->Name;
+    const struct {
+      const char* held;
+      std::function<void()> fill;
+    } before[] = {
+        {"every byte set", [&] { std::memset(bytes, 0xAB, sizeof(sPall_Plan)); }},
+        {"another pattern's plan", [&] { ASSERT_EQ(compute_pall_plan(other, plan.get(), -1), 0); }},
+        {"its own plan", [] {}},
+    };
+    for (const auto& b : before) {
+      b.fill();
+      ASSERT_EQ(compute_pall_plan(pattern, plan.get(), -1), 0) << pattern->Name;
+      EXPECT_EQ(std::memcmp(bytes, whole.get(), sizeof(sPall_Plan)), 0) << pattern->Name << " after " << b.held;
     }
   }
 }

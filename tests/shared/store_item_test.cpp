@@ -1,6 +1,7 @@
 #include "shared/store_item.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "tests/shared/process_memory.h"
 
 namespace {
 
@@ -258,6 +260,69 @@ TEST(StoreItemTrace, RowTraceListsTheNonEmptyCells) {
   ongo_bline("Row", row);
   EXPECT_EQ(traced.size(), 1u);
   store_zero_functions(cKey_Base{});
+}
+
+// The page-wise clear and copy give the bytes of a whole memset and memcpy
+// whatever each page of source and target holds, on a block that begins and
+// ends inside a page.
+TEST(PageWiseCopies, ReadAsTheWholeClearAndCopy) {
+  constexpr size_t PAGE = 4096, PAGES = 8, START = 100, BYTES = PAGES * PAGE - 300;
+  struct Page {
+    const char* what;
+    int source;  // -1 all zero, else the offset in the page of one set byte (PAGE: every byte)
+    int target;
+  };
+  const Page pages[PAGES] = {
+      {"both zero", -1, -1},          {"source zero, target set", -1, static_cast<int>(PAGE)},
+      {"source set, target zero", static_cast<int>(PAGE), -1},
+      {"both set", static_cast<int>(PAGE), static_cast<int>(PAGE)},
+      {"one byte at the page's end", static_cast<int>(PAGE - 1), -1},
+      {"one target byte at the page's end", -1, static_cast<int>(PAGE - 1)},
+      {"one byte each at the beginning", 0, 0},
+      {"source zero, target set at the block's end", -1, static_cast<int>(PAGE - 250)},
+  };
+  std::vector<char> source(PAGES * PAGE + PAGE), target(source.size()), whole(source.size());
+  char* const src = source.data() + (PAGE - reinterpret_cast<uintptr_t>(source.data()) % PAGE) % PAGE;
+  char* const dst = target.data() + (PAGE - reinterpret_cast<uintptr_t>(target.data()) % PAGE) % PAGE;
+  std::memset(source.data(), 0, source.size());
+  std::memset(target.data(), 0, target.size());
+  for (size_t i = 0; i < PAGES; i++) {
+    const auto fill = [&](char* base, int at) {
+      if (at == static_cast<int>(PAGE)) std::memset(base + i * PAGE, 0x5A, PAGE);
+      else if (at >= 0) base[i * PAGE + at] = static_cast<char>(0x11 + i);
+    };
+    fill(src, pages[i].source);
+    fill(dst, pages[i].target);
+  }
+  const std::vector<char> before = target;
+  whole = target;
+  char* const whole_dst = whole.data() + (dst - target.data());
+  std::memcpy(whole_dst + START, src + START, BYTES);
+  copy_pages(dst + START, src + START, BYTES);
+  for (size_t i = 0; i < PAGES; i++)
+    EXPECT_EQ(std::memcmp(dst + i * PAGE, whole_dst + i * PAGE, PAGE), 0) << "copy, page " << i << ": " << pages[i].what;
+  EXPECT_EQ(target, whole);
+
+  target = before;
+  whole = before;
+  std::memset(whole_dst + START, 0, BYTES);
+  clear_written_pages(dst + START, BYTES);
+  for (size_t i = 0; i < PAGES; i++)
+    EXPECT_EQ(std::memcmp(dst + i * PAGE, whole_dst + i * PAGE, PAGE), 0) << "clear, page " << i << ": " << pages[i].what;
+  EXPECT_EQ(target, whole);
+}
+
+// A block of fresh pages the clear and a copy of zeros leave without memory.
+TEST(PageWiseCopies, FreshPagesStayWithoutMemory) {
+  constexpr size_t BYTES = 16u << 20;
+  void* block = mmap(nullptr, BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  std::vector<char> zeros(BYTES / 16);
+  const long held = held_bytes();
+  clear_written_pages(block, BYTES);
+  for (size_t at = 0; at < BYTES; at += zeros.size()) copy_pages(static_cast<char*>(block) + at, zeros.data(), zeros.size());
+  EXPECT_LT(held_bytes() - held, static_cast<long>(BYTES / 8));
+  munmap(block, BYTES);
 }
 
 }  // namespace
