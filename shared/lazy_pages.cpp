@@ -126,6 +126,16 @@ Block* block_of(const void* at) {
   return a < found->first + b->bytes ? b : nullptr;
 }
 
+// The block whose record r starts at `at` (under the lock), and r and its
+// offset in the block; null where `at` is no record's start.
+Block* record_at(const void* at, size_t* r, size_t* offset) {
+  Block* b = block_of(at);
+  if (b == nullptr) return nullptr;
+  *offset = static_cast<size_t>(static_cast<const char*>(at) - b->base);
+  *r = *offset / b->record_length;
+  return *offset % b->record_length == 0 && *r < b->forms.size() ? b : nullptr;
+}
+
 size_t page_index(const Block& b, const void* at) {
   return static_cast<size_t>(static_cast<const char*>(at) - b.base) / page_size();
 }
@@ -378,11 +388,9 @@ int lazy_discard(void* record) {
   int kind = 0;
   {
     std::lock_guard<std::mutex> hold(layer().lock);
-    Block* b = block_of(record);
+    size_t r = 0, offset = 0;
+    Block* b = record_at(record, &r, &offset);
     if (b == nullptr) return 0;
-    const auto offset = static_cast<size_t>(at - b->base);
-    const size_t r = offset / b->record_length;
-    if (offset % b->record_length != 0 || r >= b->forms.size()) return 0;
     kind = b->fd == layer().fds[LAZY_PAGES_ANY] ? LAZY_PAGES_ANY : LAZY_PAGES_USER_ONLY;
     free_form(&b->forms[r]);
     b->forms[r] = Form{};
@@ -500,11 +508,9 @@ int lazy_put(void* record, const void* bytes, size_t used) {
   Spans direct, behind;
   {
     std::lock_guard<std::mutex> hold(layer().lock);
-    Block* b = block_of(record);
+    size_t r = 0, offset = 0;
+    Block* b = record_at(record, &r, &offset);
     if (b == nullptr) return 0;
-    const size_t offset = static_cast<size_t>(to - b->base);
-    const size_t r = offset / b->record_length;
-    if (offset % b->record_length != 0 || r >= b->forms.size()) return 0;
     used = std::min(used, b->record_length);
     if (!b->has_template) {
       b->templ.assign(static_cast<const uint8_t*>(bytes),

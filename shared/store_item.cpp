@@ -1,6 +1,8 @@
 #include "shared/store_item.h"
 #include "shared/ring_storage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -406,13 +408,17 @@ void ongo_bline(const char* label, sBLine row) {
 
 namespace {
 
-constexpr uintptr_t PAGE = 4096;
+// The system's page: the unit in which untouched memory costs nothing.
+uintptr_t page_bytes() {
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
 
 bool all_zero(const char* p, size_t n) { return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0; }
 
 // The end of the page at p, or end when nearer.
 char* page_end(char* p, char* end) {
-  char* next = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) / PAGE + 1) * PAGE);
+  char* next = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) / page_bytes() + 1) * page_bytes());
   return next < end ? next : end;
 }
 

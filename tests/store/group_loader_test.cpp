@@ -106,6 +106,12 @@ std::vector<std::string> cells(S0buffer* rows) {
 
 sUser* item_at(int i) { return repoint_item(static_cast<sUser*>(position_in_buffer(&fixture_group.items, i))); }
 
+// A ring of the case's own, its storage given back when the case ends.
+struct Ring_Released {
+  S0buffer* ring;
+  ~Ring_Released() { release_buffer(ring); }
+};
+
 class GroupLoader : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -464,10 +470,7 @@ TEST_F(GroupLoader, LoadCallbacksSeeEveryItemsVersionAndFillNoPageTheyDoNotRead)
     sAny_Group group = fixture_group;
     group.callback = c.callback;
     group.items = heap_buffer("Versions", sizeof(sUser), 0);
-    struct Release {
-      S0buffer* ring;
-      ~Release() { release_buffer(ring); }
-    } release{&group.items};
+    Ring_Released release{&group.items};
     load_group_items(&group, 60);
     ASSERT_EQ(num_in_buffer(&group.items), n);
     const bool lazy = is_lazy_block(group.items.data) != 0;
@@ -500,11 +503,7 @@ TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   sAny_Group group = fixture_group;
   group.callback = read_a_file_on_load;
   group.items = heap_buffer("Reading", sizeof(sUser), 0);
-  // The ring is the test's own: its storage goes when the test ends.
-  struct Release {
-    S0buffer* ring;
-    ~Release() { release_buffer(ring); }
-  } release{&group.items};
+  Ring_Released release{&group.items};
   load_group_items(&group, 60);
   ASSERT_EQ(num_in_buffer(&group.items), 4);
   std::vector<std::string> expected;
