@@ -15,6 +15,7 @@
 
 #include "shared/lazy_pages.h"
 #include "shared/ring_storage.h"
+#include "tests/shared/lazy_pages_modes.h"
 
 namespace {
 
@@ -400,14 +401,7 @@ TEST(RingBufferStorage, ReservedStorageCostsOnlyWhatIsWritten) {
 }
 
 namespace {
-class CarvedStorage : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    set_lazy_pages_mode(GetParam());
-    if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
-  }
-  void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }
-};
+class CarvedStorage : public Lazy_Pages_Modes {};
 
 struct Wide_Row {
   char text[1000];
