@@ -13,7 +13,8 @@
 // frames would hide the windows' mapping), for example
 //   Xvfb :98 -screen 0 1400x1000x24 & DISPLAY=:98 taskset -c 2-5 build/bench/startup_window [pairs] [program]
 // (7 pairs by default; the program is the build's, or another build of it
-// given, to compare two builds each beside its bare window in one run).
+// given; a second build given after it is started in the same rounds, so
+// that two builds are compared beside the same bare windows in one run).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -262,9 +263,23 @@ fs::path fresh_demo(const fs::path& base, int n) {
 
 }  // namespace
 
+// One program's figures over the rounds.
+struct Series {
+  std::vector<double> shown, splash, beyond, cpu;
+  void add(const Started& p, double bare_shown) {
+    shown.push_back(p.shown_ms);
+    splash.push_back(p.splash_ms);
+    beyond.push_back(p.shown_ms - bare_shown - SPLASH_MS);
+    cpu.push_back(p.cpu_ms);
+  }
+};
+
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   const fs::path program = argc > 2 ? fs::path(argv[2]) : fs::path(DUROVAZOD_PROGRAM);
+  // A second build, started in the same rounds beside the same bare window.
+  const fs::path other = argc > 3 ? fs::path(argv[3]) : fs::path();
+  const bool two = !other.empty();
   Damage_Link x;
   if (!getenv("DISPLAY") || !x.open()) {
     fprintf(stderr, "startup_window: needs an X server with DAMAGE on DISPLAY\n");
@@ -283,38 +298,61 @@ int main(int argc, char** argv) {
     if (!fgets(load_before, sizeof load_before, f)) load_before[0] = 0;
     fclose(f);
   }
-  std::vector<double> program_ms, bare_ms, splash_ms, beyond_ms, program_cpu, bare_cpu;
+  std::vector<double> bare_ms, bare_cpu;
+  Series first, second;
   int warnings = 0;
-  printf("pair  first    program  (splash)  bare   beyond the floor   CPU: program  bare\n");
+  printf("pair  first    program  (splash)  bare   beyond the floor   CPU: program  bare%s\n",
+         two ? "   | other  (splash)  beyond   CPU" : "");
   for (int i = 0; i < pairs; ++i) {
     const fs::path copy = fresh_demo(base, i);
+    const fs::path other_copy = two ? fresh_demo(base, pairs + i) : fs::path();
     const fs::path bare_folder = base / ("bare_" + std::to_string(i));
     fs::create_directories(bare_folder);
-    Started p, b;
-    if (i % 2 == 0) {
+    Started p, o, b;
+    // The order turns each round: program (other) bare, then bare (other)
+    // program, and with two builds the other one first every third round.
+    const int turn = i % (two ? 3 : 2);
+    if (!two) {
+      if (turn == 0) {
+        p = start_and_watch(x, program, copy, true);
+        b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
+      } else {
+        b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
+        p = start_and_watch(x, program, copy, true);
+      }
+    } else if (turn == 0) {
       p = start_and_watch(x, program, copy, true);
+      o = start_and_watch(x, other, other_copy, true);
       b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
+    } else if (turn == 1) {
+      b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
+      p = start_and_watch(x, program, copy, true);
+      o = start_and_watch(x, other, other_copy, true);
     } else {
+      o = start_and_watch(x, other, other_copy, true);
       b = start_and_watch(x, BARE_QT_PROGRAM, bare_folder, false);
       p = start_and_watch(x, program, copy, true);
     }
     fs::remove_all(copy);
+    if (two) fs::remove_all(other_copy);
     fs::remove_all(bare_folder);
-    if (p.shown_ms < 0 || b.shown_ms < 0) {
+    if (p.shown_ms < 0 || b.shown_ms < 0 || (two && o.shown_ms < 0)) {
       fprintf(stderr, "startup_window: a window was not shown within %d ms\n", SHOWN_LIMIT_MS);
       fs::remove_all(base);
       return 1;
     }
-    warnings += p.stderr_lines;
-    const double beyond = p.shown_ms - b.shown_ms - SPLASH_MS;
-    printf("%4d  %-7s %7.0f  (%6.0f) %6.0f  %7.0f ms          %7.0f %5.0f ms\n", i + 1, i % 2 ? "bare" : "program",
-           p.shown_ms, p.splash_ms, b.shown_ms, beyond, p.cpu_ms, b.cpu_ms);
-    program_cpu.push_back(p.cpu_ms);
+    warnings += p.stderr_lines + o.stderr_lines;
+    const char* first_started = turn == 0 ? "program" : turn == 1 ? "bare" : "other";
+    printf("%4d  %-7s %7.0f  (%6.0f) %6.0f  %7.0f ms          %7.0f %5.0f ms", i + 1, first_started, p.shown_ms,
+           p.splash_ms, b.shown_ms, p.shown_ms - b.shown_ms - SPLASH_MS, p.cpu_ms, b.cpu_ms);
+    if (two)
+      printf("   | %6.0f  (%6.0f) %6.0f ms %5.0f ms", o.shown_ms, o.splash_ms, o.shown_ms - b.shown_ms - SPLASH_MS,
+             o.cpu_ms);
+    printf("\n");
     bare_cpu.push_back(b.cpu_ms);
-    program_ms.push_back(p.shown_ms);
     bare_ms.push_back(b.shown_ms);
-    splash_ms.push_back(p.splash_ms);
-    beyond_ms.push_back(beyond);
+    first.add(p, b.shown_ms);
+    if (two) second.add(o, b.shown_ms);
   }
   char load_after[64] = "";
   if (FILE* f = fopen("/proc/loadavg", "r")) {
@@ -325,10 +363,13 @@ int main(int argc, char** argv) {
   load_after[strcspn(load_after, "\n")] = 0;
   printf("medians of %d: program %.0f ms (its splash drawn at %.0f ms), bare Qt window %.0f ms, "
          "floor %.0f ms, beyond the floor %.0f ms\n",
-         pairs, median(program_ms), median(splash_ms), median(bare_ms), median(bare_ms) + SPLASH_MS,
-         median(beyond_ms));
-  printf("CPU until shown, medians: program %.0f ms, bare Qt window %.0f ms\n", median(program_cpu), median(bare_cpu));
-  printf("load %s -> %s; lines on the program's standard error: %d\n", load_before, load_after, warnings);
+         pairs, median(first.shown), median(first.splash), median(bare_ms), median(bare_ms) + SPLASH_MS,
+         median(first.beyond));
+  if (two)
+    printf("the other build: %.0f ms (its splash drawn at %.0f ms), beyond the floor %.0f ms, CPU %.0f ms\n",
+           median(second.shown), median(second.splash), median(second.beyond), median(second.cpu));
+  printf("CPU until shown, medians: program %.0f ms, bare Qt window %.0f ms\n", median(first.cpu), median(bare_cpu));
+  printf("load %s -> %s; lines on the programs' standard error: %d\n", load_before, load_after, warnings);
   fs::remove_all(base);
   return 0;
 }

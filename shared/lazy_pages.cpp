@@ -11,6 +11,7 @@
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -211,16 +213,41 @@ void fill(int fd, char* page) {
   answer(fd, page, any ? content.data() : nullptr);
 }
 
+// After a fault the handler looks for the next one this long before it
+// sleeps: a thread that reads a record mostly touches its next page within
+// microseconds, and waking a sleeping handler (and the idle processor it
+// sleeps on) costs more than the page's filling, all of it time the
+// faulting thread waits.
+constexpr auto KEEP_LOOKING = std::chrono::microseconds(200);
+
+// Looking on is only worth it where the handler has a processor of its own:
+// on one processor it would hold the one the faulting thread waits for.
+bool may_look_on() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
 void handle_faults(int fd) {
+  pthread_setname_np(pthread_self(), LAZY_HANDLER_NAME);
+  const bool look_on = may_look_on();
+  auto look_until = std::chrono::steady_clock::time_point::min();
   for (;;) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return;
     uffd_msg msg{};
     const ssize_t got = read(fd, &msg, sizeof msg);
+    if (got < 0) {
+      // The descriptor does not block: no fault waits now.
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && look_on && std::chrono::steady_clock::now() < look_until) continue;
+      pollfd waiting{fd, POLLIN, 0};
+      if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return;
+      continue;
+    }
     if (got != static_cast<ssize_t>(sizeof msg)) continue;
     if (msg.event != UFFD_EVENT_PAGEFAULT) continue;
     const uintptr_t at = msg.arg.pagefault.address & ~(uintptr_t{page_size()} - 1);
     fill(fd, reinterpret_cast<char*>(at));
+    if (look_on) look_until = std::chrono::steady_clock::now() + KEEP_LOOKING;
   }
 }
 

@@ -12,6 +12,11 @@
 
 #include "shared/ondara_api.h"
 
+// The fault handler's threads carry this name. After a fault a handler
+// looks for the next one for a fraction of a millisecond, then sleeps until
+// one comes.
+inline constexpr char LAZY_HANDLER_NAME[] = "lazy pages";
+
 // How the layer may work: LAZY_PAGES_OFF writes records whole,
 // LAZY_PAGES_ANY takes a handler of every fault (else one of faults in the
 // program's own code only), LAZY_PAGES_USER_ONLY only the latter (the

@@ -437,11 +437,22 @@ void copy_pages(void* to, const void* from, size_t bytes) {
   char* p = static_cast<char*>(to);
   char* const end = p + bytes;
   const char* q = static_cast<const char*>(from);
+  // A page of from that is filled on first touch and not filled yet is read
+  // from its record's compact form: the copy neither waits for its filling
+  // nor makes it resident (a whole item copied out of a ring met a fault at
+  // each of its 145 pages, mostly of zeros).
+  static thread_local std::vector<char> unfilled;
   for (char* next; p < end; q += next - p, p = next) {
     next = page_end(p, end);
     const size_t n = static_cast<size_t>(next - p);
-    if (!all_zero(q, n))
-      std::memcpy(p, q, n);
+    const char* source = q;
+    if (!lazy_page_filled(q) || !lazy_page_filled(q + n - 1)) {
+      unfilled.resize(page_bytes());
+      lazy_read(q, unfilled.data(), n);
+      source = unfilled.data();
+    }
+    if (!all_zero(source, n))
+      std::memcpy(p, source, n);
     else if (!all_zero(p, n))
       std::memset(p, 0, n);
   }

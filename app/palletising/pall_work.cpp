@@ -108,7 +108,8 @@ const char* const measurement_group_names[] = {"List_of_Mesurement_Faces", "Font
 namespace {
 
 void copy_item(sUser* to, const sUser* from) {
-  std::memcpy(static_cast<void*>(to), from, sizeof(sUser));
+  // Page by page: the item's empty pages are neither read nor written.
+  copy_pages(to, from, sizeof(sUser));
   repoint_item(to);
 }
 

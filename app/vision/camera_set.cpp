@@ -171,7 +171,7 @@ long Vision_Gui_FN(const char*, long code, sUser* item) {
   if (code == GUI_LOADED && item != nullptr) {
     const char* wanted = get_item_field_value(repoint_item(&Plint_Setup_Application), "Vision:", 0);
     if (wanted != nullptr && strcasecmp(item->Name, wanted) == 0) {
-      std::memcpy(static_cast<void*>(&vision_item), item, sizeof(sUser));
+      copy_pages(&vision_item, item, sizeof(sUser));
       repoint_item(&vision_item);
       trace_pair("Load Vision", item->Name);
     } else {

@@ -1,14 +1,21 @@
 #include "shared/ring_buffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/lazy_pages.h"
 #include "shared/ring_storage.h"
+#include "tests/shared/lazy_pages_modes.h"
 
 namespace {
 
@@ -394,14 +401,7 @@ TEST(RingBufferStorage, ReservedStorageCostsOnlyWhatIsWritten) {
 }
 
 namespace {
-class CarvedStorage : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    set_lazy_pages_mode(GetParam());
-    if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
-  }
-  void TearDown() override { set_lazy_pages_mode(LAZY_PAGES_ANY); }
-};
+class CarvedStorage : public Lazy_Pages_Modes {};
 
 struct Wide_Row {
   char text[1000];
@@ -544,6 +544,56 @@ TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
   EXPECT_LT(pages * sysconf(_SC_PAGESIZE) / n, 1024) << "bytes resident per block";
   EXPECT_EQ(static_cast<Wide_Row*>(position_in_buffer(&blocks[n - 1], 2))->cells[50], -9);
   for (S0buffer& b : blocks) release_buffer(&b);
+}
+
+namespace {
+// For each of the process's threads of that name, whether it sleeps until
+// something comes: blocked in poll (the system call it is in, as the
+// system tells it).
+std::vector<bool> threads_named_wait_in_poll(const std::string& name) {
+  std::vector<bool> waiting;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string task_name;
+    std::getline(comm, task_name);
+    if (task_name != name) continue;
+    std::ifstream syscall(task.path() / "syscall");
+    std::string call;
+    syscall >> call;
+    waiting.push_back(call == std::to_string(SYS_poll) || call == std::to_string(SYS_ppoll));
+  }
+  return waiting;
+}
+}  // namespace
+
+// The fault handler answers a run of faults with the records' bytes and
+// then sleeps again: it looks for further faults only for a moment.
+TEST_P(CarvedStorage, HandlerSleepsAgainAfterARunOfFaults) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler";
+  constexpr int capacity = 160, rows_put = 151;
+  S0buffer rows = heap_buffer("carved", sizeof(Wide_Row), capacity);
+  rows.data = static_cast<char*>(carve_lazy_storage(rows.capacity, rows.record_length));
+  ASSERT_NE(rows.data, nullptr);
+  std::vector<Wide_Row> put;
+  for (int i = 0; i < rows_put; i++) put.push_back(wide_row(i + 1));
+  ASSERT_EQ(lazy_put(rows.data, put.data(), put.size() * sizeof(Wide_Row)), 1);
+  rows.count = rows.write_index = rows_put;
+  // Every page is met for the first time here, one after the other.
+  for (int i = 0; i < rows_put; i++) {
+    const auto* got = static_cast<Wide_Row*>(position_in_buffer(&rows, i));
+    ASSERT_NE(got, nullptr) << "row " << i;
+    ASSERT_EQ(std::memcmp(got, &put[static_cast<size_t>(i)], sizeof(Wide_Row)), 0) << "row " << i;
+  }
+  auto all_wait = [](const std::vector<bool>& w) { return std::all_of(w.begin(), w.end(), [](bool b) { return b; }); };
+  std::vector<bool> waiting = threads_named_wait_in_poll(LAZY_HANDLER_NAME);
+  ASSERT_FALSE(waiting.empty()) << "no thread named " << LAZY_HANDLER_NAME;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!all_wait(waiting) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waiting = threads_named_wait_in_poll(LAZY_HANDLER_NAME);
+  }
+  EXPECT_TRUE(all_wait(waiting)) << "a handler still looks for faults";
+  release_buffer(&rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, CarvedStorage,

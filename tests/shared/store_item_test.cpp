@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/lazy_pages.h"
+#include "shared/ring_buffer.h"
+#include "shared/ring_storage.h"
+#include "shared/text_utils.h"
+#include "tests/shared/lazy_pages_modes.h"
 #include "tests/shared/process_memory.h"
 
 namespace {
@@ -324,5 +329,49 @@ TEST(PageWiseCopies, FreshPagesStayWithoutMemory) {
   EXPECT_LT(held_bytes() - held, static_cast<long>(BYTES / 8));
   munmap(block, BYTES);
 }
+
+// A record whose pages are filled on first touch is copied page by page
+// from its compact form: the copy reads as a whole copy and fills none of
+// the record's pages it had not filled (a copied item met a fault at each
+// of its pages before).
+class PageWiseCopyOfLazyRecords : public Lazy_Pages_Modes {};
+
+TEST_P(PageWiseCopyOfLazyRecords, CopyReadsAsWholeAndFillsNoPage) {
+  constexpr size_t PAGE = 4096;
+  S0buffer ring = heap_buffer("lazy copy", sizeof(sUser), 3);
+  ring.data = static_cast<char*>(reserve_lazy_storage(ring.capacity, ring.record_length));
+  ASSERT_NE(ring.data, nullptr);
+  // The first record is the block's template; the second differs from it
+  // in its name, a row far inside and its last byte, and begins inside a page.
+  auto first = new_item();
+  auto second = new_item();
+  str_set(first->Name, "Template", sizeof first->Name);
+  str_set(second->Name, "Copied", sizeof second->Name);
+  char* const second_bytes = reinterpret_cast<char*>(second.get());
+  std::memset(second_bytes + 300000, 0x7F, 5000);
+  second_bytes[sizeof(sUser) - 1] = 0x33;
+  char* const record = ring.data + sizeof(sUser);
+  ASSERT_NE(reinterpret_cast<uintptr_t>(record) % PAGE, 0u);
+  ASSERT_EQ(lazy_put(ring.data, first.get(), sizeof(sUser)), 1);
+  ASSERT_EQ(lazy_put(record, second.get(), sizeof(sUser)), 1);
+  // One page of it read already: it is copied as it stands.
+  const char* const read_page = record + 302000;
+  EXPECT_EQ(*read_page, 0x7F);
+  // The target holds other bytes, in pages the source has empty too.
+  auto target = new_item();
+  std::memset(reinterpret_cast<char*>(target.get()) + 100000, 0x44, 200000);
+  copy_pages(target.get(), record, sizeof(sUser));
+  EXPECT_EQ(std::memcmp(target.get(), second.get(), sizeof(sUser)), 0);
+  EXPECT_STREQ(target->Name, "Copied");
+  const auto page_of = [&](const char* at) { return reinterpret_cast<uintptr_t>(at) / PAGE; };
+  int filled = 0;
+  for (const char* at = record; at < record + sizeof(sUser); at += PAGE)
+    if (page_of(at) != page_of(read_page) && lazy_page_filled(at)) filled++;
+  EXPECT_EQ(filled, 0) << "pages of the record filled by the copy";
+  release_buffer(&ring);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, PageWiseCopyOfLazyRecords,
+                         ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
 
 }  // namespace
