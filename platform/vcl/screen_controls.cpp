@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "platform/vcl/vcl_qt.h"
@@ -193,12 +195,34 @@ void paint_bar3d(QPainter* p, const QRect& front, int depth, int angle) {
 }
 
 // Background pictures by path, loaded once: a chart repaints often and the
-// pictures of the cell plans do not change while the program runs.
+// pictures of the cell plans do not change while the program runs. A picture
+// is read and decoded on a thread of its own from the moment a chart is given
+// it, so that the window thread finds it ready at the chart's first paint.
+struct Background {
+  std::future<QImage> reading;
+  QImage image;
+};
+
+std::map<QString, Background>& backgrounds() {
+  static std::map<QString, Background> pictures;
+  return pictures;
+}
+
+void start_background(const QString& path) {
+  auto [it, added] = backgrounds().try_emplace(path);
+  if (!added) return;
+  try {
+    it->second.reading = std::async(std::launch::async, [path] { return QImage(path); });
+  } catch (const std::system_error&) {
+    it->second.image = QImage(path);  // no thread to be had
+  }
+}
+
 const QImage& chart_background(const QString& path) {
-  static std::map<QString, QImage> loaded;
-  auto it = loaded.find(path);
-  if (it == loaded.end()) it = loaded.emplace(path, QImage(path)).first;
-  return it->second;
+  start_background(path);
+  Background& b = backgrounds().at(path);
+  if (b.reading.valid()) b.image = b.reading.get();
+  return b.image;
 }
 
 }  // namespace
@@ -869,6 +893,7 @@ int TScreen::Height() const {
 
 void TRChart::SetBackgroundImage(const String& path) {
   background_path_ = path;
+  if (!path.IsEmpty()) start_background(qs(path));
   if (AutoRedraw) w_->update();
 }
 
