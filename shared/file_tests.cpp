@@ -35,6 +35,30 @@ std::string glob_pattern(const char* path, bool fold_case) {
   return p;
 }
 
+std::string with_slashes(const char* path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// The length of the path's leading folders, each up to a "/", that exist as
+// written and hold no wildcard. A search without regard to case matches only
+// the names after them: it reads no folder above the first name that is not
+// as written (a folder above the group folders reads hundreds of names), and a
+// folder that exists as written is the one taken.
+size_t written_folders(const std::string& path) {
+  size_t kept = 0;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat st {};
+    if (folder.find_first_of("*?") != std::string::npos || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      break;
+    kept = slash + 1;
+  }
+  return kept;
+}
+
 // The first entry matching the path, written as or without regard to case,
 // that passes the test.
 template <class Test>
@@ -53,7 +77,15 @@ bool find_entry(const char* path, Test wanted, std::string* found_path = nullptr
   for (bool fold : {false, true}) {
     glob_t found{};
     bool hit = false;
-    if (glob(glob_pattern(path, fold).c_str(), GLOB_NOSORT | GLOB_PERIOD, nullptr, &found) == 0) {
+    std::string pattern;
+    if (fold) {
+      const std::string slashed = with_slashes(path);
+      const size_t kept = written_folders(slashed);
+      pattern = glob_pattern(slashed.substr(0, kept).c_str(), false) + glob_pattern(slashed.c_str() + kept, true);
+    } else {
+      pattern = glob_pattern(path, false);
+    }
+    if (glob(pattern.c_str(), GLOB_NOSORT | GLOB_PERIOD, nullptr, &found) == 0) {
       for (size_t i = 0; i < found.gl_pathc && !hit; i++) {
         struct stat st {};
         hit = stat(found.gl_pathv[i], &st) == 0 && wanted(st);

@@ -21,10 +21,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/vcl/vcl_qt.h"
@@ -193,12 +197,57 @@ void paint_bar3d(QPainter* p, const QRect& front, int depth, int angle) {
 }
 
 // Background pictures by path, loaded once: a chart repaints often and the
-// pictures of the cell plans do not change while the program runs.
+// pictures of the cell plans do not change while the program runs. A picture
+// is read and decoded on a thread of its own from the moment a chart is given
+// it, so that the window thread finds it ready at the chart's first paint.
+struct Background {
+  std::future<QImage> reading;
+  pid_t reader = 0;  // the process whose thread reads it
+  QImage image;
+};
+
+struct Backgrounds {
+  std::map<QString, Background> pictures;
+  // A reading still under way ends before the libraries it uses go; a copy
+  // of the process made by fork has no reading threads to wait for.
+  ~Backgrounds() {
+    for (auto& entry : pictures)
+      if (entry.second.reading.valid() && entry.second.reader == getpid()) entry.second.reading.wait();
+  }
+};
+
+std::map<QString, Background>& backgrounds() {
+  static Backgrounds all;
+  return all.pictures;
+}
+
+void start_background(const QString& path) {
+  auto [it, added] = backgrounds().try_emplace(path);
+  if (!added) return;
+  std::promise<QImage> read;
+  std::future<QImage> reading = read.get_future();
+  try {
+    std::thread([path, read = std::move(read)]() mutable { read.set_value(QImage(path)); }).detach();
+  } catch (const std::system_error&) {
+    it->second.image = QImage(path);  // no thread to be had
+    return;
+  }
+  it->second.reading = std::move(reading);
+  it->second.reader = getpid();
+}
+
 const QImage& chart_background(const QString& path) {
-  static std::map<QString, QImage> loaded;
-  auto it = loaded.find(path);
-  if (it == loaded.end()) it = loaded.emplace(path, QImage(path)).first;
-  return it->second;
+  start_background(path);
+  Background& b = backgrounds().at(path);
+  if (b.reading.valid()) {
+    if (b.reader == getpid()) {
+      b.image = b.reading.get();
+    } else {
+      b.reading = {};  // a copy made by fork: the reading stayed with the process it was started in
+      b.image = QImage(path);
+    }
+  }
+  return b.image;
 }
 
 }  // namespace
@@ -869,6 +918,7 @@ int TScreen::Height() const {
 
 void TRChart::SetBackgroundImage(const String& path) {
   background_path_ = path;
+  if (!path.IsEmpty()) start_background(qs(path));
   if (AutoRedraw) w_->update();
 }
 

@@ -1342,9 +1342,11 @@ void TPageControl::size_hidden_pages() {
 
 // A tab hidden from the row is also passed over by its arrow keys (the bar's
 // tab is disabled; the page itself keeps its state).
+// Either is set only when it changes: Qt lays the row out again at every
+// setting of the enabled state, the same one too.
 static void show_tab(QTabWidget* tw, int index, bool shown) {
-  tw->setTabVisible(index, shown);
-  tw->tabBar()->setTabEnabled(index, shown);
+  if (tw->isTabVisible(index) != shown) tw->setTabVisible(index, shown);
+  if (tw->tabBar()->isTabEnabled(index) != shown) tw->tabBar()->setTabEnabled(index, shown);
 }
 
 void TPageControl::insert_page(TTabSheet* page) {
@@ -1376,7 +1378,12 @@ void TPageControl::remove_page(TTabSheet* page) {
 
 void TPageControl::update_page_caption(TTabSheet* page) {
   auto* tw = static_cast<QTabWidget*>(w_);
-  tw->setTabText(tw->indexOf(page->widget()), qs(page->Caption));
+  const int index = tw->indexOf(page->widget());
+  const QString text = qs(page->Caption);
+  // Qt lays the whole tab row out again at every new text, the same one too
+  // (a refresh of the screen texts gives every page its caption again).
+  if (index >= 0 && tw->tabText(index) == text) return;
+  tw->setTabText(index, text);
 }
 
 void TPageControl::update_tab_visible(TTabSheet* page) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,19 @@ class FileTests : public ::testing::Test {
     fs::create_directories(root / "Robots");
     std::ofstream(root / "Robots" / "Robot_1.txt") << "[Robot:Robot_1]\n";
     std::ofstream(root / "odd[1].txt") << "x";
+    fs::create_directories(root / "Robots" / "Sub");
+    std::ofstream(root / "Robots" / "Sub" / "Deep.txt") << "x";
+    fs::create_directories(root / "Cell");
+    fs::create_directories(root / "CELL");
+    std::ofstream(root / "CELL" / "Plan.txt") << "x";
   }
   void TearDown() override { fs::remove_all(root); }
   std::string at(const std::string& rel) { return (root / rel).string(); }
+  std::string upper_root() {
+    std::string name = root.filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return (root.parent_path() / name).string();
+  }
   fs::path root;
 };
 
@@ -67,6 +78,14 @@ TEST_F(FileTests, ExistingPathGivesTheNameAsItIsStored) {
       {at("ROBOTS"), 1, at("Robots")},
       {at("robots/Robot_2.txt"), 0, at("robots/Robot_2.txt")},  // as given when missing
       {at("Odd[1].TXT"), 1, at("odd[1].txt")},
+      {at("ROBOTS/sub/deep.TXT"), 1, at("Robots/Sub/Deep.txt")},
+      {at("Robots/sub/DEEP.txt"), 1, at("Robots/Sub/Deep.txt")},
+      // Every name after the first that is not as written, the folder that
+      // holds them all among them, is matched without regard to case.
+      {upper_root() + "/robots", 1, at("Robots")},
+      // A folder that exists as written is the one searched.
+      {at("Cell/plan.txt"), 0, at("Cell/plan.txt")},
+      {at("cell/plan.txt"), 1, at("CELL/Plan.txt")},
   };
   for (const Case& c : cases) {
     char out[900] = "stale";

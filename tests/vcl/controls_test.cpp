@@ -332,6 +332,64 @@ TEST_F(VclTest, PageControlPagesAndChange) {
   EXPECT_EQ(changes, 1);
 }
 
+// A shown row of tabs follows its sheets' captions and visibility, whether
+// a step changes them or gives them again as they are.
+TEST_F(VclTest, TabsFollowTheirSheetsCaptionsAndVisibility) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 500, 300);
+  auto* pc = new TPageControl(&form);
+  pc->Parent = &form;
+  pc->SetBounds(0, 0, 480, 280);
+  pc->TabHeight = 30;
+  TTabSheet* sheets[3];
+  for (TTabSheet*& sheet : sheets) {
+    sheet = new TTabSheet(&form);
+    sheet->Caption = "Tab";
+    sheet->PageControl = pc;
+  }
+  form.Show();
+  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
+  struct Step {
+    int sheet;
+    const char* caption;  // null: the visibility is set
+    bool visible;
+    const char* texts[3];
+    bool shown[3];
+  };
+  const Step steps[] = {
+      {1, "Tab", true, {"Tab", "Tab", "Tab"}, {true, true, true}},
+      {1, "A much longer caption", true, {"Tab", "A much longer caption", "Tab"}, {true, true, true}},
+      {1, "A much longer caption", true, {"Tab", "A much longer caption", "Tab"}, {true, true, true}},
+      {2, nullptr, false, {"Tab", "A much longer caption", "Tab"}, {true, true, false}},
+      {2, nullptr, false, {"Tab", "A much longer caption", "Tab"}, {true, true, false}},
+      {0, "Ongo", true, {"Ongo", "A much longer caption", "Tab"}, {true, true, false}},
+      {2, nullptr, true, {"Ongo", "A much longer caption", "Tab"}, {true, true, true}},
+      {1, "Tab", true, {"Ongo", "Tab", "Tab"}, {true, true, true}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.caption ? step.caption : step.visible ? "shown" : "hidden") + " on " +
+                 std::to_string(step.sheet));
+    if (step.caption)
+      sheets[step.sheet]->Caption = step.caption;
+    else
+      sheets[step.sheet]->TabVisible = step.visible;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(tw->tabText(i).toStdString(), step.texts[i]) << i;
+      EXPECT_EQ(tw->isTabVisible(i), step.shown[i]) << i;
+      EXPECT_EQ(tw->tabBar()->isTabEnabled(i), step.shown[i]) << i;
+    }
+    // The row is laid out for the texts it shows: a longer one, a wider tab.
+    const int plain = tw->tabBar()->tabRect(2).width(), second = tw->tabBar()->tabRect(1).width();
+    if (step.shown[2]) {
+      if (std::string(step.texts[1]).size() > 3) {
+        EXPECT_GT(second, plain);
+      } else {
+        EXPECT_EQ(second, plain);
+      }
+    }
+  }
+}
+
 TEST_F(VclTest, ApplicationEventsSeeKeysAndMouseMoves) {
   TForm form(nullptr);
   auto* edit = new TEdit(&form);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include "platform/vcl/screen_controls.h"
 #include "tests/vcl/offscreen_app.h"
 
 namespace {
@@ -79,4 +80,40 @@ TEST(Picture, LoadsJpegBmpAndPngAndRefusesDamage) {
   EXPECT_FALSE(damaged.LoadFromFile(base + "/bad.jpg"));
   EXPECT_FALSE(damaged.LoadFromFile(base + "/missing.png"));
   EXPECT_EQ(damaged.Width(), 0);
+}
+
+// A chart's background picture fills the area inside its rims from its first
+// paint; charts given the same file show the same picture, and a file that
+// cannot be read leaves the chart's own colour.
+TEST(Picture, AChartPaintsItsBackgroundFromItsFirstPaint) {
+  ensure_application();
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  write_jpeg(base + "/plan.jpg", 64, 48, 20, 200, 30);
+  QImage violet(16, 12, QImage::Format_RGB888);
+  violet.fill(QColor(150, 0, 200));
+  violet.save(QString::fromStdString(base + "/plan.png"));
+  struct Case {
+    std::string file;
+    QColor inside;
+  };
+  const Case cases[] = {
+      {"plan.jpg", QColor(20, 200, 30)},
+      {"plan.jpg", QColor(20, 200, 30)},  // a second chart, the picture read once
+      {"plan.png", QColor(150, 0, 200)},
+      {"missing.jpg", QColor(0, 0, 0)},  // the chart's colour (black) shows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TForm form(nullptr);
+    TRChart* chart = make_control<TRChart>(&form, &form, "chart");
+    chart->SetBounds(0, 0, 200, 150);
+    chart->SetBackgroundImage(String((base + "/" + c.file).c_str()));
+    const QImage drawn = chart->widget()->grab().toImage();
+    const QColor got = drawn.pixelColor(100, 75);
+    EXPECT_NEAR(got.red(), c.inside.red(), 6);
+    EXPECT_NEAR(got.green(), c.inside.green(), 6);
+    EXPECT_NEAR(got.blue(), c.inside.blue(), 6);
+    EXPECT_EQ(drawn.pixelColor(5, 5), QColor(255, 255, 255)) << "the rims keep the window colour";
+  }
 }
