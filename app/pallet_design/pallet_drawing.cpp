@@ -14,6 +14,7 @@
 #include "app/store/object_grid.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
+#include "shared/store_item.h"
 #include "shared/text_utils.h"
 
 int selected_place = 0;
@@ -297,11 +298,11 @@ void draw_pall_layer(sUser* pattern, sPall_Layer* layer, TRChart* chart, const s
   if (!(flags & DRAW_UNKEPT)) {
     dpal_draw_view = v;
     if (pattern != &dpal_draw_item) {
-      std::memcpy(static_cast<void*>(&dpal_draw_item), pattern, sizeof dpal_draw_item);
+      copy_pages(&dpal_draw_item, pattern, sizeof dpal_draw_item);
       repoint_item(&dpal_draw_item);
     }
     if (layer != &dpal_draw_layer)
-      std::memcpy(static_cast<void*>(&dpal_draw_layer), layer, sizeof dpal_draw_layer);
+      copy_pages(&dpal_draw_layer, layer, sizeof dpal_draw_layer);
   }
   const double M = size_unit(layer);
   const sMatrix* frames = layer->pallet_frames;
