@@ -276,11 +276,13 @@ void forget_in_child() {
 // The handler for the mode asked; -1 when none. Under the lock.
 int handler() {
   Layer& l = layer();
+  // A child of fork is told by forget_in_child (its owner is then -1): the
+  // process's number is asked once, not at every call.
   if (l.owner == 0) {
     l.owner = getpid();
     pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
   }
-  if (l.owner != getpid()) return -1;
+  if (l.owner < 0) return -1;
   if (l.mode < 0) l.mode = LAZY_PAGES_ANY;
   if (l.mode == LAZY_PAGES_OFF) return -1;
   for (int m = l.mode; m <= LAZY_PAGES_USER_ONLY; m++) {

@@ -90,38 +90,46 @@ int repeat_count(const sRepeat_Rule* rule, S0buffer* slots, bool* repeated) {
 
 // Builds the item's parameter slots from the section just read. Returns the
 // number of slots the item needs (more than it holds means the item cannot
-// be loaded whole) and counts its tables.
+// be loaded whole) and counts its tables. Each slot is made where the item
+// keeps it: the scratch item's slots are zero up to where the last item
+// wrote them (clear_scratch), and a field's later slots begin as its slot
+// before.
 int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
   *tables = 0;
   int needed = 0;
-  static s1P slot;
+  const s1P* before = nullptr;
   for (int w = 0; group->fields != nullptr && w < group->field_count; w++) {
     const sTitles& def = group->fields[w];
-    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
-    slot.title_index = w;
-    slot.group_index = number;
-    str_set(slot.key, def.key, SLOT_KEY_SIZE);
     bool repeated = false;
     const int n = repeat_count(def.repeat, &item->params, &repeated);
     for (int m = 1; m <= n; m++) {
       if (++needed > ITEM_MAX_SLOTS) break;
-      slot.nth = m;
+      auto* slot = static_cast<s1P*>(claim_ring_record(&item->params));
+      if (slot == nullptr) break;
+      if (m == 1) {
+        slot->title_index = w;
+        slot->group_index = number;
+        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+      } else {
+        std::memcpy(static_cast<void*>(slot), before, sizeof *slot);
+      }
+      before = slot;
+      slot->nth = m;
       if (repeated) {
-        slot.flags |= S1P_REPEATED;
+        slot->flags |= S1P_REPEATED;
         char suffix[16];
         format_text(suffix, sizeof suffix, "[%d]:", m);
-        str_set(slot.key, def.key, SLOT_KEY_SIZE);
-        const int len = lengthstr(slot.key);
-        if (len > 0) slot.key[len - 1] = 0;
-        add_string(slot.key, suffix, SLOT_KEY_SIZE);
+        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        const int len = lengthstr(slot->key);
+        if (len > 0) slot->key[len - 1] = 0;
+        add_string(slot->key, suffix, SLOT_KEY_SIZE);
       }
-      const char* value = getshoot(slot.key);
-      if (value != nullptr) str_set(slot.value, value, SLOT_VALUE_SIZE);
+      const char* value = getshoot(slot->key);
+      if (value != nullptr) str_set(slot->value, value, SLOT_VALUE_SIZE);
       if (def.type_flags & TYPE_TABLE) {
-        fill_item_branch(group, const_cast<sTitles*>(&def), &slot);
+        fill_item_branch(group, const_cast<sTitles*>(&def), slot);
         ++*tables;
       }
-      put_to_buffer(&item->params, &slot);
     }
     if (needed > ITEM_MAX_SLOTS) break;
   }

@@ -1239,3 +1239,70 @@ TEST_F(GroupLoader, ALineLongerThanTheLineBufferIsReadWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an item holds, as one text: its name, its slots and their rows.
+std::string item_text(sUser* item) {
+  std::string text = std::string(item->Name) + "|" + item->Notes + "\n";
+  for (int k = 0; s1P* s = item_slot(item, k); k++) {
+    text += std::string(s->key) + "=" + s->value + "#" + std::to_string(s->nth) + "\n";
+    for (const std::string& row : cells(&s->blines)) text += "  " + row + "\n";
+  }
+  return text;
+}
+
+TEST_F(GroupLoader, TheLinesOfATextReadWholeGiveWhatTheFilesLinesGive) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* key;    // a slot the item holds
+    const char* value;  // and its value
+  };
+  const std::string long_word(3000, 'w');
+  const std::vector<Case> cases = {
+      {"line ends CR LF",
+       "-{--\r\nNotes: n1\r\nMode: Full\r\nExtra: e1\r\nLater: after\r\n-}--\r\n", "Extra:", "e1"},
+      {"no line end at the end", "-{--\nMode: m\nLater: last\n-}--", "Later:", "last"},
+      {"a section not closed at the end", "-{--\nMode: m\nLater: last", "Later:", "last"},
+      {"a CR at the very end", "-{--\nMode: m\nLater: cr\n-}--\r", "Later:", "cr"},
+      {"empty values and lines", "-{--\n\nMode:\n\n  \nLater: x\n-}--\n", "Mode:", ""},
+      {"a line longer than any buffer", "-{--\nMode: " + long_word + "\nLater: y\n-}--\n",
+       "Later:", "y"},
+      {"table rows and a rule line",
+       "-{--\nMode: m\nLayers; Layer. Thing. Pattern.\n1 | a | p\n------\n2 | b\n-}--\n",
+       "Mode:", "m"},
+      {"an end mark inside a line", "-{--\nMode: x -}- tail\nLater: never\n", "Mode:", "x"},
+      {"a name put in", "-{--\nName: Box\nMode: @nam\n-}--\n", "Mode:", "BAx"},
+      {"conditional words",
+       "-{--\nMode: a \xE8"
+       "if nothing b \xE8"
+       "else c \xE8"
+       "endif d\n-}--\n",
+       "Mode:", "a b d"},
+      {"a NUL byte in a line", std::string("-{--\nMode: a\0b\nLater: z\n-}--\n", 28), "Mode:", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file(folder / "lines.txt", c.text);
+    load_group_items(&fixture_group, 60);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), 1);
+    const std::string from_text = item_text(item_at(0));
+    EXPECT_NE(from_text.find(std::string(c.key) + "=" + c.value + "#"), std::string::npos)
+        << from_text;
+    // The same file through the file's own lines, stored behind it.
+    FILE* file = std::fopen((folder / "lines.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    sFolder_Entry entry{};
+    str_set(entry.file_name, "lines.txt", sizeof entry.file_name);
+    item_reader.line = nullptr;
+    load_item_from_file(&fixture_group, 60, &entry, file);
+    std::fclose(file);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+    EXPECT_EQ(item_text(item_at(1)), from_text);
+  }
+}
+
+}  // namespace
