@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <linux/userfaultfd.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -211,12 +210,13 @@ void fill(int fd, char* page) {
   answer(fd, page, any ? content.data() : nullptr);
 }
 
+// The handler's descriptor blocks: its thread waits in the read for the
+// next fault, one system call a fault.
 void handle_faults(int fd) {
   for (;;) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return;
     uffd_msg msg{};
     const ssize_t got = read(fd, &msg, sizeof msg);
+    if (got < 0 && errno != EINTR && errno != EAGAIN) return;
     if (got != static_cast<ssize_t>(sizeof msg)) continue;
     if (msg.event != UFFD_EVENT_PAGEFAULT) continue;
     const uintptr_t at = msg.arg.pagefault.address & ~(uintptr_t{page_size()} - 1);
@@ -225,7 +225,7 @@ void handle_faults(int fd) {
 }
 
 int open_handler(bool user_only) {
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  int flags = O_CLOEXEC;
 #ifdef UFFD_USER_MODE_ONLY
   if (user_only) flags |= UFFD_USER_MODE_ONLY;
 #else

@@ -266,6 +266,7 @@ void append_word(std::string_view word) {
 
 // The words of the line being read ('w'), and the cells of a row line.
 std::vector<std::string_view> line_words;
+std::vector<std::string_view> rest_words;  // the words behind a line's first
 std::vector<std::string_view> row_cells;
 
 void do_shoot(const std::vector<std::string_view>& words) {
@@ -351,10 +352,17 @@ void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
   } else {
-    // The first word tells the kind; a table row needs no more of it.
+    // The first word tells the kind; a table row needs no more of it. The
+    // words behind it are split from where it ends (a word begins outside
+    // apostrophes, so they split as in the whole line).
     split_words_into(line, 'w', &line_words, 1);
     settype(line_words);
-    if (modenow == 1 || modenow == 2) split_words_into(line, 'w', &line_words);
+    if ((modenow == 1 || modenow == 2) && !line_words.empty()) {
+      const std::string_view first = line_words[0];
+      split_words_into(line.substr(static_cast<size_t>(first.data() + first.size() - line.data())), 'w',
+                       &rest_words);
+      line_words.insert(line_words.end(), rest_words.begin(), rest_words.end());
+    }
   }
   if (modenow == 1)
     do_shoot(line_words);
