@@ -5,12 +5,14 @@
 // the group's ring and told to the group's callback.
 #include "app/store/item_reading.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <vector>
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
@@ -31,8 +33,20 @@ namespace group_loading {
 
 namespace {
 int scratch_slots_dirty = 0;
-// The load callbacks seen to read an item's version.
-std::unordered_map<Group_Gui_FN, bool> callback_reads_version;
+// What a load callback was seen to read of the items it is told of: their
+// version, and the places in a record where its reads met pages not yet
+// filled (where the system tells a fault's place).
+struct Callback_Reads {
+  bool version = false;
+  std::vector<size_t> places;
+  unsigned items = 0;
+};
+std::unordered_map<Group_Gui_FN, Callback_Reads> callback_reads;
+// At most this many places are kept a callback; every CHECK_EVERY-th item
+// is handed over without them filled, and the places it no longer reads
+// are dropped.
+constexpr int MOST_PLACES = 8;
+constexpr unsigned CHECK_EVERY = 16;
 }  // namespace
 
 // Only the header and the slots an item uses are copied to its record, so a
@@ -235,12 +249,39 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   // the next items it is told of, by this thread, rather than at the callback's
   // fault, which the fault handler's thread answers. A callback that never
   // reads it gets no page filled.
+  // The other places it was seen to read (the item's name, its notes, a
+  // slot) are filled so too, for as long as it goes on reading them.
+  // Where the system tells the faults' places those stand for the version
+  // too (a page filled tells only that something on it was read).
   const void* version = &stored->Setup_Version;
-  bool& reads_version = callback_reads_version[group->callback];
-  const bool was_filled = lazy_page_filled(version) != 0;
-  if (reads_version) lazy_make_present(version, sizeof stored->Setup_Version);
+  Callback_Reads& reads = callback_reads[group->callback];
+  const bool places_kept = lazy_fault_places_kept() != 0;
+  const bool was_filled = places_kept || lazy_page_filled(version) != 0;
+  if (reads.version) lazy_make_present(version, sizeof stored->Setup_Version);
+  char* const record = reinterpret_cast<char*>(stored);
+  const bool checking = ++reads.items % CHECK_EVERY == 0;
+  bool place_was_filled[MOST_PLACES] = {};
+  for (size_t k = 0; k < reads.places.size(); k++) {
+    if (checking)
+      place_was_filled[k] = lazy_page_filled(record + reads.places[k]) != 0;
+    else
+      lazy_make_present(record + reads.places[k], 1);
+  }
+  lazy_faults_in(nullptr, 0, nullptr, 0);  // the faults before are not the callback's
   group->callback(group->name, GUI_LOADED, stored);
-  if (!reads_version && !was_filled && lazy_page_filled(version)) reads_version = true;
+  if (!reads.version && !was_filled && lazy_page_filled(version)) reads.version = true;
+  size_t faulted[MOST_PLACES];
+  const int faults = lazy_faults_in(record, sizeof(sUser), faulted, MOST_PLACES);
+  if (checking) {
+    std::vector<size_t> still;
+    for (size_t k = 0; k < reads.places.size(); k++)
+      if (!place_was_filled[k] && lazy_page_filled(record + reads.places[k]))
+        still.push_back(reads.places[k]);
+    reads.places.swap(still);
+  }
+  for (int f = 0; f < faults && reads.places.size() < MOST_PLACES; f++)
+    if (std::find(reads.places.begin(), reads.places.end(), faulted[f]) == reads.places.end())
+      reads.places.push_back(faulted[f]);
 }
 
 }  // namespace group_loading

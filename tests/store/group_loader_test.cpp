@@ -495,6 +495,65 @@ TEST_F(GroupLoader, LoadCallbacksSeeEveryItemsVersionAndFillNoPageTheyDoNotRead)
   }
 }
 
+// A load callback that reads the notes and the "Mode:" value of the first
+// items_reading items it is told of.
+int items_reading = 0;
+std::vector<std::string> notes_seen;
+long note_notes_on_load(const char*, long code, sUser* item) {
+  if (code != GUI_LOADED || static_cast<int>(notes_seen.size()) >= items_reading) return 0;
+  notes_seen.push_back(std::string(item->Notes) + "/" + item_slot(item, 1)->value);
+  return 0;
+}
+
+long voluntary_waits() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+TEST_F(GroupLoader, ACallbackReadingItemsSeesWhatTheyHoldAndTheLoaderFillsThosePagesForIt) {
+  constexpr int n = 120;
+  constexpr int stop = 40;  // the callback reads no item after this one
+  std::vector<std::string> expected;
+  for (int k = 0; k < n; k++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%03d.txt", k);
+    write_file(folder / name, "-{--\nNotes: note " + std::to_string(k) + "\nMode: m" +
+                                  std::to_string(k) + "\n-}--\n");
+    if (k < stop) expected.push_back("note " + std::to_string(k) + "/m" + std::to_string(k));
+  }
+  notes_seen.clear();
+  items_reading = stop;
+  sAny_Group group = fixture_group;
+  group.callback = note_notes_on_load;
+  group.items = heap_buffer("Notes", sizeof(sUser), 0);
+  Ring_Released release{&group.items};
+  long waits = 0;
+  {
+    // On one processor the loader reads its files itself (no readers to
+    // wait for).
+    Processors_Kept kept;
+    ASSERT_TRUE(kept.pin_to_one());
+    const long waits_before = voluntary_waits();
+    load_group_items(&group, 60);
+    waits = voluntary_waits() - waits_before;
+  }
+  ASSERT_EQ(num_in_buffer(&group.items), n);
+  EXPECT_EQ(notes_seen, expected);
+  if (lazy_pages_mode() == LAZY_PAGES_OFF || !lazy_fault_places_kept()) return;
+  // Each fault the handler's thread answers is a wait of the loading thread:
+  // with the pages filled by the loader there are a few, at the first items
+  // and at the items it looks again.
+  EXPECT_LT(waits, stop / 2) << "the loading thread waited for the handler at most items";
+  // The pages the callback stopped reading are filled no longer.
+  int filled_late = 0;
+  for (int k = stop + 16; k < n; k++) {
+    auto* item = static_cast<sUser*>(position_in_buffer(&group.items, k));
+    filled_late += lazy_page_filled(item->Notes) + lazy_page_filled(item->param_slots[1].value);
+  }
+  EXPECT_EQ(filled_late, 0);
+}
+
 TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   copy_fixture("loader", folder);
   file_read_on_load = folder / "own.lines";  // no item file: not listed
