@@ -36,17 +36,22 @@ int scratch_slots_dirty = 0;
 // What a load callback was seen to read of the items it is told of: their
 // version, and the places in a record where its reads met pages not yet
 // filled (where the system tells a fault's place).
+// At most MOST_PLACES places are kept a callback. Now and then an item is
+// handed over without them filled, and the places it no longer reads are
+// dropped: after FIRST_CHECK items, then at twice the distance each time
+// all were still read (up to LAST_CHECK), and again after FIRST_CHECK when
+// one was dropped. So a callback that stops reading costs at most that
+// many items' pages, and one that goes on costs a few faults.
+constexpr int MOST_PLACES = 8;
+constexpr unsigned FIRST_CHECK = 16;
+constexpr unsigned LAST_CHECK = 512;
 struct Callback_Reads {
   bool version = false;
   std::vector<size_t> places;
   unsigned items = 0;
+  unsigned check_after = FIRST_CHECK;  // items to the next look
 };
 std::unordered_map<Group_Gui_FN, Callback_Reads> callback_reads;
-// At most this many places are kept a callback; every CHECK_EVERY-th item
-// is handed over without them filled, and the places it no longer reads
-// are dropped.
-constexpr int MOST_PLACES = 8;
-constexpr unsigned CHECK_EVERY = 16;
 }  // namespace
 
 // Only the header and the slots an item uses are copied to its record, so a
@@ -259,7 +264,7 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   const bool was_filled = places_kept || lazy_page_filled(version) != 0;
   if (reads.version) lazy_make_present(version, sizeof stored->Setup_Version);
   char* const record = reinterpret_cast<char*>(stored);
-  const bool checking = ++reads.items % CHECK_EVERY == 0;
+  const bool checking = ++reads.items >= reads.check_after;
   bool place_was_filled[MOST_PLACES] = {};
   for (size_t k = 0; k < reads.places.size(); k++) {
     if (checking)
@@ -270,13 +275,19 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   lazy_faults_in(nullptr, 0, nullptr, 0);  // the faults before are not the callback's
   group->callback(group->name, GUI_LOADED, stored);
   if (!reads.version && !was_filled && lazy_page_filled(version)) reads.version = true;
-  size_t faulted[MOST_PLACES];
-  const int faults = lazy_faults_in(record, sizeof(sUser), faulted, MOST_PLACES);
+  // A callback that met more pages of the record than that read it whole
+  // (a copy of the item): that teaches no places.
+  size_t faulted[MOST_PLACES + 1];
+  int faults = lazy_faults_in(record, sizeof(sUser), faulted, MOST_PLACES + 1);
+  if (faults > MOST_PLACES) faults = 0;
   if (checking) {
     std::vector<size_t> still;
     for (size_t k = 0; k < reads.places.size(); k++)
       if (!place_was_filled[k] && lazy_page_filled(record + reads.places[k]))
         still.push_back(reads.places[k]);
+    const bool all_read = still.size() == reads.places.size();
+    reads.check_after = all_read ? std::min(reads.check_after * 2, LAST_CHECK) : FIRST_CHECK;
+    reads.items = 0;
     reads.places.swap(still);
   }
   for (int f = 0; f < faults && reads.places.size() < MOST_PLACES; f++)
