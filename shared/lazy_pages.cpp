@@ -62,10 +62,18 @@ struct Layer {
   std::map<uintptr_t, Block*> blocks;  // by base
   int mode = -1;                       // the mode asked; -1 until first asked
   int fds[3] = {-1, -1, -1};           // the handlers, by mode (ANY, USER_ONLY)
+  bool exact[3] = {false, false, false};  // whether each keeps its faults' places
   bool tried[3] = {false, false, false};
   bool told_unavailable = false;
   pid_t owner = 0;  // the process whose registrations these are
+  // The exact places of the faults the handlers answered, oldest first, as
+  // far as the system tells them (else none are kept), until lazy_faults_in
+  // takes them.
+  std::vector<uintptr_t> faults;
 };
+
+// Fault places kept at most between two lazy_faults_in.
+constexpr size_t MOST_FAULTS_KEPT = 64;
 
 Layer& layer() {
   static Layer* l = new Layer;  // lives as long as the blocks
@@ -228,45 +236,69 @@ bool may_look_on() {
   return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
 }
 
-void handle_faults(int fd) {
+// A handler that looks on reads a descriptor that does not block, and
+// sleeps in poll once it has looked long enough; one that does not look on
+// reads a descriptor that blocks, one system call a fault.
+void handle_faults(int fd, bool exact, bool look_on) {
   pthread_setname_np(pthread_self(), LAZY_HANDLER_NAME);
-  const bool look_on = may_look_on();
   auto look_until = std::chrono::steady_clock::time_point::min();
   for (;;) {
     uffd_msg msg{};
     const ssize_t got = read(fd, &msg, sizeof msg);
     if (got < 0) {
-      // The descriptor does not block: no fault waits now.
       if (errno == EINTR) continue;
-      if (errno == EAGAIN && look_on && std::chrono::steady_clock::now() < look_until) continue;
+      if (errno != EAGAIN) return;
+      if (look_on && std::chrono::steady_clock::now() < look_until) continue;
       pollfd waiting{fd, POLLIN, 0};
       if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return;
       continue;
     }
     if (got != static_cast<ssize_t>(sizeof msg)) continue;
     if (msg.event != UFFD_EVENT_PAGEFAULT) continue;
-    const uintptr_t at = msg.arg.pagefault.address & ~(uintptr_t{page_size()} - 1);
-    fill(fd, reinterpret_cast<char*>(at));
+    const uintptr_t address = static_cast<uintptr_t>(msg.arg.pagefault.address);
+    if (exact) {
+      std::lock_guard<std::mutex> hold(layer().lock);
+      std::vector<uintptr_t>& faults = layer().faults;
+      if (faults.size() < MOST_FAULTS_KEPT) faults.push_back(address);
+    }
+    fill(fd, reinterpret_cast<char*>(address & ~(uintptr_t{page_size()} - 1)));
     if (look_on) look_until = std::chrono::steady_clock::now() + KEEP_LOOKING;
   }
 }
 
 int open_handler(bool user_only) {
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  const bool look_on = may_look_on();
+  int flags = O_CLOEXEC | (look_on ? O_NONBLOCK : 0);
 #ifdef UFFD_USER_MODE_ONLY
   if (user_only) flags |= UFFD_USER_MODE_ONLY;
 #else
   if (user_only) return -1;
 #endif
-  const int fd = static_cast<int>(syscall(SYS_userfaultfd, flags));
+  int fd = static_cast<int>(syscall(SYS_userfaultfd, flags));
   if (fd < 0) return -1;
+  // The exact place of each fault is asked for where the system tells it.
   uffdio_api api{};
   api.api = UFFD_API;
-  if (ioctl(fd, UFFDIO_API, &api) != 0) {
+#ifdef UFFD_FEATURE_EXACT_ADDRESS
+  api.features = UFFD_FEATURE_EXACT_ADDRESS;
+  const bool exact = ioctl(fd, UFFDIO_API, &api) == 0;
+#else
+  const bool exact = false;
+#endif
+  if (!exact) {
+    // An API call refused leaves the descriptor unusable: a fresh one.
     close(fd);
-    return -1;
+    fd = static_cast<int>(syscall(SYS_userfaultfd, flags));
+    if (fd < 0) return -1;
+    api = uffdio_api{};
+    api.api = UFFD_API;
+    if (ioctl(fd, UFFDIO_API, &api) != 0) {
+      close(fd);
+      return -1;
+    }
   }
-  std::thread(handle_faults, fd).detach();
+  std::thread(handle_faults, fd, exact, look_on).detach();
+  layer().exact[user_only ? LAZY_PAGES_USER_ONLY : LAZY_PAGES_ANY] = exact;
   return fd;
 }
 
@@ -303,11 +335,13 @@ void forget_in_child() {
 // The handler for the mode asked; -1 when none. Under the lock.
 int handler() {
   Layer& l = layer();
+  // A child of fork is told by forget_in_child (its owner is then -1): the
+  // process's number is asked once, not at every call.
   if (l.owner == 0) {
     l.owner = getpid();
     pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
   }
-  if (l.owner != getpid()) return -1;
+  if (l.owner < 0) return -1;
   if (l.mode < 0) l.mode = LAZY_PAGES_ANY;
   if (l.mode == LAZY_PAGES_OFF) return -1;
   for (int m = l.mode; m <= LAZY_PAGES_USER_ONLY; m++) {
@@ -629,4 +663,28 @@ int lazy_page_filled(const void* at) {
   std::lock_guard<std::mutex> hold(layer().lock);
   const Block* b = block_of(at);
   return b == nullptr || b->filled[page_index(*b, at)] != 0 ? 1 : 0;
+}
+
+int lazy_faults_in(const void* at, size_t n, size_t* offsets, int most) {
+  uintptr_t faults[MOST_FAULTS_KEPT];
+  size_t kept = 0;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    std::vector<uintptr_t>& all = layer().faults;
+    kept = all.size();
+    std::copy(all.begin(), all.end(), faults);
+    all.clear();  // its storage stays for the next faults
+  }
+  const auto from = reinterpret_cast<uintptr_t>(at);
+  int count = 0;
+  for (size_t k = 0; k < kept && count < most && offsets != nullptr; k++)
+    if (faults[k] >= from && faults[k] - from < n) offsets[count++] = static_cast<size_t>(faults[k] - from);
+  return count;
+}
+
+int lazy_fault_places_kept() {
+  std::lock_guard<std::mutex> hold(layer().lock);
+  const int fd = handler();
+  if (fd < 0) return 0;
+  return layer().exact[fd == layer().fds[LAZY_PAGES_ANY] ? LAZY_PAGES_ANY : LAZY_PAGES_USER_ONLY] ? 1 : 0;
 }

@@ -63,3 +63,11 @@ ONDARA_API void lazy_write(void* at, const void* from, size_t n);
 ONDARA_API void lazy_make_present(const void* at, size_t n);
 // 1 when the page of at is filled (or lies in no registered block).
 ONDARA_API int lazy_page_filled(const void* at);
+// The faults the handlers answered since the last call that fell in
+// [at, at + n): their offsets from at, oldest first, at most most of them;
+// returns their count. Every fault kept is forgotten by the call. Where the
+// system does not tell a fault's exact place the handlers keep none, and
+// the count is 0.
+ONDARA_API int lazy_faults_in(const void* at, size_t n, size_t* offsets, int most);
+// 1 when the handler in use keeps the exact places of its faults.
+ONDARA_API int lazy_fault_places_kept();

@@ -1,6 +1,9 @@
 #include "shared/section_reader.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -263,6 +266,7 @@ void append_word(std::string_view word) {
 
 // The words of the line being read ('w'), and the cells of a row line.
 std::vector<std::string_view> line_words;
+std::vector<std::string_view> rest_words;  // the words behind a line's first
 std::vector<std::string_view> row_cells;
 
 void do_shoot(const std::vector<std::string_view>& words) {
@@ -348,10 +352,17 @@ void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
   } else {
-    // The first word tells the kind; a table row needs no more of it.
+    // The first word tells the kind; a table row needs no more of it. The
+    // words behind it are split from where it ends (a word begins outside
+    // apostrophes, so they split as in the whole line).
     split_words_into(line, 'w', &line_words, 1);
     settype(line_words);
-    if (modenow == 1 || modenow == 2) split_words_into(line, 'w', &line_words);
+    if ((modenow == 1 || modenow == 2) && !line_words.empty()) {
+      const std::string_view first = line_words[0];
+      split_words_into(line.substr(static_cast<size_t>(first.data() + first.size() - line.data())), 'w',
+                       &rest_words);
+      line_words.insert(line_words.end(), rest_words.begin(), rest_words.end());
+    }
   }
   if (modenow == 1)
     do_shoot(line_words);
@@ -362,8 +373,8 @@ void read_content_line(std::string_view line) {
 }
 
 // A content line: not empty, not a rule line, not a decoration of the old
-// code page.
-bool is_content(std::string_view line) {
+// code page. A line without a "-" holds no rule.
+bool is_content(std::string_view line, bool may_hold_rule = true) {
   const unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
   // Bytes 174..223 at the start mark decoration lines of the old code page;
   // followed by a continuation byte they are the first letter of a UTF-8 text.
@@ -377,6 +388,7 @@ bool is_content(std::string_view line) {
       break;
     }
   if (!content) return false;
+  if (!may_hold_rule) return true;
   return line.find("-----") == std::string_view::npos &&
          line.find("-\t-\t-\t-") == std::string_view::npos;
 }
@@ -475,6 +487,61 @@ void replace_nam(std::string& line) {
   line = out;
 }
 
+// The bytes of a line that ask for more than splitting it into words:
+// condition markers, "@nam", an end mark's "}" and the "-" of rule lines,
+// looked for in one pass.
+struct Line_Bytes {
+  bool mark = false;
+  bool at = false;
+  bool brace = false;
+  bool dash = false;
+};
+
+Line_Bytes bytes_of(std::string_view line) {
+  const auto* at = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t n = line.size();
+  size_t i = 0;
+  Line_Bytes b;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(MARK));
+  const __m128i at_sign = _mm_set1_epi8('@');
+  const __m128i brace = _mm_set1_epi8('}');
+  const __m128i dash = _mm_set1_epi8('-');
+  __m128i seen_mark = _mm_setzero_si128(), seen_at = seen_mark, seen_brace = seen_mark,
+          seen_dash = seen_mark;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    seen_mark = _mm_or_si128(seen_mark, _mm_cmpeq_epi8(v, mark));
+    seen_at = _mm_or_si128(seen_at, _mm_cmpeq_epi8(v, at_sign));
+    seen_brace = _mm_or_si128(seen_brace, _mm_cmpeq_epi8(v, brace));
+    seen_dash = _mm_or_si128(seen_dash, _mm_cmpeq_epi8(v, dash));
+  }
+  b.mark = _mm_movemask_epi8(seen_mark) != 0;
+  b.at = _mm_movemask_epi8(seen_at) != 0;
+  b.brace = _mm_movemask_epi8(seen_brace) != 0;
+  b.dash = _mm_movemask_epi8(seen_dash) != 0;
+#endif
+  for (; i < n; i++) {
+    b.mark |= at[i] == MARK;
+    b.at |= at[i] == '@';
+    b.brace |= at[i] == '}';
+    b.dash |= at[i] == '-';
+  }
+  return b;
+}
+
+// The line a line source gave with its length (order_give_line).
+const char* given_line = nullptr;
+size_t given_length = 0;
+
+// The current line as far as its first 0.
+std::string_view current_line() {
+  const char* line = Vorder->line ? Vorder->line : "";
+  if (line == given_line && line[given_length] == 0) return std::string_view(line, given_length);
+  return std::string_view(line);
+}
+
 // Where "-}-" first stands in the line; looked for by its "}", as rule
 // lines are made of "-".
 size_t end_mark_in(std::string_view line) {
@@ -553,10 +620,18 @@ void order_just_set(order_init* reader) {
   make_mem_reps();
 }
 
+void order_give_line(char* line, size_t length) {
+  if (Vorder == nullptr) return;
+  Vorder->line = line;
+  given_line = line;
+  given_length = length;
+}
+
 int order_file_line(FILE* file) {
   static char* buffer = nullptr;
   static size_t capacity = 0;
   if (Vorder == nullptr || file == nullptr) return 0;
+  given_line = nullptr;
   const ssize_t n = getline(&buffer, &capacity, file);
   if (n < 0) return 0;
   size_t length = static_cast<size_t>(n);
@@ -572,10 +647,9 @@ void do_fn_heder(FILE* file) {
     return;
   }
   ReaderStore* s = store();
-  const char* first = Vorder->line ? Vorder->line : "";
-  const size_t first_length = std::strlen(first);
-  Vorder->marker2 = first_length > 2 ? static_cast<unsigned char>(first[2]) : 0;
-  Vorder->marker3 = first_length > 3 ? static_cast<unsigned char>(first[3]) : 0;
+  const std::string_view first = current_line();
+  Vorder->marker2 = first.size() > 2 ? static_cast<unsigned char>(first[2]) : 0;
+  Vorder->marker3 = first.size() > 3 ? static_cast<unsigned char>(first[3]) : 0;
   empty_section(s);
   nam_counter = 0;
   line_state = true;
@@ -586,34 +660,46 @@ void do_fn_heder(FILE* file) {
   value_cut = false;
   cells_dropped = 0;
 
-  // The marker word of the first line is not content. The line's storage is
-  // kept from section to section.
+  // The marker word of the first line is not content. A line is read where
+  // it stands; one the reader changes (the first, one with conditions or
+  // "@nam") is copied into the line kept here, whose storage serves from
+  // section to section.
   static std::string line;
   line.assign(first);
   for (size_t i = 0; i < line.size() && i < TEXT_SIZE && !is_blank_or_tab(line[i]); i++)
     line[i] = ' ';
+  std::string_view text = line;
 
   bool ended = false;
   for (;;) {
+    Line_Bytes bytes = bytes_of(text);
     // A line without a condition marker passes as it is while lines are on.
-    if (!line_state || std::memchr(line.data(), MARK, line.size()) != nullptr) {
+    if (!line_state || bytes.mark) {
+      if (text.data() != line.data()) line.assign(text);
       test_onof(line.data());
       line.resize(std::strlen(line.c_str()));
+      text = line;
+      bytes = bytes_of(text);
     }
-    if (!line.empty()) {
-      replace_nam(line);
+    if (!text.empty()) {
+      if (bytes.at && text.find("@nam") != std::string_view::npos) {
+        if (text.data() != line.data()) line.assign(text);
+        replace_nam(line);
+        text = line;
+        bytes = bytes_of(text);
+      }
       // Only what stands before an end mark is content: the end line itself
       // never becomes a row or a value.
-      const size_t end_mark = end_mark_in(line);
-      const std::string_view content = std::string_view(line).substr(0, end_mark);
-      if (is_content(content)) read_content_line(content);
-      if (end_mark != std::string::npos) {
+      const size_t end_mark = bytes.brace ? end_mark_in(text) : std::string_view::npos;
+      const std::string_view content = text.substr(0, end_mark);
+      if (is_content(content, bytes.dash)) read_content_line(content);
+      if (end_mark != std::string_view::npos) {
         ended = true;
         break;
       }
     }
     if (Vorder->read_line == nullptr || Vorder->read_line(file) == 0) break;
-    line.assign(Vorder->line ? Vorder->line : "");
+    text = current_line();
   }
   close_open_shoot();
   add_ifs();
@@ -648,6 +734,27 @@ int get_nth_shoot(int n, const char** key, const char** value) {
 char* getleaf(const char* table, int row, const char* column) {
   const Table* t = find_table(table, true);
   return cell_of(t, row, find_column(t, column, true));
+}
+
+int branch_number(const char* table) {
+  const Table* t = find_table(table, true);
+  return t == nullptr ? -1 : static_cast<int>(t - store()->tables.data());
+}
+
+namespace {
+const Table* numbered_table(int table) {
+  const ReaderStore* s = store();
+  if (s == nullptr || table < 0 || static_cast<size_t>(table) >= s->table_count) return nullptr;
+  return &s->tables[static_cast<size_t>(table)];
+}
+}  // namespace
+
+int branch_column(int table, const char* column) {
+  return find_column(numbered_table(table), column, true);
+}
+
+char* branch_leaf(int table, int row, int column) {
+  return cell_of(numbered_table(table), row, column);
 }
 
 char* getbreeze(const char* table, const char* row_name, const char* column) {

@@ -7,6 +7,7 @@
 // conditional words, and a replacement table rewrites every stored text.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "shared/ondara_api.h"
@@ -44,6 +45,10 @@ ONDARA_API void order_just_set(order_init* reader);
 // A line source for item files: reads the whole next line (any length) into
 // the current reader's line, without its line end. 0 at the end of the file.
 ONDARA_API int order_file_line(FILE* file);
+// For a line source that has the line's length at hand: makes line (length
+// bytes and a 0 behind them) the current reader's line, which do_fn_heder
+// then takes as it stands, without counting or copying it.
+ONDARA_API void order_give_line(char* line, size_t length);
 
 // Reads one section; the caller has just read its first line into line.
 ONDARA_API void do_fn_heder(FILE* file);
@@ -58,6 +63,12 @@ ONDARA_API char* getshoot(const char* key);
 // 1 with its key and value, 0 when the section has fewer lines.
 ONDARA_API int get_nth_shoot(int n, const char** key, const char** value);
 ONDARA_API char* getleaf(const char* table, int row, const char* column);
+// getleaf in steps, for a reader of many cells: the table (named exactly)
+// and its column are looked up once, -1 where there is none, and the cell
+// taken by their numbers (null where getleaf gives null).
+ONDARA_API int branch_number(const char* table);
+ONDARA_API int branch_column(int table, const char* column);
+ONDARA_API char* branch_leaf(int table, int row, int column);
 ONDARA_API char* getbreeze(const char* table, const char* row_name, const char* column);
 ONDARA_API int get_branch_num_twigs(const char* table);
 ONDARA_API int num_leafs(const char* table, const char* column);

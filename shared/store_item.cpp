@@ -55,12 +55,12 @@ std::vector<sBLine>& rows_aside() {
   return rows;
 }
 
-// Fills row (zeroed before) with the cells of table row r of the section name.
-void fill_row(sBLine* row, const char* name, int r, const char (*column_names)[TEXT_SIZE + 1],
-              int count) {
+// Fills row (zeroed before) with the cells of row r of the section's table
+// numbered table, column c from the section's column columns[c].
+void fill_row(sBLine* row, int table, int r, const int* columns, int count) {
   row->next_free = 1;
   for (int c = 0; c < count; c++) {
-    const char* cell = getleaf(name, r, column_names[c]);
+    const char* cell = branch_leaf(table, r, columns[c]);
     if (cell == nullptr || cell[0] == 0) continue;
     const int length = static_cast<int>(std::strlen(cell));
     if (row->next_free + length + 1 > BLINE_POOL_SIZE) continue;  // does not fit
@@ -176,10 +176,15 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
   with_mark(name, sizeof name, trimdots(slot->key), ';');
   const sTitles* columns = static_cast<const sTitles*>(table->options);
   const int count = columns ? std::min(table->count, BLINE_MAX_CELLS) : 0;
-  char column_names[BLINE_MAX_CELLS][TEXT_SIZE + 1];
-  for (int c = 0; c < count; c++)
-    with_mark(column_names[c], sizeof column_names[c], trimdots(columns[c].key), '.');
   const int table_rows = get_branch_num_twigs(name);
+  // The table and its columns are looked up once for all its cells.
+  const int table_number = table_rows > 0 ? branch_number(name) : -1;
+  int column_numbers[BLINE_MAX_CELLS];
+  for (int c = 0; c < count; c++) {
+    char column_name[TEXT_SIZE + 1];
+    with_mark(column_name, sizeof column_name, trimdots(columns[c].key), '.');
+    column_numbers[c] = table_number >= 0 ? branch_column(table_number, column_name) : -1;
+  }
   // Into an empty rows block filled on first touch the rows go as its
   // compact form: built aside, then put, which fills none of its pages.
   if (table_rows > 0 && rows->kind == 'B' && rows->count == 0 && table_rows <= rows->capacity &&
@@ -187,7 +192,8 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
     std::vector<sBLine>& aside = rows_aside();
     aside.resize(static_cast<size_t>(table_rows));
     std::memset(static_cast<void*>(aside.data()), 0, aside.size() * sizeof(sBLine));
-    for (int r = 0; r < table_rows; r++) fill_row(&aside[static_cast<size_t>(r)], name, r, column_names, count);
+    for (int r = 0; r < table_rows; r++)
+      fill_row(&aside[static_cast<size_t>(r)], table_number, r, column_numbers, count);
     if (lazy_put(rows->data, aside.data(), aside.size() * sizeof(sBLine))) {
       rows->count = table_rows;
       rows->write_index = table_rows % rows->capacity;
@@ -201,7 +207,7 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
     if (make_room_and_add_to_buffer(rows, nullptr) != 0) continue;
     sBLine* row = static_cast<sBLine*>(position_in_buffer(rows, rows->count - 1));
     if (row == nullptr) continue;
-    fill_row(row, name, r, column_names, count);
+    fill_row(row, table_number, r, column_numbers, count);
   }
 }
 

@@ -83,29 +83,43 @@ void copy_old_group_folder(int number) {
 // The whole line, however long: a line cut into pieces would split a value
 // and read its second half as words of the value before.
 namespace {
-const char* lines_next = nullptr;  // the text set by set_item_lines, null when none
-const char* lines_end = nullptr;
-std::string memory_line;  // its storage serves every line
+char* lines_next = nullptr;  // the text set by set_item_lines, null when none
+char* lines_end = nullptr;
+bool lines_hold_nul = false;
+std::string memory_line;  // the last line when the text has no 0 behind it
 }  // namespace
 
-// While item lines are set (set_item_lines), the lines come from that text.
+// While item lines are set (set_item_lines), the lines come from that text:
+// each line's end is made its 0 where it stands, so a line is given
+// without a copy, and with its length where the text holds no 0 of its own.
 int read_item_line(FILE* file) {
   if (lines_next == nullptr) return order_file_line(file);
   if (Vorder == nullptr || lines_next >= lines_end) return 0;
-  const char* const line_end =
-      static_cast<const char*>(std::memchr(lines_next, '\n', static_cast<size_t>(lines_end - lines_next)));
-  const char* const stop = line_end != nullptr ? line_end : lines_end;
-  memory_line.assign(lines_next, static_cast<size_t>(stop - lines_next));
+  char* const line_end =
+      static_cast<char*>(std::memchr(lines_next, '\n', static_cast<size_t>(lines_end - lines_next)));
+  char* const line = lines_next;
+  char* stop = line_end != nullptr ? line_end : lines_end;
   lines_next = line_end != nullptr ? line_end + 1 : lines_end;
-  while (!memory_line.empty() && (memory_line.back() == '\n' || memory_line.back() == '\r'))
-    memory_line.pop_back();
-  Vorder->line = memory_line.data();
+  while (stop > line && stop[-1] == '\r') stop--;
+  const size_t length = static_cast<size_t>(stop - line);
+  if (stop == lines_end && *lines_end != 0) {
+    memory_line.assign(line, length);
+    Vorder->line = memory_line.data();
+    return 1;
+  }
+  if (*stop != 0) *stop = 0;
+  if (lines_hold_nul)
+    Vorder->line = line;
+  else
+    order_give_line(line, length);
   return 1;
 }
 
-void set_item_lines(const char* text, size_t length) {
+bool set_item_lines(char* text, size_t length) {
   lines_next = text;
   lines_end = text != nullptr ? text + length : nullptr;
+  lines_hold_nul = text != nullptr && std::memchr(text, 0, length) != nullptr;
+  return lines_hold_nul;
 }
 
 const char* item_line() { return item_reader.line ? item_reader.line : ""; }

@@ -147,16 +147,14 @@ int load_group_items(sAny_Group* group, int number) {
       report_store_file("Item File Empty - Skipped", path);
       continue;
     }
-    // A NUL byte ends the line it stands in: what follows it on that line
-    // is not read.
-    const bool has_nul = std::memchr(text.data(), 0, text.size()) != nullptr;
     if (number == GRP_SETUPS) dll_trace_text("Obj", entry.file_name);
     item_reader.line = nullptr;
     replaced.keep_rows_of(i);
     item_file_broken = false;
     item_file_stored = false;
-    // The reader takes the file's lines from the text read.
-    set_item_lines(text.data(), text.size());
+    // The reader takes the file's lines from the text read. A NUL byte ends
+    // the line it stands in: what follows it on that line is not read.
+    const bool has_nul = set_item_lines(text.data(), text.size());
     load_item(group, number, &entry, nullptr, &st);
     set_item_lines(nullptr, 0);
     report_item_file_read(path, has_nul);

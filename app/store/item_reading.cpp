@@ -5,12 +5,14 @@
 // the group's ring and told to the group's callback.
 #include "app/store/item_reading.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <vector>
 
 #include "app/shell/basics.h"
 #include "app/shell/trace_format.h"
@@ -31,8 +33,25 @@ namespace group_loading {
 
 namespace {
 int scratch_slots_dirty = 0;
-// The load callbacks seen to read an item's version.
-std::unordered_map<Group_Gui_FN, bool> callback_reads_version;
+// What a load callback was seen to read of the items it is told of: their
+// version, and the places in a record where its reads met pages not yet
+// filled (where the system tells a fault's place).
+// At most MOST_PLACES places are kept a callback. Now and then an item is
+// handed over without them filled, and the places it no longer reads are
+// dropped: after FIRST_CHECK items, then at twice the distance each time
+// all were still read (up to LAST_CHECK), and again after FIRST_CHECK when
+// one was dropped. So a callback that stops reading costs at most that
+// many items' pages, and one that goes on costs a few faults.
+constexpr int MOST_PLACES = 8;
+constexpr unsigned FIRST_CHECK = 16;
+constexpr unsigned LAST_CHECK = 512;
+struct Callback_Reads {
+  bool version = false;
+  std::vector<size_t> places;
+  unsigned items = 0;
+  unsigned check_after = FIRST_CHECK;  // items to the next look
+};
+std::unordered_map<Group_Gui_FN, Callback_Reads> callback_reads;
 }  // namespace
 
 // Only the header and the slots an item uses are copied to its record, so a
@@ -90,38 +109,46 @@ int repeat_count(const sRepeat_Rule* rule, S0buffer* slots, bool* repeated) {
 
 // Builds the item's parameter slots from the section just read. Returns the
 // number of slots the item needs (more than it holds means the item cannot
-// be loaded whole) and counts its tables.
+// be loaded whole) and counts its tables. Each slot is made where the item
+// keeps it: the scratch item's slots are zero up to where the last item
+// wrote them (clear_scratch), and a field's later slots begin as its slot
+// before.
 int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
   *tables = 0;
   int needed = 0;
-  static s1P slot;
+  const s1P* before = nullptr;
   for (int w = 0; group->fields != nullptr && w < group->field_count; w++) {
     const sTitles& def = group->fields[w];
-    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
-    slot.title_index = w;
-    slot.group_index = number;
-    str_set(slot.key, def.key, SLOT_KEY_SIZE);
     bool repeated = false;
     const int n = repeat_count(def.repeat, &item->params, &repeated);
     for (int m = 1; m <= n; m++) {
       if (++needed > ITEM_MAX_SLOTS) break;
-      slot.nth = m;
+      auto* slot = static_cast<s1P*>(claim_ring_record(&item->params));
+      if (slot == nullptr) break;
+      if (m == 1) {
+        slot->title_index = w;
+        slot->group_index = number;
+        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+      } else {
+        std::memcpy(static_cast<void*>(slot), before, sizeof *slot);
+      }
+      before = slot;
+      slot->nth = m;
       if (repeated) {
-        slot.flags |= S1P_REPEATED;
+        slot->flags |= S1P_REPEATED;
         char suffix[16];
         format_text(suffix, sizeof suffix, "[%d]:", m);
-        str_set(slot.key, def.key, SLOT_KEY_SIZE);
-        const int len = lengthstr(slot.key);
-        if (len > 0) slot.key[len - 1] = 0;
-        add_string(slot.key, suffix, SLOT_KEY_SIZE);
+        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        const int len = lengthstr(slot->key);
+        if (len > 0) slot->key[len - 1] = 0;
+        add_string(slot->key, suffix, SLOT_KEY_SIZE);
       }
-      const char* value = getshoot(slot.key);
-      if (value != nullptr) str_set(slot.value, value, SLOT_VALUE_SIZE);
+      const char* value = getshoot(slot->key);
+      if (value != nullptr) str_set(slot->value, value, SLOT_VALUE_SIZE);
       if (def.type_flags & TYPE_TABLE) {
-        fill_item_branch(group, const_cast<sTitles*>(&def), &slot);
+        fill_item_branch(group, const_cast<sTitles*>(&def), slot);
         ++*tables;
       }
-      put_to_buffer(&item->params, &slot);
     }
     if (needed > ITEM_MAX_SLOTS) break;
   }
@@ -227,12 +254,45 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   // the next items it is told of, by this thread, rather than at the callback's
   // fault, which the fault handler's thread answers. A callback that never
   // reads it gets no page filled.
+  // The other places it was seen to read (the item's name, its notes, a
+  // slot) are filled so too, for as long as it goes on reading them.
+  // Where the system tells the faults' places those stand for the version
+  // too (a page filled tells only that something on it was read).
   const void* version = &stored->Setup_Version;
-  bool& reads_version = callback_reads_version[group->callback];
-  const bool was_filled = lazy_page_filled(version) != 0;
-  if (reads_version) lazy_make_present(version, sizeof stored->Setup_Version);
+  Callback_Reads& reads = callback_reads[group->callback];
+  const bool places_kept = lazy_fault_places_kept() != 0;
+  const bool was_filled = places_kept || lazy_page_filled(version) != 0;
+  if (reads.version) lazy_make_present(version, sizeof stored->Setup_Version);
+  char* const record = reinterpret_cast<char*>(stored);
+  const bool checking = ++reads.items >= reads.check_after;
+  bool place_was_filled[MOST_PLACES] = {};
+  for (size_t k = 0; k < reads.places.size(); k++) {
+    if (checking)
+      place_was_filled[k] = lazy_page_filled(record + reads.places[k]) != 0;
+    else
+      lazy_make_present(record + reads.places[k], 1);
+  }
+  lazy_faults_in(nullptr, 0, nullptr, 0);  // the faults before are not the callback's
   group->callback(group->name, GUI_LOADED, stored);
-  if (!reads_version && !was_filled && lazy_page_filled(version)) reads_version = true;
+  if (!reads.version && !was_filled && lazy_page_filled(version)) reads.version = true;
+  // A callback that met more pages of the record than that read it whole
+  // (a copy of the item): that teaches no places.
+  size_t faulted[MOST_PLACES + 1];
+  int faults = lazy_faults_in(record, sizeof(sUser), faulted, MOST_PLACES + 1);
+  if (faults > MOST_PLACES) faults = 0;
+  if (checking) {
+    std::vector<size_t> still;
+    for (size_t k = 0; k < reads.places.size(); k++)
+      if (!place_was_filled[k] && lazy_page_filled(record + reads.places[k]))
+        still.push_back(reads.places[k]);
+    const bool all_read = still.size() == reads.places.size();
+    reads.check_after = all_read ? std::min(reads.check_after * 2, LAST_CHECK) : FIRST_CHECK;
+    reads.items = 0;
+    reads.places.swap(still);
+  }
+  for (int f = 0; f < faults && reads.places.size() < MOST_PLACES; f++)
+    if (std::find(reads.places.begin(), reads.places.end(), faulted[f]) == reads.places.end())
+      reads.places.push_back(faulted[f]);
 }
 
 }  // namespace group_loading

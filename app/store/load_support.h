@@ -13,5 +13,6 @@ void* claim_ring_record(S0buffer* ring);
 // The text (length bytes: an item file read whole) whose lines
 // read_item_line gives from now on, whole and without their line ends, in
 // place of the file's; a null text ends it, and the lines come from the
-// file again.
-void set_item_lines(const char* text, size_t length);
+// file again. The lines are ended where they stand: the text is changed.
+// True when the text holds a 0 byte (it ends the line it stands in).
+bool set_item_lines(char* text, size_t length);

@@ -1,7 +1,6 @@
 #include "shared/ring_buffer.h"
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -550,19 +549,23 @@ namespace {
 // For each of the process's threads of that name, whether it sleeps until
 // something comes: blocked in poll (the system call it is in, as the
 // system tells it).
-std::vector<bool> threads_named_wait_in_poll(const std::string& name) {
-  std::vector<bool> waiting;
+// Whether each thread of that name sleeps (waits in the kernel for an
+// event), rather than runs.
+std::vector<bool> threads_named_asleep(const std::string& name) {
+  std::vector<bool> asleep;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string task_name;
     std::getline(comm, task_name);
     if (task_name != name) continue;
-    std::ifstream syscall(task.path() / "syscall");
-    std::string call;
-    syscall >> call;
-    waiting.push_back(call == std::to_string(SYS_poll) || call == std::to_string(SYS_ppoll));
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end_of_name = line.rfind(')');
+    asleep.push_back(end_of_name != std::string::npos && end_of_name + 2 < line.size() &&
+                     line[end_of_name + 2] == 'S');
   }
-  return waiting;
+  return asleep;
 }
 }  // namespace
 
@@ -585,12 +588,12 @@ TEST_P(CarvedStorage, HandlerSleepsAgainAfterARunOfFaults) {
     ASSERT_EQ(std::memcmp(got, &put[static_cast<size_t>(i)], sizeof(Wide_Row)), 0) << "row " << i;
   }
   auto all_wait = [](const std::vector<bool>& w) { return std::all_of(w.begin(), w.end(), [](bool b) { return b; }); };
-  std::vector<bool> waiting = threads_named_wait_in_poll(LAZY_HANDLER_NAME);
+  std::vector<bool> waiting = threads_named_asleep(LAZY_HANDLER_NAME);
   ASSERT_FALSE(waiting.empty()) << "no thread named " << LAZY_HANDLER_NAME;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!all_wait(waiting) && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    waiting = threads_named_wait_in_poll(LAZY_HANDLER_NAME);
+    waiting = threads_named_asleep(LAZY_HANDLER_NAME);
   }
   EXPECT_TRUE(all_wait(waiting)) << "a handler still looks for faults";
   release_buffer(&rows);

@@ -34,6 +34,7 @@ class SectionReader : public ::testing::Test {
     keys.warn = [](const char* m, const char* d) { warnings.push_back(std::string(m) + d); };
     store_zero_functions(keys);
     item_reader.condition = nullptr;
+    item_reader.read_line = order_file_line;
     order_set(&item_reader);
   }
   void TearDown() override {
@@ -147,6 +148,83 @@ TEST_F(SectionReader, TablesGiveRowsAndCellsByName) {
   EXPECT_EQ(num_leafs("Layers;", "Thing."), 2);
   EXPECT_EQ(num_leafs("Layers;", "Nope."), 0);
   EXPECT_EQ(shoot("After:"), "x");
+}
+
+TEST_F(SectionReader, NumberedCellsAreTheCellsGetleafGives) {
+  read(
+      "-{-\nName: P\nLayers; Layer. Thing. \n1 | a | \n2 | b | \nSides; Side. Length.\n"
+      "x | 10\ny\n-}-\n");
+  struct Query {
+    const char* table;
+    int row;
+    const char* column;
+  };
+  const std::vector<Query> queries = {
+      {"Layers;", 0, "Layer."}, {"Layers;", 1, "Thing."}, {"Layers;", 2, "Thing."},
+      {"Layers;", 0, "Nope."},  {"Sides;", 0, "Length."}, {"Sides;", 1, "Length."},
+      {"Sides;", 1, "Side."},   {"Sides;", -1, "Side."},  {"Layers", 0, "Layer."},
+      {"Other;", 0, "Side."},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(std::string(q.table) + " " + std::to_string(q.row) + " " + q.column);
+    const int table = branch_number(q.table);
+    EXPECT_EQ(branch_leaf(table, q.row, branch_column(table, q.column)),
+              getleaf(q.table, q.row, q.column));
+  }
+  EXPECT_NE(branch_number("Sides;"), branch_number("Layers;"));
+  EXPECT_EQ(branch_number("Other;"), -1);
+  EXPECT_EQ(branch_column(branch_number("Layers;"), "Length."), -1);
+  EXPECT_EQ(branch_leaf(-1, 0, 0), nullptr);
+  EXPECT_EQ(branch_leaf(99, 0, 0), nullptr);
+}
+
+// A line source that gives its lines with their lengths, as the loader's
+// lines of a file read whole.
+std::vector<std::string> given_lines;
+size_t next_given = 0;
+int give_next_line(FILE*) {
+  if (next_given >= given_lines.size()) return 0;
+  std::string& line = given_lines[next_given++];
+  order_give_line(line.data(), line.size());
+  return 1;
+}
+
+// The header lines and the cells of the table "Rows;" of the section read.
+std::vector<std::string> section_contents() {
+  std::vector<std::string> contents;
+  const char* key = nullptr;
+  const char* value = nullptr;
+  for (int n = 0; get_nth_shoot(n, &key, &value); n++)
+    contents.push_back(std::string(key) + "=" + value);
+  for (int r = 0; r < 4; r++)
+    for (const char* column : {"One.", "Two."}) {
+      const char* cell = getleaf("Rows;", r, column);
+      contents.push_back(cell ? cell : "<null>");
+    }
+  return contents;
+}
+
+TEST_F(SectionReader, ALineGivenWithItsLengthReadsAsTheSameLineFromAFile) {
+  const std::string conditions = "Cond: a \xE8" "if x b \xE8" "else c \xE8" "endif d";
+  const std::vector<std::string> lines = {
+      "-{-",   "Name: Box",       "Size: 1 2  3", "",          "   ",      "Note: @nam and @nam",
+      conditions, "Brace: {a} b}c", "Dash: a-b -- c", "-----", "Rows; One. Two.", "1 | x",
+      "2 | y | z", "-\t-\t-\t-", "3 | w", "Last: v -}- not this"};
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  read(text);
+  const std::vector<std::string> from_file = section_contents();
+  ASSERT_GE(from_file.size(), 9u);
+
+  item_reader.read_line = give_next_line;
+  given_lines.assign(lines.begin() + 1, lines.end());
+  next_given = 0;
+  std::string first = lines[0];
+  order_give_line(first.data(), first.size());
+  do_fn_heder(nullptr);
+  const std::vector<std::string> from_given = section_contents();
+  EXPECT_EQ(order_section_whole(), 1);
+  EXPECT_EQ(from_given, from_file);
 }
 
 TEST_F(SectionReader, SectionEndsAtItsEndLineAndKeepsTheRestForTheCaller) {

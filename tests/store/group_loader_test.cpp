@@ -495,6 +495,65 @@ TEST_F(GroupLoader, LoadCallbacksSeeEveryItemsVersionAndFillNoPageTheyDoNotRead)
   }
 }
 
+// A load callback that reads the notes and the "Mode:" value of the first
+// items_reading items it is told of.
+int items_reading = 0;
+std::vector<std::string> notes_seen;
+long note_notes_on_load(const char*, long code, sUser* item) {
+  if (code != GUI_LOADED || static_cast<int>(notes_seen.size()) >= items_reading) return 0;
+  notes_seen.push_back(std::string(item->Notes) + "/" + item_slot(item, 1)->value);
+  return 0;
+}
+
+long voluntary_waits() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+TEST_F(GroupLoader, ACallbackReadingItemsSeesWhatTheyHoldAndTheLoaderFillsThosePagesForIt) {
+  constexpr int n = 120;
+  constexpr int stop = 40;  // the callback reads no item after this one
+  std::vector<std::string> expected;
+  for (int k = 0; k < n; k++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%03d.txt", k);
+    write_file(folder / name, "-{--\nNotes: note " + std::to_string(k) + "\nMode: m" +
+                                  std::to_string(k) + "\n-}--\n");
+    if (k < stop) expected.push_back("note " + std::to_string(k) + "/m" + std::to_string(k));
+  }
+  notes_seen.clear();
+  items_reading = stop;
+  sAny_Group group = fixture_group;
+  group.callback = note_notes_on_load;
+  group.items = heap_buffer("Notes", sizeof(sUser), 0);
+  Ring_Released release{&group.items};
+  long waits = 0;
+  {
+    // On one processor the loader reads its files itself (no readers to
+    // wait for).
+    Processors_Kept kept;
+    ASSERT_TRUE(kept.pin_to_one());
+    const long waits_before = voluntary_waits();
+    load_group_items(&group, 60);
+    waits = voluntary_waits() - waits_before;
+  }
+  ASSERT_EQ(num_in_buffer(&group.items), n);
+  EXPECT_EQ(notes_seen, expected);
+  if (lazy_pages_mode() == LAZY_PAGES_OFF || !lazy_fault_places_kept()) return;
+  // Each fault the handler's thread answers is a wait of the loading thread:
+  // with the pages filled by the loader there are a few, at the first items
+  // and at the items it looks again.
+  EXPECT_LT(waits, stop / 2) << "the loading thread waited for the handler at most items";
+  // The pages the callback stopped reading are filled no longer.
+  int filled_late = 0;
+  for (int k = stop + 16; k < n; k++) {
+    auto* item = static_cast<sUser*>(position_in_buffer(&group.items, k));
+    filled_late += lazy_page_filled(item->Notes) + lazy_page_filled(item->param_slots[1].value);
+  }
+  EXPECT_EQ(filled_late, 0);
+}
+
 TEST_F(GroupLoader, ACallbackReadingAFileOfItsOwnGetsThatFilesLines) {
   copy_fixture("loader", folder);
   file_read_on_load = folder / "own.lines";  // no item file: not listed
@@ -1236,6 +1295,73 @@ TEST_F(GroupLoader, ALineLongerThanTheLineBufferIsReadWhole) {
   EXPECT_EQ(slots[1].key, "Mode:");
   EXPECT_EQ(slots[1].value, value);
   EXPECT_EQ(slots.back().value, "after");
+}
+
+}  // namespace
+
+namespace {
+
+// What an item holds, as one text: its name, its slots and their rows.
+std::string item_text(sUser* item) {
+  std::string text = std::string(item->Name) + "|" + item->Notes + "\n";
+  for (int k = 0; s1P* s = item_slot(item, k); k++) {
+    text += std::string(s->key) + "=" + s->value + "#" + std::to_string(s->nth) + "\n";
+    for (const std::string& row : cells(&s->blines)) text += "  " + row + "\n";
+  }
+  return text;
+}
+
+TEST_F(GroupLoader, TheLinesOfATextReadWholeGiveWhatTheFilesLinesGive) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* key;    // a slot the item holds
+    const char* value;  // and its value
+  };
+  const std::string long_word(3000, 'w');
+  const std::vector<Case> cases = {
+      {"line ends CR LF",
+       "-{--\r\nNotes: n1\r\nMode: Full\r\nExtra: e1\r\nLater: after\r\n-}--\r\n", "Extra:", "e1"},
+      {"no line end at the end", "-{--\nMode: m\nLater: last\n-}--", "Later:", "last"},
+      {"a section not closed at the end", "-{--\nMode: m\nLater: last", "Later:", "last"},
+      {"a CR at the very end", "-{--\nMode: m\nLater: cr\n-}--\r", "Later:", "cr"},
+      {"empty values and lines", "-{--\n\nMode:\n\n  \nLater: x\n-}--\n", "Mode:", ""},
+      {"a line longer than any buffer", "-{--\nMode: " + long_word + "\nLater: y\n-}--\n",
+       "Later:", "y"},
+      {"table rows and a rule line",
+       "-{--\nMode: m\nLayers; Layer. Thing. Pattern.\n1 | a | p\n------\n2 | b\n-}--\n",
+       "Mode:", "m"},
+      {"an end mark inside a line", "-{--\nMode: x -}- tail\nLater: never\n", "Mode:", "x"},
+      {"a name put in", "-{--\nName: Box\nMode: @nam\n-}--\n", "Mode:", "BAx"},
+      {"conditional words",
+       "-{--\nMode: a \xE8"
+       "if nothing b \xE8"
+       "else c \xE8"
+       "endif d\n-}--\n",
+       "Mode:", "a b d"},
+      {"a NUL byte in a line", std::string("-{--\nMode: a\0b\nLater: z\n-}--\n", 28), "Mode:", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file(folder / "lines.txt", c.text);
+    load_group_items(&fixture_group, 60);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), 1);
+    const std::string from_text = item_text(item_at(0));
+    EXPECT_NE(from_text.find(std::string(c.key) + "=" + c.value + "#"), std::string::npos)
+        << from_text;
+    // The same file through the file's own lines, stored behind it.
+    FILE* file = std::fopen((folder / "lines.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    sFolder_Entry entry{};
+    str_set(entry.file_name, "lines.txt", sizeof entry.file_name);
+    item_reader.line = nullptr;
+    load_item_from_file(&fixture_group, 60, &entry, file);
+    std::fclose(file);
+    ASSERT_EQ(num_in_buffer(&fixture_group.items), 2);
+    EXPECT_EQ(item_text(item_at(1)), from_text);
+  }
 }
 
 }  // namespace
