@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <cstdio>
@@ -675,7 +677,9 @@ long timed_mezure_step(sDog* dog) {
 // click waits: a thread of its own posts an event, waits for its answer and
 // posts the next 5 ms later; the longest wait counts, less the time the
 // window thread and the posting thread waited meanwhile for a processor the
-// machine's other work held (the longest wait as it came is kept too).
+// machine's other work held, and less the time the window thread spent
+// meanwhile in the case's own steps (`aside`), not the program's (the
+// longest wait as it came is kept too).
 class Window_Answers {
  public:
   Window_Answers() : probe_([state = state_] { run(state); }) {}
@@ -683,9 +687,34 @@ class Window_Answers {
     state_->stop = true;
     probe_.join();
   }
+  // Runs step, the case's own work on the window thread (a picture written
+  // and put in place, the board's commands appended): the time it held the
+  // thread, less what the thread waited for a processor meanwhile, is taken
+  // from the wait it falls in. A file put in place of another may wait for
+  // the disk to take the one it replaces, hundreds of ms beside other
+  // builds, with the thread asleep: none of it is the program's.
+  template <class Step>
+  void aside(Step step) {
+    {
+      std::lock_guard<std::mutex> hold(state_->lock);
+      state_->aside_begun = clock::now();
+      state_->aside_begun_queued_ms = window_thread_queued_ms();
+      state_->in_aside = true;
+    }
+    step();
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->aside_ms = state_->aside_so_far_ms();
+    state_->in_aside = false;
+  }
   double longest_ms() const { return state_->longest_ms.load(); }
   double longest_raw_ms() const { return state_->longest_raw_ms.load(); }
   int answered() const { return state_->answered.load(); }
+  // How long the post now unanswered has waited, in ms; 0 when none is.
+  double waiting_ms() const {
+    const int64_t since = state_->pending_since.load();
+    if (since == 0) return 0;
+    return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch() - clock::duration(since)).count();
+  }
 
  private:
   using clock = std::chrono::steady_clock;
@@ -693,9 +722,26 @@ class Window_Answers {
     std::atomic<bool> stop{false};
     std::atomic<double> longest_ms{0}, longest_raw_ms{0};
     std::atomic<int> answered{0};
+    std::atomic<int64_t> pending_since{0};  // the unanswered post's time, 0: none
     // Written by the window thread before it counts its answer.
     clock::time_point answered_at;
-    double window_queued_ms = 0;
+    double window_queued_ms = 0, answered_aside_ms = 0;
+    // The window thread's time in the case's own steps, less its queue
+    // time there, the step under way included; under the lock.
+    std::mutex lock;
+    double aside_ms = 0;
+    bool in_aside = false;
+    clock::time_point aside_begun;
+    double aside_begun_queued_ms = 0;
+    double aside_so_far_ms() const {
+      if (!in_aside) return aside_ms;
+      const double held = std::chrono::duration<double, std::milli>(clock::now() - aside_begun).count();
+      return aside_ms + held - (window_thread_queued_ms() - aside_begun_queued_ms);
+    }
+    double aside_now_ms() {
+      std::lock_guard<std::mutex> hold(lock);
+      return aside_so_far_ms();
+    }
   };
   static double own_queued_ms() {
     std::ifstream stat("/proc/thread-self/schedstat");
@@ -708,19 +754,24 @@ class Window_Answers {
       const int before = state->answered;
       const double window_queued = window_thread_queued_ms(), own_queued = own_queued_ms();
       const clock::time_point posted = clock::now();
+      const double aside = state->aside_now_ms();
+      state->pending_since = posted.time_since_epoch().count();
       QMetaObject::invokeMethod(
           qApp,
           [state] {
             state->answered_at = clock::now();
             state->window_queued_ms = window_thread_queued_ms();
+            state->answered_aside_ms = state->aside_now_ms();
             state->answered++;
           },
           Qt::QueuedConnection);
       const double own_after_post = own_queued_ms();
       while (!state->stop && state->answered == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      state->pending_since = 0;
       if (state->answered != before) {
         const double raw = std::chrono::duration<double, std::milli>(state->answered_at - posted).count();
-        const double ms = raw - (state->window_queued_ms - window_queued) - (own_after_post - own_queued);
+        const double ms = raw - (state->window_queued_ms - window_queued) - (own_after_post - own_queued) -
+                          (state->answered_aside_ms - aside);
         if (ms > state->longest_ms) state->longest_ms = ms;
         if (raw > state->longest_raw_ms) state->longest_raw_ms = raw;
       }
@@ -730,6 +781,33 @@ class Window_Answers {
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread probe_;
 };
+
+// The window-answer measure itself: the window thread held until a post has
+// waited 400 ms counts as a wait of the program (beyond the 100 ms a click
+// may wait), and the same hold inside a step of the case's own counts for
+// nothing, though the wait as it came was as long.
+TEST(DemoVision, TheWindowWaitLeavesOutTheCasesOwnStepsOnly) {
+  ensure_application();
+  for (bool own_step : {false, true}) {
+    SCOPED_TRACE(own_step);
+    Window_Answers answers;
+    ASSERT_TRUE(run_until([&] { return answers.answered() > 2; }));
+    auto hold = [&answers] {
+      while (answers.waiting_ms() < 400) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const int before = answers.answered();
+    if (own_step)
+      answers.aside(hold);
+    else
+      hold();
+    ASSERT_TRUE(run_until([&] { return answers.answered() > before + 2; }));
+    EXPECT_GE(answers.longest_raw_ms(), 400);
+    if (own_step)
+      EXPECT_LT(answers.longest_ms(), 100);
+    else
+      EXPECT_GT(answers.longest_ms(), 100);
+  }
+}
 
 // The window never stands still for longer than a click may wait: while
 // lots are decided, booked (the verify exit's 200 ms pulse) and routed by
@@ -749,10 +827,10 @@ TEST(DemoVision, TheWindowAnswersWithinATenthOfASecondWhileLotsAreDecided) {
   const int booked = logged("Exit Buffer Name");
   for (int rows : {6, 14}) {
     SCOPED_TRACE(rows);
-    show_spot_lot(rows);
-    board(commands, {"input 0 10 1"});
+    answers.aside([&] { show_spot_lot(rows); });
+    answers.aside([&] { board(commands, {"input 0 10 1"}); });
     ASSERT_TRUE(run_until([] { return line_outputs() != 0; })) << "decided";
-    board(commands, {"input 0 11 1", "input 0 11 0", "input 0 10 0"});
+    answers.aside([&] { board(commands, {"input 0 11 1", "input 0 11 0", "input 0 10 0"}); });
     ASSERT_TRUE(run_until([] { return output_pulses_running() == 1; })) << "the verify exit's pulse";
     EXPECT_NE(daq_sim_output(0, 0) & 1 << 6, 0) << "on the board";
     ASSERT_TRUE(run_until([] { return output_pulses_running() == 0; }));
@@ -761,7 +839,7 @@ TEST(DemoVision, TheWindowAnswersWithinATenthOfASecondWhileLotsAreDecided) {
     ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
   }
   // The operator's line 1 for the (bad) lot at the camera.
-  board(commands, {"input 0 10 1"});
+  answers.aside([&] { board(commands, {"input 0 10 1"}); });
   ASSERT_TRUE(run_until([] { return line_outputs() == LINE_2_OUTPUT; }));
   sUser event{};
   event.event_panel = front_screens[0].first_camera_panel;
@@ -770,7 +848,7 @@ TEST(DemoVision, TheWindowAnswersWithinATenthOfASecondWhileLotsAreDecided) {
   camera_column_event("", GUI_BUTTON, &event);
   ASSERT_TRUE(run_until([] { return line_outputs() == LINE_1_OUTPUT && manual_route_pending[0] == 0; }));
   EXPECT_EQ(logged("Operator's Line 1"), 1);
-  board(commands, {"input 0 10 0"});
+  answers.aside([&] { board(commands, {"input 0 10 0"}); });
   ASSERT_TRUE(run_until([] { return line_outputs() == 0 && trigger_level[0] == 0; }));
   mezure_dog.step_fn = measurement_dog_step;
   EXPECT_LT(longest_mezure_tick, 100) << "the longest tick, in ms";
