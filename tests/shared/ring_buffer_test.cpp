@@ -525,6 +525,48 @@ TEST_P(CarvedStorage, ZeroBlocksAreZeroPlainMemoryAndZeroWhenCarvedAgain) {
   EXPECT_EQ(carve_zero_storage(0, 8), nullptr);
 }
 
+// Blocks of two sizes carved from several arenas each know their size by
+// where they start until they are given back: an address inside a block, or
+// of a block given back, has none, and a block given back is carved again
+// with its size.
+TEST_P(CarvedStorage, BlocksOfManyArenasKnowTheirSizeUntilGivenBack) {
+  constexpr int n = 2500;  // more than two arenas of each size
+  const long sizes[2] = {3 * static_cast<long>(sizeof(Wide_Row)), 17 * static_cast<long>(sizeof(Wide_Row))};
+  auto size_of = [](void* at) {
+    S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
+    holder.data = static_cast<char*>(at);
+    return buffer_storage_size(&holder);
+  };
+  auto give_back = [](void* at) {
+    S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
+    holder.data = static_cast<char*>(at);
+    release_buffer(&holder);
+  };
+  std::vector<char*> blocks;
+  for (int i = 0; i < 2 * n; i++) {
+    const long count = sizes[i % 2] / static_cast<long>(sizeof(Wide_Row));
+    char* block = static_cast<char*>(i % 4 < 2 ? carve_zero_storage(count, sizeof(Wide_Row))
+                                               : carve_lazy_storage(count, sizeof(Wide_Row)));
+    ASSERT_NE(block, nullptr) << i;
+    blocks.push_back(block);
+  }
+  for (size_t i = 0; i < blocks.size(); i++) {
+    ASSERT_EQ(size_of(blocks[i]), sizes[i % 2]) << i;
+    EXPECT_EQ(size_of(blocks[i] + sizeof(Wide_Row)), -1) << i;
+  }
+  for (size_t i = 0; i < blocks.size(); i += 3) give_back(blocks[i]);
+  for (size_t i = 0; i < blocks.size(); i++)
+    ASSERT_EQ(size_of(blocks[i]), i % 3 == 0 ? -1 : sizes[i % 2]) << i;
+  const long wide_count = sizes[1] / static_cast<long>(sizeof(Wide_Row));
+  char* again = static_cast<char*>(carve_zero_storage(wide_count, sizeof(Wide_Row)));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(size_of(again), sizes[1]);
+  EXPECT_TRUE(reads_zero(again, static_cast<size_t>(sizes[1])));
+  give_back(again);
+  for (size_t i = 0; i < blocks.size(); i++)
+    if (i % 3 != 0 && blocks[i] != again) give_back(blocks[i]);
+}
+
 // Where the arena is filled on first touch, a block holding a few rows put
 // whole costs no page of its own until it is read.
 TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
