@@ -567,6 +567,34 @@ TEST_P(CarvedStorage, BlocksOfManyArenasKnowTheirSizeUntilGivenBack) {
     if (i % 3 != 0 && blocks[i] != again) give_back(blocks[i]);
 }
 
+// A block of many pages tells each page filled on its own, on either side
+// of every 64th: a page read is filled and its neighbours are not, and a
+// record put over filled pages reads as put on them and behind them.
+TEST_P(CarvedStorage, PagesOfALargeBlockAreFilledEachOnItsOwn) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "written in place without a fault handler";
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t pages = 300;
+  const size_t record = 3 * page;
+  char* block = static_cast<char*>(reserve_lazy_storage(pages / 3, static_cast<long>(record)));
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(is_lazy_record(block), 1);
+  const std::vector<size_t> read = {0, 63, 64, 127, 128, 191, 192, 255, 299};
+  for (size_t p : read) EXPECT_EQ(static_cast<volatile char*>(block)[p * page + 5], 0) << p;
+  for (size_t p = 0; p < pages; p++) {
+    const bool was_read = std::find(read.begin(), read.end(), p) != read.end();
+    EXPECT_EQ(lazy_page_filled(block + p * page), was_read ? 1 : 0) << "page " << p;
+  }
+  // Record 21 holds pages 63 to 65, the first two filled.
+  std::vector<char> put(page + page / 2, 'q');
+  char* const at = block + 21 * record;
+  ASSERT_EQ(lazy_put(at, put.data(), put.size()), 1);
+  EXPECT_EQ(std::memcmp(at, put.data(), put.size()), 0);
+  EXPECT_TRUE(reads_zero(at + put.size(), record - put.size()));
+  S0buffer holder = heap_buffer("large lazy", static_cast<int>(record), static_cast<int>(pages / 3));
+  holder.data = block;
+  release_buffer(&holder);
+}
+
 // Where the arena is filled on first touch, a block holding a few rows put
 // whole costs no page of its own until it is read.
 TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
