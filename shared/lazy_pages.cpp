@@ -43,6 +43,31 @@ struct Form {
   uint32_t extent = 0;  // the end of what the record holds (used and runs)
 };
 
+// Whether each page of a block is filled, a bit a page: a ring's pages are
+// many (145 a record of its capacity), and a byte each was the larger part
+// of the memory a ring's registration cleared.
+class Page_Bits {
+ public:
+  void assign(size_t pages) { words_.assign((pages + 63) / 64, 0); }
+  bool operator[](size_t p) const { return (words_[p / 64] >> (p % 64) & 1) != 0; }
+  void set(size_t p) { words_[p / 64] |= uint64_t{1} << (p % 64); }
+  void reset(size_t p) { words_[p / 64] &= ~(uint64_t{1} << (p % 64)); }
+  void clear() { std::fill(words_.begin(), words_.end(), 0); }
+  // Whether any page of [first, last] is filled.
+  bool any(size_t first, size_t last) const {
+    for (size_t w = first / 64; w <= last / 64; w++) {
+      uint64_t bits = words_[w];
+      if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
+      if (w == last / 64) bits &= ~uint64_t{0} >> (63 - last % 64);
+      if (bits != 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
 struct Block {
   char* base = nullptr;
   size_t bytes = 0;
@@ -51,7 +76,7 @@ struct Block {
   std::vector<uint8_t> templ;  // the first record put
   bool has_template = false;
   std::vector<Form> forms;      // one per record
-  std::vector<uint8_t> filled;  // one per page
+  Page_Bits filled;
 };
 
 // Spans of bytes, as (offset, length).
@@ -181,7 +206,7 @@ bool build_page(Block* b, size_t p, char* out) {
     build(*b, r, lo - start, hi - start, out + (lo - begin));
     any = true;
   }
-  b->filled[p] = 1;
+  b->filled.set(p);
   for (size_t r = begin / rl; r < last_record; r++) drop_form_if_filled(b, r);
   return any;
 }
@@ -390,7 +415,7 @@ int lazy_register(void* block, size_t bytes, size_t record_length) {
   b->record_length = record_length;
   b->fd = fd;
   b->forms.resize(bytes / record_length);
-  b->filled.assign(mapped / page, 0);
+  b->filled.assign(mapped / page);
   layer().blocks[reinterpret_cast<uintptr_t>(block)] = b;
   return 1;
 }
@@ -429,7 +454,7 @@ void lazy_clear(void* block) {
   b->templ.clear();
   b->templ.shrink_to_fit();
   b->has_template = false;
-  std::fill(b->filled.begin(), b->filled.end(), 0);
+  b->filled.clear();
 }
 
 int is_lazy_record(const void* at) {
@@ -458,7 +483,7 @@ int lazy_discard(void* record) {
     const size_t end = offset + b->record_length;
     const size_t first_whole = (offset + page - 1) / page;
     const size_t last_whole = end / page;  // one behind
-    for (size_t p = first_whole; p < last_whole; p++) b->filled[p] = 0;
+    for (size_t p = first_whole; p < last_whole; p++) b->filled.reset(p);
     if (first_whole < last_whole) {
       whole_from = b->base + first_whole * page;
       whole_to = b->base + last_whole * page;
@@ -492,9 +517,7 @@ void filled_spans(const Block& b, const char* at, size_t n, Spans* spans) {
   // Most pages of a fresh block are not filled yet.
   const size_t first = page_index(b, at);
   const size_t last = page_index(b, at + n - 1);
-  const auto from = b.filled.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto to = b.filled.begin() + static_cast<std::ptrdiff_t>(last) + 1;
-  if (std::none_of(from, to, [](uint8_t filled) { return filled != 0; })) return;
+  if (!b.filled.any(first, last)) return;
   for (size_t done = 0; done < n;) {
     const char* here = at + done;
     const size_t p = page_index(b, here);

@@ -96,7 +96,7 @@ class Address_Table {
 // that allocate_buffer and a growing add make, forgotten when a ring gives
 // its block back. The header has no field for it and its layout stays as callers and stored
 // records know it; this table lets a raised capacity find out that its
-// storage is too small.
+// storage is too small. A carved block's size is its arena's.
 Address_Table<size_t>& storage_sizes() {
   static auto* sizes = new Address_Table<size_t>;  // lives as long as the blocks
   return *sizes;
@@ -124,7 +124,39 @@ struct Carved_Storage {
     std::vector<char*> by_kind[3];
   };
   std::unordered_map<size_t, Free> free_by_size;
-  Address_Table<size_t> blocks;  // the bytes asked
+  // An arena's blocks are known by where they lie in it: the table of
+  // arenas has an entry an arena, not a block (a table of every block grew,
+  // and faulted its pages, all through a large load).
+  struct Arena {
+    uintptr_t base = 0;
+    size_t stride = 0;
+    size_t bytes = 0;                         // the bytes asked of each block
+    uint64_t carved[ARENA_BLOCKS / 64] = {};  // the blocks out, a bit each
+  };
+  std::vector<Arena*> arenas;  // by base
+  // The arena holding the block that starts at the address, and the
+  // block's place in it; null when no block of an arena starts there.
+  Arena* arena_of(const void* at, size_t* k) const {
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    auto after = std::upper_bound(arenas.begin(), arenas.end(), address,
+                                  [](uintptr_t a, const Arena* arena) { return a < arena->base; });
+    if (after == arenas.begin()) return nullptr;
+    Arena* arena = *(after - 1);
+    const uintptr_t offset = address - arena->base;
+    if (offset >= arena->stride * ARENA_BLOCKS || offset % arena->stride != 0) return nullptr;
+    *k = offset / arena->stride;
+    return arena;
+  }
+  // As arena_of, for a block carved and not given back only.
+  Arena* carved_arena(const void* at, size_t* k) const {
+    Arena* arena = arena_of(at, k);
+    return arena != nullptr && (arena->carved[*k / 64] >> (*k % 64) & 1) != 0 ? arena : nullptr;
+  }
+  void add(Arena* arena) {
+    arenas.insert(std::upper_bound(arenas.begin(), arenas.end(), arena,
+                                   [](const Arena* a, const Arena* b) { return a->base < b->base; }),
+                  arena);
+  }
 };
 Carved_Storage& carved() {
   static auto* c = new Carved_Storage;  // lives as long as the blocks
@@ -139,9 +171,10 @@ size_t carved_stride(size_t bytes) {
 // Gives a block back the way it was obtained.
 void release_block(void* storage) {
   if (storage == nullptr) return;
-  if (size_t* asked = carved().blocks.find(storage)) {
-    const size_t bytes = *asked;
-    carved().blocks.erase(storage);
+  size_t k = 0;
+  if (Carved_Storage::Arena* arena = carved().carved_arena(storage, &k)) {
+    const size_t bytes = arena->bytes;
+    arena->carved[k / 64] &= ~(uint64_t{1} << (k % 64));
     const int kind = lazy_discard(storage);
     if (kind == LAZY_PAGES_OFF) madvise(storage, carved_stride(bytes), MADV_DONTNEED);
     carved().free_by_size[bytes].by_kind[kind].push_back(static_cast<char*>(storage));
@@ -213,13 +246,19 @@ void* carve_storage(long count, long size, bool lazy) {
     if (arena == MAP_FAILED) return nullptr;
     if (kind != LAZY_PAGES_OFF && !lazy_register(arena, stride * ARENA_BLOCKS, stride))
       free_blocks = &free_by_kind.by_kind[LAZY_PAGES_OFF];
+    auto* made = new Carved_Storage::Arena;
+    made->base = reinterpret_cast<uintptr_t>(arena);
+    made->stride = stride;
+    made->bytes = bytes;
+    carved().add(made);
     // Carved from the lowest address up.
     for (size_t k = ARENA_BLOCKS; k-- > 0;) free_blocks->push_back(static_cast<char*>(arena) + k * stride);
   }
   char* block = free_blocks->back();
   free_blocks->pop_back();
-  carved().blocks[block] = bytes;
-  storage_sizes()[block] = bytes;
+  size_t k = 0;
+  Carved_Storage::Arena* arena = carved().arena_of(block, &k);
+  arena->carved[k / 64] |= uint64_t{1} << (k % 64);
   return block;
 }
 
@@ -236,7 +275,10 @@ int is_reserved_storage(const void* storage) {
 long buffer_storage_size(const S0buffer* buf) {
   if (buf == nullptr || buf->data == nullptr) return -1;
   const size_t* found = storage_sizes().find(buf->data);
-  return found == nullptr ? -1 : static_cast<long>(*found);
+  if (found != nullptr) return static_cast<long>(*found);
+  size_t k = 0;
+  const Carved_Storage::Arena* arena = carved().carved_arena(buf->data, &k);
+  return arena == nullptr ? -1 : static_cast<long>(arena->bytes);
 }
 
 int check_jelly(const char* name, void** storage, long count, long size) {

@@ -525,6 +525,76 @@ TEST_P(CarvedStorage, ZeroBlocksAreZeroPlainMemoryAndZeroWhenCarvedAgain) {
   EXPECT_EQ(carve_zero_storage(0, 8), nullptr);
 }
 
+// Blocks of two sizes carved from several arenas each know their size by
+// where they start until they are given back: an address inside a block, or
+// of a block given back, has none, and a block given back is carved again
+// with its size.
+TEST_P(CarvedStorage, BlocksOfManyArenasKnowTheirSizeUntilGivenBack) {
+  constexpr int n = 2500;  // more than two arenas of each size
+  const long sizes[2] = {3 * static_cast<long>(sizeof(Wide_Row)), 17 * static_cast<long>(sizeof(Wide_Row))};
+  auto size_of = [](void* at) {
+    S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
+    holder.data = static_cast<char*>(at);
+    return buffer_storage_size(&holder);
+  };
+  auto give_back = [](void* at) {
+    S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
+    holder.data = static_cast<char*>(at);
+    release_buffer(&holder);
+  };
+  std::vector<char*> blocks;
+  for (int i = 0; i < 2 * n; i++) {
+    const long count = sizes[i % 2] / static_cast<long>(sizeof(Wide_Row));
+    char* block = static_cast<char*>(i % 4 < 2 ? carve_zero_storage(count, sizeof(Wide_Row))
+                                               : carve_lazy_storage(count, sizeof(Wide_Row)));
+    ASSERT_NE(block, nullptr) << i;
+    blocks.push_back(block);
+  }
+  for (size_t i = 0; i < blocks.size(); i++) {
+    ASSERT_EQ(size_of(blocks[i]), sizes[i % 2]) << i;
+    EXPECT_EQ(size_of(blocks[i] + sizeof(Wide_Row)), -1) << i;
+  }
+  for (size_t i = 0; i < blocks.size(); i += 3) give_back(blocks[i]);
+  for (size_t i = 0; i < blocks.size(); i++)
+    ASSERT_EQ(size_of(blocks[i]), i % 3 == 0 ? -1 : sizes[i % 2]) << i;
+  const long wide_count = sizes[1] / static_cast<long>(sizeof(Wide_Row));
+  char* again = static_cast<char*>(carve_zero_storage(wide_count, sizeof(Wide_Row)));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(size_of(again), sizes[1]);
+  EXPECT_TRUE(reads_zero(again, static_cast<size_t>(sizes[1])));
+  give_back(again);
+  for (size_t i = 0; i < blocks.size(); i++)
+    if (i % 3 != 0 && blocks[i] != again) give_back(blocks[i]);
+}
+
+// A block of many pages tells each page filled on its own, on either side
+// of every 64th: a page read is filled and its neighbours are not, and a
+// record put over filled pages reads as put on them and behind them.
+TEST_P(CarvedStorage, PagesOfALargeBlockAreFilledEachOnItsOwn) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "written in place without a fault handler";
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t pages = 300;
+  const size_t record = 3 * page;
+  char* block = static_cast<char*>(reserve_lazy_storage(pages / 3, static_cast<long>(record)));
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(is_lazy_record(block), 1);
+  const std::vector<size_t> read = {0, 63, 64, 127, 128, 191, 192, 255, 299};
+  for (size_t p : read) EXPECT_EQ(static_cast<volatile char*>(block)[p * page + 5], 0) << p;
+  for (size_t p = 0; p < pages; p++) {
+    const bool was_read = std::find(read.begin(), read.end(), p) != read.end();
+    EXPECT_EQ(lazy_page_filled(block + p * page), was_read ? 1 : 0) << "page " << p;
+  }
+  // Record 21 holds pages 63 to 65, the first two filled.
+  std::vector<char> put(page + page / 2, 'q');
+  char* const at = block + 21 * record;
+  ASSERT_EQ(lazy_put(at, put.data(), put.size()), 1);
+  EXPECT_EQ(std::memcmp(at, put.data(), put.size()), 0);
+  EXPECT_TRUE(reads_zero(at + put.size(), record - put.size()));
+  S0buffer holder = heap_buffer("large lazy", static_cast<int>(record), static_cast<int>(pages / 3));
+  holder.data = block;
+  release_buffer(&holder);
+}
+
 // Where the arena is filled on first touch, a block holding a few rows put
 // whole costs no page of its own until it is read.
 TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
