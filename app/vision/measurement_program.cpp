@@ -11,7 +11,11 @@
 #include "shared/tokenizer.h"
 
 S0buffer tx_FIND = heap_buffer("tx_FIND", sizeof(mez_find), MEZ_PROGRAM_FINDS);
-mez_program edit_mez_program = make_mez_program();
+// Zero as every static record starts; only its two lists are made here, so
+// that nothing of its more than half a megabyte (the item copy) is written
+// before it is used.
+mez_program edit_mez_program{};
+static const bool edit_mez_lists_made = (make_mez_lists(&edit_mez_program), true);
 
 namespace {
 

@@ -232,10 +232,14 @@ namespace {
 constexpr double DEGREES = 3.141592653589793 / 180.0;
 }  // namespace
 
+void make_mez_lists(mez_program* program) {
+  program->finds = heap_buffer("tx_edit", sizeof(mez_find), MEZ_PROGRAM_FINDS);
+  program->graphic_items = heap_buffer("graphic_its", sizeof(graphic_mark), 2000);
+}
+
 mez_program make_mez_program() {
   mez_program program{};
-  program.finds = heap_buffer("tx_edit", sizeof(mez_find), MEZ_PROGRAM_FINDS);
-  program.graphic_items = heap_buffer("graphic_its", sizeof(graphic_mark), 2000);
+  make_mez_lists(&program);
   return program;
 }
 

@@ -112,6 +112,8 @@ struct mez_program {
 
 // A measurement program with an empty list of graphic items of its own.
 mez_program make_mez_program();
+// Gives a program its own empty lists of finds and graphic items.
+void make_mez_lists(mez_program* program);
 
 // The current 'Calibration' item of the measurement: the tools convert
 // pixels into world units with it.
