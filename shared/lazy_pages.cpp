@@ -8,6 +8,9 @@
 #include "shared/lazy_pages.h"
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <pthread.h>
@@ -541,12 +544,66 @@ void for_each_record_span(const Block& b, const char* at, size_t n, Visit visit)
   }
 }
 
+// The first of [at, end) (a multiple of 16 from at) where 16 bytes of a
+// differ from those of b (b null: zero), or end: a record is mostly equal
+// to its template, and passing over it sixteen bytes a comparison costs
+// less than a call of memcmp for each of its chunks.
+size_t equal_up_to(const char* a, const char* b, size_t at, size_t end) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  auto differ = [&](size_t i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)) : zero;
+    return _mm_xor_si128(x, y);
+  };
+  // Sixty-four bytes at a time while they are equal, then the sixteen that
+  // differ.
+  for (; at + 64 <= end; at += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(differ(at), differ(at + 16)),
+                                     _mm_or_si128(differ(at + 32), differ(at + 48)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
+  }
+  for (; at + 16 <= end; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    const __m128i y = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)) : zero;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return at;
+  }
+#else
+  static const char zero[16] = {};
+  for (; at + 16 <= end; at += 16)
+    if (std::memcmp(a + at, b ? b + at : zero, 16) != 0) return at;
+#endif
+  return end;
+}
+
+// The runs of a form being encoded, gathered here and given to the form in
+// one allocation of their size (a run at a time, the form's storage grew by
+// one realloc a run).
+std::vector<uint8_t>& runs_aside() {
+  static thread_local std::vector<uint8_t> runs;
+  return runs;
+}
+
+void add_run_aside(std::vector<uint8_t>* runs, Form* f, size_t offset, const char* bytes, size_t n) {
+  if (n == 0) return;
+  const auto off = static_cast<uint32_t>(offset);
+  const auto len = static_cast<uint32_t>(n);
+  const size_t at = runs->size();
+  runs->resize(at + 8 + n);
+  std::memcpy(runs->data() + at, &off, 4);
+  std::memcpy(runs->data() + at + 4, &len, 4);
+  std::memcpy(runs->data() + at + 8, bytes, n);
+  f->extent = std::max(f->extent, static_cast<uint32_t>(offset + n));
+}
+
 // Encodes bytes[0, used) as the runs where they differ from the template
 // (zero behind it), compared a word at a time, joining runs less than 16
-// bytes apart.
+// bytes apart. The form holds no runs before.
 void encode(const Block& b, Form* f, const char* bytes, size_t used) {
   const size_t base_end = std::min(used, b.templ.size());
   const auto* templ = reinterpret_cast<const char*>(b.templ.data());
+  std::vector<uint8_t>& runs = runs_aside();
+  runs.clear();
   size_t run_start = 0, run_end = 0;
   bool in_run = false;
   auto differs_at = [&](size_t at, size_t n) {
@@ -554,24 +611,27 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
       run_end = at + n;
       return;
     }
-    if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+    if (in_run) add_run_aside(&runs, f, run_start, bytes + run_start, run_end - run_start);
     in_run = true;
     run_start = at;
     run_end = at + n;
   };
-  // Whole chunks equal to what they are compared with (most of a record)
-  // are passed over at once.
-  constexpr size_t chunk = 64;
-  static const char zero[chunk] = {};
-  auto chunk_equal = [&](size_t at) {
-    if (at + chunk <= base_end) return std::memcmp(bytes + at, templ + at, chunk) == 0;
-    return at >= base_end && std::memcmp(bytes + at, zero, chunk) == 0;
-  };
+  // What equals what it is compared with (most of a record) is passed
+  // over sixteen bytes at a time, below the template's end against the
+  // template and behind it against zero; the words where they differ are
+  // then found one by one.
+  const size_t words_end = used / 8 * 8;
+  const size_t templ_words = base_end / 16 * 16;
+  const size_t zero_from = (base_end + 15) / 16 * 16;
   size_t at = 0;
-  for (; at + 8 <= used; at += 8) {
-    if (at % chunk == 0)
-      while (at + chunk <= used && chunk_equal(at)) at += chunk;
-    if (at + 8 > used) break;
+  while (at < words_end) {
+    if (at % 16 == 0) {
+      if (at + 16 <= templ_words)
+        at = equal_up_to(bytes, templ, at, templ_words);
+      else if (at >= zero_from)
+        at = equal_up_to(bytes, nullptr, at, words_end / 16 * 16);
+      if (at >= words_end) break;
+    }
     uint64_t word = 0, base = 0;
     std::memcpy(&word, bytes + at, 8);
     if (at + 8 <= base_end)
@@ -579,10 +639,19 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
     else if (at < base_end)
       std::memcpy(&base, templ + at, base_end - at);
     if (word != base) differs_at(at, 8);
+    at += 8;
   }
   for (; at < used; at++)
     if (bytes[at] != (at < base_end ? templ[at] : 0)) differs_at(at, 1);
-  if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+  if (in_run) add_run_aside(&runs, f, run_start, bytes + run_start, run_end - run_start);
+  if (runs.empty()) return;
+  // Without storage for them the form keeps no runs, as append_run leaves
+  // a run it cannot add.
+  auto* kept = static_cast<uint8_t*>(std::malloc(runs.size()));
+  if (kept == nullptr) return;
+  std::memcpy(kept, runs.data(), runs.size());
+  f->runs = kept;
+  f->runs_bytes = static_cast<uint32_t>(runs.size());
 }
 
 }  // namespace
