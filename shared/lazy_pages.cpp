@@ -249,6 +249,74 @@ void fill(int fd, char* page) {
   answer(fd, page, any ? content.data() : nullptr);
 }
 
+// A walk over a block's records (a callback reading one field of every
+// item, the rows of every table) faults at the same place of record after
+// record, each fault a wait for the handler's thread (two thread switches
+// on one processor). Where a fault falls at the place of one of the last
+// faults a few records on, the handler fills that place of the next records
+// at the same distance as well, as far as they hold anything there.
+constexpr size_t WALK_HISTORY = 16;
+constexpr size_t MOST_WALK_STRIDE = 4;
+constexpr size_t WALK_AHEAD = 16;
+
+struct Walk_Step {
+  const Block* block = nullptr;
+  size_t record = 0;
+  size_t offset = 0;  // in the record
+};
+
+// The places of a handler's last faults (and of the last record a walk was
+// filled ahead to, where the walk's next fault is to be met).
+class Walk_History {
+ public:
+  // The distance of a walk that record r at offset of b goes on; 0 for none.
+  size_t stride(const Block* b, size_t r, size_t offset) const {
+    const size_t page = page_size();
+    for (const Walk_Step& s : steps_) {
+      if (s.block != b || s.record >= r || r - s.record > MOST_WALK_STRIDE) continue;
+      if ((s.offset > offset ? s.offset - offset : offset - s.offset) < page) return r - s.record;
+    }
+    return 0;
+  }
+  void add(const Block* b, size_t r, size_t offset) {
+    steps_[next_] = {b, r, offset};
+    next_ = (next_ + 1) % WALK_HISTORY;
+  }
+
+ private:
+  Walk_Step steps_[WALK_HISTORY];
+  size_t next_ = 0;
+};
+
+// Fills the place of a fault at address in the next records of a walk it
+// goes on (see Walk_History), from the handler's thread after the fault was
+// answered.
+void fill_walk_ahead(int fd, Walk_History* history, uintptr_t address) {
+  const size_t page = page_size();
+  std::vector<char*> pages;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    const Block* b = block_of(reinterpret_cast<void*>(address));
+    if (b == nullptr) return;
+    const size_t in_block = static_cast<size_t>(address - reinterpret_cast<uintptr_t>(b->base));
+    const size_t r = in_block / b->record_length;
+    const size_t offset = in_block - r * b->record_length;
+    const size_t stride = history->stride(b, r, offset);
+    size_t last = r;
+    if (stride != 0) {
+      for (size_t k = 1; k <= WALK_AHEAD; k++) {
+        const size_t next = r + k * stride;
+        if (next >= b->forms.size() || b->forms[next].extent <= offset) break;
+        last = next;
+        const size_t p = (next * b->record_length + offset) / page;
+        if (!b->filled[p]) pages.push_back(b->base + p * page);
+      }
+    }
+    history->add(b, last, offset);
+  }
+  for (char* p : pages) fill(fd, p);
+}
+
 // After a fault the handler looks for the next one this long before it
 // sleeps: a thread that reads a record mostly touches its next page within
 // microseconds, and waking a sleeping handler (and the idle processor it
@@ -270,6 +338,7 @@ bool may_look_on() {
 void handle_faults(int fd, bool exact, bool look_on) {
   pthread_setname_np(pthread_self(), LAZY_HANDLER_NAME);
   auto look_until = std::chrono::steady_clock::time_point::min();
+  Walk_History walks;
   for (;;) {
     uffd_msg msg{};
     const ssize_t got = read(fd, &msg, sizeof msg);
@@ -290,6 +359,7 @@ void handle_faults(int fd, bool exact, bool look_on) {
       if (faults.size() < MOST_FAULTS_KEPT) faults.push_back(address);
     }
     fill(fd, reinterpret_cast<char*>(address & ~(uintptr_t{page_size()} - 1)));
+    fill_walk_ahead(fd, &walks, address);
     if (look_on) look_until = std::chrono::steady_clock::now() + KEEP_LOOKING;
   }
 }
