@@ -88,6 +88,7 @@ using Spans = std::vector<std::pair<size_t, size_t>>;
 struct Layer {
   std::mutex lock;
   std::map<uintptr_t, Block*> blocks;  // by base
+  Block* last_found = nullptr;         // the block block_of found last
   int mode = -1;                       // the mode asked; -1 until first asked
   int fds[3] = {-1, -1, -1};           // the handlers, by mode (ANY, USER_ONLY)
   bool exact[3] = {false, false, false};  // whether each keeps its faults' places
@@ -157,11 +158,18 @@ Block* block_of(const void* at) {
   // In a child of fork the parent's blocks are plain memory.
   if (l.owner < 0) return nullptr;
   const auto a = reinterpret_cast<uintptr_t>(at);
+  // A load asks for the places of one ring or arena over and over.
+  if (Block* last = l.last_found;
+      last != nullptr && a >= reinterpret_cast<uintptr_t>(last->base) &&
+      a < reinterpret_cast<uintptr_t>(last->base) + last->bytes)
+    return last;
   auto found = l.blocks.upper_bound(a);
   if (found == l.blocks.begin()) return nullptr;
   --found;
   Block* b = found->second;
-  return a < found->first + b->bytes ? b : nullptr;
+  if (a >= found->first + b->bytes) return nullptr;
+  l.last_found = b;
+  return b;
 }
 
 // The block whose record r starts at `at` (under the lock), and r and its
@@ -501,6 +509,7 @@ void lazy_forget(void* block) {
     if (found == layer().blocks.end()) return;
     b = found->second;
     layer().blocks.erase(found);
+    if (layer().last_found == b) layer().last_found = nullptr;
   }
   for (Form& f : b->forms) free_form(&f);
   delete b;
