@@ -8,6 +8,9 @@
 #include "shared/lazy_pages.h"
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <pthread.h>
@@ -85,6 +88,7 @@ using Spans = std::vector<std::pair<size_t, size_t>>;
 struct Layer {
   std::mutex lock;
   std::map<uintptr_t, Block*> blocks;  // by base
+  Block* last_found = nullptr;         // the block block_of found last
   int mode = -1;                       // the mode asked; -1 until first asked
   int fds[3] = {-1, -1, -1};           // the handlers, by mode (ANY, USER_ONLY)
   bool exact[3] = {false, false, false};  // whether each keeps its faults' places
@@ -154,11 +158,18 @@ Block* block_of(const void* at) {
   // In a child of fork the parent's blocks are plain memory.
   if (l.owner < 0) return nullptr;
   const auto a = reinterpret_cast<uintptr_t>(at);
+  // A load asks for the places of one ring or arena over and over.
+  if (Block* last = l.last_found;
+      last != nullptr && a >= reinterpret_cast<uintptr_t>(last->base) &&
+      a < reinterpret_cast<uintptr_t>(last->base) + last->bytes)
+    return last;
   auto found = l.blocks.upper_bound(a);
   if (found == l.blocks.begin()) return nullptr;
   --found;
   Block* b = found->second;
-  return a < found->first + b->bytes ? b : nullptr;
+  if (a >= found->first + b->bytes) return nullptr;
+  l.last_found = b;
+  return b;
 }
 
 // The block whose record r starts at `at` (under the lock), and r and its
@@ -246,6 +257,74 @@ void fill(int fd, char* page) {
   answer(fd, page, any ? content.data() : nullptr);
 }
 
+// A walk over a block's records (a callback reading one field of every
+// item, the rows of every table) faults at the same place of record after
+// record, each fault a wait for the handler's thread (two thread switches
+// on one processor). Where a fault falls at the place of one of the last
+// faults a few records on, the handler fills that place of the next records
+// at the same distance as well, as far as they hold anything there.
+constexpr size_t WALK_HISTORY = 16;
+constexpr size_t MOST_WALK_STRIDE = 4;
+constexpr size_t WALK_AHEAD = 16;
+
+struct Walk_Step {
+  const Block* block = nullptr;
+  size_t record = 0;
+  size_t offset = 0;  // in the record
+};
+
+// The places of a handler's last faults (and of the last record a walk was
+// filled ahead to, where the walk's next fault is to be met).
+class Walk_History {
+ public:
+  // The distance of a walk that record r at offset of b goes on; 0 for none.
+  size_t stride(const Block* b, size_t r, size_t offset) const {
+    const size_t page = page_size();
+    for (const Walk_Step& s : steps_) {
+      if (s.block != b || s.record >= r || r - s.record > MOST_WALK_STRIDE) continue;
+      if ((s.offset > offset ? s.offset - offset : offset - s.offset) < page) return r - s.record;
+    }
+    return 0;
+  }
+  void add(const Block* b, size_t r, size_t offset) {
+    steps_[next_] = {b, r, offset};
+    next_ = (next_ + 1) % WALK_HISTORY;
+  }
+
+ private:
+  Walk_Step steps_[WALK_HISTORY];
+  size_t next_ = 0;
+};
+
+// Fills the place of a fault at address in the next records of a walk it
+// goes on (see Walk_History), from the handler's thread after the fault was
+// answered.
+void fill_walk_ahead(int fd, Walk_History* history, uintptr_t address) {
+  const size_t page = page_size();
+  std::vector<char*> pages;
+  {
+    std::lock_guard<std::mutex> hold(layer().lock);
+    const Block* b = block_of(reinterpret_cast<void*>(address));
+    if (b == nullptr) return;
+    const size_t in_block = static_cast<size_t>(address - reinterpret_cast<uintptr_t>(b->base));
+    const size_t r = in_block / b->record_length;
+    const size_t offset = in_block - r * b->record_length;
+    const size_t stride = history->stride(b, r, offset);
+    size_t last = r;
+    if (stride != 0) {
+      for (size_t k = 1; k <= WALK_AHEAD; k++) {
+        const size_t next = r + k * stride;
+        if (next >= b->forms.size() || b->forms[next].extent <= offset) break;
+        last = next;
+        const size_t p = (next * b->record_length + offset) / page;
+        if (!b->filled[p]) pages.push_back(b->base + p * page);
+      }
+    }
+    history->add(b, last, offset);
+  }
+  for (char* p : pages) fill(fd, p);
+}
+
 // After a fault the handler looks for the next one this long before it
 // sleeps: a thread that reads a record mostly touches its next page within
 // microseconds, and waking a sleeping handler (and the idle processor it
@@ -267,6 +346,7 @@ bool may_look_on() {
 void handle_faults(int fd, bool exact, bool look_on) {
   pthread_setname_np(pthread_self(), LAZY_HANDLER_NAME);
   auto look_until = std::chrono::steady_clock::time_point::min();
+  Walk_History walks;
   for (;;) {
     uffd_msg msg{};
     const ssize_t got = read(fd, &msg, sizeof msg);
@@ -287,6 +367,7 @@ void handle_faults(int fd, bool exact, bool look_on) {
       if (faults.size() < MOST_FAULTS_KEPT) faults.push_back(address);
     }
     fill(fd, reinterpret_cast<char*>(address & ~(uintptr_t{page_size()} - 1)));
+    fill_walk_ahead(fd, &walks, address);
     if (look_on) look_until = std::chrono::steady_clock::now() + KEEP_LOOKING;
   }
 }
@@ -428,6 +509,7 @@ void lazy_forget(void* block) {
     if (found == layer().blocks.end()) return;
     b = found->second;
     layer().blocks.erase(found);
+    if (layer().last_found == b) layer().last_found = nullptr;
   }
   for (Form& f : b->forms) free_form(&f);
   delete b;
@@ -541,12 +623,66 @@ void for_each_record_span(const Block& b, const char* at, size_t n, Visit visit)
   }
 }
 
+// The first of [at, end) (a multiple of 16 from at) where 16 bytes of a
+// differ from those of b (b null: zero), or end: a record is mostly equal
+// to its template, and passing over it sixteen bytes a comparison costs
+// less than a call of memcmp for each of its chunks.
+size_t equal_up_to(const char* a, const char* b, size_t at, size_t end) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  auto differ = [&](size_t i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)) : zero;
+    return _mm_xor_si128(x, y);
+  };
+  // Sixty-four bytes at a time while they are equal, then the sixteen that
+  // differ.
+  for (; at + 64 <= end; at += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(differ(at), differ(at + 16)),
+                                     _mm_or_si128(differ(at + 32), differ(at + 48)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
+  }
+  for (; at + 16 <= end; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    const __m128i y = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)) : zero;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return at;
+  }
+#else
+  static const char zero[16] = {};
+  for (; at + 16 <= end; at += 16)
+    if (std::memcmp(a + at, b ? b + at : zero, 16) != 0) return at;
+#endif
+  return end;
+}
+
+// The runs of a form being encoded, gathered here and given to the form in
+// one allocation of their size (a run at a time, the form's storage grew by
+// one realloc a run).
+std::vector<uint8_t>& runs_aside() {
+  static thread_local std::vector<uint8_t> runs;
+  return runs;
+}
+
+void add_run_aside(std::vector<uint8_t>* runs, Form* f, size_t offset, const char* bytes, size_t n) {
+  if (n == 0) return;
+  const auto off = static_cast<uint32_t>(offset);
+  const auto len = static_cast<uint32_t>(n);
+  const size_t at = runs->size();
+  runs->resize(at + 8 + n);
+  std::memcpy(runs->data() + at, &off, 4);
+  std::memcpy(runs->data() + at + 4, &len, 4);
+  std::memcpy(runs->data() + at + 8, bytes, n);
+  f->extent = std::max(f->extent, static_cast<uint32_t>(offset + n));
+}
+
 // Encodes bytes[0, used) as the runs where they differ from the template
 // (zero behind it), compared a word at a time, joining runs less than 16
-// bytes apart.
+// bytes apart. The form holds no runs before.
 void encode(const Block& b, Form* f, const char* bytes, size_t used) {
   const size_t base_end = std::min(used, b.templ.size());
   const auto* templ = reinterpret_cast<const char*>(b.templ.data());
+  std::vector<uint8_t>& runs = runs_aside();
+  runs.clear();
   size_t run_start = 0, run_end = 0;
   bool in_run = false;
   auto differs_at = [&](size_t at, size_t n) {
@@ -554,24 +690,27 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
       run_end = at + n;
       return;
     }
-    if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+    if (in_run) add_run_aside(&runs, f, run_start, bytes + run_start, run_end - run_start);
     in_run = true;
     run_start = at;
     run_end = at + n;
   };
-  // Whole chunks equal to what they are compared with (most of a record)
-  // are passed over at once.
-  constexpr size_t chunk = 64;
-  static const char zero[chunk] = {};
-  auto chunk_equal = [&](size_t at) {
-    if (at + chunk <= base_end) return std::memcmp(bytes + at, templ + at, chunk) == 0;
-    return at >= base_end && std::memcmp(bytes + at, zero, chunk) == 0;
-  };
+  // What equals what it is compared with (most of a record) is passed
+  // over sixteen bytes at a time, below the template's end against the
+  // template and behind it against zero; the words where they differ are
+  // then found one by one.
+  const size_t words_end = used / 8 * 8;
+  const size_t templ_words = base_end / 16 * 16;
+  const size_t zero_from = (base_end + 15) / 16 * 16;
   size_t at = 0;
-  for (; at + 8 <= used; at += 8) {
-    if (at % chunk == 0)
-      while (at + chunk <= used && chunk_equal(at)) at += chunk;
-    if (at + 8 > used) break;
+  while (at < words_end) {
+    if (at % 16 == 0) {
+      if (at + 16 <= templ_words)
+        at = equal_up_to(bytes, templ, at, templ_words);
+      else if (at >= zero_from)
+        at = equal_up_to(bytes, nullptr, at, words_end / 16 * 16);
+      if (at >= words_end) break;
+    }
     uint64_t word = 0, base = 0;
     std::memcpy(&word, bytes + at, 8);
     if (at + 8 <= base_end)
@@ -579,10 +718,19 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
     else if (at < base_end)
       std::memcpy(&base, templ + at, base_end - at);
     if (word != base) differs_at(at, 8);
+    at += 8;
   }
   for (; at < used; at++)
     if (bytes[at] != (at < base_end ? templ[at] : 0)) differs_at(at, 1);
-  if (in_run) append_run(f, run_start, bytes + run_start, run_end - run_start);
+  if (in_run) add_run_aside(&runs, f, run_start, bytes + run_start, run_end - run_start);
+  if (runs.empty()) return;
+  // Without storage for them the form keeps no runs, as append_run leaves
+  // a run it cannot add.
+  auto* kept = static_cast<uint8_t*>(std::malloc(runs.size()));
+  if (kept == nullptr) return;
+  std::memcpy(kept, runs.data(), runs.size());
+  f->runs = kept;
+  f->runs_bytes = static_cast<uint32_t>(runs.size());
 }
 
 }  // namespace

@@ -595,6 +595,127 @@ TEST_P(CarvedStorage, PagesOfALargeBlockAreFilledEachOnItsOwn) {
   release_buffer(&holder);
 }
 
+// A record is kept as what differs from the block's first record put (its
+// template), zero behind the template: each record reads back as put, with
+// its differences anywhere against the template's end and the words and
+// lines they are compared in, and zero behind what it holds, both through
+// the forms and through its pages.
+TEST_P(CarvedStorage, RecordsReadAsPutWhereverTheyDifferFromTheTemplate) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "written in place without a fault handler";
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t record = 2 * page;
+  constexpr size_t templ_length = 5003;  // no multiple of a word or a line
+  struct Case {
+    const char* what;
+    size_t used;
+    std::vector<std::pair<size_t, unsigned char>> changed;  // offset, byte
+  };
+  const std::vector<Case> cases = {
+      {"the template again", templ_length, {}},
+      {"its first byte", templ_length, {{0, 0xAB}}},
+      {"a byte made zero", templ_length, {{2048, 0}}},
+      {"the template's last bytes", templ_length, {{4999, 1}, {5000, 2}, {5002, 3}}},
+      {"the line the template ends in", templ_length, {{4992, 9}, {4995, 9}}},
+      {"shorter than the template", 3001, {{3000, 0xCD}}},
+      {"zero behind the template", 7777, {}},
+      {"bytes behind the template", 7777, {{templ_length, 4}, {5010, 5}, {6000, 6}, {7776, 7}}},
+      {"a short tail", 7779, {{7778, 8}}},
+      {"zeros where the template ends", 7777, {}},
+      {"differences 15 and 17 apart", templ_length, {{100, 1}, {115, 2}, {132, 3}, {1000, 4}, {1017, 5}}},
+      {"every line's first byte", 6400, {}},
+  };
+  char* block = static_cast<char*>(reserve_lazy_storage(static_cast<long>(cases.size()) + 1, static_cast<long>(record)));
+  ASSERT_NE(block, nullptr);
+  std::vector<unsigned char> templ(templ_length);
+  for (size_t i = 0; i < templ_length; i++) templ[i] = static_cast<unsigned char>(i * 7 % 251 + 1);
+  ASSERT_EQ(lazy_put(block, templ.data(), templ.size()), 1);
+  std::vector<std::vector<unsigned char>> put;
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes(c.used, 0);
+    std::copy_n(templ.begin(), std::min(c.used, templ_length), bytes.begin());
+    for (const auto& [at, byte] : c.changed) bytes[at] = byte;
+    if (std::string(c.what) == "zeros where the template ends")
+      std::fill(bytes.begin() + 4980, bytes.begin() + templ_length, 0);
+    if (std::string(c.what) == "every line's first byte")
+      for (size_t at = 0; at < c.used; at += 64) bytes[at] = static_cast<unsigned char>(bytes[at] + 1);
+    put.push_back(bytes);
+  }
+  for (size_t k = 0; k < cases.size(); k++)
+    ASSERT_EQ(lazy_put(block + (k + 1) * record, put[k].data(), put[k].size()), 1) << cases[k].what;
+  for (size_t k = 0; k < cases.size(); k++) {
+    std::vector<unsigned char> expected(record, 0);
+    std::copy(put[k].begin(), put[k].end(), expected.begin());
+    std::vector<unsigned char> through_forms(record, 0xFF);
+    char* const at = block + (k + 1) * record;
+    lazy_read(at, through_forms.data(), record);
+    EXPECT_EQ(through_forms, expected) << cases[k].what << ", through the forms";
+    EXPECT_EQ(std::memcmp(at, expected.data(), record), 0) << cases[k].what << ", through the pages";
+  }
+  S0buffer holder = heap_buffer("templated lazy", static_cast<int>(record), static_cast<int>(cases.size()) + 1);
+  holder.data = block;
+  release_buffer(&holder);
+}
+
+// A walk over a block's records, the same place of one record after
+// another, is filled ahead of its faults by the handler, at the walk's
+// distance and only as far as the next few records that hold anything
+// there; records read a few apart but not as a walk get nothing filled.
+TEST_P(CarvedStorage, AWalkOverRecordsIsFilledAheadOfItsFaults) {
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "written in place without a fault handler";
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t record = 2 * page;
+  constexpr size_t records = 120, put_records = 100, place = 100;
+  char* block = static_cast<char*>(reserve_lazy_storage(records, static_cast<long>(record)));
+  ASSERT_NE(block, nullptr);
+  std::vector<std::vector<char>> put;
+  for (size_t k = 0; k < put_records; k++) {
+    put.emplace_back(page + place, static_cast<char>('A' + k % 26));
+    ASSERT_EQ(lazy_put(block + k * record, put[k].data(), put[k].size()), 1);
+  }
+  auto at = [&](size_t k) { return block + k * record + place; };
+  auto read = [&](size_t k) { return static_cast<volatile char*>(at(k))[0]; };
+  auto filled = [&](size_t k) { return lazy_page_filled(at(k)) == 1; };
+  // Filled ahead or not, by the handler's thread: waited for, then the
+  // records just behind the last one expected stay unfilled.
+  auto wait_filled = [&](size_t from, size_t to, size_t stride) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto all = [&] {
+      for (size_t k = from; k <= to; k += stride)
+        if (!filled(k)) return false;
+      return true;
+    };
+    while (!all() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return all();
+  };
+  EXPECT_EQ(read(0), 'A');
+  EXPECT_EQ(read(1), 'B');
+  EXPECT_TRUE(wait_filled(2, 17, 1)) << "the walk's next records";
+  EXPECT_FALSE(filled(18));
+  EXPECT_EQ(read(18), 'A' + 18);
+  EXPECT_TRUE(wait_filled(19, 34, 1)) << "the walk goes on from the last filled";
+  // A walk of every second record.
+  EXPECT_EQ(read(40), 'A' + 40 % 26);
+  EXPECT_EQ(read(42), 'A' + 42 % 26);
+  EXPECT_TRUE(wait_filled(44, 74, 2)) << "the walk of every second record";
+  for (size_t k = 41; k <= 75; k += 2) EXPECT_FALSE(filled(k)) << k;
+  // Past the records put, nothing is filled ahead.
+  EXPECT_EQ(read(90), 'A' + 90 % 26);
+  EXPECT_EQ(read(91), 'A' + 91 % 26);
+  EXPECT_TRUE(wait_filled(92, 99, 1));
+  for (size_t k = put_records; k < records; k++) EXPECT_FALSE(filled(k)) << k;
+  // Records read ten apart are no walk.
+  EXPECT_EQ(read(61), 'A' + 61 % 26);
+  EXPECT_EQ(read(71), 'A' + 71 % 26);
+  for (size_t k : {63, 65, 73, 75, 81}) EXPECT_FALSE(filled(k)) << k;
+  // Every record reads as put.
+  for (size_t k = 0; k < put_records; k++)
+    ASSERT_EQ(std::memcmp(block + k * record, put[k].data(), put[k].size()), 0) << k;
+  S0buffer holder = heap_buffer("walked lazy", static_cast<int>(record), static_cast<int>(records));
+  holder.data = block;
+  release_buffer(&holder);
+}
+
 // Where the arena is filled on first touch, a block holding a few rows put
 // whole costs no page of its own until it is read.
 TEST_P(CarvedStorage, RowsPutWholeCostNoPageUntilRead) {
