@@ -51,6 +51,7 @@ class ParLists : public ::testing::Test {
     params[2] = parameter("Force", 1, 3, PAR_NEWTONS | PAR_MM);
   }
   void TearDown() override {
+    sys_clock_stepped(false);
     release_buffer(&lists);
     store_zero_functions(cKey_Base{});
     fs::remove_all(folder);
@@ -130,7 +131,9 @@ TEST_F(ParLists, UnitsByTheFirstMatchingFlag) {
 }
 
 // Arrow clicks: each row starts from a value, clicks the arrow of the
-// parameter's grid row, waiting before the click so it is slow or fast.
+// parameter's grid row, waiting before the click so it is slow or fast. The
+// clock is stepped, so a fast click stays fast however long the save of the
+// click before it took on a loaded machine.
 struct Click {
   int parameter;
   double start;  // < 0: keep the value of the previous click
@@ -142,6 +145,7 @@ struct Click {
 TEST_F(ParLists, ArrowClicksStepAndSave) {
   sParList* list = add_to_parlist(&lists, "Gripper", params, 3, 0);
   ASSERT_EQ(list->assign_grid_rows(), 2);
+  sys_clock_stepped(true);
   const std::vector<Click> clicks = {
       {0, 0.05, PAR_COL_DOWN, false, 0.04},  // at most 0.1: a hundredth
       {0, 0.0, PAR_COL_DOWN, false, 0.0},    // never below 0
