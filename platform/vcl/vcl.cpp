@@ -33,8 +33,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTableWidget>
 #include <QStaticText>
@@ -269,6 +272,35 @@ class PageWidget : public QTabWidget {
     return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).size();
   }
 };
+
+// The tab row's height, as a style of the tab bar alone: a widget's own
+// style is not its children's, where a style sheet of the page control would
+// be every control's on its pages, each polished and painted through Qt's
+// style-sheet style. Everything else is the application's style.
+class Tab_Height_Style final : public QProxyStyle {
+ public:
+  explicit Tab_Height_Style(int height)
+      : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), height_(height) {
+    setParent(qApp);
+  }
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) s.setHeight(height_);
+    return s;
+  }
+
+ private:
+  int height_;
+};
+
+// One style per height for all tab rows, kept with the application.
+QStyle* tab_height_style(int height) {
+  static std::map<int, QPointer<QStyle>> styles;
+  QPointer<QStyle>& style = styles[height];
+  if (!style) style = new Tab_Height_Style(height);
+  return style;
+}
 
 void realign_if_hidden(TControl* c, QSize before) {
   if (c->widget()->isVisible()) return;  // its resize event does it
@@ -1302,7 +1334,11 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new PageWid
   tw->setUsesScrollButtons(true);
   tw->tabBar()->setFocusPolicy(Qt::StrongFocus);
   TabHeight.bind([tw](const int& h) {
-    tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
+    tw->tabBar()->setStyle(h > 0 ? tab_height_style(h) : nullptr);
+    // The page control makes room for the row at once, as at a change of
+    // its own style (the tab bar alone would ask for it later).
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(tw, &changed);
   });
   QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
     ActivePageIndex.store(i);
