@@ -110,6 +110,28 @@ TEST_F(MainWindow, TheLinesTabsAreThirtyHighAndItsProductBoxShowsSixteenPoints) 
   }
 }
 
+// The pages of the cell's page controls were built behind the first: after
+// the start only the first of each is shown, and each page behind has the
+// place of the one in front, so it opens as it was built.
+TEST_F(MainWindow, TheCellsPagesBehindWaitHiddenAtThePlaceOfTheFirst) {
+  sLine_Column* column = line_column(0);
+  ASSERT_NE(column, nullptr);
+  ASSERT_NE(column->boxes[LINE_BOX_PRODUCT], nullptr);
+  bring_page_of(column->boxes[LINE_BOX_PRODUCT]->widget());
+  QWidget* cell_page = front->Atabs->ActivePage()->widget();
+  EXPECT_TRUE(run_until([cell_page] { return cell_page->isVisible(); }, 3000));
+  const QList<QTabWidget*> controls = cell_page->findChildren<QTabWidget*>();
+  ASSERT_FALSE(controls.isEmpty());
+  for (QTabWidget* pages : controls) {
+    SCOPED_TRACE(pages->tabText(0).toStdString());
+    EXPECT_EQ(pages->currentIndex(), 0);
+    for (int i = 0; i < pages->count(); i++) {
+      EXPECT_EQ(pages->widget(i)->isVisible(), i == 0) << i;
+      EXPECT_EQ(pages->widget(i)->geometry(), pages->widget(0)->geometry()) << i;
+    }
+  }
+}
+
 TEST_F(MainWindow, ThePopUpMenuAdjustsAndSavesTheScreens) {
   ASSERT_NE(front->Pan_Popup_Menu, nullptr);
   ASSERT_EQ(front->Pan_Popup_Menu->Items.size(), 2u);

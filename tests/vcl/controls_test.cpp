@@ -401,7 +401,8 @@ TEST_F(VclTest, TabsFollowTheirSheetsCaptionsAndVisibility) {
 
 // The tab height is the tab row's alone: no style sheet anywhere, and the
 // controls on the pages keep the application's style; the pages take the
-// area below the row at once, shown or not.
+// area below the row at once, shown or not (a page control not yet shown
+// has laid out none of its sheets).
 TEST_F(VclTest, TabHeightSizesTheTabsAndLeavesThePagesTheirStyle) {
   TForm form(nullptr);
   TPageControl* pc = page_control_on(form, 400, 300);
@@ -432,6 +433,7 @@ TEST_F(VclTest, TabHeightSizesTheTabsAndLeavesThePagesTheirStyle) {
       // Both sheets lie below the row, the one behind as the one in front.
       for (TTabSheet* sheet : {front_sheet, back_sheet}) {
         EXPECT_LE(sheet->widget()->height(), 300 - row) << sheet->Caption.get().utf8();
+        EXPECT_GE(sheet->widget()->height(), 300 - row - 4) << sheet->Caption.get().utf8();
         if (shown) {
           EXPECT_GE(sheet->widget()->mapTo(tw, QPoint(0, 0)).y(), row) << sheet->Caption.get().utf8();
         }
@@ -439,6 +441,53 @@ TEST_F(VclTest, TabHeightSizesTheTabsAndLeavesThePagesTheirStyle) {
       }
     }
   }
+}
+
+// A sheet behind made visible stays behind, with its controls not yet shown,
+// while the sheet in front stays in front; brought to the front it shows them
+// at the size the sheet had behind, which is the one in front's.
+TEST_F(VclTest, ASheetBehindMadeVisibleStaysBehindUntilItComesToTheFront) {
+  TForm form(nullptr);
+  TPageControl* pc = page_control_on(form, 400, 300);
+  pc->TabHeight = 30;
+  form.Show();
+  TTabSheet* sheets[3];
+  TPanel* panels[3];
+  for (int i = 0; i < 3; i++) {
+    sheets[i] = new TTabSheet(&form);
+    sheets[i]->Caption = "Page";
+    sheets[i]->PageControl = pc;
+    sheets[i]->Align = alClient;
+    sheets[i]->Visible = true;
+    panels[i] = new TPanel(&form);
+    panels[i]->Parent = sheets[i];
+    panels[i]->Align = alClient;
+    panels[i]->Visible = true;
+  }
+  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
+  ASSERT_EQ(tw->currentIndex(), 0);
+  const QRect area = sheets[0]->widget()->geometry();
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    EXPECT_EQ(sheets[i]->widget()->isVisible(), i == 0);
+    EXPECT_EQ(panels[i]->widget()->isVisible(), i == 0);
+    EXPECT_EQ(sheets[i]->widget()->geometry(), area);
+    EXPECT_EQ(panels[i]->widget()->size(), area.size());
+  }
+  for (const int front : {2, 1, 0}) {
+    SCOPED_TRACE("page " + std::to_string(front) + " in front");
+    pc->ActivePageIndex = front;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(sheets[i]->widget()->isVisible(), i == front) << i;
+      EXPECT_EQ(panels[i]->widget()->isVisible(), i == front) << i;
+      EXPECT_EQ(panels[i]->widget()->size(), area.size()) << i;
+    }
+  }
+  // Hidden in front, it is hidden.
+  sheets[0]->Visible = false;
+  EXPECT_FALSE(sheets[0]->widget()->isVisible());
+  sheets[0]->Visible = true;
+  EXPECT_TRUE(sheets[0]->widget()->isVisible());
 }
 
 // A control takes its parent's font until it is given one of its own, as in
