@@ -33,8 +33,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTableWidget>
 #include <QStaticText>
@@ -269,6 +272,35 @@ class PageWidget : public QTabWidget {
     return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).size();
   }
 };
+
+// The tab row's height, as a style of the tab bar alone: a widget's own
+// style is not its children's, where a style sheet of the page control would
+// be every control's on its pages, each polished and painted through Qt's
+// style-sheet style. Everything else is the application's style.
+class Tab_Height_Style final : public QProxyStyle {
+ public:
+  explicit Tab_Height_Style(int height)
+      : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), height_(height) {
+    setParent(qApp);
+  }
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) s.setHeight(height_);
+    return s;
+  }
+
+ private:
+  int height_;
+};
+
+// One style per height for all tab rows, kept with the application.
+QStyle* tab_height_style(int height) {
+  static std::map<int, QPointer<QStyle>> styles;
+  QPointer<QStyle>& style = styles[height];
+  if (!style) style = new Tab_Height_Style(height);
+  return style;
+}
 
 void realign_if_hidden(TControl* c, QSize before) {
   if (c->widget()->isVisible()) return;  // its resize event does it
@@ -1271,6 +1303,15 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
   });
   // A sheet's parent is its page control.
   Parent.bind([this](TWinControl* const& p) { PageControl = dynamic_cast<TPageControl*>(p); });
+  // A sheet behind another stays behind when it is made visible: its page
+  // control shows it when it comes to the front. Shown at once, it lay over
+  // the sheet in front, and every control made on it then was polished,
+  // shown and laid out as it came.
+  Visible.bind([this](const bool& v) {
+    TPageControl* pc = PageControl;
+    if (v && pc && static_cast<QTabWidget*>(pc->widget())->currentWidget() != w_) return;
+    w_->setVisible(v);
+  });
 }
 
 TTabSheet::~TTabSheet() {
@@ -1301,8 +1342,14 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new PageWid
   // with arrows whether or not several rows were asked for.
   tw->setUsesScrollButtons(true);
   tw->tabBar()->setFocusPolicy(Qt::StrongFocus);
-  TabHeight.bind([tw](const int& h) {
-    tw->setStyleSheet(h > 0 ? QString("QTabBar::tab { height: %1px; }").arg(h) : QString());
+  TabHeight.bind([this, tw](const int& h) {
+    tw->tabBar()->setStyle(h > 0 ? tab_height_style(h) : nullptr);
+    // The page control makes room for the row at once, as at a change of
+    // its own style (the tab bar alone would ask for it later); not shown,
+    // its sheets are given the new page area.
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(tw, &changed);
+    if (!tw->isVisible()) size_hidden_pages();
   });
   QObject::connect(tw, &QTabWidget::currentChanged, [this](int i) {
     ActivePageIndex.store(i);
@@ -1358,10 +1405,15 @@ void TPageControl::insert_page(TTabSheet* page) {
   tw->addTab(page->widget(), qs(page->Caption));
   show_tab(tw, tw->indexOf(page->widget()), page->TabVisible);
   // A new sheet takes the page area's size at once, as its content is
-  // usually laid out before the page control is next laid out.
+  // usually laid out before the page control is next laid out; a page
+  // control not shown has laid out none of its sheets (the one in front
+  // neither), so the area is worked out from its size.
   if (QWidget* stack = page->widget()->parentWidget()) {
     QWidget* shown = tw->currentWidget();
-    page->widget()->setGeometry(shown && shown != page->widget() ? shown->geometry() : stack->rect());
+    if (!tw->isVisible())
+      page->widget()->setGeometry(QRect(QPoint(0, 0), static_cast<PageWidget*>(w_)->page_size()));
+    else
+      page->widget()->setGeometry(shown && shown != page->widget() ? shown->geometry() : stack->rect());
     page->sync_from_widget();
   }
   ActivePageIndex.store(tw->currentIndex());

@@ -3,7 +3,12 @@
 // window, link icons with pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWindow>
 #include <string>
 
@@ -25,6 +30,7 @@
 namespace {
 
 using namespace object_tab_test;
+using operator_screens_test::bring_page_of;
 using operator_screens_test::screen_named;
 
 // How far the page's first panel falls short of its page, in pixels.
@@ -69,6 +75,61 @@ TEST_F(MainWindow, TakesTheWholeScreenOfItsLayoutAndThePagesFollowItsSize) {
   run_until([] { return front->widget()->width() == Screen->Width(); }, 3000);
   page_follows();
   EXPECT_LE(shortfall(logs), 4);
+}
+
+// The line's page shows its tabs 30 pixels high, as the engine gives its page
+// controls, without a style sheet, and the line's product box shows its
+// choice in the 16 points of the panel head; the controls of the line keep
+// the application's style.
+TEST_F(MainWindow, TheLinesTabsAreThirtyHighAndItsProductBoxShowsSixteenPoints) {
+  sLine_Column* column = line_column(0);
+  ASSERT_NE(column, nullptr);
+  TComboBox* box = column->boxes[LINE_BOX_PRODUCT];
+  ASSERT_NE(box, nullptr);
+  bring_page_of(box->widget());
+  auto* combo = qobject_cast<QComboBox*>(box->widget());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  EXPECT_TRUE(run_until([combo] { return combo->isVisible(); }, 3000));
+  EXPECT_EQ(combo->lineEdit()->font().pointSize(), 16);
+  QTabWidget* pages = nullptr;
+  for (QWidget* w = combo->parentWidget(); w && !pages; w = w->parentWidget()) pages = qobject_cast<QTabWidget*>(w);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_GT(pages->count(), 1);
+  for (int i = 0; i < pages->count(); i++) {
+    if (!pages->isTabVisible(i)) continue;
+    EXPECT_EQ(pages->tabBar()->tabRect(i).height(), 30) << pages->tabText(i).toStdString();
+  }
+  for (QWidget* w = combo; w; w = w->parentWidget()) {
+    EXPECT_TRUE(w->styleSheet().isEmpty()) << w->metaObject()->className();
+    EXPECT_EQ(w->style(), QApplication::style()) << w->metaObject()->className();
+  }
+  for (TAdvGlowButton* button : column->buttons) {
+    if (!button) continue;
+    EXPECT_EQ(button->widget()->style(), QApplication::style());
+  }
+}
+
+// The pages of the cell's page controls were built behind the first: after
+// the start only the first of each is shown, and each page behind has the
+// place of the one in front, so it opens as it was built.
+TEST_F(MainWindow, TheCellsPagesBehindWaitHiddenAtThePlaceOfTheFirst) {
+  sLine_Column* column = line_column(0);
+  ASSERT_NE(column, nullptr);
+  ASSERT_NE(column->boxes[LINE_BOX_PRODUCT], nullptr);
+  bring_page_of(column->boxes[LINE_BOX_PRODUCT]->widget());
+  QWidget* cell_page = front->Atabs->ActivePage()->widget();
+  EXPECT_TRUE(run_until([cell_page] { return cell_page->isVisible(); }, 3000));
+  const QList<QTabWidget*> controls = cell_page->findChildren<QTabWidget*>();
+  ASSERT_FALSE(controls.isEmpty());
+  for (QTabWidget* pages : controls) {
+    SCOPED_TRACE(pages->tabText(0).toStdString());
+    EXPECT_EQ(pages->currentIndex(), 0);
+    for (int i = 0; i < pages->count(); i++) {
+      EXPECT_EQ(pages->widget(i)->isVisible(), i == 0) << i;
+      EXPECT_EQ(pages->widget(i)->geometry(), pages->widget(0)->geometry()) << i;
+    }
+  }
 }
 
 TEST_F(MainWindow, ThePopUpMenuAdjustsAndSavesTheScreens) {

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QElapsedTimer>
@@ -28,6 +31,15 @@ struct CountedPanel : TPanel {
   using TPanel::TPanel;
   ~CountedPanel() override { ++destroyed; }
 };
+
+// A page control of that size on a form a little larger.
+TPageControl* page_control_on(TForm& form, int width, int height) {
+  form.SetBounds(0, 0, width + 20, height + 20);
+  auto* pc = new TPageControl(&form);
+  pc->Parent = &form;
+  pc->SetBounds(0, 0, width, height);
+  return pc;
+}
 
 }  // namespace
 
@@ -336,10 +348,7 @@ TEST_F(VclTest, PageControlPagesAndChange) {
 // a step changes them or gives them again as they are.
 TEST_F(VclTest, TabsFollowTheirSheetsCaptionsAndVisibility) {
   TForm form(nullptr);
-  form.SetBounds(0, 0, 500, 300);
-  auto* pc = new TPageControl(&form);
-  pc->Parent = &form;
-  pc->SetBounds(0, 0, 480, 280);
+  TPageControl* pc = page_control_on(form, 480, 280);
   pc->TabHeight = 30;
   TTabSheet* sheets[3];
   for (TTabSheet*& sheet : sheets) {
@@ -387,6 +396,143 @@ TEST_F(VclTest, TabsFollowTheirSheetsCaptionsAndVisibility) {
         EXPECT_EQ(second, plain);
       }
     }
+  }
+}
+
+// The tab height is the tab row's alone: no style sheet anywhere, and the
+// controls on the pages keep the application's style; the pages take the
+// area below the row at once, shown or not (a page control not yet shown
+// has laid out none of its sheets).
+TEST_F(VclTest, TabHeightSizesTheTabsAndLeavesThePagesTheirStyle) {
+  TForm form(nullptr);
+  TPageControl* pc = page_control_on(form, 400, 300);
+  auto* front_sheet = new TTabSheet(&form);
+  front_sheet->Caption = "Front";
+  front_sheet->PageControl = pc;
+  auto* back_sheet = new TTabSheet(&form);
+  back_sheet->Caption = "Back";
+  back_sheet->PageControl = pc;
+  auto* edit = new TEdit(&form);
+  edit->Parent = back_sheet;
+  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
+  ASSERT_NE(tw, nullptr);
+  const int plain = tw->tabBar()->sizeHint().height();
+  for (const bool shown : {false, true}) {
+    if (shown) form.Show();
+    for (const int height : {30, 44, 0, 30}) {
+      SCOPED_TRACE(std::string(shown ? "shown" : "not shown") + ", tab height " + std::to_string(height));
+      pc->TabHeight = height;
+      const int row = height > 0 ? height : plain;
+      EXPECT_EQ(tw->tabBar()->tabRect(0).height(), row);
+      EXPECT_EQ(tw->tabBar()->tabRect(1).height(), row);
+      EXPECT_TRUE(tw->styleSheet().isEmpty());
+      EXPECT_TRUE(tw->tabBar()->styleSheet().isEmpty());
+      EXPECT_EQ(edit->widget()->style(), QApplication::style()) << "the page's controls keep the style";
+      EXPECT_EQ(tw->style(), QApplication::style());
+      EXPECT_EQ(tw->tabBar()->style() == QApplication::style(), height == 0);
+      // Both sheets lie below the row, the one behind as the one in front.
+      for (TTabSheet* sheet : {front_sheet, back_sheet}) {
+        EXPECT_LE(sheet->widget()->height(), 300 - row) << sheet->Caption.get().utf8();
+        EXPECT_GE(sheet->widget()->height(), 300 - row - 4) << sheet->Caption.get().utf8();
+        if (shown) {
+          EXPECT_GE(sheet->widget()->mapTo(tw, QPoint(0, 0)).y(), row) << sheet->Caption.get().utf8();
+        }
+        EXPECT_EQ(sheet->Top.get(), sheet->widget()->y());
+      }
+    }
+  }
+}
+
+// A sheet behind made visible stays behind, with its controls not yet shown,
+// while the sheet in front stays in front; brought to the front it shows them
+// at the size the sheet had behind, which is the one in front's.
+TEST_F(VclTest, ASheetBehindMadeVisibleStaysBehindUntilItComesToTheFront) {
+  TForm form(nullptr);
+  TPageControl* pc = page_control_on(form, 400, 300);
+  pc->TabHeight = 30;
+  form.Show();
+  TTabSheet* sheets[3];
+  TPanel* panels[3];
+  for (int i = 0; i < 3; i++) {
+    sheets[i] = new TTabSheet(&form);
+    sheets[i]->Caption = "Page";
+    sheets[i]->PageControl = pc;
+    sheets[i]->Align = alClient;
+    sheets[i]->Visible = true;
+    panels[i] = new TPanel(&form);
+    panels[i]->Parent = sheets[i];
+    panels[i]->Align = alClient;
+    panels[i]->Visible = true;
+  }
+  auto* tw = qobject_cast<QTabWidget*>(pc->widget());
+  ASSERT_EQ(tw->currentIndex(), 0);
+  const QRect area = sheets[0]->widget()->geometry();
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    EXPECT_EQ(sheets[i]->widget()->isVisible(), i == 0);
+    EXPECT_EQ(panels[i]->widget()->isVisible(), i == 0);
+    EXPECT_EQ(sheets[i]->widget()->geometry(), area);
+    EXPECT_EQ(panels[i]->widget()->size(), area.size());
+  }
+  for (const int front : {2, 1, 0}) {
+    SCOPED_TRACE("page " + std::to_string(front) + " in front");
+    pc->ActivePageIndex = front;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(sheets[i]->widget()->isVisible(), i == front) << i;
+      EXPECT_EQ(panels[i]->widget()->isVisible(), i == front) << i;
+      EXPECT_EQ(panels[i]->widget()->size(), area.size()) << i;
+    }
+  }
+  // Hidden in front, it is hidden.
+  sheets[0]->Visible = false;
+  EXPECT_FALSE(sheets[0]->widget()->isVisible());
+  sheets[0]->Visible = true;
+  EXPECT_TRUE(sheets[0]->widget()->isVisible());
+}
+
+// A control takes its parent's font until it is given one of its own, as in
+// the window library, inside a page control with a tab height too: a combo
+// box given 16 points shows its text (its editor) in 16 points, a label
+// without a font of its own follows its panel's, one with its own keeps it.
+TEST_F(VclTest, ControlsTakeTheirParentsFontUntilGivenTheirOwn) {
+  TForm form(nullptr);
+  TPageControl* pc = page_control_on(form, 580, 380);
+  pc->Font.Size = 10;
+  pc->TabHeight = 30;
+  auto* sheet = new TTabSheet(&form);
+  sheet->PageControl = pc;
+  auto* panel = new TPanel(&form);
+  panel->Parent = sheet;
+  panel->SetBounds(0, 0, 500, 300);
+  panel->Font.Size = 10;
+  auto* box = new TComboBox(&form);
+  box->Style = csDropDown;
+  box->Parent = panel;
+  box->Font.Size = 16;
+  auto* plain = new TLabel(&form);
+  plain->Parent = panel;
+  plain->Caption = "plain";
+  auto* own = new TLabel(&form);
+  own->Parent = panel;
+  own->Font.Size = 8;
+  own->Caption = "own";
+  form.Show();
+  auto* combo = qobject_cast<QComboBox*>(box->widget());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  struct Case {
+    int panel_size;
+    int box, editor, plain, own;
+  };
+  const Case cases[] = {{10, 16, 16, 10, 8}, {20, 16, 16, 20, 8}, {12, 16, 16, 12, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("panel font " + std::to_string(c.panel_size));
+    panel->Font.Size = c.panel_size;
+    EXPECT_EQ(combo->font().pointSize(), c.box);
+    EXPECT_EQ(combo->lineEdit()->font().pointSize(), c.editor);
+    EXPECT_EQ(plain->widget()->font().pointSize(), c.plain);
+    EXPECT_EQ(own->widget()->font().pointSize(), c.own);
+    EXPECT_EQ(qobject_cast<QTabWidget*>(pc->widget())->tabBar()->font().pointSize(), 10);
   }
 }
 
