@@ -295,10 +295,6 @@ void apply_look(const sRow_Def& row, TControl* c, int k, int q, int i, const sMa
       };
       break;
     }
-    case CTL_MEMO:
-      c->Color = clBlue;
-      c->Font.Size = 10;
-      break;
     case CTL_IMAGE: c->Tag = standard_tag(k, q, i); break;
     default: break;
   }

@@ -1136,6 +1136,11 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QTextEdit), Lines(new
   SetBounds(0, 0, 185, 89);
   auto* m = static_cast<QTextEdit*>(w_);
   m->setAcceptRichText(false);
+  // The window library's memo has colours of its own, the window's and its
+  // text's, and does not take its parent's: on a dark panel it is still
+  // white with black text.
+  Color = clWindow;
+  Font.Color = clWindowText;
   ScrollBars.store(ssNone);
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

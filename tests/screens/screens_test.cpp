@@ -243,6 +243,13 @@ TEST_F(ScreenTest, EveryKindMadeWithItsNameClassAndParent) {
   EXPECT_EQ(b->Caption.get().utf8(), "Stop");
   auto [tp, tr] = where(CTL_PANEL);
   EXPECT_EQ(control(tp, tr, 0)->Caption.get().utf8(), "VVVVVVV");
+  // A memo's look is its visibility alone: it keeps the window's colours,
+  // whatever the colours of the panel it stands on.
+  auto [mp, mr] = where(CTL_MEMO);
+  TControl* memo = control(mp, mr, 0);
+  EXPECT_EQ(memo->Color, clWindow);
+  EXPECT_EQ(memo->widget()->palette().color(QPalette::Base), QColor(255, 255, 255));
+  EXPECT_EQ(memo->widget()->palette().color(QPalette::Text), QColor(0, 0, 0));
   // Panel frames: titled panels are blue.
   EXPECT_EQ(panel_slots[0].panel->Color, clBlue);
   EXPECT_EQ(panel_slots[0].title_label->Caption.get().utf8(), "Kinds A");
