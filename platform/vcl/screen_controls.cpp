@@ -285,9 +285,12 @@ struct TRChart::ScaledBackground {
   const QImage& of(const QImage& from, const QSize& to, const QPainter* onto) {
     const qreal r = onto->device()->devicePixelRatioF();
     if (image.isNull() || picture != from.cacheKey() || size != to || ratio != r) {
-      image = QImage((QSizeF(to) * r).toSize(), QImage::Format_ARGB32_Premultiplied);
+      // A picture without transparency covers the whole copy, which is then
+      // drawn as a plain copy of its pixels.
+      const bool opaque = !from.hasAlphaChannel();
+      image = QImage((QSizeF(to) * r).toSize(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
       image.setDevicePixelRatio(r);
-      image.fill(Qt::transparent);
+      if (!opaque) image.fill(Qt::transparent);
       QPainter p(&image);
       p.setRenderHints(onto->renderHints());
       p.drawImage(QRect(QPoint(0, 0), to), from);

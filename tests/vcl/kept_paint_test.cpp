@@ -92,9 +92,17 @@ TEST(KeptPaint, ChartDrawsItsPictureStretchedToEachNewSizeAndEachNewPicture) {
   ensure_application();
   QTemporaryDir dir;
   const QString plan = dir.filePath("plan.png"), other = dir.filePath("other.png");
+  const QString see_through = dir.filePath("see_through.png");
   const QImage plan_picture = patterned(97, 61, 0), other_picture = patterned(53, 89, 101);
+  QImage see_through_picture = patterned(71, 43, 57).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < see_through_picture.height(); ++y)
+    for (int x = 0; x < see_through_picture.width(); ++x) {
+      const QRgb c = see_through_picture.pixel(x, y);
+      see_through_picture.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 7 + y * 3) % 256));
+    }
   ASSERT_TRUE(plan_picture.save(plan));
   ASSERT_TRUE(other_picture.save(other));
+  ASSERT_TRUE(see_through_picture.save(see_through));
   struct Step {
     const char* what;
     int width, height;
@@ -109,6 +117,8 @@ TEST(KeptPaint, ChartDrawsItsPictureStretchedToEachNewSizeAndEachNewPicture) {
       {"another picture at the same size", 260, 90, &other, &other_picture},
       {"back to the first size", 200, 150, &other, &other_picture},
       {"the first picture again", 200, 150, &plan, &plan_picture},
+      {"a picture with transparency", 200, 150, &see_through, &see_through_picture},
+      {"the picture with transparency made larger", 341, 233, &see_through, &see_through_picture},
   };
   TForm form(nullptr);
   TRChart* chart = make_control<TRChart>(&form, &form, "chart");
