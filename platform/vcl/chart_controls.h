@@ -140,6 +140,8 @@ class TdxOrgChart : public TWinControl {
   void layout(Layout& out) const;
   std::vector<std::unique_ptr<TdxOcNode>> roots_;
   TdxOcNode* selected_ = nullptr;
+  struct FittedTexts;
+  std::shared_ptr<FittedTexts> fitted_;
 };
 
 // ---------------------------------------------------------------- flow chart

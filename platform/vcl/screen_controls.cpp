@@ -86,11 +86,30 @@ class GlowWidget : public QAbstractButton {
     const QRect room = r.adjusted(2, 2, -2, -2);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     QFont f = font();
-    if (f.pointSize() > 0) f.setPointSize(fitting_point_size(f, room, flags, text(), f.pointSize()));
+    if (f.pointSize() > 0) f.setPointSize(fitted_point_size(f, room, flags));
     p.setFont(f);
     p.drawText(room, flags, text());
   }
   QSize sizeHint() const override { return {75, 25}; }
+
+ private:
+  // The size the caption was last fitted at, and what it was fitted to:
+  // measuring takes a font at each size tried, so it is done again only
+  // when the caption, the font or the room changed.
+  QString fitted_text_;
+  QFont fitted_font_;
+  QSize fitted_room_;
+  int fitted_points_ = 0;
+
+  int fitted_point_size(const QFont& f, const QRect& room, int flags) {
+    if (fitted_points_ == 0 || fitted_text_ != text() || fitted_font_ != f || fitted_room_ != room.size()) {
+      fitted_points_ = fitting_point_size(f, room, flags, text(), f.pointSize());
+      fitted_text_ = text();
+      fitted_font_ = f;
+      fitted_room_ = room.size();
+    }
+    return fitted_points_;
+  }
 };
 
 }  // namespace
@@ -252,7 +271,40 @@ const QImage& chart_background(const QString& path) {
 
 }  // namespace
 
-TRChart::TRChart(TComponent* AOwner) : TWinControl(AOwner, new PaintedWidget) {
+// The chart's background picture stretched to its plot area, kept between
+// paints: stretching it is most of a chart's paint. It is made again when the
+// picture or the plot area's size changed. The stretched copy is painted as
+// the picture itself would be, by the same painter at the same scale, so
+// that drawing it unscaled leaves the same pixels.
+struct TRChart::ScaledBackground {
+  qint64 picture = 0;  // the picture's cacheKey
+  QSize size;
+  qreal ratio = 0;
+  QImage image;
+
+  const QImage& of(const QImage& from, const QSize& to, const QPainter* onto) {
+    const qreal r = onto->device()->devicePixelRatioF();
+    if (image.isNull() || picture != from.cacheKey() || size != to || ratio != r) {
+      // A picture without transparency covers the whole copy, which is then
+      // drawn as a plain copy of its pixels.
+      const bool opaque = !from.hasAlphaChannel();
+      image = QImage((QSizeF(to) * r).toSize(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(r);
+      if (!opaque) image.fill(Qt::transparent);
+      QPainter p(&image);
+      p.setRenderHints(onto->renderHints());
+      p.drawImage(QRect(QPoint(0, 0), to), from);
+      p.end();
+      picture = from.cacheKey();
+      size = to;
+      ratio = r;
+    }
+    return image;
+  }
+};
+
+TRChart::TRChart(TComponent* AOwner)
+    : TWinControl(AOwner, new PaintedWidget), scaled_background_(std::make_shared<ScaledBackground>()) {
   SetBounds(0, 0, 300, 200);
   auto* w = static_cast<PaintedWidget*>(w_);
   auto repaint = [w](const auto&) { w->update(); };
@@ -362,9 +414,9 @@ void TRChart::paint(QPainter* p) {
   p->fillRect(w_->rect(), qcolor(WindCol));
   QRect chart(LRim, TRim, std::max(0, Width - LRim - RRim), std::max(0, Height - TRim - BRim));
   p->fillRect(chart, qcolor(ChartCol));
-  if (!background_path_.IsEmpty()) {
+  if (!background_path_.IsEmpty() && !chart.isEmpty()) {
     const QImage& picture = chart_background(qs(background_path_));
-    if (!picture.isNull()) p->drawImage(chart, picture);
+    if (!picture.isNull()) p->drawImage(chart.topLeft(), scaled_background_->of(picture, chart.size(), p));
   }
   Canvas.set_painter(p);
   if (OnBeforeRenderData) OnBeforeRenderData(this, &Canvas);
@@ -918,6 +970,7 @@ int TScreen::Height() const {
 
 void TRChart::SetBackgroundImage(const String& path) {
   background_path_ = path;
+  scaled_background_->image = QImage();
   if (!path.IsEmpty()) start_background(qs(path));
   if (AutoRedraw) w_->update();
 }

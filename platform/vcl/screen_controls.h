@@ -6,6 +6,7 @@
 // their properties when they paint.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ class TRChart : public TWinControl {
 
  private:
   String background_path_;
+  struct ScaledBackground;
+  std::shared_ptr<ScaledBackground> scaled_background_;
   TTextLabel text_labels_[TEXT_LABELS];
   TTextLabel spare_label_;
   void paint_text_labels(QPainter* p);
