@@ -160,7 +160,9 @@ std::string_view trimmed(std::string_view text) {
   }
   return text;
 }
-std::string_view trimmed(const char* text) { return text == nullptr ? std::string_view() : trimmed(std::string_view(text)); }
+std::string_view trimmed(const char* text) {
+  return text == nullptr ? std::string_view() : trimmed(std::string_view(text));
+}
 
 // Room for n more characters in the pool; null when the pool is at its limit.
 char* pool_room(ReaderStore* s, long n) {
@@ -192,7 +194,7 @@ char* pool_room(ReaderStore* s, long n) {
 }
 
 // Stores the text (through the replacements) and returns its place; its
-// stored length goes to *length.
+// stored length goes to *length_stored.
 char* store_text(std::string_view text, size_t* length_stored = nullptr) {
   ReaderStore* s = store();
   if (s == nullptr) return nullptr;
