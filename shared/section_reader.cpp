@@ -116,6 +116,7 @@ struct ReaderStore {
   long used = 0;        // characters of the section
   bool full = false;    // something was not stored
   char* last = nullptr;  // text stored last
+  char* empty_cell = nullptr;  // the text of the section's empty cells
   std::vector<Shoot> shoots;
   Shoot_Index first_shoot;
   // The section's tables are the first table_count; the ones behind them
@@ -150,16 +151,17 @@ bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // A text without leading blanks and tabs and without trailing blanks and
 // control characters, as the trimmed comparisons see it.
-std::string_view trimmed(const char* text) {
-  if (text == nullptr) return {};
-  while (is_blank_or_tab(*text)) text++;
-  size_t n = std::strlen(text);
-  while (n > 0) {
-    const unsigned char c = static_cast<unsigned char>(text[n - 1]);
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text.back());
     if (c > 13 && c != ' ') break;
-    n--;
+    text.remove_suffix(1);
   }
-  return std::string_view(text, n);
+  return text;
+}
+std::string_view trimmed(const char* text) {
+  return text == nullptr ? std::string_view() : trimmed(std::string_view(text));
 }
 
 // Room for n more characters in the pool; null when the pool is at its limit.
@@ -191,12 +193,13 @@ char* pool_room(ReaderStore* s, long n) {
   return at;
 }
 
-// Stores the text (through the replacements) and returns its place.
-char* store_text(std::string_view text) {
+// Stores the text (through the replacements) and returns its place; its
+// stored length goes to *length_stored.
+char* store_text(std::string_view text, size_t* length_stored = nullptr) {
   ReaderStore* s = store();
   if (s == nullptr) return nullptr;
-  // A text ends at a 0 inside it, as a C string does.
-  text = text.substr(0, text.find('\0'));
+  // Every text comes without a 0 of its own: words and cells end at a 0 of
+  // their line, the other texts are C strings or counted with strnlen.
   if (rep_count > 0) {
     static std::string source, replaced;
     source.assign(text);
@@ -210,6 +213,7 @@ char* store_text(std::string_view text) {
   std::memcpy(at, text.data(), static_cast<size_t>(length));
   at[length] = 0;
   s->last = at;
+  if (length_stored != nullptr) *length_stored = static_cast<size_t>(length);
   return at;
 }
 
@@ -228,10 +232,11 @@ bool ends_with(std::string_view word, char c) { return !word.empty() && word.bac
 
 void add_shoot(std::string_view key, std::string_view value) {
   ReaderStore* s = store();
-  char* k = store_text(key);
+  size_t key_length = 0;
+  char* k = store_text(key, &key_length);
   char* v = store_text(value);
   if (k == nullptr || v == nullptr) return;
-  s->shoots.push_back({k, v, trimmed(k)});
+  s->shoots.push_back({k, v, trimmed(std::string_view(k, key_length))});
   s->first_shoot.add_last(s->shoots);
   Vorder->shoot_count = static_cast<int>(s->shoots.size());
 }
@@ -269,9 +274,11 @@ std::vector<std::string_view> line_words;
 std::vector<std::string_view> rest_words;  // the words behind a line's first
 std::vector<std::string_view> row_cells;
 
-void do_shoot(const std::vector<std::string_view>& words) {
+// The words of a header line; an end mark among them ends the line, unless
+// the line is known to stand before its section's end mark.
+void do_shoot(const std::vector<std::string_view>& words, bool may_hold_end = true) {
   for (std::string_view word : words) {
-    if (word.find("-}-") != std::string_view::npos) break;
+    if (may_hold_end && word.find("-}-") != std::string_view::npos) break;
     if (ends_with(word, ':')) {
       close_open_shoot();
       if (word == "D:")
@@ -316,6 +323,14 @@ void do_hed(const std::vector<std::string_view>& words) {
   Vorder->table_count = static_cast<int>(s->table_count);
 }
 
+// The empty cells of a section share one empty text: rows often hold more
+// empty cells than filled ones.
+char* empty_cell(ReaderStore* s) {
+  if (s->empty_cell == nullptr) s->empty_cell = store_text(std::string_view(""));
+  if (s->empty_cell != nullptr) s->last = s->empty_cell;
+  return s->empty_cell;
+}
+
 void do_info(std::string_view line) {
   ReaderStore* s = store();
   if (s->table_count == 0) return;
@@ -329,7 +344,8 @@ void do_info(std::string_view line) {
         if (!stripped(pieces[i]).empty()) cells_dropped++;
       break;
     }
-    char* cell = store_text(cut(stripped(pieces[i]), MAX_CELL_LENGTH));
+    const std::string_view text = cut(stripped(pieces[i]), MAX_CELL_LENGTH);
+    char* cell = text.empty() ? empty_cell(s) : store_text(text);
     if (cell && static_cast<unsigned char>(cell[0]) >= 127 &&
         static_cast<unsigned char>(cell[0]) <= 150)
       hebswap(cell);
@@ -347,7 +363,8 @@ void settype(const std::vector<std::string_view>& words) {
     modenow = 2;
 }
 
-// One content line of a section, by the kind settype gives it.
+// One content line of a section, by the kind settype gives it: only what
+// stands before the section's end mark, so it holds no end mark.
 void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
@@ -365,7 +382,7 @@ void read_content_line(std::string_view line) {
     }
   }
   if (modenow == 1)
-    do_shoot(line_words);
+    do_shoot(line_words, false);
   else if (modenow == 2)
     do_hed(line_words);
   else if (modenow == 3)
@@ -497,37 +514,57 @@ struct Line_Bytes {
   bool dash = false;
 };
 
+// Which of those bytes each byte is, for the bytes outside the
+// sixteen-byte steps: one look-up a byte.
+enum : unsigned char { IS_MARK = 1, IS_AT = 2, IS_BRACE = 4, IS_DASH = 8 };
+struct Special_Bytes {
+  Special_Bytes() {
+    kind[MARK] = IS_MARK;
+    kind['@'] = IS_AT;
+    kind['}'] = IS_BRACE;
+    kind['-'] = IS_DASH;
+  }
+  unsigned char kind[256] = {};
+};
+const Special_Bytes special_bytes;
+
 Line_Bytes bytes_of(std::string_view line) {
   const auto* at = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
   size_t i = 0;
   Line_Bytes b;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time.
-  const __m128i mark = _mm_set1_epi8(static_cast<char>(MARK));
-  const __m128i at_sign = _mm_set1_epi8('@');
-  const __m128i brace = _mm_set1_epi8('}');
-  const __m128i dash = _mm_set1_epi8('-');
-  __m128i seen_mark = _mm_setzero_si128(), seen_at = seen_mark, seen_brace = seen_mark,
-          seen_dash = seen_mark;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-    seen_mark = _mm_or_si128(seen_mark, _mm_cmpeq_epi8(v, mark));
-    seen_at = _mm_or_si128(seen_at, _mm_cmpeq_epi8(v, at_sign));
-    seen_brace = _mm_or_si128(seen_brace, _mm_cmpeq_epi8(v, brace));
-    seen_dash = _mm_or_si128(seen_dash, _mm_cmpeq_epi8(v, dash));
+  // Sixteen bytes at a time; the last sixteen of the line close it, read
+  // again where they overlap the steps before.
+  if (n >= 16) {
+    const __m128i mark = _mm_set1_epi8(static_cast<char>(MARK));
+    const __m128i at_sign = _mm_set1_epi8('@');
+    const __m128i brace = _mm_set1_epi8('}');
+    const __m128i dash = _mm_set1_epi8('-');
+    __m128i seen_mark = _mm_setzero_si128(), seen_at = seen_mark, seen_brace = seen_mark,
+            seen_dash = seen_mark;
+    const auto look = [&](size_t from) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from));
+      seen_mark = _mm_or_si128(seen_mark, _mm_cmpeq_epi8(v, mark));
+      seen_at = _mm_or_si128(seen_at, _mm_cmpeq_epi8(v, at_sign));
+      seen_brace = _mm_or_si128(seen_brace, _mm_cmpeq_epi8(v, brace));
+      seen_dash = _mm_or_si128(seen_dash, _mm_cmpeq_epi8(v, dash));
+    };
+    for (; i + 16 <= n; i += 16) look(i);
+    if (i < n) look(n - 16);
+    b.mark = _mm_movemask_epi8(seen_mark) != 0;
+    b.at = _mm_movemask_epi8(seen_at) != 0;
+    b.brace = _mm_movemask_epi8(seen_brace) != 0;
+    b.dash = _mm_movemask_epi8(seen_dash) != 0;
+    return b;
   }
-  b.mark = _mm_movemask_epi8(seen_mark) != 0;
-  b.at = _mm_movemask_epi8(seen_at) != 0;
-  b.brace = _mm_movemask_epi8(seen_brace) != 0;
-  b.dash = _mm_movemask_epi8(seen_dash) != 0;
 #endif
-  for (; i < n; i++) {
-    b.mark |= at[i] == MARK;
-    b.at |= at[i] == '@';
-    b.brace |= at[i] == '}';
-    b.dash |= at[i] == '-';
-  }
+  unsigned kinds = 0;
+  for (; i < n; i++) kinds |= special_bytes.kind[at[i]];
+  b.mark = (kinds & IS_MARK) != 0;
+  b.at = (kinds & IS_AT) != 0;
+  b.brace = (kinds & IS_BRACE) != 0;
+  b.dash = (kinds & IS_DASH) != 0;
   return b;
 }
 
@@ -557,6 +594,7 @@ void empty_section(ReaderStore* s) {
   s->used = 0;
   s->full = false;
   s->last = nullptr;
+  s->empty_cell = nullptr;
   s->shoots.clear();
   s->first_shoot.clear();
   s->table_count = 0;
@@ -671,8 +709,12 @@ void do_fn_heder(FILE* file) {
   std::string_view text = line;
 
   bool ended = false;
+  // Value conditions can stand only in texts of lines with a marker byte or
+  // in what the replacements put in.
+  bool may_hold_conditions = rep_count > 0;
   for (;;) {
     Line_Bytes bytes = bytes_of(text);
+    may_hold_conditions = may_hold_conditions || bytes.mark;
     // A line without a condition marker passes as it is while lines are on.
     if (!line_state || bytes.mark) {
       if (text.data() != line.data()) line.assign(text);
@@ -702,7 +744,7 @@ void do_fn_heder(FILE* file) {
     text = current_line();
   }
   close_open_shoot();
-  add_ifs();
+  if (may_hold_conditions) add_ifs();
 
   section_whole = ended && !value_cut && cells_dropped == 0 && !s->full;
   if (!ended) dll_trace_text("Order Section Not Closed", getshoot("Name:") ? getshoot("Name:") : "");
@@ -837,7 +879,7 @@ void add_to_last(const char* text, int limit) {
   const size_t have = std::strlen(s->last);
   // The last text can grow in place only at the end of its chunk.
   char* chunk_end = s->chunks[s->chunk].get() + s->chunk_used;
-  if (s->last + have + 1 == chunk_end &&
+  if (s->last + have + 1 == chunk_end && s->last != s->empty_cell &&
       s->chunk_used + static_cast<long>(add) <= s->chunk_sizes[s->chunk] &&
       s->used + static_cast<long>(add) <= MAX_POOL) {
     std::memcpy(s->last + have, text, add);

@@ -310,6 +310,41 @@ TEST_F(SectionReader, ValueConditionsKeepWordsWhileTheyHold) {
   EXPECT_STREQ(getleaf("T;", 0, "A."), "cell");
 }
 
+TEST_F(SectionReader, ValueConditionsHoldWhereverTheirMarkersCameFrom) {
+  item_reader.condition = accept_robot;
+  // A condition put in by a replacement, on lines without a marker byte.
+  add_replacement("IFX", "\xe8if");
+  read("-{-\nV: a IFX ROBOT b\nW: c IFX X d\nT; A. \n-----\nIFX X no | \n-}-\n");
+  EXPECT_EQ(shoot("V:"), "a b");
+  EXPECT_EQ(shoot("W:"), "c");
+  EXPECT_STREQ(getleaf("T;", 0, "A."), "");
+  order_set(&item_reader);
+  // A marker on the section's last line only, for a value begun before it.
+  read("-{-\nV: a\n\xe8if X b \xe8" "endif c\n-}-\n");
+  EXPECT_EQ(shoot("V:"), "a c");
+}
+
+TEST_F(SectionReader, EmptyCellsStayEmptyFromSectionToSection) {
+  const std::string first = "-{-\nT; A. B. C. \n-----\n |  | x | \n | y |  | \n-}-\n";
+  const std::string second = "-{-\nLong: " + std::string(300, 'q') +
+                             "\nU; A. B. \n-----\n  |  \n z |  | \n-}-\n";
+  for (int round = 0; round < 2; round++) {
+    read(first);
+    EXPECT_STREQ(getleaf("T;", 0, "A."), "");
+    EXPECT_STREQ(getleaf("T;", 0, "B."), "");
+    EXPECT_STREQ(getleaf("T;", 0, "C."), "x");
+    EXPECT_STREQ(getleaf("T;", 1, "A."), "");
+    EXPECT_STREQ(getleaf("T;", 1, "B."), "y");
+    EXPECT_STREQ(getleaf("T;", 1, "C."), "");
+    read(second);
+    EXPECT_EQ(shoot("Long:"), std::string(300, 'q'));
+    EXPECT_STREQ(getleaf("U;", 0, "A."), "");
+    EXPECT_STREQ(getleaf("U;", 0, "B."), "");
+    EXPECT_STREQ(getleaf("U;", 1, "A."), "z");
+    EXPECT_STREQ(getleaf("U;", 1, "B."), "");
+  }
+}
+
 TEST_F(SectionReader, NameMarkerAndReplacements) {
   add_replacement("CELL", "Palletiser");
   read("-{-\nName: Robot\nA: @nam\nB: x@nam @nam\nC: LLEC CELL\n-}-\n");
