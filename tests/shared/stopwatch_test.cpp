@@ -6,10 +6,14 @@
 
 TEST(Stopwatch, MillisecondClockStartsNearZeroAndNeverGoesBack) {
   // The clock counts from the watch's start, which a test before may have
-  // made long ago: the watch runs again and starts now.
+  // made long ago: the watch runs again and starts now. A stepped clock
+  // before (a test on it) moved the clock on by its steps, and switched off
+  // the clock goes on from there: that is kept.
   stopwatch(1);
+  const double moved_on = sys_time_ms() - stopwatch(5) * 1000.0;
+  EXPECT_GE(moved_on, -1.0);
   stopwatch(0);
-  const double first = sys_time_ms();
+  const double first = sys_time_ms() - moved_on;
   EXPECT_GE(first, 0.0);
   EXPECT_LT(first, 1000.0);
   double previous = first;
