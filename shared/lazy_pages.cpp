@@ -642,11 +642,8 @@ size_t equal_up_to(const char* a, const char* b, size_t at, size_t end) {
                                      _mm_or_si128(differ(at + 32), differ(at + 48)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
   }
-  for (; at + 16 <= end; at += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-    const __m128i y = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)) : zero;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return at;
-  }
+  for (; at + 16 <= end; at += 16)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ(at), zero)) != 0xFFFF) return at;
 #else
   static const char zero[16] = {};
   for (; at + 16 <= end; at += 16)

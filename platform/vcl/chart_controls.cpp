@@ -256,33 +256,9 @@ struct TdxOrgChart::Layout {
 };
 
 // The sizes the boxes' texts were last fitted at, by the boxes' order in
-// the layout, with what each was fitted to: measuring a text takes a font at
-// each size tried, so a box's text is measured again only when its text, the
-// chart's font or the box's room changed.
+// the layout; 0 where a text fits at the chart's font.
 struct TdxOrgChart::FittedTexts {
-  struct Fitted {
-    QString text;
-    QFont font;
-    QSize room;
-    int points = 0;  // 0: the text fits at the chart's font
-    bool measured = false;
-  };
-  std::vector<Fitted> boxes;
-
-  int size(size_t box, const QFont& font, const QRect& room, int flags, const QString& text) {
-    if (boxes.size() <= box) boxes.resize(box + 1);
-    Fitted& b = boxes[box];
-    if (b.measured && b.text == text && b.font == font && b.room == room.size()) return b.points;
-    const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
-    b.points = need.width() > room.width() || need.height() > room.height()
-                   ? fitting_point_size(font, room, flags, text, std::max(7, font.pointSize()))
-                   : 0;
-    b.text = text;
-    b.font = font;
-    b.room = room.size();
-    b.measured = true;
-    return b.points;
-  }
+  std::vector<Kept_Fit> boxes;
 };
 
 TdxOrgChart::TdxOrgChart(TComponent* AOwner)
@@ -473,7 +449,13 @@ void TdxOrgChart::paint(QPainter* p) {
     QString text = qs(n->Text);
     text.replace(QChar('_'), QStringLiteral("_\u200B"));
     QFont fitted = f;
-    const int points = fitted_->size(i, f, room, flags, text);
+    if (fitted_->boxes.size() <= i) fitted_->boxes.resize(i + 1);
+    const int points = fitted_->boxes[i].points(text, f, room.size(), [&] {
+      const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+      return need.width() > room.width() || need.height() > room.height()
+                 ? fitting_point_size(f, room, flags, text, std::max(7, f.pointSize()))
+                 : 0;
+    });
     if (points > 0) fitted.setPointSize(points);
     p->setFont(fitted);
     p->drawText(room, flags | Qt::TextDontClip, text);

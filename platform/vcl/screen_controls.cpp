@@ -86,30 +86,17 @@ class GlowWidget : public QAbstractButton {
     const QRect room = r.adjusted(2, 2, -2, -2);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     QFont f = font();
-    if (f.pointSize() > 0) f.setPointSize(fitted_point_size(f, room, flags));
+    if (f.pointSize() > 0)
+      f.setPointSize(fitted_.points(text(), f, room.size(), [&] {
+        return fitting_point_size(f, room, flags, text(), f.pointSize());
+      }));
     p.setFont(f);
     p.drawText(room, flags, text());
   }
   QSize sizeHint() const override { return {75, 25}; }
 
  private:
-  // The size the caption was last fitted at, and what it was fitted to:
-  // measuring takes a font at each size tried, so it is done again only
-  // when the caption, the font or the room changed.
-  QString fitted_text_;
-  QFont fitted_font_;
-  QSize fitted_room_;
-  int fitted_points_ = 0;
-
-  int fitted_point_size(const QFont& f, const QRect& room, int flags) {
-    if (fitted_points_ == 0 || fitted_text_ != text() || fitted_font_ != f || fitted_room_ != room.size()) {
-      fitted_points_ = fitting_point_size(f, room, flags, text(), f.pointSize());
-      fitted_text_ = text();
-      fitted_font_ = f;
-      fitted_room_ = room.size();
-    }
-    return fitted_points_;
-  }
+  Kept_Fit fitted_;  // the size the caption was last fitted at
 };
 
 }  // namespace

@@ -18,6 +18,31 @@ QColor qcolor(TColor c);
 // font fits the room when drawn with the flags (Qt::TextWordWrap wraps it).
 int fitting_point_size(QFont font, const QRect& room, int flags, const QString& text, int largest);
 
+// A point size worked out for a text in a font and a room, kept between
+// paints: measuring takes a font at each size tried, so fit() runs again
+// only when the text, the font or the room changed.
+class Kept_Fit {
+ public:
+  template <class Fit>
+  int points(const QString& text, const QFont& font, const QSize& room, Fit fit) {
+    if (!known_ || text != text_ || font != font_ || room != room_) {
+      points_ = fit();
+      text_ = text;
+      font_ = font;
+      room_ = room;
+      known_ = true;
+    }
+    return points_;
+  }
+
+ private:
+  QString text_;
+  QFont font_;
+  QSize room_;
+  int points_ = 0;
+  bool known_ = false;
+};
+
 // Runs an event handler of the program. An exception that escapes it is
 // shown in the application's exception box and the message loop goes on.
 template <class F>

@@ -420,6 +420,13 @@ bool reads_zero(const char* at, size_t n) {
     if (at[i] != 0) return false;
   return true;
 }
+
+// Gives a block carved or reserved here back, as a ring holding it would.
+void give_back(void* block) {
+  S0buffer holder = heap_buffer("given back", 1, 1);
+  holder.data = static_cast<char*>(block);
+  release_buffer(&holder);
+}
 }  // namespace
 
 // Blocks carved from a shared arena are a ring's storage like any other:
@@ -479,9 +486,7 @@ TEST_P(CarvedStorage, BlocksReadAsWrittenAndZeroWhenCarvedAgain) {
   void* again = carve_lazy_storage(capacity, sizeof(Wide_Row));
   EXPECT_EQ(again, first);
   EXPECT_TRUE(reads_zero(static_cast<char*>(again), capacity * sizeof(Wide_Row)));
-  S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), capacity);
-  holder.data = static_cast<char*>(again);
-  release_buffer(&holder);
+  give_back(again);
   release_buffer(&rows);
   EXPECT_EQ(carve_lazy_storage(0, 8), nullptr);
 }
@@ -517,11 +522,7 @@ TEST_P(CarvedStorage, ZeroBlocksAreZeroPlainMemoryAndZeroWhenCarvedAgain) {
   char* again = static_cast<char*>(carve_zero_storage(capacity, sizeof(Wide_Row)));
   EXPECT_EQ(again, a);
   EXPECT_TRUE(reads_zero(again, bytes));
-  for (char* block : {again, b}) {
-    S0buffer holder = heap_buffer("carved zero", sizeof(Wide_Row), capacity);
-    holder.data = block;
-    release_buffer(&holder);
-  }
+  for (char* block : {again, b}) give_back(block);
   EXPECT_EQ(carve_zero_storage(0, 8), nullptr);
 }
 
@@ -536,11 +537,6 @@ TEST_P(CarvedStorage, BlocksOfManyArenasKnowTheirSizeUntilGivenBack) {
     S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
     holder.data = static_cast<char*>(at);
     return buffer_storage_size(&holder);
-  };
-  auto give_back = [](void* at) {
-    S0buffer holder = heap_buffer("carved", sizeof(Wide_Row), 1);
-    holder.data = static_cast<char*>(at);
-    release_buffer(&holder);
   };
   std::vector<char*> blocks;
   for (int i = 0; i < 2 * n; i++) {
@@ -590,9 +586,7 @@ TEST_P(CarvedStorage, PagesOfALargeBlockAreFilledEachOnItsOwn) {
   ASSERT_EQ(lazy_put(at, put.data(), put.size()), 1);
   EXPECT_EQ(std::memcmp(at, put.data(), put.size()), 0);
   EXPECT_TRUE(reads_zero(at + put.size(), record - put.size()));
-  S0buffer holder = heap_buffer("large lazy", static_cast<int>(record), static_cast<int>(pages / 3));
-  holder.data = block;
-  release_buffer(&holder);
+  give_back(block);
 }
 
 // A record is kept as what differs from the block's first record put (its
@@ -651,9 +645,7 @@ TEST_P(CarvedStorage, RecordsReadAsPutWhereverTheyDifferFromTheTemplate) {
     EXPECT_EQ(through_forms, expected) << cases[k].what << ", through the forms";
     EXPECT_EQ(std::memcmp(at, expected.data(), record), 0) << cases[k].what << ", through the pages";
   }
-  S0buffer holder = heap_buffer("templated lazy", static_cast<int>(record), static_cast<int>(cases.size()) + 1);
-  holder.data = block;
-  release_buffer(&holder);
+  give_back(block);
 }
 
 // A walk over a block's records, the same place of one record after
@@ -711,9 +703,7 @@ TEST_P(CarvedStorage, AWalkOverRecordsIsFilledAheadOfItsFaults) {
   // Every record reads as put.
   for (size_t k = 0; k < put_records; k++)
     ASSERT_EQ(std::memcmp(block + k * record, put[k].data(), put[k].size()), 0) << k;
-  S0buffer holder = heap_buffer("walked lazy", static_cast<int>(record), static_cast<int>(records));
-  holder.data = block;
-  release_buffer(&holder);
+  give_back(block);
 }
 
 // Where the arena is filled on first touch, a block holding a few rows put
