@@ -33,20 +33,23 @@ class SerialPair {
   SerialPair& operator=(const SerialPair&) = delete;
 
   bool ready() const { return ready_; }
-  // Pulls the cable: socat ends and both terminals hang up.
+  // Pulls the adapter: socat ends, both terminals hang up, and the links go
+  // with them. A link left behind would name a terminal number the system
+  // gives the next pseudo-terminal made, often another test program's when
+  // tests run side by side, and a port opened again on it would write there.
   void cut() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
-  }
-  // Removes the pair, its links included, and makes a new one under the
-  // same links (new terminals), as an adapter pulled and put back.
-  bool remake() {
-    cut();
     unlink(a_.c_str());
     unlink(b_.c_str());
+  }
+  // Makes a new pair under the same links (new terminals), as an adapter
+  // put back.
+  bool remake() {
+    cut();
     start();
     return ready_;
   }
