@@ -1,7 +1,9 @@
 #include "app/store/folder_listing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "app/store/load_support.h"
@@ -95,6 +97,16 @@ double compare_texts(int a_is_folder, const char* a_folder, const char* a_file, 
   return compare_folded(a_file, b_file);
 }
 
+// The sort keys of the entries, one after the other, and where each begins.
+std::vector<char> sort_keys;
+std::vector<uint32_t> key_at;
+
+// A text folded as compare_folded sees it, with the zero that ends it.
+void add_folded(const char* text) {
+  for (; *text; text++) sort_keys.push_back(static_cast<char>(folded(static_cast<unsigned char>(*text))));
+  sort_keys.push_back(0);
+}
+
 // The entry's kind and texts.
 void set_entry(Listed_Entry* entry, int is_folder, const char* folder, const char* file_name) {
   entry->is_folder = is_folder;
@@ -165,8 +177,33 @@ void sort_file_list() {
     sort_order[i] = i;
     sort_entries[i] = *listed_at(i);
   }
-  set_quick_sort(&listing_sort);
-  quick_sort(0, n - 1);
+  // Entries that no two compare equal have one sorted order, which a sort
+  // of their keys gives: each entry's folded folder, its kind and its folded
+  // file name in bytes that compare as the entries do. Where some compare
+  // equal (names differing only in case), their order is the one the
+  // store's quick sort gives them.
+  sort_keys.clear();
+  key_at.resize(static_cast<size_t>(n) + 1);
+  for (int i = 0; i < n; i++) {
+    const Listed_Entry& e = sort_entries[i];
+    key_at[i] = static_cast<uint32_t>(sort_keys.size());
+    add_folded(text_at(e.folder));
+    const auto kind = static_cast<uint32_t>(e.is_folder) ^ 0x80000000u;  // as a signed value
+    for (int shift = 24; shift >= 0; shift -= 8) sort_keys.push_back(static_cast<char>(kind >> shift));
+    add_folded(text_at(e.file_name));
+  }
+  key_at[n] = static_cast<uint32_t>(sort_keys.size());
+  auto key = [](int i) {
+    return std::string_view(sort_keys.data() + key_at[i], key_at[i + 1] - key_at[i]);
+  };
+  std::sort(sort_order.begin(), sort_order.end(), [&](int a, int b) { return key(a) < key(b); });
+  for (int k = 1; k < n; k++) {
+    if (key(sort_order[k - 1]) != key(sort_order[k])) continue;
+    for (int i = 0; i < n; i++) sort_order[i] = i;
+    set_quick_sort(&listing_sort);
+    quick_sort(0, n - 1);
+    break;
+  }
   for (int k = 0; k < n; k++) *listed_at(k) = sort_entries[sort_order[k]];
 }
 

@@ -54,6 +54,10 @@ TEST(FolderListing, SortsByFolderThenFilesBeforeTheFolderEntryThenByName) {
       {"separator between letters and underscore",
        {{1, "A_B", ""}, {1, "A/B", ""}, {1, "AB", ""}, {1, "A", ""}},
        {"A|", "AB|", "A/B|", "A_B|"}},
+      {"bytes above 127 after the underscore",
+       {{0, "", "\xC3\xA9.txt"}, {0, "", "_a.txt"}, {0, "", "z.txt"}},
+       {"|z.txt", "|_a.txt", "|\xC3\xA9.txt"}},
+      {"a shorter name first", {{0, "", "ab.txt"}, {0, "", "a.txt"}, {0, "", "AB"}}, {"|a.txt", "|AB", "|ab.txt"}},
   };
   for (const Case& c : cases) {
     fill(c.given);
@@ -133,6 +137,33 @@ TEST(FolderListing, MoreThanAThousandEntriesAreAllKeptAndSorted) {
     ASSERT_EQ(got.size(), static_cast<size_t>(n));
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << "reversed " << reversed;
   }
+}
+
+// Entries that compare equal (names differing only in case) among many:
+// every entry is kept once, and the listing ends in order.
+TEST(FolderListing, EntriesDifferingOnlyInCaseAreAllKeptInOrder) {
+  reset_folder_listing();
+  constexpr int n = 1500;
+  std::vector<std::string> given;
+  for (int k = 0; k < n; k++) {
+    char name[32];
+    const int j = (k * 7) % n;  // each j once, in a mixed order
+    snprintf(name, sizeof name, j % 2 ? "ITEM_%04d.TXT" : "item_%04d.txt", j / 2);
+    given.push_back(std::string("|") + name);
+    ASSERT_EQ(add_listing_entry(0, "", name), 0);
+  }
+  sort_file_list();
+  std::vector<std::string> got = names(listed());
+  ASSERT_EQ(got.size(), given.size());
+  sFolder_Entry a{}, b{};
+  for (int i = 1; i < n; i++) {
+    get_listing_entry(i - 1, &a);
+    get_listing_entry(i, &b);
+    EXPECT_LE(compare_listing_entries(&a, &b), 0) << a.file_name << " before " << b.file_name;
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(got, given);
 }
 
 }  // namespace

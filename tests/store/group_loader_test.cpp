@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,7 @@ TEST_F(GroupLoader, IdentifierRepairOfDuplicatesAndMissingOnes) {
       {{"-5", "-9"}, {-5, -9}},
       {{"", "", ""}, {1, 2, 3}},
       {{"4", "4", "5", "5", "4"}, {6, 7, 8, 5, 4}},
+      {{"3", "1", "2", ""}, {3, 1, 2, 4}},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder);
@@ -1129,6 +1132,54 @@ TEST_F(GroupLoader, SkippedAndPartlyLoadedItemFilesAreNamed) {
     EXPECT_NE(lines[0].find((items / named).string()), std::string::npos) << lines[0];
     EXPECT_EQ(item_file_noted_broken((items / c.files.front().first).c_str()), c.broken);
   }
+}
+
+// Among many files, each file whose name only the case tells from an
+// earlier one's, in a sub-folder as well, is named once beside the first of
+// its name in the ring's order; files whose names differ otherwise are not.
+TEST_F(GroupLoader, EveryLaterCaseTwinIsNamedBesideTheFirstOfItsName) {
+  const fs::path top = folder / "twins", items = top / "items";
+  fs::remove_all(top);
+  fs::create_directories(top / "bin");
+  fs::create_directories(top / "logs");
+  fs::create_directories(items / "Sub");
+  enter_working_folder(top / "bin");
+  str_set(fixture_group.folder, items.c_str(), sizeof fixture_group.folder);
+  const std::string whole = "-{--\nMode: Full\n-}--\n";
+  for (int k = 0; k < 40; k++) write_file(items / ("item_" + std::to_string(k) + ".txt"), whole);
+  const std::vector<std::string> twins = {"Twin.txt", "TWIN.txt", "twin.TXT", "Sub/Pair.txt", "Sub/PAIR.txt"};
+  for (const std::string& name : twins) write_file(items / name, whole);
+  write_file(items / "Twin_2.txt", whole);
+  write_file(items / "Sub/Twin.txt", whole);
+  const int saved_flags = fixture_group.flags;
+  fixture_group.flags |= GROUP_SUB_FOLDERS;
+  load_group_items(&fixture_group, 60);
+  fixture_group.flags = saved_flags;
+  // The expected reports from the ring's order, which is the listing's.
+  std::map<std::string, std::string> first_of;
+  std::vector<std::string> expected;
+  for (int i = 0; i < num_in_buffer(&fixture_group.items); i++) {
+    const sUser* item = item_at(i);
+    if (item->is_folder) continue;
+    const std::string name = std::string(item->folder).empty()
+                                 ? std::string(item->file_name)
+                                 : std::string(item->folder) + "/" + item->file_name;
+    if (std::find(twins.begin(), twins.end(), name) == twins.end()) continue;
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [first, fresh] = first_of.try_emplace(folded, name);
+    if (!fresh) expected.push_back((items / name).string() + " (" + first->second + " is found first)");
+  }
+  ASSERT_EQ(expected.size(), 3u) << "all twins loaded";
+  std::ifstream log(top / "logs" / "log.txt");
+  std::vector<std::string> named;
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_NE(line.find("Item File Names Differ Only In Case"), std::string::npos) << line;
+    named.push_back(line);
+  }
+  ASSERT_EQ(named.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); k++)
+    EXPECT_NE(named[k].find(expected[k]), std::string::npos) << named[k];
 }
 
 TEST_F(GroupLoader, OnlyItemFilesAreListedAndNamesAreCutAtTheLastDot) {
