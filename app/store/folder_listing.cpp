@@ -97,14 +97,11 @@ double compare_texts(int a_is_folder, const char* a_folder, const char* a_file, 
   return compare_folded(a_file, b_file);
 }
 
-// The sort keys of the entries, one after the other, and where each begins.
-std::vector<char> sort_keys;
-std::vector<uint32_t> key_at;
-
-// A text folded as compare_folded sees it, with the zero that ends it.
-void add_folded(const char* text) {
-  for (; *text; text++) sort_keys.push_back(static_cast<char>(folded(static_cast<unsigned char>(*text))));
-  sort_keys.push_back(0);
+// A text folded as compare_folded sees it, with the zero that ends it, to
+// the keys.
+void add_folded(std::vector<char>* keys, const char* text) {
+  for (; *text; text++) keys->push_back(static_cast<char>(folded(static_cast<unsigned char>(*text))));
+  keys->push_back(0);
 }
 
 // The entry's kind and texts.
@@ -182,20 +179,21 @@ void sort_file_list() {
   // file name in bytes that compare as the entries do. Where some compare
   // equal (names differing only in case), their order is the one the
   // store's quick sort gives them.
-  sort_keys.clear();
-  key_at.resize(static_cast<size_t>(n) + 1);
+  // The keys one after the other, and where each begins; given back after
+  // the sort.
+  std::vector<char> keys;
+  keys.reserve(listing_texts.size() + static_cast<size_t>(n) * 4);
+  std::vector<uint32_t> key_at(static_cast<size_t>(n) + 1);
   for (int i = 0; i < n; i++) {
     const Listed_Entry& e = sort_entries[i];
-    key_at[i] = static_cast<uint32_t>(sort_keys.size());
-    add_folded(text_at(e.folder));
+    key_at[i] = static_cast<uint32_t>(keys.size());
+    add_folded(&keys, text_at(e.folder));
     const auto kind = static_cast<uint32_t>(e.is_folder) ^ 0x80000000u;  // as a signed value
-    for (int shift = 24; shift >= 0; shift -= 8) sort_keys.push_back(static_cast<char>(kind >> shift));
-    add_folded(text_at(e.file_name));
+    for (int shift = 24; shift >= 0; shift -= 8) keys.push_back(static_cast<char>(kind >> shift));
+    add_folded(&keys, text_at(e.file_name));
   }
-  key_at[n] = static_cast<uint32_t>(sort_keys.size());
-  auto key = [](int i) {
-    return std::string_view(sort_keys.data() + key_at[i], key_at[i + 1] - key_at[i]);
-  };
+  key_at[n] = static_cast<uint32_t>(keys.size());
+  auto key = [&](int i) { return std::string_view(keys.data() + key_at[i], key_at[i + 1] - key_at[i]); };
   std::sort(sort_order.begin(), sort_order.end(), [&](int a, int b) { return key(a) < key(b); });
   for (int k = 1; k < n; k++) {
     if (key(sort_order[k - 1]) != key(sort_order[k])) continue;

@@ -43,24 +43,21 @@ void report_names_differing_in_case(const std::string& folder, int entries) {
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
   // The files' relative names folded, one after the other, each ended by a
   // zero, and a table of the first file of each folded name by its hash:
-  // one pass over the names, nothing made for each. Their storage serves
-  // the next group.
-  static std::vector<char> folded;
-  static std::vector<uint32_t> folded_at;  // of each entry
+  // one pass over the names, nothing made for each.
+  if (entries <= 0) return;
   struct First {
     uint32_t entry;  // NO_ENTRY: none
     uint32_t hash;
   };
   constexpr uint32_t NO_ENTRY = UINT32_MAX;
-  static std::vector<First> firsts;
-  if (entries <= 0) return;
   unsigned char lower[256];
   for (int c = 0; c < 256; c++) lower[c] = static_cast<unsigned char>(std::tolower(c));
   size_t slots = 16;
   while (slots < 2 * static_cast<size_t>(entries)) slots *= 2;
-  firsts.assign(slots, First{NO_ENTRY, 0});
-  folded.clear();
-  folded_at.resize(static_cast<size_t>(entries));
+  std::vector<First> firsts(slots, First{NO_ENTRY, 0});
+  std::vector<char> folded;
+  folded.reserve(static_cast<size_t>(entries) * 24);
+  std::vector<uint32_t> folded_at(static_cast<size_t>(entries));
   for (int i = 0; i < entries; i++) {
     int is_folder = 0;
     const char* sub = nullptr;
