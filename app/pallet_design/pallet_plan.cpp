@@ -87,10 +87,8 @@ void chain_next_picks(sPall_Plan* plan) {
   }
 }
 
-}  // namespace
-
-int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
-  clear_written_pages(plan, sizeof *plan);
+// The plan computed into a plan that reads as zero throughout.
+int compute_cleared_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   sUser* base = get_item_by_name(GRP_PALL_BASE, item_field_value(pattern, PAT_FIELD_BASE));
   if (base == nullptr) {
     trace_label("HWOP _FAIL");
@@ -116,7 +114,7 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   pall_layers_counts(item_field_value(pattern, PAT_FIELD_PALL_LAYERS), &n, &m);
   const int definitions = n + m < PALL_MAX_DEFINITIONS ? n + m : PALL_MAX_DEFINITIONS;
   for (int l = 0; l < definitions; l++) {
-    // Computed in place: the clear above left the definition all zero.
+    // Computed in place: the definition reads as zero.
     compute_layer_places(&plan->definitions[l], pattern, pattern_layout_table(pattern, l + 1), l,
                          robot);
   }
@@ -155,6 +153,17 @@ int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   for (int k = 0; k < plan->layer_count; k++) group_picks(&plan->layers[k]);
   chain_next_picks(plan);
   return 0;
+}
+
+}  // namespace
+
+int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
+  clear_written_pages(plan, sizeof *plan);
+  return compute_cleared_plan(pattern, plan, robot);
+}
+
+int compute_fresh_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
+  return compute_cleared_plan(pattern, plan, robot);
 }
 
 void sum_pall_plan_totals(int, sUser* pattern, sPall_Plan* plan, sUser* product) {

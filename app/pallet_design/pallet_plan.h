@@ -42,5 +42,9 @@ struct sPall_Plan {
 // Rebuilds the plan from the pattern; robot selects the robot's shifts
 // (-1: none). 0, or -1 when the pattern's pallet base is missing.
 int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot);
+// The same for a plan of fresh zeroed memory that nothing has written yet:
+// the clear is left out, so that the pages the plan leaves empty are never
+// touched (the clear reads every page of the 3.7 MB, a fault at each).
+int compute_fresh_pall_plan(sUser* pattern, sPall_Plan* plan, int robot);
 // Totals over the layers the product really uses ("Layers:" of the product).
 void sum_pall_plan_totals(int line, sUser* pattern, sPall_Plan* plan, sUser* product);

@@ -44,6 +44,32 @@ sPall_Plan* line_plans[MAX_PALL_LINES];
 
 bool valid_line(int line) { return line >= 0 && line < MAX_PALL_LINES; }
 
+// Set while a line's plan is fresh zeroed memory that nothing has written
+// yet: its first computing needs no clear.
+bool line_plan_fresh[MAX_PALL_LINES];
+
+// The line's plan, made when missing.
+sPall_Plan* line_plan(int line) {
+  if (!valid_line(line)) return nullptr;
+  if (line_plans[line] == nullptr) {
+    line_plans[line] = static_cast<sPall_Plan*>(std::calloc(1, sizeof(sPall_Plan)));
+    line_plan_fresh[line] = line_plans[line] != nullptr;
+  }
+  return line_plans[line];
+}
+
+// The line's plan computed for the pattern (no plan: nothing).
+void compute_line_plan(int line, sUser* pattern, int robot) {
+  sPall_Plan* plan = line_plan(line);
+  if (plan == nullptr) return;
+  const bool fresh = line_plan_fresh[line];
+  line_plan_fresh[line] = false;
+  if (fresh)
+    compute_fresh_pall_plan(pattern, plan, robot);
+  else
+    compute_pall_plan(pattern, plan, robot);
+}
+
 const char* app_value(const char* key) {
   const char* v = get_item_field_value(&pall_app_item, key, 0);
   return v ? v : "";
@@ -109,9 +135,9 @@ double decimal(sUser* item, const char* key) {
 }  // namespace
 
 sPall_Plan* line_pall_plan(int line) {
-  if (!valid_line(line)) return nullptr;
-  if (line_plans[line] == nullptr) line_plans[line] = static_cast<sPall_Plan*>(std::calloc(1, sizeof(sPall_Plan)));
-  return line_plans[line];
+  sPall_Plan* plan = line_plan(line);
+  if (plan) line_plan_fresh[line] = false;  // the caller may write it
+  return plan;
 }
 
 bool selection_box_present(int box) {
@@ -396,8 +422,10 @@ void set_product_layers(sUser* pattern, int line) {
 
 void redraw_line_pattern(int line) {
   sLine_Column* column = line_column(line);
+  // A line without a pattern has no plan to draw: its plan is left fresh.
+  if (column == nullptr || column->chart == nullptr || pall_line_patterns[line].Name[0] == 0) return;
   sPall_Plan* plan = line_pall_plan(line);
-  if (column == nullptr || column->chart == nullptr || plan == nullptr || pall_line_patterns[line].Name[0] == 0) return;
+  if (plan == nullptr) return;
   draw_pall_base(&pall_line_patterns[line], &plan->layers[0], column->chart, 0, 3);
 }
 
@@ -413,9 +441,8 @@ int refresh_line_pallette(const char*, int line, int draw) {
     repoint_item(&pall_line_patterns[line]);
   }
   const int robot = get_line_robot(line);
-  sPall_Plan* plan = line_pall_plan(line);
-  if (plan) {
-    compute_pall_plan(pattern, plan, robot);
+  compute_line_plan(line, pattern, robot);
+  if (sPall_Plan* plan = line_pall_plan(line)) {
     if (product_mode())
       if (sUser* product = get_line_product(line)) sum_pall_plan_totals(line, pattern, plan, product);
     if (draw && column->chart) draw_pall_base(pattern, &plan->layers[0], column->chart, 0, 3);

@@ -278,11 +278,15 @@ void io_image_size(io_image* image, int bits) {
 
 bool copy_io_device_item() {
   num_io_card_items = 0;
-  std::memset(static_cast<void*>(&io_device_item), 0, sizeof io_device_item);
   const char* name = item_field_value(&Plint_Setup_Application, APPLICATION_FIELD_DEVICE_IO);
   sUser* item = name[0] ? get_item_by_name(GRP_PC_CARDS, name) : nullptr;
-  if (!item) return false;
-  io_device_item = *item;
+  // Page by page, as the start-up's other copies of items: only the pages
+  // that hold something are written.
+  if (!item) {
+    clear_written_pages(&io_device_item, sizeof io_device_item);
+    return false;
+  }
+  copy_pages(&io_device_item, item, sizeof io_device_item);
   repoint_item(&io_device_item);
   io_card_items[num_io_card_items++] = &io_device_item;
   return true;

@@ -133,7 +133,7 @@ bool TBitmap::LoadFromFile(const String& path) {
   }
   TPixelFormat format = bitmap_file_format(path.utf8());
   QImage image;
-  if (format == pfCustom || !image.load(qs(path), "BMP")) {
+  if (format == pfCustom || !read_image_as(qs(path), "BMP", &image)) {
     // Not a Windows bitmap: its colours as 24 bits.
     format = pf24bit;
     image = to_qimage(picture);

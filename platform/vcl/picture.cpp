@@ -1,6 +1,8 @@
 // Pictures of the window layer: JPEG files through libjpeg, BMP and PNG files
 // through Qt's readers.
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <memory>
 #include <csetjmp>
@@ -83,6 +85,12 @@ void TPicture::Assign(const TPicture& other) {
   if (changed) changed();
 }
 
+bool read_image_as(const QString& file, const char* format, QImage* image) {
+  QImageReader reader(file, format);
+  reader.setAutoDetectImageFormat(false);
+  return reader.read(image);
+}
+
 bool TPicture::LoadFromFile(const String& path) {
   std::string name = path.utf8();
   std::string lower = name;
@@ -108,7 +116,13 @@ bool TPicture::LoadFromFile(const String& path) {
     }
   } else {
     QImage img;
-    if (img.load(QString::fromUtf8(name.c_str()))) {
+    const QString file = QString::fromUtf8(name.c_str());
+    // A bitmap or PNG is read as one at once; one that is none after all is
+    // still read for what it is.
+    const char* as = ends(".bmp") ? "BMP" : ends(".png") ? "PNG" : nullptr;
+    const bool read = as ? read_image_as(file, as, &img) || (QFileInfo::exists(file) && img.load(file))
+                         : img.load(file);
+    if (read) {
       img = img.convertToFormat(QImage::Format_RGB888);
       width_ = img.width();
       height_ = img.height();

@@ -14,6 +14,13 @@ inline String from_qs(const QString& s) { return String(s.toStdWString()); }
 
 QColor qcolor(TColor c);
 
+class QImage;
+// Reads the file in the format Qt itself reads ("BMP", "PNG") and in no
+// other; false when it is none (or missing). Left to find the format itself,
+// or even given one, Qt loads all its image plugins and asks them about the
+// file first.
+bool read_image_as(const QString& file, const char* format, QImage* image);
+
 // The largest point size, from largest down to 6, at which the text in the
 // font fits the room when drawn with the flags (Qt::TextWordWrap wraps it).
 int fitting_point_size(QFont font, const QRect& room, int flags, const QString& text, int largest);

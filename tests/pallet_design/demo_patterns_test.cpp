@@ -90,7 +90,8 @@ TEST_F(DemoLayouts, EveryBoxOfEveryLayoutLiesOnItsPalletAndOnNoOther) {
 
 // A plan reads the same byte for byte whatever its memory held before: all
 // zero, every byte set, or the plan of another pattern (the clear leaves
-// alone only the pages that read as zero already).
+// alone only the pages that read as zero already); so does one computed
+// into zeroed memory without the clear.
 TEST_F(DemoLayouts, EveryPatternsPlanIsTheSameWhateverItsMemoryHeldBefore) {
   const int patterns = num_items_in_group(GRP_PALLETTE);
   ASSERT_GE(patterns, 2);
@@ -118,6 +119,11 @@ TEST_F(DemoLayouts, EveryPatternsPlanIsTheSameWhateverItsMemoryHeldBefore) {
       ASSERT_EQ(compute_pall_plan(pattern, plan.get(), -1), 0) << pattern->Name;
       EXPECT_EQ(std::memcmp(bytes, whole.get(), sizeof(sPall_Plan)), 0) << pattern->Name << " after " << b.held;
     }
+    // Memory that reads as zero, computed without the clear, reads the same
+    // (at the same place: the plan's base item points into itself).
+    std::memset(bytes, 0, sizeof(sPall_Plan));
+    ASSERT_EQ(compute_fresh_pall_plan(pattern, plan.get(), -1), 0) << pattern->Name;
+    EXPECT_EQ(std::memcmp(bytes, whole.get(), sizeof(sPall_Plan)), 0) << pattern->Name << " fresh";
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
@@ -198,6 +200,14 @@ TEST_F(FrontPage, ChoosingAProductShowsItsPalletAndWaitsForInit) {
   EXPECT_EQ(column->infos[0]->Value, 3) << "Product_Layers";
   EXPECT_EQ(source_segments[1].selection_count, 0);
   EXPECT_TRUE(pall_test::traced("SELECTED @@ Cartons"));
+  // A plan written by whoever was handed it is cleared at its next
+  // computing: choosing again gives the same plan byte for byte.
+  auto chosen = std::make_unique<sPall_Plan>();
+  std::memcpy(static_cast<void*>(chosen.get()), plan, sizeof(sPall_Plan));
+  std::memset(static_cast<void*>(plan), 0xAB, sizeof(sPall_Plan));
+  choose(1, "Cartons");
+  ASSERT_EQ(line_pall_plan(1), plan);
+  EXPECT_EQ(std::memcmp(plan, chosen.get(), sizeof(sPall_Plan)), 0);
   // Line 1 (0-based 0) has no pattern for the conditional product: its
   // list does not offer it.
   choose(0, "Boxes");

@@ -55,6 +55,8 @@ TEST(Picture, LoadsJpegBmpAndPngAndRefusesDamage) {
   blue.fill(QColor(0, 0, 255));
   blue.save(QString::fromStdString(base + "/blue.bmp"));
   blue.save(QString::fromStdString(base + "/blue.png"));
+  // A picture named as a bitmap that is none is still read for what it is.
+  blue.save(QString::fromStdString(base + "/png_named.BMP"), "PNG");
   FILE* bad = fopen((base + "/bad.jpg").c_str(), "wb");
   fputs("\xFF\xD8\xFF\xE0 not really a jpeg", bad);
   fclose(bad);
@@ -70,7 +72,7 @@ TEST(Picture, LoadsJpegBmpAndPngAndRefusesDamage) {
   auto* label = qobject_cast<QLabel*>(image->widget());
   EXPECT_EQ(label->pixmap().width(), 32);
 
-  for (const char* name : {"/blue.bmp", "/blue.png"}) {
+  for (const char* name : {"/blue.bmp", "/blue.png", "/png_named.BMP"}) {
     TPicture p;
     ASSERT_TRUE(p.LoadFromFile(base + name)) << name;
     EXPECT_EQ(p.Width(), 8);
