@@ -443,9 +443,12 @@ namespace {
 
 // The groups and fields the last split wrote into; every field outside them
 // is already empty, so a split clears only these (the whole table is
-// 2.5 MB, and most texts fill a few fields).
-int broke_used_groups = BROKE_GROUPS;
-int broke_used_fields = BROKE_FIELDS;
+// 2.5 MB, and most texts fill a few fields). The table starts empty and
+// only a split writes it, so the first split clears nothing: clearing it
+// whole made the pages of all of it resident, some 600 page faults at the
+// first split of the start-up.
+int broke_used_groups = 0;
+int broke_used_fields = 0;
 
 int break_into_groups(const char* text, bool strict) {
   for (int g = 0; g < broke_used_groups; g++)
