@@ -87,8 +87,9 @@ void chain_next_picks(sPall_Plan* plan) {
   }
 }
 
-// The plan computed into a plan that reads as zero throughout.
-int compute_cleared_plan(sUser* pattern, sPall_Plan* plan, int robot) {
+}  // namespace
+
+int compute_fresh_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   sUser* base = get_item_by_name(GRP_PALL_BASE, item_field_value(pattern, PAT_FIELD_BASE));
   if (base == nullptr) {
     trace_label("HWOP _FAIL");
@@ -155,15 +156,9 @@ int compute_cleared_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   return 0;
 }
 
-}  // namespace
-
 int compute_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
   clear_written_pages(plan, sizeof *plan);
-  return compute_cleared_plan(pattern, plan, robot);
-}
-
-int compute_fresh_pall_plan(sUser* pattern, sPall_Plan* plan, int robot) {
-  return compute_cleared_plan(pattern, plan, robot);
+  return compute_fresh_pall_plan(pattern, plan, robot);
 }
 
 void sum_pall_plan_totals(int, sUser* pattern, sPall_Plan* plan, sUser* product) {

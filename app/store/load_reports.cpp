@@ -8,9 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "app/shell/dialogs.h"
 #include "app/shell/event_log.h"
@@ -41,64 +39,20 @@ void report_names_differing_in_case(const std::string& folder, int entries) {
   static sFolder_Entry entry;
   static char relative[2 * LISTING_TEXT_SIZE + 2];
   static char path[2 * LISTING_TEXT_SIZE + ITEM_TEXT_SIZE];
-  // The files' relative names folded, one after the other, each ended by a
-  // zero, and a table of the first file of each folded name by its hash:
-  // one pass over the names, nothing made for each.
-  if (entries <= 0) return;
-  struct First {
-    uint32_t entry;  // NO_ENTRY: none
-    uint32_t hash;
-  };
-  constexpr uint32_t NO_ENTRY = UINT32_MAX;
-  unsigned char lower[256];
-  for (int c = 0; c < 256; c++) lower[c] = static_cast<unsigned char>(std::tolower(c));
-  size_t slots = 16;
-  while (slots < 2 * static_cast<size_t>(entries)) slots *= 2;
-  std::vector<First> firsts(slots, First{NO_ENTRY, 0});
-  std::vector<char> folded;
-  folded.reserve(static_cast<size_t>(entries) * 24);
-  std::vector<uint32_t> folded_at(static_cast<size_t>(entries));
+  std::unordered_map<std::string, std::string> names_folded;
   for (int i = 0; i < entries; i++) {
-    int is_folder = 0;
-    const char* sub = nullptr;
-    const char* name = nullptr;
-    listing_entry_texts(i, &is_folder, &sub, &name);
-    if (is_folder) continue;
-    const auto at = static_cast<uint32_t>(folded.size());
-    folded_at[static_cast<size_t>(i)] = at;
-    uint32_t hash = 2166136261u;
-    auto add = [&](const char* text) {
-      for (; *text; text++) {
-        const unsigned char c = lower[static_cast<unsigned char>(*text)];
-        folded.push_back(static_cast<char>(c));
-        hash = (hash ^ c) * 16777619u;
-      }
-    };
-    if (sub[0]) {
-      add(sub);
-      add("/");
-    }
-    add(name);
-    folded.push_back(0);
-    size_t slot = hash & (slots - 1);
-    for (; firsts[slot].entry != NO_ENTRY; slot = (slot + 1) & (slots - 1))
-      if (firsts[slot].hash == hash &&
-          std::strcmp(folded.data() + folded_at[firsts[slot].entry], folded.data() + at) == 0)
-        break;
-    if (firsts[slot].entry == NO_ENTRY) {
-      firsts[slot] = First{static_cast<uint32_t>(i), hash};
-      continue;
-    }
-    listed_entry(static_cast<int>(firsts[slot].entry), &entry);
-    entry_relative_name(entry, relative, sizeof relative);
-    const std::string first(relative);
     listed_entry(i, &entry);
+    if (entry.is_folder) continue;
     entry_relative_name(entry, relative, sizeof relative);
+    std::string folded(relative);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [first, fresh] = names_folded.try_emplace(folded, relative);
+    if (fresh) continue;
     const size_t folder_length = std::min(folder.size(), sizeof path - 1);
     std::memcpy(path, folder.data(), folder_length);
     join_path(path + folder_length, sizeof path - folder_length, {"", relative});
     char twins[TEXT_SIZE];
-    format_text(twins, TEXT_SIZE, "%s (%s is found first)", path, first.c_str());
+    format_text(twins, TEXT_SIZE, "%s (%s is found first)", path, first->second.c_str());
     report_store_file("Item File Names Differ Only In Case", twins);
   }
 }
