@@ -78,7 +78,7 @@ struct Block {
   int fd = -1;
   std::vector<uint8_t> templ;  // the first record put
   bool has_template = false;
-  // The parts of the template that hold anything, in 64-byte pieces: the
+  // The parts of the template that hold anything, in 16-byte pieces: the
   // rest of it is zero, equal to every record that wrote nothing there.
   std::vector<std::pair<size_t, size_t>> templ_spans;  // (offset, end)
   std::vector<Form> forms;      // one per record
@@ -775,7 +775,7 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used, const Lazy_
 
 // The parts of the block's template that hold anything.
 void note_template_spans(Block* b) {
-  constexpr size_t PIECE = 64;
+  constexpr size_t PIECE = 16;
   b->templ_spans.clear();
   const size_t n = b->templ.size();
   const auto* t = reinterpret_cast<const char*>(b->templ.data());
