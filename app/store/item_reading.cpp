@@ -38,6 +38,7 @@ int scratch_slots_dirty = 0;
 // the item is stored.
 std::vector<Lazy_Span> scratch_written;
 bool written_in_order = true;
+constexpr size_t JOINED_GAP = 160;
 // How far the key and the value of each slot of the scratch item were
 // written (a later write of a shorter text leaves the longer one's end).
 struct Slot_Extent {
@@ -84,7 +85,17 @@ void note_scratch_written(const void* at, size_t n) {
   if (n == 0) return;
   const auto offset = static_cast<size_t>(static_cast<const char*>(at) -
                                           reinterpret_cast<const char*>(&scratch_item));
-  if (!scratch_written.empty() && offset < scratch_written.back().offset) written_in_order = false;
+  if (!scratch_written.empty()) {
+    Lazy_Span& last = scratch_written.back();
+    // A part a little behind the last one joins it (a slot's key, numbers
+    // and value are one): the zeros between cost less to clear and compare
+    // than a part each.
+    if (offset >= last.offset && offset <= last.offset + last.length + JOINED_GAP) {
+      last.length = std::max(last.length, offset + n - last.offset);
+      return;
+    }
+    if (offset < last.offset) written_in_order = false;
+  }
   scratch_written.push_back({offset, n});
 }
 
@@ -102,6 +113,15 @@ namespace {
 // The bytes of a text field up to its end.
 size_t text_extent(const char* field, int size) {
   return strnlen(field, static_cast<size_t>(size) - 1) + 1;
+}
+
+// Sets a text field as str_set does; the bytes written, its end included.
+size_t set_text(char* field, const char* text, int size) {
+  if (text == nullptr) return 0;
+  const size_t n = strnlen(text, static_cast<size_t>(size) - 1);
+  std::memmove(field, text, n);
+  field[n] = 0;
+  return n + 1;
 }
 
 // The header fields load_item writes and the slots make_item_slots made.
@@ -189,29 +209,25 @@ int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
       if (m == 1) {
         slot->title_index = w;
         slot->group_index = number;
-        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        extent.key = set_text(slot->key, def.key, SLOT_KEY_SIZE);
       } else {
         std::memcpy(static_cast<void*>(slot), before, sizeof *slot);
         extent = before_extent;
       }
-      if (def.key != nullptr) extent.key = std::max(extent.key, text_extent(def.key, SLOT_KEY_SIZE));
       before = slot;
       slot->nth = m;
       if (repeated) {
         slot->flags |= S1P_REPEATED;
         char suffix[16];
         format_text(suffix, sizeof suffix, "[%d]:", m);
-        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        extent.key = std::max(extent.key, set_text(slot->key, def.key, SLOT_KEY_SIZE));
         const int len = lengthstr(slot->key);
         if (len > 0) slot->key[len - 1] = 0;
         add_string(slot->key, suffix, SLOT_KEY_SIZE);
+        extent.key = std::max(extent.key, text_extent(slot->key, SLOT_KEY_SIZE));
       }
-      extent.key = std::max(extent.key, text_extent(slot->key, SLOT_KEY_SIZE));
       const char* value = getshoot(slot->key);
-      if (value != nullptr) {
-        str_set(slot->value, value, SLOT_VALUE_SIZE);
-        extent.value = std::max(extent.value, text_extent(slot->value, SLOT_VALUE_SIZE));
-      }
+      if (value != nullptr) extent.value = std::max(extent.value, set_text(slot->value, value, SLOT_VALUE_SIZE));
       const auto index = static_cast<size_t>(slot - item->param_slots);
       if (index < ITEM_MAX_SLOTS) slot_extents[index] = extent;
       before_extent = extent;
