@@ -684,6 +684,10 @@ void add_run_aside(std::vector<uint8_t>* runs, Form* f, size_t offset, const cha
   f->extent = std::max(f->extent, static_cast<uint32_t>(offset + n));
 }
 
+// Parts to compare less than this apart are compared as one: the zeros
+// between pass sixty-four bytes a step, cheaper than a part more.
+constexpr size_t JOINED_GAP = 128;
+
 // Encodes bytes[0, used) as the runs where they differ from the template
 // (zero behind it), compared a word at a time, joining runs less than 16
 // bytes apart. The form holds no runs before. With written spans, bytes are
@@ -739,19 +743,34 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used, const Lazy_
   if (written == nullptr) {
     compare_to(words_end);
   } else {
-    // The written spans and the template's, taken in the order they begin.
+    // The written spans and the template's, taken in the order they begin;
+    // those less than JOINED_GAP apart are compared as one.
     const auto& held = b.templ_spans;
     size_t w = 0, t = 0;
-    while (at < words_end && (w < count || t < held.size())) {
-      size_t lo = 0, hi = 0;
+    auto next = [&](size_t* lo, size_t* hi) {
       if (t == held.size() || (w < count && written[w].offset < held[t].first)) {
-        lo = written[w].offset;
-        hi = written[w].offset + written[w].length;
+        *lo = written[w].offset;
+        *hi = written[w].offset + written[w].length;
         w++;
       } else {
-        lo = held[t].first;
-        hi = held[t].second;
+        *lo = held[t].first;
+        *hi = held[t].second;
         t++;
+      }
+    };
+    auto more = [&] { return w < count || t < held.size(); };
+    auto next_begin = [&] {
+      if (t == held.size()) return written[w].offset;
+      if (w == count) return held[t].first;
+      return std::min(written[w].offset, held[t].first);
+    };
+    while (at < words_end && more()) {
+      size_t lo = 0, hi = 0;
+      next(&lo, &hi);
+      while (more() && next_begin() <= hi + JOINED_GAP) {
+        size_t also_lo = 0, also_hi = 0;
+        next(&also_lo, &also_hi);
+        hi = std::max(hi, also_hi);
       }
       hi = std::min(words_end, (hi + 15) / 16 * 16);
       if (hi <= at) continue;
