@@ -78,6 +78,9 @@ struct Block {
   int fd = -1;
   std::vector<uint8_t> templ;  // the first record put
   bool has_template = false;
+  // The parts of the template that hold anything, in 16-byte pieces: the
+  // rest of it is zero, equal to every record that wrote nothing there.
+  std::vector<std::pair<size_t, size_t>> templ_spans;  // (offset, end)
   std::vector<Form> forms;      // one per record
   Page_Bits filled;
 };
@@ -139,9 +142,11 @@ bool append_run(Form* f, size_t offset, const void* bytes, size_t n) {
 // The bytes [from, to) of record r (offsets inside the record) into out.
 void build(const Block& b, size_t r, size_t from, size_t to, char* out) {
   const Form& f = b.forms[r];
-  std::memset(out, 0, to - from);
   const size_t base_end = std::min<size_t>(f.used, b.templ.size());
-  if (from < base_end) std::memcpy(out, b.templ.data() + from, std::min(to, base_end) - from);
+  // The template's bytes, zero behind them.
+  const size_t zero_from = std::clamp(base_end, from, to);
+  if (from < zero_from) std::memcpy(out, b.templ.data() + from, zero_from - from);
+  std::memset(out + (zero_from - from), 0, to - zero_from);
   for (uint32_t at = 0; at < f.runs_bytes;) {
     uint32_t off = 0, len = 0;
     std::memcpy(&off, f.runs + at, 4);
@@ -198,25 +203,31 @@ void drop_form_if_filled(Block* b, size_t r) {
   free_form(&f);
 }
 
-// Builds page p of the block into out; false when it holds nothing. Marks
+// Builds page p of the block into out; false when it holds nothing (out is
+// then left as it was). Marks
 // it filled. Under the lock.
 bool build_page(Block* b, size_t p, char* out) {
   const size_t page = page_size();
   const size_t begin = p * page;
   const size_t end = std::min(begin + page, b->bytes);
-  std::memset(out, 0, page);
   bool any = false;
   const size_t rl = b->record_length;
   const size_t last_record = std::min(b->forms.size(), (end - 1) / rl + 1);
+  // What no record holds reads as zero; the records build the rest.
+  size_t cleared_to = begin;
   for (size_t r = begin / rl; r < last_record; r++) {
     const Form& f = b->forms[r];
     const size_t start = r * rl;
     const size_t lo = std::max(begin, start);
     const size_t hi = std::min(end, start + f.extent);
     if (lo >= hi) continue;
+    std::memset(out + (cleared_to - begin), 0, lo - cleared_to);
     build(*b, r, lo - start, hi - start, out + (lo - begin));
+    cleared_to = hi;
     any = true;
   }
+  // A page that holds nothing is answered with the zero page.
+  if (any) std::memset(out + (cleared_to - begin), 0, page - (cleared_to - begin));
   b->filled.set(p);
   for (size_t r = begin / rl; r < last_record; r++) drop_form_if_filled(b, r);
   return any;
@@ -535,6 +546,7 @@ void lazy_clear(void* block) {
   }
   b->templ.clear();
   b->templ.shrink_to_fit();
+  b->templ_spans.clear();
   b->has_template = false;
   b->filled.clear();
 }
@@ -672,10 +684,17 @@ void add_run_aside(std::vector<uint8_t>* runs, Form* f, size_t offset, const cha
   f->extent = std::max(f->extent, static_cast<uint32_t>(offset + n));
 }
 
+// Parts to compare less than this apart are compared as one: the zeros
+// between pass sixty-four bytes a step, cheaper than a part more.
+constexpr size_t JOINED_GAP = 128;
+
 // Encodes bytes[0, used) as the runs where they differ from the template
 // (zero behind it), compared a word at a time, joining runs less than 16
-// bytes apart. The form holds no runs before.
-void encode(const Block& b, Form* f, const char* bytes, size_t used) {
+// bytes apart. The form holds no runs before. With written spans, bytes are
+// zero outside them, and only they and the template's spans that hold
+// anything are compared: what lies outside both is zero in each.
+void encode(const Block& b, Form* f, const char* bytes, size_t used, const Lazy_Span* written,
+            size_t count) {
   const size_t base_end = std::min(used, b.templ.size());
   const auto* templ = reinterpret_cast<const char*>(b.templ.data());
   std::vector<uint8_t>& runs = runs_aside();
@@ -700,22 +719,65 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
   const size_t templ_words = base_end / 16 * 16;
   const size_t zero_from = (base_end + 15) / 16 * 16;
   size_t at = 0;
-  while (at < words_end) {
-    if (at % 16 == 0) {
-      if (at + 16 <= templ_words)
-        at = equal_up_to(bytes, templ, at, templ_words);
-      else if (at >= zero_from)
-        at = equal_up_to(bytes, nullptr, at, words_end / 16 * 16);
-      if (at >= words_end) break;
+  // Compares the words of [at, to); to is a multiple of 8, at most words_end.
+  auto compare_to = [&](size_t to) {
+    while (at < to) {
+      if (at % 16 == 0) {
+        const size_t stop = to / 16 * 16;
+        if (at + 16 <= templ_words)
+          at = equal_up_to(bytes, templ, at, std::min(templ_words, stop));
+        else if (at >= zero_from)
+          at = equal_up_to(bytes, nullptr, at, stop);
+        if (at >= to) break;
+      }
+      uint64_t word = 0, base = 0;
+      std::memcpy(&word, bytes + at, 8);
+      if (at + 8 <= base_end)
+        std::memcpy(&base, templ + at, 8);
+      else if (at < base_end)
+        std::memcpy(&base, templ + at, base_end - at);
+      if (word != base) differs_at(at, 8);
+      at += 8;
     }
-    uint64_t word = 0, base = 0;
-    std::memcpy(&word, bytes + at, 8);
-    if (at + 8 <= base_end)
-      std::memcpy(&base, templ + at, 8);
-    else if (at < base_end)
-      std::memcpy(&base, templ + at, base_end - at);
-    if (word != base) differs_at(at, 8);
-    at += 8;
+  };
+  if (written == nullptr) {
+    compare_to(words_end);
+  } else {
+    // The written spans and the template's, taken in the order they begin;
+    // those less than JOINED_GAP apart are compared as one.
+    const auto& held = b.templ_spans;
+    size_t w = 0, t = 0;
+    auto next = [&](size_t* lo, size_t* hi) {
+      if (t == held.size() || (w < count && written[w].offset < held[t].first)) {
+        *lo = written[w].offset;
+        *hi = written[w].offset + written[w].length;
+        w++;
+      } else {
+        *lo = held[t].first;
+        *hi = held[t].second;
+        t++;
+      }
+    };
+    auto more = [&] { return w < count || t < held.size(); };
+    auto next_begin = [&] {
+      if (t == held.size()) return written[w].offset;
+      if (w == count) return held[t].first;
+      return std::min(written[w].offset, held[t].first);
+    };
+    while (at < words_end && more()) {
+      size_t lo = 0, hi = 0;
+      next(&lo, &hi);
+      while (more() && next_begin() <= hi + JOINED_GAP) {
+        size_t also_lo = 0, also_hi = 0;
+        next(&also_lo, &also_hi);
+        hi = std::max(hi, also_hi);
+      }
+      hi = std::min(words_end, (hi + 15) / 16 * 16);
+      if (hi <= at) continue;
+      at = std::max(at, lo / 16 * 16);
+      compare_to(hi);
+    }
+    at = std::max(at, words_end);
   }
   for (; at < used; at++)
     if (bytes[at] != (at < base_end ? templ[at] : 0)) differs_at(at, 1);
@@ -730,9 +792,25 @@ void encode(const Block& b, Form* f, const char* bytes, size_t used) {
   f->runs_bytes = static_cast<uint32_t>(runs.size());
 }
 
-}  // namespace
+// The parts of the block's template that hold anything.
+void note_template_spans(Block* b) {
+  constexpr size_t PIECE = 16;
+  b->templ_spans.clear();
+  const size_t n = b->templ.size();
+  const auto* t = reinterpret_cast<const char*>(b->templ.data());
+  for (size_t at = 0; at < n; at += PIECE) {
+    const size_t end = std::min(n, at + PIECE);
+    size_t i = equal_up_to(t, nullptr, at, at + (end - at) / 16 * 16);
+    while (i < end && t[i] == 0) i++;
+    if (i == end) continue;
+    if (!b->templ_spans.empty() && b->templ_spans.back().second == at)
+      b->templ_spans.back().second = end;
+    else
+      b->templ_spans.emplace_back(at, end);
+  }
+}
 
-int lazy_put(void* record, const void* bytes, size_t used) {
+int put(void* record, const void* bytes, size_t used, const Lazy_Span* written, size_t count) {
   char* const to = static_cast<char*>(record);
   Spans direct, behind;
   {
@@ -745,12 +823,13 @@ int lazy_put(void* record, const void* bytes, size_t used) {
       b->templ.assign(static_cast<const uint8_t*>(bytes),
                       static_cast<const uint8_t*>(bytes) + used);
       b->has_template = true;
+      note_template_spans(b);
     }
     Form& f = b->forms[r];
     free_form(&f);
     f.used = static_cast<uint32_t>(used);
     f.extent = f.used;
-    encode(*b, &f, static_cast<const char*>(bytes), used);
+    encode(*b, &f, static_cast<const char*>(bytes), used, written, count);
     filled_spans(*b, to, used, &direct);
     filled_spans(*b, to + used, b->record_length - used, &behind);
     drop_form_if_filled(b, r);
@@ -762,15 +841,28 @@ int lazy_put(void* record, const void* bytes, size_t used) {
   return 1;
 }
 
+}  // namespace
+
+int lazy_put(void* record, const void* bytes, size_t used) {
+  return put(record, bytes, used, nullptr, 0);
+}
+
+int lazy_put_written(void* record, const void* bytes, size_t used, const Lazy_Span* written,
+                     size_t count) {
+  return put(record, bytes, used, written, count);
+}
+
 namespace {
 
 // Under the lock, calls visit(form's record, offset in it, offset from at,
 // length) for [at, at + n) record by record; the spans on filled pages (or
 // all of it outside registered blocks), which the caller reads or writes
-// directly once the lock is given up.
+// directly once the lock is given up. The spans are kept in storage of the
+// thread's that the next call uses again.
 template <typename Visit>
-Spans through_forms(const void* at, size_t n, Visit visit) {
-  Spans direct;
+const Spans& through_forms(const void* at, size_t n, Visit visit) {
+  static thread_local Spans direct;
+  direct.clear();
   std::lock_guard<std::mutex> hold(layer().lock);
   Block* b = block_of(at);
   if (b == nullptr) {
@@ -789,7 +881,7 @@ Spans through_forms(const void* at, size_t n, Visit visit) {
 
 void lazy_read(const void* at, void* out, size_t n) {
   char* const to = static_cast<char*>(out);
-  const Spans direct =
+  const Spans& direct =
       through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
         if (r < b.forms.size())
           build(b, r, in_record, in_record + length, to + done);
@@ -803,7 +895,7 @@ void lazy_read(const void* at, void* out, size_t n) {
 
 void lazy_write(void* at, const void* from, size_t n) {
   const char* const bytes = static_cast<const char*>(from);
-  const Spans direct =
+  const Spans& direct =
       through_forms(at, n, [&](Block& b, size_t r, size_t in_record, size_t done, size_t length) {
         if (r < b.forms.size()) append_run(&b.forms[r], in_record, bytes + done, length);
       });

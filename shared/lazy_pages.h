@@ -50,6 +50,16 @@ ONDARA_API int lazy_discard(void* record);
 // records) holds bytes[0, used) and zero behind. 0 when record lies in no
 // registered block (the caller writes it).
 ONDARA_API int lazy_put(void* record, const void* bytes, size_t used);
+// A span of a record: offset and length in bytes.
+struct Lazy_Span {
+  size_t offset;
+  size_t length;
+};
+// As lazy_put, where bytes are known to be zero outside the count spans
+// written (in ascending order): only those, and what the block's template
+// holds, are compared with the template.
+ONDARA_API int lazy_put_written(void* record, const void* bytes, size_t used,
+                                const Lazy_Span* written, size_t count);
 
 // Reads and writes of registered memory that fill no page: a page not yet
 // filled is read from, or written into, its compact form. Memory outside

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,10 +50,36 @@ void fresh_buffer(S0buffer* buf, const S0buffer& from) {
   quick_allocate_buffer(buf);
 }
 
-// The rows of a table built aside, for a rows block filled on first touch.
-std::vector<sBLine>& rows_aside() {
-  static thread_local std::vector<sBLine> rows;
-  return rows;
+// The rows of a table built aside, for a rows block filled on first touch,
+// and the parts of them written (all else of them is zero).
+struct Rows_Aside {
+  std::vector<sBLine> rows;
+  std::vector<Lazy_Span> written;
+};
+Rows_Aside& rows_aside() {
+  static thread_local Rows_Aside aside;
+  return aside;
+}
+
+// Rows for table_rows rows, zero: the parts the last table wrote are
+// cleared (the rows behind them are zero already).
+std::vector<sBLine>& fresh_rows_aside(size_t table_rows) {
+  Rows_Aside& aside = rows_aside();
+  auto* bytes = reinterpret_cast<char*>(aside.rows.data());
+  for (const Lazy_Span& span : aside.written) std::memset(bytes + span.offset, 0, span.length);
+  aside.written.clear();
+  aside.rows.resize(std::max(aside.rows.size(), table_rows));
+  return aside.rows;
+}
+
+// Notes what fill_row wrote of row r: its texts and its cells' places.
+void note_row_written(const sBLine& row, size_t r, int count) {
+  const size_t at = r * sizeof(sBLine);
+  std::vector<Lazy_Span>& written = rows_aside().written;
+  written.push_back({at + offsetof(sBLine, pool), static_cast<size_t>(row.next_free)});
+  written.push_back({at + offsetof(sBLine, next_free),
+                     offsetof(sBLine, twig) - offsetof(sBLine, next_free) +
+                         static_cast<size_t>(count) * sizeof(int)});
 }
 
 // Fills row (zeroed before) with the cells of row r of the section's table
@@ -189,12 +216,15 @@ void fill_any_branch(sAny_Group*, const sTitles* table, s1P* slot, S0buffer* row
   // compact form: built aside, then put, which fills none of its pages.
   if (table_rows > 0 && rows->kind == 'B' && rows->count == 0 && table_rows <= rows->capacity &&
       rows->record_length == static_cast<int>(sizeof(sBLine)) && is_lazy_record(rows->data)) {
-    std::vector<sBLine>& aside = rows_aside();
-    aside.resize(static_cast<size_t>(table_rows));
-    std::memset(static_cast<void*>(aside.data()), 0, aside.size() * sizeof(sBLine));
-    for (int r = 0; r < table_rows; r++)
-      fill_row(&aside[static_cast<size_t>(r)], table_number, r, column_numbers, count);
-    if (lazy_put(rows->data, aside.data(), aside.size() * sizeof(sBLine))) {
+    std::vector<sBLine>& aside = fresh_rows_aside(static_cast<size_t>(table_rows));
+    for (int r = 0; r < table_rows; r++) {
+      sBLine& row = aside[static_cast<size_t>(r)];
+      fill_row(&row, table_number, r, column_numbers, count);
+      note_row_written(row, static_cast<size_t>(r), count);
+    }
+    const std::vector<Lazy_Span>& written = rows_aside().written;
+    if (lazy_put_written(rows->data, aside.data(), static_cast<size_t>(table_rows) * sizeof(sBLine),
+                         written.data(), written.size())) {
       rows->count = table_rows;
       rows->write_index = table_rows % rows->capacity;
       rows->changed |= 1;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -132,7 +133,10 @@ int load_group_items(sAny_Group* group, int number) {
       clear_scratch();
       scratch_item.is_folder = 1;
       format_text(scratch_item.folder, ITEM_TEXT_SIZE, "%s/", entry.folder);
-      store_item(group, &scratch_item, 0);
+      note_scratch_written(&scratch_item.is_folder,
+                           offsetof(sUser, folder) - offsetof(sUser, is_folder) +
+                               strnlen(scratch_item.folder, ITEM_TEXT_SIZE - 1) + 1);
+      store_scratch(group, 0);
       continue;
     }
     struct stat st {};

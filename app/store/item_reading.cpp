@@ -33,6 +33,19 @@ namespace group_loading {
 
 namespace {
 int scratch_slots_dirty = 0;
+// The parts of the scratch item written since its last clear; all else of
+// it is zero. Noted in the order they lie in the record, else sorted before
+// the item is stored.
+std::vector<Lazy_Span> scratch_written;
+bool written_in_order = true;
+constexpr size_t JOINED_GAP = 160;
+// How far the key and the value of each slot of the scratch item were
+// written (a later write of a shorter text leaves the longer one's end).
+struct Slot_Extent {
+  size_t key = 0;
+  size_t value = 0;
+};
+Slot_Extent slot_extents[ITEM_MAX_SLOTS];
 // What a load callback was seen to read of the items it is told of: their
 // version, and the places in a record where its reads met pages not yet
 // filled (where the system tells a fault's place).
@@ -61,12 +74,78 @@ bool item_file_broken = false;
 bool item_file_stored = false;
 
 void clear_scratch() {
-  std::memset(static_cast<void*>(&scratch_item), 0,
-              offsetof(sUser, param_slots) + static_cast<size_t>(scratch_slots_dirty) * sizeof(s1P));
+  char* const bytes = reinterpret_cast<char*>(&scratch_item);
+  for (const Lazy_Span& span : scratch_written) std::memset(bytes + span.offset, 0, span.length);
+  scratch_written.clear();
+  written_in_order = true;
   scratch_slots_dirty = 0;
 }
 
+void note_scratch_written(const void* at, size_t n) {
+  if (n == 0) return;
+  const auto offset = static_cast<size_t>(static_cast<const char*>(at) -
+                                          reinterpret_cast<const char*>(&scratch_item));
+  if (!scratch_written.empty()) {
+    Lazy_Span& last = scratch_written.back();
+    // A part a little behind the last one joins it (a slot's key, numbers
+    // and value are one): the zeros between cost less to clear and compare
+    // than a part each.
+    if (offset >= last.offset && offset <= last.offset + last.length + JOINED_GAP) {
+      last.length = std::max(last.length, offset + n - last.offset);
+      return;
+    }
+    if (offset < last.offset) written_in_order = false;
+  }
+  scratch_written.push_back({offset, n});
+}
+
+sUser* store_scratch(sAny_Group* group, int slots) {
+  if (!written_in_order) {
+    std::sort(scratch_written.begin(), scratch_written.end(),
+              [](const Lazy_Span& a, const Lazy_Span& b) { return a.offset < b.offset; });
+    written_in_order = true;
+  }
+  return store_item(group, &scratch_item, slots, scratch_written.data(), scratch_written.size());
+}
+
 namespace {
+
+// The bytes of a text field up to its end.
+size_t text_extent(const char* field, int size) {
+  return strnlen(field, static_cast<size_t>(size) - 1) + 1;
+}
+
+// Sets a text field as str_set does; the bytes written, its end included.
+size_t set_text(char* field, const char* text, int size) {
+  if (text == nullptr) return 0;
+  const size_t n = strnlen(text, static_cast<size_t>(size) - 1);
+  std::memmove(field, text, n);
+  field[n] = 0;
+  return n + 1;
+}
+
+// The header fields load_item writes and the slots make_item_slots made.
+void note_item_written(const sUser* item, int slots) {
+  auto field = [](const auto& member) { return static_cast<const void*>(&member); };
+  auto between = [&](const auto& first, const auto& last, size_t last_bytes) {
+    note_scratch_written(&first, static_cast<size_t>(reinterpret_cast<const char*>(&last) -
+                                                     reinterpret_cast<const char*>(&first)) +
+                                     last_bytes);
+  };
+  // The name is the file's name, cut at its last dot.
+  note_scratch_written(field(item->Name), text_extent(item->file_name, ITEM_TEXT_SIZE));
+  note_scratch_written(field(item->folder), text_extent(item->folder, ITEM_TEXT_SIZE));
+  note_scratch_written(field(item->file_name), text_extent(item->file_name, ITEM_TEXT_SIZE));
+  between(item->Setup_Version, item->Setup_By, text_extent(item->Setup_By, ITEM_TEXT_SIZE));
+  note_scratch_written(field(item->file_date), text_extent(item->file_date, ITEM_TEXT_SIZE));
+  between(item->Obj_ID, item->Notes, text_extent(item->Notes, ITEM_NOTES_SIZE));
+  between(item->group_index, item->param_slots[0], 0);
+  for (int i = 0; i < slots; i++) {
+    const s1P& slot = item->param_slots[i];
+    note_scratch_written(field(slot.key), slot_extents[i].key);
+    between(slot.flags, slot.value, slot_extents[i].value);
+  }
+}
 
 // The number of slots a field's repeat rule gives, and whether they are
 // numbered; slots are the ones made so far for this item.
@@ -117,6 +196,7 @@ int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
   *tables = 0;
   int needed = 0;
   const s1P* before = nullptr;
+  Slot_Extent before_extent;
   for (int w = 0; group->fields != nullptr && w < group->field_count; w++) {
     const sTitles& def = group->fields[w];
     bool repeated = false;
@@ -125,12 +205,14 @@ int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
       if (++needed > ITEM_MAX_SLOTS) break;
       auto* slot = static_cast<s1P*>(claim_ring_record(&item->params));
       if (slot == nullptr) break;
+      Slot_Extent extent;
       if (m == 1) {
         slot->title_index = w;
         slot->group_index = number;
-        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        extent.key = set_text(slot->key, def.key, SLOT_KEY_SIZE);
       } else {
         std::memcpy(static_cast<void*>(slot), before, sizeof *slot);
+        extent = before_extent;
       }
       before = slot;
       slot->nth = m;
@@ -138,13 +220,17 @@ int make_item_slots(sAny_Group* group, int number, sUser* item, int* tables) {
         slot->flags |= S1P_REPEATED;
         char suffix[16];
         format_text(suffix, sizeof suffix, "[%d]:", m);
-        str_set(slot->key, def.key, SLOT_KEY_SIZE);
+        extent.key = std::max(extent.key, set_text(slot->key, def.key, SLOT_KEY_SIZE));
         const int len = lengthstr(slot->key);
         if (len > 0) slot->key[len - 1] = 0;
         add_string(slot->key, suffix, SLOT_KEY_SIZE);
+        extent.key = std::max(extent.key, text_extent(slot->key, SLOT_KEY_SIZE));
       }
       const char* value = getshoot(slot->key);
-      if (value != nullptr) str_set(slot->value, value, SLOT_VALUE_SIZE);
+      if (value != nullptr) extent.value = std::max(extent.value, set_text(slot->value, value, SLOT_VALUE_SIZE));
+      const auto index = static_cast<size_t>(slot - item->param_slots);
+      if (index < ITEM_MAX_SLOTS) slot_extents[index] = extent;
+      before_extent = extent;
       if (def.type_flags & TYPE_TABLE) {
         fill_item_branch(group, const_cast<sTitles*>(&def), slot);
         ++*tables;
@@ -231,6 +317,7 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
   int tables = 0;
   const int needed = make_item_slots(group, number, item, &tables);
   scratch_slots_dirty = num_in_buffer(&item->params);
+  note_item_written(item, scratch_slots_dirty);
   if (needed > ITEM_MAX_SLOTS) {
     // Loading a part of it would lose the rest at the next save.
     format_text(guse, TEXT_SIZE, "%s/%s needs %d fields, an item holds %d", group->folder,
@@ -239,7 +326,7 @@ void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* 
     return;
   }
   if (tables > 0) read_branch_sections(group, item, file);
-  sUser* stored = store_item(group, item, scratch_slots_dirty);
+  sUser* stored = store_scratch(group, scratch_slots_dirty);
   if (stored == nullptr) {
     dll_warn("Item Not Loaded - Group Full", entry->file_name);
     return;

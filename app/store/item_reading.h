@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "app/store/folder_listing.h"
@@ -15,8 +16,14 @@ namespace group_loading {
 
 // Items are built here and then stored in the group's ring.
 extern sUser scratch_item;
-// Empties the scratch item: its header and the slots the last item used.
+// Empties the scratch item: the parts of it noted as written.
 void clear_scratch();
+// Notes n bytes at `at` of the scratch item as written since its last
+// clear: all it holds outside the parts noted reads as zero.
+void note_scratch_written(const void* at, size_t n);
+// Stores the scratch item, its first slots of them, in the group's ring
+// (store_item with the parts noted as written); null when the ring is full.
+sUser* store_scratch(sAny_Group* group, int slots);
 
 // Whether the item file read last was broken: a section of it ended before
 // its end mark (a truncated file) or lost texts.

@@ -152,14 +152,17 @@ size_t Ring_Reuse::next_in_memory(size_t p, size_t end) const {
 
 Ring_Reuse* ring_reuse = nullptr;
 
-sUser* store_item(sAny_Group* group, sUser* item, int slots) {
+sUser* store_item(sAny_Group* group, sUser* item, int slots, const Lazy_Span* written,
+                  size_t count) {
   sUser* record = static_cast<sUser*>(claim_ring_record(&group->items));
   if (record == nullptr) return nullptr;
   const size_t used = offsetof(sUser, param_slots) + static_cast<size_t>(slots) * sizeof(s1P);
   // The slots' header points at the record's slots before the record is
   // written (a ring filled on first touch gets the item whole).
   if (item->params.kind == 'F') item->params.data = reinterpret_cast<char*>(record->param_slots);
-  if (lazy_put(record, item, used)) return record;
+  if (written != nullptr ? lazy_put_written(record, item, used, written, count) != 0
+                         : lazy_put(record, item, used) != 0)
+    return record;
   if (ring_reuse != nullptr && ring_reuse->active_for(&group->items)) {
     ring_reuse->write(reinterpret_cast<char*>(record), reinterpret_cast<const char*>(item), used);
     ring_reuse->clear(reinterpret_cast<char*>(record) + used, reinterpret_cast<char*>(record + 1));

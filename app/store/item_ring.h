@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "shared/lazy_pages.h"
 #include "shared/ring_buffer.h"
 #include "shared/store_item.h"
 #include "shared/variables.h"
@@ -72,8 +73,10 @@ extern Ring_Reuse* ring_reuse;
 
 // Stores the item's header and its first slots in the group's next ring
 // record; null when the ring is full. The item's slots' header is pointed
-// at the record's slots first.
-sUser* store_item(sAny_Group* group, sUser* item, int slots);
+// at the record's slots first. With written spans (in order), the item is
+// zero outside them.
+sUser* store_item(sAny_Group* group, sUser* item, int slots, const Lazy_Span* written = nullptr,
+                  size_t count = 0);
 
 // Large blocks (rings, table rows) come from fresh zero pages of the system.
 void keep_large_blocks_in_fresh_pages();

@@ -28,6 +28,7 @@
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/lazy_pages.h"
+#include "shared/ring_storage.h"
 #include "shared/text_utils.h"
 #include "tests/shared/sanitizer_build.h"
 #include "tests/store/store_test_support.h"
@@ -889,6 +890,165 @@ TEST_P(LazyRecords, ReadAsTheRecordsWrittenWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, LazyRecords, ::testing::Values(LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
+
+// Texts of an item that follows longer ones in the same fields (and a
+// folder entry among items) leave nothing of those behind them: each text
+// field of a record is its own text with zeros behind, written whole or
+// filled on first touch. A repeated field's slot begins as the slot before
+// it, so a shorter value there keeps the rest of the value before.
+class RecordTexts : public LazyRecords {};
+
+// The field holds the bytes `text` (as far as they go) and zeros behind.
+void expect_field(const char* field, size_t size, std::string text, const std::string& what) {
+  text.resize(size, '\0');
+  EXPECT_TRUE(std::string(field, size) == text) << what << ": \"" << field << "\"";
+}
+
+// A value written over a field holding `before`, as the text functions write.
+std::string written_over(std::string before, const std::string& text) {
+  before.resize(std::max(before.size(), text.size() + 1), '\0');
+  before.replace(0, text.size() + 1, text + '\0');
+  return before;
+}
+
+TEST_P(RecordTexts, EveryTextFieldHoldsItsOwnTextWithZerosBehind) {
+  set_lazy_pages_mode(GetParam());
+  if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
+  const std::string one = "one-" + std::string(120, 'a');
+  const std::string three = "three-" + std::string(40, 'c');
+  const std::string note = std::string(600, 'n');
+  const std::string extra = std::string(700, 'e');
+  write_file(folder / "a.txt", "-{--\nObj_ID: 7\nSetup_Version: 2.5\nSetup_By: " + std::string(300, 's') +
+                                   "\nNotes: " + note + "\nSides: 3\nSide[1]: " + one +
+                                   "\nSide[2]: two\nSide[3]: " + three + "\nMode: Full\nExtra: " + extra +
+                                   "\nSim: " + std::string(200, 'm') + "\nCam[1]: " + std::string(90, 'k') +
+                                   "\nLater: " + std::string(80, 'l') + "\n-}--\n");
+  write_file(folder / "b.txt", "-{--\nSides: 1\nSide[1]: b\nMode: m\nSim: s\nNotes: short\n-}--\n");
+  write_file(folder / "c.txt", "-{--\nMode: Full\nExtra: x\n-}--\n");
+  write_file(folder / "Sub" / "d.txt", "-{--\nSetup_By: d\nMode: Full\nExtra: " + extra + "\n-}--\n");
+  write_file(folder / "Sub" / "Deep" / "e.txt", "-{--\nMode: e\n-}--\n");
+  fixture_group.flags = GROUP_SUB_FOLDERS;
+  release_buffer(&fixture_group.items);
+  load_group_items(&fixture_group, 60);
+  fixture_group.flags = 0;
+  ASSERT_EQ(num_in_buffer(&fixture_group.items), 7);
+
+  using Slots = std::vector<std::pair<std::string, std::string>>;  // key, value bytes
+  const std::string two = written_over(one, "two");
+  const Slots a_slots = {{"Sides:", "3"},
+                         {"Side[1]:", one},
+                         {"Side[2]:", two},
+                         {"Side[3]:", written_over(two, three)},
+                         {"Mode:", "Full"},
+                         {"Extra:", extra},
+                         {"Sim:", std::string(200, 'm')},
+                         {"Cam[1]:", std::string(90, 'k')},
+                         {"Cam[2]:", std::string(90, 'k')},
+                         {"Cam[3]:", std::string(90, 'k')},
+                         {"Layers:", ""},
+                         {"Later:", std::string(80, 'l')}};
+  const Slots no_cams = {{"Cam[1]:", ""}, {"Cam[2]:", ""}, {"Cam[3]:", ""}, {"Layers:", ""}, {"Later:", ""}};
+  auto with = [&](Slots head) {
+    head.insert(head.end(), no_cams.begin(), no_cams.end());
+    return head;
+  };
+  struct Expected {
+    std::string name, folder, setup_by, notes;
+    int is_folder;
+    Slots slots;
+  };
+  const std::vector<Expected> expected = {
+      {"a", "", std::string(300, 's'), note, 0, a_slots},
+      {"b", "", "", "short", 0, with({{"Sides:", "1"}, {"Side[1]:", "b"}, {"Mode:", "m"}, {"Sim:", "s"}})},
+      {"c", "", "", "", 0, with({{"Sides:", ""}, {"Mode:", "Full"}, {"Extra:", "x"}, {"Sim:", ""}})},
+      {"d", "Sub", "d", "", 0, with({{"Sides:", ""}, {"Mode:", "Full"}, {"Extra:", extra}, {"Sim:", ""}})},
+      {"", "Sub/", "", "", 1, {}},
+      {"e", "Sub/Deep", "", "", 0, with({{"Sides:", ""}, {"Mode:", "e"}, {"Sim:", ""}})},
+      {"", "Sub/Deep/", "", "", 1, {}},
+  };
+  for (size_t i = 0; i < expected.size(); i++) {
+    const Expected& want = expected[i];
+    const sUser* item = static_cast<const sUser*>(position_in_buffer(&fixture_group.items, static_cast<int>(i)));
+    const std::string what = "item " + std::to_string(i);
+    EXPECT_EQ(item->is_folder, want.is_folder) << what;
+    // The name is the file's, cut at its dot where it stands.
+    expect_field(item->Name, ITEM_TEXT_SIZE, want.is_folder ? "" : written_over(want.name + ".txt", want.name),
+                 what + " name");
+    expect_field(item->folder, ITEM_TEXT_SIZE, want.folder, what + " folder");
+    expect_field(item->file_name, ITEM_TEXT_SIZE, want.is_folder ? "" : want.name + ".txt", what + " file");
+    expect_field(item->Setup_By, ITEM_TEXT_SIZE, want.setup_by, what + " set up by");
+    expect_field(item->file_date, ITEM_TEXT_SIZE, item->file_date, what + " date");
+    expect_field(item->Notes, ITEM_NOTES_SIZE, want.notes, what + " notes");
+    EXPECT_EQ(item->Setup_Version, i == 0 ? 2.5 : 0.0) << what;
+    ASSERT_EQ(item->params.count, static_cast<int>(want.slots.size())) << what;
+    for (size_t k = 0; k < want.slots.size(); k++) {
+      const s1P& slot = item->param_slots[k];
+      expect_field(slot.key, SLOT_KEY_SIZE, want.slots[k].first, what + " key " + std::to_string(k));
+      expect_field(slot.value, SLOT_VALUE_SIZE, want.slots[k].second, what + " " + want.slots[k].first);
+    }
+    // No slot behind the item's own holds anything.
+    const char* behind = reinterpret_cast<const char*>(&item->param_slots[want.slots.size()]);
+    const char* end = reinterpret_cast<const char*>(item + 1);
+    EXPECT_EQ(std::count(behind, end, '\0'), end - behind) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, RecordTexts,
+                         ::testing::Values(LAZY_PAGES_OFF, LAZY_PAGES_ANY, LAZY_PAGES_USER_ONLY));
+
+// A record put with the spans it wrote (zero outside them) reads as the
+// bytes put, wherever the template holds something the record does not,
+// spans begin or end off a word, lie behind the template or touch.
+TEST_P(LazyRecords, RecordsPutWithTheirWrittenSpansReadAsTheBytesPut) {
+  set_lazy_pages_mode(GetParam());
+  if (lazy_pages_mode() != GetParam()) GTEST_SKIP() << "no fault handler of this kind here";
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t record = 2 * page;
+  constexpr size_t templ_length = 5003;
+  // A template of texts with zeros between them, as an item's fields are.
+  std::vector<char> templ(templ_length, 0);
+  for (size_t at : {0u, 130u, 900u, 2047u, 4990u})
+    for (size_t i = 0; i < 11 && at + i < templ_length; i++) templ[at + i] = static_cast<char>('a' + i);
+  struct Case {
+    const char* what;
+    size_t used;
+    std::vector<Lazy_Span> written;  // filled with 'x' + k
+  };
+  const std::vector<Case> cases = {
+      {"nothing written", templ_length, {}},
+      {"where the template holds texts", templ_length, {{0, 3}, {130, 20}, {4990, 13}}},
+      {"between the template's texts", templ_length, {{40, 7}, {1000, 33}, {3001, 1}}},
+      {"off a word, touching", templ_length, {{17, 5}, {22, 9}, {2040, 30}}},
+      {"behind the template", 7779, {{templ_length, 2}, {6000, 90}, {7770, 9}}},
+      {"shorter than the template", 3001, {{2990, 11}}},
+  };
+  char* block = static_cast<char*>(reserve_lazy_storage(static_cast<long>(cases.size()) + 1, static_cast<long>(record)));
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(lazy_put_written(block, templ.data(), templ.size(), nullptr, 0), 1);
+  std::vector<std::vector<char>> put;
+  for (size_t k = 0; k < cases.size(); k++) {
+    std::vector<char> bytes(cases[k].used, 0);
+    for (const Lazy_Span& span : cases[k].written)
+      std::fill_n(bytes.begin() + static_cast<long>(span.offset), span.length, static_cast<char>('x' + k));
+    put.push_back(bytes);
+    ASSERT_EQ(lazy_put_written(block + (k + 1) * record, bytes.data(), bytes.size(), cases[k].written.data(),
+                               cases[k].written.size()),
+              1)
+        << cases[k].what;
+  }
+  for (size_t k = 0; k < cases.size(); k++) {
+    std::vector<char> expected(record, 0);
+    std::copy(put[k].begin(), put[k].end(), expected.begin());
+    std::vector<char> through_forms(record, 1);
+    char* const at = block + (k + 1) * record;
+    lazy_read(at, through_forms.data(), record);
+    EXPECT_TRUE(through_forms == expected) << cases[k].what << ", through the forms";
+    EXPECT_EQ(std::memcmp(at, expected.data(), record), 0) << cases[k].what << ", through the pages";
+  }
+  S0buffer holder = heap_buffer("given back", 1, 1);
+  holder.data = block;
+  release_buffer(&holder);
+}
 
 // A child of fork has no fault handler: it reads the records its parent
 // had not filled yet as the parent reads them, not as zero pages.
