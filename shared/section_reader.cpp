@@ -1,6 +1,7 @@
 #include "shared/section_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,7 +11,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <vector>
 
 #include "shared/host_callbacks.h"
@@ -80,7 +80,30 @@ class Shoot_Index {
     unsigned section = 0;
     int shoot = -1;
   };
-  static size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // Keys are short: eight bytes a step, the last eight read where they
+  // stand (overlapping the step before), each step one multiplication.
+  static size_t hash(std::string_view name) {
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t h = n * K;
+    const auto step = [&h](uint64_t word) { h = (h ^ word) * K; h ^= h >> 29; };
+    if (n >= 8) {
+      uint64_t word;
+      size_t i = 0;
+      for (; i + 8 < n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        step(word);
+      }
+      std::memcpy(&word, p + n - 8, 8);
+      step(word);
+    } else {
+      uint64_t word = 0;
+      if (n > 0) std::memcpy(&word, p, n);
+      step(word);
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
   size_t mask() const { return entries_.size() - 1; }
   void insert(const std::vector<Shoot>& shoots, int shoot) {
     const std::string_view name = shoots[shoot].name;
@@ -100,6 +123,9 @@ struct Table {
   std::vector<char*> columns;
   std::vector<char*> cells;      // all rows, one after the other
   std::vector<size_t> row_start;  // first cell of each row
+  // The stored lengths of the name and of each column, for the look-ups.
+  size_t name_length = 0;
+  std::vector<size_t> column_lengths;
   int rows() const { return static_cast<int>(row_start.size()); }
   int cells_in_row(int r) const {
     const size_t end = r + 1 < rows() ? row_start[r + 1] : cells.size();
@@ -165,7 +191,8 @@ std::string_view trimmed(const char* text) {
 }
 
 // Room for n more characters in the pool; null when the pool is at its limit.
-char* pool_room(ReaderStore* s, long n) {
+// The chunk in use mostly has the room; the rest is here.
+[[gnu::noinline]] char* pool_room_beyond(ReaderStore* s, long n) {
   if (s->used + n > MAX_POOL) {
     s->full = true;
     return nullptr;
@@ -191,6 +218,18 @@ char* pool_room(ReaderStore* s, long n) {
   s->used += n;
   Vorder->pool_used = static_cast<int>(std::min<long>(s->used, INT32_MAX));
   return at;
+}
+
+char* pool_room(ReaderStore* s, long n) {
+  if (s->chunk < s->chunks.size() && s->chunk_used + n <= s->chunk_sizes[s->chunk] &&
+      s->used + n <= MAX_POOL) {
+    char* at = s->chunks[s->chunk].get() + s->chunk_used;
+    s->chunk_used += n;
+    s->used += n;
+    Vorder->pool_used = static_cast<int>(s->used);  // MAX_POOL is below INT32_MAX
+    return at;
+  }
+  return pool_room_beyond(s, n);
 }
 
 // Stores the text (through the replacements) and returns its place; its
@@ -241,9 +280,12 @@ void add_shoot(std::string_view key, std::string_view value) {
   Vorder->shoot_count = static_cast<int>(s->shoots.size());
 }
 
+// A key of reversed texts begins "H_".
+bool reversed_key(std::string_view key) { return key.size() >= 2 && key[0] == 'H' && key[1] == '_'; }
+
 void close_open_shoot() {
   if (open_key.empty()) return;
-  if (open_key.compare(0, 2, "H_") == 0) {
+  if (reversed_key(open_key)) {
     // Reversed texts: the words from the last to the first, each reversed.
     std::string reversed = open_value;
     hebswap(reversed.data());
@@ -281,14 +323,17 @@ void do_shoot(const std::vector<std::string_view>& words, bool may_hold_end = tr
     if (may_hold_end && word.find("-}-") != std::string_view::npos) break;
     if (ends_with(word, ':')) {
       close_open_shoot();
-      if (word == "D:")
-        word = "Description:";
-      else if (word == "T:")
-        word = "Type:";
-      else if (word == "N:")
-        word = "Name:";
+      // The short keys, told by their first letter.
+      if (word.size() == 2) {
+        if (word[0] == 'D')
+          word = "Description:";
+        else if (word[0] == 'T')
+          word = "Type:";
+        else if (word[0] == 'N')
+          word = "Name:";
+      }
       open_key.assign(cut(stripped(word), name_limit()));
-      hebflag = open_key.compare(0, 2, "H_") == 0;
+      hebflag = reversed_key(open_key);
       continue;
     }
     if (!open_key.empty()) append_word(word);
@@ -300,7 +345,9 @@ Table* add_branch(ReaderStore* s) {
   if (s->table_count == s->tables.size()) s->tables.emplace_back();
   Table* table = &s->tables[s->table_count];
   table->name = nullptr;
+  table->name_length = 0;
   table->columns.clear();
+  table->column_lengths.clear();
   table->cells.clear();
   table->row_start.clear();
   return table;
@@ -310,14 +357,18 @@ void do_hed(const std::vector<std::string_view>& words) {
   ReaderStore* s = store();
   if (words.empty()) return;
   Table* table = add_branch(s);
-  table->name = store_text(cut(stripped(words[0]), name_limit()));
+  table->name = store_text(cut(stripped(words[0]), name_limit()), &table->name_length);
   if (table->name == nullptr) {
     modenow = 0;
     return;
   }
   for (size_t i = 1; i < words.size() && table->columns.size() < MAX_COLUMNS; i++) {
-    char* column = store_text(cut(stripped(words[i]), name_limit()));
-    if (column) table->columns.push_back(column);
+    size_t length = 0;
+    char* column = store_text(cut(stripped(words[i]), name_limit()), &length);
+    if (column) {
+      table->columns.push_back(column);
+      table->column_lengths.push_back(length);
+    }
   }
   s->table_count++;
   Vorder->table_count = static_cast<int>(s->table_count);
@@ -368,6 +419,11 @@ void settype(const std::vector<std::string_view>& words) {
 void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
+  } else if (modenow != 3) {
+    // Among header lines a line is split once: its first word tells the
+    // kind, the others are the values or the columns.
+    split_words_into(line, 'w', &line_words);
+    settype(line_words);
   } else {
     // The first word tells the kind; a table row needs no more of it. The
     // words behind it are split from where it ends (a word begins outside
@@ -613,7 +669,8 @@ const Table* find_table(const char* name, bool exact) {
   const std::string_view wanted = exact ? std::string_view(name) : trimmed(name);
   for (size_t i = 0; i < s->table_count; i++) {
     const Table& t = s->tables[i];
-    if ((exact ? std::string_view(t.name) : trimmed(t.name)) == wanted) return &t;
+    const std::string_view name(t.name, t.name_length);
+    if ((exact ? name : trimmed(name)) == wanted) return &t;
   }
   return nullptr;
 }
@@ -621,9 +678,10 @@ const Table* find_table(const char* name, bool exact) {
 int find_column(const Table* t, const char* column, bool exact) {
   if (t == nullptr || column == nullptr) return -1;
   const std::string_view wanted = exact ? std::string_view(column) : trimmed(column);
-  for (size_t c = 0; c < t->columns.size(); c++)
-    if ((exact ? std::string_view(t->columns[c]) : trimmed(t->columns[c])) == wanted)
-      return static_cast<int>(c);
+  for (size_t c = 0; c < t->columns.size(); c++) {
+    const std::string_view name(t->columns[c], t->column_lengths[c]);
+    if ((exact ? name : trimmed(name)) == wanted) return static_cast<int>(c);
+  }
   return -1;
 }
 
