@@ -271,9 +271,22 @@ bool ends_with(std::string_view word, char c) { return !word.empty() && word.bac
 
 void add_shoot(std::string_view key, std::string_view value) {
   ReaderStore* s = store();
-  size_t key_length = 0;
-  char* k = store_text(key, &key_length);
-  char* v = store_text(value);
+  size_t key_length = key.size();
+  char* k = nullptr;
+  char* v = nullptr;
+  // Without replacements the key and its value go into the pool as they
+  // are, side by side: room is asked once for both.
+  if (rep_count == 0 && (k = pool_room(s, static_cast<long>(key.size() + value.size() + 2)))) {
+    std::memcpy(k, key.data(), key.size());
+    k[key.size()] = 0;
+    v = k + key.size() + 1;
+    std::memcpy(v, value.data(), value.size());
+    v[value.size()] = 0;
+    s->last = v;
+  } else {
+    k = store_text(key, &key_length);
+    v = store_text(value);
+  }
   if (k == nullptr || v == nullptr) return;
   s->shoots.push_back({k, v, trimmed(std::string_view(k, key_length))});
   s->first_shoot.add_last(s->shoots);
@@ -387,16 +400,41 @@ void do_info(std::string_view line) {
   if (s->table_count == 0) return;
   Table& table = s->tables[s->table_count - 1];
   split_words_into(line, '|', &row_cells);
-  const std::vector<std::string_view>& pieces = row_cells;
+  std::vector<std::string_view>& pieces = row_cells;
   table.row_start.push_back(table.cells.size());
-  for (size_t i = 0; i < pieces.size(); i++) {
-    if (i >= MAX_CELLS) {
-      for (; i < pieces.size(); i++)
-        if (!stripped(pieces[i]).empty()) cells_dropped++;
-      break;
+  const size_t kept = std::min<size_t>(pieces.size(), MAX_CELLS);
+  for (size_t i = kept; i < pieces.size(); i++)
+    if (!stripped(pieces[i]).empty()) cells_dropped++;
+  // The cells' texts as they are kept, and the room they take.
+  long room = 0;
+  bool any_empty = false;
+  for (size_t i = 0; i < kept; i++) {
+    pieces[i] = cut(stripped(pieces[i]), MAX_CELL_LENGTH);
+    room += pieces[i].empty() ? 0 : static_cast<long>(pieces[i].size()) + 1;
+    any_empty = any_empty || pieces[i].empty();
+  }
+  // Without replacements the row's texts go into the pool side by side, room
+  // asked once; else, or near the pool's limit (where the cells that find no
+  // room are those of the byte-wise order), one by one.
+  char* at = nullptr;
+  const long empty_room = any_empty && s->empty_cell == nullptr ? 1 : 0;
+  const bool together = rep_count == 0 && s->used + room + empty_room <= MAX_POOL &&
+                        (!any_empty || empty_cell(s) != nullptr) &&
+                        (room == 0 || (at = pool_room(s, room)) != nullptr);
+  for (size_t i = 0; i < kept; i++) {
+    const std::string_view text = pieces[i];
+    char* cell;
+    if (text.empty()) {
+      cell = empty_cell(s);
+    } else if (together) {
+      cell = at;
+      std::memcpy(cell, text.data(), text.size());
+      cell[text.size()] = 0;
+      at += text.size() + 1;
+      s->last = cell;
+    } else {
+      cell = store_text(text);
     }
-    const std::string_view text = cut(stripped(pieces[i]), MAX_CELL_LENGTH);
-    char* cell = text.empty() ? empty_cell(s) : store_text(text);
     if (cell && static_cast<unsigned char>(cell[0]) >= 127 &&
         static_cast<unsigned char>(cell[0]) <= 150)
       hebswap(cell);
