@@ -177,7 +177,7 @@ bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // A text without leading blanks and tabs and without trailing blanks and
 // control characters, as the trimmed comparisons see it.
-std::string_view trimmed(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.back());
@@ -220,7 +220,7 @@ std::string_view trimmed(const char* text) {
   return at;
 }
 
-char* pool_room(ReaderStore* s, long n) {
+[[gnu::always_inline]] inline char* pool_room(ReaderStore* s, long n) {
   if (s->chunk < s->chunks.size() && s->chunk_used + n <= s->chunk_sizes[s->chunk] &&
       s->used + n <= MAX_POOL) {
     char* at = s->chunks[s->chunk].get() + s->chunk_used;
@@ -667,7 +667,7 @@ const char* given_line = nullptr;
 size_t given_length = 0;
 
 // The current line as far as its first 0.
-std::string_view current_line() {
+[[gnu::always_inline]] inline std::string_view current_line() {
   const char* line = Vorder->line ? Vorder->line : "";
   if (line == given_line && line[given_length] == 0) return std::string_view(line, given_length);
   return std::string_view(line);

@@ -214,7 +214,7 @@ struct Block_Bits {
 };
 
 template <Fast_Class C>
-Block_Bits block_bits(__m128i v) {
+[[gnu::always_inline]] inline Block_Bits block_bits(__m128i v) {
   const __m128i apostrophe = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
   const __m128i nul = _mm_cmpeq_epi8(v, _mm_setzero_si128());
   __m128i separator = _mm_cmpeq_epi8(v, _mm_set1_epi8('|'));
@@ -230,7 +230,7 @@ Block_Bits block_bits(__m128i v) {
 // The bits of the (at most) 64 bytes of the text from at: bytes beyond the
 // text count as neither.
 template <Fast_Class C>
-void chunk_bits(std::string_view text, size_t at, uint64_t* separators, uint64_t* others) {
+[[gnu::always_inline]] inline void chunk_bits(std::string_view text, size_t at, uint64_t* separators, uint64_t* others) {
   const size_t n = text.size();
   const char* p = text.data();
   *separators = *others = 0;
