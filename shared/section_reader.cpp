@@ -164,7 +164,16 @@ int nam_counter = 0;
 
 // The shoot being collected.
 std::string open_key;
-std::string open_value;
+// Its value, which never grows past MAX_VALUE_LENGTH: the words are put in
+// place without asking for room.
+struct Open_Value {
+  char text[MAX_VALUE_LENGTH + 1];
+  size_t length = 0;
+  bool empty() const { return length == 0; }
+  std::string_view view() const { return std::string_view(text, length); }
+  void clear() { length = 0; }
+};
+Open_Value open_value;
 bool value_cut = false;
 int cells_dropped = 0;
 bool section_whole = true;  // the last section ended at its mark, nothing cut
@@ -300,11 +309,10 @@ void close_open_shoot() {
   if (open_key.empty()) return;
   if (reversed_key(open_key)) {
     // Reversed texts: the words from the last to the first, each reversed.
-    std::string reversed = open_value;
-    hebswap(reversed.data());
-    open_value = reversed;
+    open_value.text[open_value.length] = 0;
+    hebswap(open_value.text);
   }
-  add_shoot(open_key, open_value);
+  add_shoot(open_key, open_value.view());
   open_key.clear();
   open_value.clear();
   hebflag = 0;
@@ -316,12 +324,13 @@ void append_word(std::string_view word) {
     word = word.substr(0, MAX_WORD_LENGTH);
   }
   const size_t extra = word.size() + (open_value.empty() ? 0 : 1);
-  if (open_value.size() + extra > MAX_VALUE_LENGTH) {
+  if (open_value.length + extra > MAX_VALUE_LENGTH) {
     value_cut = true;
     return;
   }
-  if (!open_value.empty()) open_value += ' ';
-  open_value += word;
+  if (!open_value.empty()) open_value.text[open_value.length++] = ' ';
+  std::memcpy(open_value.text + open_value.length, word.data(), word.size());
+  open_value.length += word.size();
 }
 
 // The words of the line being read ('w'), and the cells of a row line.
@@ -582,7 +591,7 @@ void replace_nam(std::string& line) {
   if (const char* stored = getshoot("Name:"))
     name = stored;
   else if (open_key == "Name:")
-    name = open_value;
+    name = open_value.view();
   name = name.substr(0, 20);
   if (name.size() >= 2) name[1] = static_cast<char>('A' + nam_counter);
   nam_counter++;
