@@ -227,70 +227,64 @@ template <Fast_Class C>
           static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(apostrophe, nul)))};
 }
 
-// The bits of the (at most) 64 bytes of the text from at: bytes beyond the
-// text count as neither.
+// The bits of the (at most) 16 bytes of the text from at, never reading
+// outside the text: bytes beyond it count as neither.
 template <Fast_Class C>
-[[gnu::always_inline]] inline void chunk_bits(std::string_view text, size_t at, uint64_t* separators, uint64_t* others) {
+[[gnu::always_inline]] inline Block_Bits bits_at(std::string_view text, size_t at) {
   const size_t n = text.size();
   const char* p = text.data();
-  *separators = *others = 0;
-  for (size_t k = 0; k < 64 && at + k < n; k += 16) {
-    const size_t from = at + k;
-    Block_Bits b;
-    if (from + 16 <= n) {
-      b = block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-    } else if (n >= 16) {
-      // The last sixteen bytes of the text, less those read before.
-      b = block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
-      const unsigned shift = static_cast<unsigned>(from - (n - 16));
-      b.separators >>= shift;
-      b.others >>= shift;
-    } else {
-      alignas(16) char copy[16] = {};
-      std::memcpy(copy, p + from, n - from);
-      b = block_bits<C>(_mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
-      const unsigned keep = (1u << (n - from)) - 1;
-      b.separators &= keep;
-      b.others &= keep;
-    }
-    *separators |= static_cast<uint64_t>(b.separators & 0xFFFF) << k;
-    *others |= static_cast<uint64_t>(b.others & 0xFFFF) << k;
+  if (at + 16 <= n) return block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+  Block_Bits b;
+  if (n >= 16) {
+    // The last sixteen bytes of the text, less those read before.
+    b = block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    const unsigned shift = static_cast<unsigned>(at - (n - 16));
+    b.separators >>= shift;
+    b.others >>= shift;
+  } else {
+    alignas(16) char copy[16] = {};
+    std::memcpy(copy, p + at, n - at);
+    b = block_bits<C>(_mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+    const unsigned keep = (1u << (n - at)) - 1;
+    b.separators &= keep;
+    b.others &= keep;
   }
+  return b;
 }
 
 // collect_table_words for the two classes above, as long as the text holds
 // no apostrophe and no 0: the words are the runs of bytes between the
-// separators, found by their bits. From the first chunk holding such a
-// byte on, the text is split byte by byte as collect_table_words does.
+// separators, found by their bits, sixteen bytes a step. From the step
+// holding such a byte on, the text is split byte by byte as
+// collect_table_words does.
 template <Fast_Class C>
 void collect_fast_words(std::string_view text, const Class_Table& table,
                         std::vector<std::string_view>* words, size_t most) {
   const size_t n = text.size();
   bool in_word = false;
   size_t start = 0;
-  for (size_t at = 0; at < n; at += 64) {
-    uint64_t separators, others;
-    chunk_bits<C>(text, at, &separators, &others);
-    if (others != 0) {
-      const size_t from = in_word ? start : at;
-      collect_table_words(text.substr(from), table, words, most);
+  for (size_t at = 0; at < n; at += 16) {
+    const Block_Bits b = bits_at<C>(text, at);
+    if (b.others != 0) {
+      collect_table_words(text.substr(in_word ? start : at), table, words, most);
       return;
     }
-    const size_t length = std::min<size_t>(64, n - at);
-    const uint64_t inside = length == 64 ? ~0ull : (1ull << length) - 1;
-    const uint64_t word_bytes = ~separators & inside;
-    unsigned pos = 0;
+    const unsigned length = static_cast<unsigned>(std::min<size_t>(16, n - at));
+    const unsigned inside = (1u << length) - 1;
+    const unsigned word_bytes = ~b.separators & inside;
+    const unsigned ends_at = b.separators & inside;
+    unsigned pos = 0;  // at most 16: the shifts below stay within 32 bits
     for (;;) {
       if (!in_word) {
-        const uint64_t ahead = pos < 64 ? word_bytes & (~0ull << pos) : 0;
+        const unsigned ahead = word_bytes & (~0u << pos);
         if (ahead == 0) break;
-        pos = static_cast<unsigned>(__builtin_ctzll(ahead));
+        pos = static_cast<unsigned>(__builtin_ctz(ahead));
         start = at + pos;
         in_word = true;
       }
-      const uint64_t ends = pos < 64 ? separators & inside & (~0ull << pos) : 0;
-      if (ends == 0) break;  // the word goes on into the next chunk, or ends with the text
-      pos = static_cast<unsigned>(__builtin_ctzll(ends));
+      const unsigned ends = ends_at & (~0u << pos);
+      if (ends == 0) break;  // the word goes on into the next step, or ends with the text
+      pos = static_cast<unsigned>(__builtin_ctz(ends));
       words->push_back(text.substr(start, at + pos - start));
       if (words->size() >= most) return;
       in_word = false;
