@@ -269,7 +269,7 @@ std::string_view cut(std::string_view text, size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
 }
 
-std::string_view stripped(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view stripped(std::string_view text) {
   while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
   while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 13 || text.back() == ' '))
     text.remove_suffix(1);
@@ -732,7 +732,7 @@ int find_column(const Table* t, const char* column, bool exact) {
   return -1;
 }
 
-char* cell_of(const Table* t, int row, int column) {
+[[gnu::always_inline]] inline char* cell_of(const Table* t, int row, int column) {
   if (t == nullptr || column < 0 || row < 0 || row >= t->rows()) return nullptr;
   if (column >= t->cells_in_row(row)) return nullptr;
   return t->cells[t->row_start[row] + column];
@@ -889,7 +889,7 @@ int branch_number(const char* table) {
 }
 
 namespace {
-const Table* numbered_table(int table) {
+[[gnu::always_inline]] inline const Table* numbered_table(int table) {
   const ReaderStore* s = store();
   if (s == nullptr || table < 0 || static_cast<size_t>(table) >= s->table_count) return nullptr;
   return &s->tables[static_cast<size_t>(table)];
