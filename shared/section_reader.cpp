@@ -807,11 +807,23 @@ void do_fn_heder(FILE* file) {
   // it stands; one the reader changes (the first, one with conditions or
   // "@nam") is copied into the line kept here, whose storage serves from
   // section to section.
+  // The marker word is passed over: what follows it reads as it would behind
+  // blanks (a word, a kind of line or an end mark never begins with a blank).
+  // A marker word longer than TEXT_SIZE has only its first TEXT_SIZE bytes
+  // made blanks, in a copy.
   static std::string line;
-  line.assign(first);
-  for (size_t i = 0; i < line.size() && i < TEXT_SIZE && !is_blank_or_tab(line[i]); i++)
-    line[i] = ' ';
-  std::string_view text = line;
+  const size_t limit = std::min(first.size(), static_cast<size_t>(TEXT_SIZE));
+  const void* blank = std::memchr(first.data(), ' ', limit);
+  const void* tab = std::memchr(first.data(), '\t', limit);
+  size_t marker = limit;
+  if (blank != nullptr) marker = static_cast<const char*>(blank) - first.data();
+  if (tab != nullptr) marker = std::min<size_t>(marker, static_cast<const char*>(tab) - first.data());
+  std::string_view text = first.substr(marker);
+  if (marker == TEXT_SIZE && first.size() > marker) {
+    line.assign(first);
+    std::fill(line.begin(), line.begin() + marker, ' ');
+    text = line;
+  }
 
   bool ended = false;
   // Value conditions can stand only in texts of lines with a marker byte or
