@@ -1,6 +1,7 @@
 #include "shared/section_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,7 +11,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <vector>
 
 #include "shared/host_callbacks.h"
@@ -80,7 +80,30 @@ class Shoot_Index {
     unsigned section = 0;
     int shoot = -1;
   };
-  static size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // Keys are short: eight bytes a step, the last eight read where they
+  // stand (overlapping the step before), each step one multiplication.
+  static size_t hash(std::string_view name) {
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t h = n * K;
+    const auto step = [&h](uint64_t word) { h = (h ^ word) * K; h ^= h >> 29; };
+    if (n >= 8) {
+      uint64_t word;
+      size_t i = 0;
+      for (; i + 8 < n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        step(word);
+      }
+      std::memcpy(&word, p + n - 8, 8);
+      step(word);
+    } else {
+      uint64_t word = 0;
+      if (n > 0) std::memcpy(&word, p, n);
+      step(word);
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
   size_t mask() const { return entries_.size() - 1; }
   void insert(const std::vector<Shoot>& shoots, int shoot) {
     const std::string_view name = shoots[shoot].name;
@@ -100,6 +123,9 @@ struct Table {
   std::vector<char*> columns;
   std::vector<char*> cells;      // all rows, one after the other
   std::vector<size_t> row_start;  // first cell of each row
+  // The stored lengths of the name and of each column, for the look-ups.
+  size_t name_length = 0;
+  std::vector<size_t> column_lengths;
   int rows() const { return static_cast<int>(row_start.size()); }
   int cells_in_row(int r) const {
     const size_t end = r + 1 < rows() ? row_start[r + 1] : cells.size();
@@ -138,7 +164,16 @@ int nam_counter = 0;
 
 // The shoot being collected.
 std::string open_key;
-std::string open_value;
+// Its value, which never grows past MAX_VALUE_LENGTH: the words are put in
+// place without asking for room.
+struct Open_Value {
+  char text[MAX_VALUE_LENGTH + 1];
+  size_t length = 0;
+  bool empty() const { return length == 0; }
+  std::string_view view() const { return std::string_view(text, length); }
+  void clear() { length = 0; }
+};
+Open_Value open_value;
 bool value_cut = false;
 int cells_dropped = 0;
 bool section_whole = true;  // the last section ended at its mark, nothing cut
@@ -151,7 +186,7 @@ bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // A text without leading blanks and tabs and without trailing blanks and
 // control characters, as the trimmed comparisons see it.
-std::string_view trimmed(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.back());
@@ -165,7 +200,8 @@ std::string_view trimmed(const char* text) {
 }
 
 // Room for n more characters in the pool; null when the pool is at its limit.
-char* pool_room(ReaderStore* s, long n) {
+// The chunk in use mostly has the room; the rest is here.
+[[gnu::noinline]] char* pool_room_beyond(ReaderStore* s, long n) {
   if (s->used + n > MAX_POOL) {
     s->full = true;
     return nullptr;
@@ -191,6 +227,18 @@ char* pool_room(ReaderStore* s, long n) {
   s->used += n;
   Vorder->pool_used = static_cast<int>(std::min<long>(s->used, INT32_MAX));
   return at;
+}
+
+[[gnu::always_inline]] inline char* pool_room(ReaderStore* s, long n) {
+  if (s->chunk < s->chunks.size() && s->chunk_used + n <= s->chunk_sizes[s->chunk] &&
+      s->used + n <= MAX_POOL) {
+    char* at = s->chunks[s->chunk].get() + s->chunk_used;
+    s->chunk_used += n;
+    s->used += n;
+    Vorder->pool_used = static_cast<int>(s->used);  // MAX_POOL is below INT32_MAX
+    return at;
+  }
+  return pool_room_beyond(s, n);
 }
 
 // Stores the text (through the replacements) and returns its place; its
@@ -221,7 +269,7 @@ std::string_view cut(std::string_view text, size_t limit) {
   return text.size() > limit ? text.substr(0, limit) : text;
 }
 
-std::string_view stripped(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view stripped(std::string_view text) {
   while (!text.empty() && is_blank_or_tab(text.front())) text.remove_prefix(1);
   while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 13 || text.back() == ' '))
     text.remove_suffix(1);
@@ -232,24 +280,39 @@ bool ends_with(std::string_view word, char c) { return !word.empty() && word.bac
 
 void add_shoot(std::string_view key, std::string_view value) {
   ReaderStore* s = store();
-  size_t key_length = 0;
-  char* k = store_text(key, &key_length);
-  char* v = store_text(value);
+  size_t key_length = key.size();
+  char* k = nullptr;
+  char* v = nullptr;
+  // Without replacements the key and its value go into the pool as they
+  // are, side by side: room is asked once for both.
+  if (rep_count == 0 && (k = pool_room(s, static_cast<long>(key.size() + value.size() + 2)))) {
+    std::memcpy(k, key.data(), key.size());
+    k[key.size()] = 0;
+    v = k + key.size() + 1;
+    std::memcpy(v, value.data(), value.size());
+    v[value.size()] = 0;
+    s->last = v;
+  } else {
+    k = store_text(key, &key_length);
+    v = store_text(value);
+  }
   if (k == nullptr || v == nullptr) return;
   s->shoots.push_back({k, v, trimmed(std::string_view(k, key_length))});
   s->first_shoot.add_last(s->shoots);
   Vorder->shoot_count = static_cast<int>(s->shoots.size());
 }
 
+// A key of reversed texts begins "H_".
+bool reversed_key(std::string_view key) { return key.size() >= 2 && key[0] == 'H' && key[1] == '_'; }
+
 void close_open_shoot() {
   if (open_key.empty()) return;
-  if (open_key.compare(0, 2, "H_") == 0) {
+  if (reversed_key(open_key)) {
     // Reversed texts: the words from the last to the first, each reversed.
-    std::string reversed = open_value;
-    hebswap(reversed.data());
-    open_value = reversed;
+    open_value.text[open_value.length] = 0;
+    hebswap(open_value.text);
   }
-  add_shoot(open_key, open_value);
+  add_shoot(open_key, open_value.view());
   open_key.clear();
   open_value.clear();
   hebflag = 0;
@@ -261,12 +324,13 @@ void append_word(std::string_view word) {
     word = word.substr(0, MAX_WORD_LENGTH);
   }
   const size_t extra = word.size() + (open_value.empty() ? 0 : 1);
-  if (open_value.size() + extra > MAX_VALUE_LENGTH) {
+  if (open_value.length + extra > MAX_VALUE_LENGTH) {
     value_cut = true;
     return;
   }
-  if (!open_value.empty()) open_value += ' ';
-  open_value += word;
+  if (!open_value.empty()) open_value.text[open_value.length++] = ' ';
+  std::memcpy(open_value.text + open_value.length, word.data(), word.size());
+  open_value.length += word.size();
 }
 
 // The words of the line being read ('w'), and the cells of a row line.
@@ -281,14 +345,17 @@ void do_shoot(const std::vector<std::string_view>& words, bool may_hold_end = tr
     if (may_hold_end && word.find("-}-") != std::string_view::npos) break;
     if (ends_with(word, ':')) {
       close_open_shoot();
-      if (word == "D:")
-        word = "Description:";
-      else if (word == "T:")
-        word = "Type:";
-      else if (word == "N:")
-        word = "Name:";
+      // The short keys, told by their first letter.
+      if (word.size() == 2) {
+        if (word[0] == 'D')
+          word = "Description:";
+        else if (word[0] == 'T')
+          word = "Type:";
+        else if (word[0] == 'N')
+          word = "Name:";
+      }
       open_key.assign(cut(stripped(word), name_limit()));
-      hebflag = open_key.compare(0, 2, "H_") == 0;
+      hebflag = reversed_key(open_key);
       continue;
     }
     if (!open_key.empty()) append_word(word);
@@ -300,7 +367,9 @@ Table* add_branch(ReaderStore* s) {
   if (s->table_count == s->tables.size()) s->tables.emplace_back();
   Table* table = &s->tables[s->table_count];
   table->name = nullptr;
+  table->name_length = 0;
   table->columns.clear();
+  table->column_lengths.clear();
   table->cells.clear();
   table->row_start.clear();
   return table;
@@ -310,14 +379,18 @@ void do_hed(const std::vector<std::string_view>& words) {
   ReaderStore* s = store();
   if (words.empty()) return;
   Table* table = add_branch(s);
-  table->name = store_text(cut(stripped(words[0]), name_limit()));
+  table->name = store_text(cut(stripped(words[0]), name_limit()), &table->name_length);
   if (table->name == nullptr) {
     modenow = 0;
     return;
   }
   for (size_t i = 1; i < words.size() && table->columns.size() < MAX_COLUMNS; i++) {
-    char* column = store_text(cut(stripped(words[i]), name_limit()));
-    if (column) table->columns.push_back(column);
+    size_t length = 0;
+    char* column = store_text(cut(stripped(words[i]), name_limit()), &length);
+    if (column) {
+      table->columns.push_back(column);
+      table->column_lengths.push_back(length);
+    }
   }
   s->table_count++;
   Vorder->table_count = static_cast<int>(s->table_count);
@@ -336,16 +409,41 @@ void do_info(std::string_view line) {
   if (s->table_count == 0) return;
   Table& table = s->tables[s->table_count - 1];
   split_words_into(line, '|', &row_cells);
-  const std::vector<std::string_view>& pieces = row_cells;
+  std::vector<std::string_view>& pieces = row_cells;
   table.row_start.push_back(table.cells.size());
-  for (size_t i = 0; i < pieces.size(); i++) {
-    if (i >= MAX_CELLS) {
-      for (; i < pieces.size(); i++)
-        if (!stripped(pieces[i]).empty()) cells_dropped++;
-      break;
+  const size_t kept = std::min<size_t>(pieces.size(), MAX_CELLS);
+  for (size_t i = kept; i < pieces.size(); i++)
+    if (!stripped(pieces[i]).empty()) cells_dropped++;
+  // The cells' texts as they are kept, and the room they take.
+  long room = 0;
+  bool any_empty = false;
+  for (size_t i = 0; i < kept; i++) {
+    pieces[i] = cut(stripped(pieces[i]), MAX_CELL_LENGTH);
+    room += pieces[i].empty() ? 0 : static_cast<long>(pieces[i].size()) + 1;
+    any_empty = any_empty || pieces[i].empty();
+  }
+  // Without replacements the row's texts go into the pool side by side, room
+  // asked once; else, or near the pool's limit (where the cells that find no
+  // room are those of the byte-wise order), one by one.
+  char* at = nullptr;
+  const long empty_room = any_empty && s->empty_cell == nullptr ? 1 : 0;
+  const bool together = rep_count == 0 && s->used + room + empty_room <= MAX_POOL &&
+                        (!any_empty || empty_cell(s) != nullptr) &&
+                        (room == 0 || (at = pool_room(s, room)) != nullptr);
+  for (size_t i = 0; i < kept; i++) {
+    const std::string_view text = pieces[i];
+    char* cell;
+    if (text.empty()) {
+      cell = empty_cell(s);
+    } else if (together) {
+      cell = at;
+      std::memcpy(cell, text.data(), text.size());
+      cell[text.size()] = 0;
+      at += text.size() + 1;
+      s->last = cell;
+    } else {
+      cell = store_text(text);
     }
-    const std::string_view text = cut(stripped(pieces[i]), MAX_CELL_LENGTH);
-    char* cell = text.empty() ? empty_cell(s) : store_text(text);
     if (cell && static_cast<unsigned char>(cell[0]) >= 127 &&
         static_cast<unsigned char>(cell[0]) <= 150)
       hebswap(cell);
@@ -368,6 +466,11 @@ void settype(const std::vector<std::string_view>& words) {
 void read_content_line(std::string_view line) {
   if (modenow == 2) {
     modenow = 3;
+  } else if (modenow != 3) {
+    // Among header lines a line is split once: its first word tells the
+    // kind, the others are the values or the columns.
+    split_words_into(line, 'w', &line_words);
+    settype(line_words);
   } else {
     // The first word tells the kind; a table row needs no more of it. The
     // words behind it are split from where it ends (a word begins outside
@@ -488,7 +591,7 @@ void replace_nam(std::string& line) {
   if (const char* stored = getshoot("Name:"))
     name = stored;
   else if (open_key == "Name:")
-    name = open_value;
+    name = open_value.view();
   name = name.substr(0, 20);
   if (name.size() >= 2) name[1] = static_cast<char>('A' + nam_counter);
   nam_counter++;
@@ -573,7 +676,7 @@ const char* given_line = nullptr;
 size_t given_length = 0;
 
 // The current line as far as its first 0.
-std::string_view current_line() {
+[[gnu::always_inline]] inline std::string_view current_line() {
   const char* line = Vorder->line ? Vorder->line : "";
   if (line == given_line && line[given_length] == 0) return std::string_view(line, given_length);
   return std::string_view(line);
@@ -613,7 +716,8 @@ const Table* find_table(const char* name, bool exact) {
   const std::string_view wanted = exact ? std::string_view(name) : trimmed(name);
   for (size_t i = 0; i < s->table_count; i++) {
     const Table& t = s->tables[i];
-    if ((exact ? std::string_view(t.name) : trimmed(t.name)) == wanted) return &t;
+    const std::string_view name(t.name, t.name_length);
+    if ((exact ? name : trimmed(name)) == wanted) return &t;
   }
   return nullptr;
 }
@@ -621,13 +725,14 @@ const Table* find_table(const char* name, bool exact) {
 int find_column(const Table* t, const char* column, bool exact) {
   if (t == nullptr || column == nullptr) return -1;
   const std::string_view wanted = exact ? std::string_view(column) : trimmed(column);
-  for (size_t c = 0; c < t->columns.size(); c++)
-    if ((exact ? std::string_view(t->columns[c]) : trimmed(t->columns[c])) == wanted)
-      return static_cast<int>(c);
+  for (size_t c = 0; c < t->columns.size(); c++) {
+    const std::string_view name(t->columns[c], t->column_lengths[c]);
+    if ((exact ? name : trimmed(name)) == wanted) return static_cast<int>(c);
+  }
   return -1;
 }
 
-char* cell_of(const Table* t, int row, int column) {
+[[gnu::always_inline]] inline char* cell_of(const Table* t, int row, int column) {
   if (t == nullptr || column < 0 || row < 0 || row >= t->rows()) return nullptr;
   if (column >= t->cells_in_row(row)) return nullptr;
   return t->cells[t->row_start[row] + column];
@@ -702,11 +807,23 @@ void do_fn_heder(FILE* file) {
   // it stands; one the reader changes (the first, one with conditions or
   // "@nam") is copied into the line kept here, whose storage serves from
   // section to section.
+  // The marker word is passed over: what follows it reads as it would behind
+  // blanks (a word, a kind of line or an end mark never begins with a blank).
+  // A marker word longer than TEXT_SIZE has only its first TEXT_SIZE bytes
+  // made blanks, in a copy.
   static std::string line;
-  line.assign(first);
-  for (size_t i = 0; i < line.size() && i < TEXT_SIZE && !is_blank_or_tab(line[i]); i++)
-    line[i] = ' ';
-  std::string_view text = line;
+  const size_t limit = std::min(first.size(), static_cast<size_t>(TEXT_SIZE));
+  const void* blank = std::memchr(first.data(), ' ', limit);
+  const void* tab = std::memchr(first.data(), '\t', limit);
+  size_t marker = limit;
+  if (blank != nullptr) marker = static_cast<const char*>(blank) - first.data();
+  if (tab != nullptr) marker = std::min<size_t>(marker, static_cast<const char*>(tab) - first.data());
+  std::string_view text = first.substr(marker);
+  if (marker == TEXT_SIZE && first.size() > marker) {
+    line.assign(first);
+    std::fill(line.begin(), line.begin() + marker, ' ');
+    text = line;
+  }
 
   bool ended = false;
   // Value conditions can stand only in texts of lines with a marker byte or
@@ -784,7 +901,7 @@ int branch_number(const char* table) {
 }
 
 namespace {
-const Table* numbered_table(int table) {
+[[gnu::always_inline]] inline const Table* numbered_table(int table) {
   const ReaderStore* s = store();
   if (s == nullptr || table < 0 || static_cast<size_t>(table) >= s->table_count) return nullptr;
   return &s->tables[static_cast<size_t>(table)];

@@ -1,5 +1,10 @@
 #include "shared/tokenizer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 char pars[PARS_MAX][PARS_WORD_SIZE];
@@ -197,6 +202,98 @@ void collect_table_words(std::string_view text, const Class_Table& table,
   }
 }
 
+#if defined(__SSE2__)
+// The two classes every line of an item file is split by, sixteen bytes at
+// a time: a bit a byte for the separators, and one for the bytes that ask
+// for the byte-wise split (an apostrophe, the text's end 0).
+enum class Fast_Class { WHITE, BARS };
+
+struct Block_Bits {
+  unsigned separators;
+  unsigned others;
+};
+
+template <Fast_Class C>
+[[gnu::always_inline]] inline Block_Bits block_bits(__m128i v) {
+  const __m128i apostrophe = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
+  const __m128i nul = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+  __m128i separator = _mm_cmpeq_epi8(v, _mm_set1_epi8('|'));
+  if constexpr (C == Fast_Class::WHITE) {
+    // Codes 0..13, the blank and "|" (stand_white).
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+    separator = _mm_or_si128(separator, _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  }
+  return {static_cast<unsigned>(_mm_movemask_epi8(separator)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(apostrophe, nul)))};
+}
+
+// The bits of the (at most) 16 bytes of the text from at, never reading
+// outside the text: bytes beyond it count as neither.
+template <Fast_Class C>
+[[gnu::always_inline]] inline Block_Bits bits_at(std::string_view text, size_t at) {
+  const size_t n = text.size();
+  const char* p = text.data();
+  if (at + 16 <= n) return block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+  Block_Bits b;
+  if (n >= 16) {
+    // The last sixteen bytes of the text, less those read before.
+    b = block_bits<C>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    const unsigned shift = static_cast<unsigned>(at - (n - 16));
+    b.separators >>= shift;
+    b.others >>= shift;
+  } else {
+    alignas(16) char copy[16] = {};
+    std::memcpy(copy, p + at, n - at);
+    b = block_bits<C>(_mm_load_si128(reinterpret_cast<const __m128i*>(copy)));
+    const unsigned keep = (1u << (n - at)) - 1;
+    b.separators &= keep;
+    b.others &= keep;
+  }
+  return b;
+}
+
+// collect_table_words for the two classes above, as long as the text holds
+// no apostrophe and no 0: the words are the runs of bytes between the
+// separators, found by their bits, sixteen bytes a step. From the step
+// holding such a byte on, the text is split byte by byte as
+// collect_table_words does.
+template <Fast_Class C>
+void collect_fast_words(std::string_view text, const Class_Table& table,
+                        std::vector<std::string_view>* words, size_t most) {
+  const size_t n = text.size();
+  bool in_word = false;
+  size_t start = 0;
+  for (size_t at = 0; at < n; at += 16) {
+    const Block_Bits b = bits_at<C>(text, at);
+    if (b.others != 0) {
+      collect_table_words(text.substr(in_word ? start : at), table, words, most);
+      return;
+    }
+    const unsigned length = static_cast<unsigned>(std::min<size_t>(16, n - at));
+    const unsigned inside = (1u << length) - 1;
+    const unsigned word_bytes = ~b.separators & inside;
+    const unsigned ends_at = b.separators & inside;
+    unsigned pos = 0;  // at most 16: the shifts below stay within 32 bits
+    for (;;) {
+      if (!in_word) {
+        const unsigned ahead = word_bytes & (~0u << pos);
+        if (ahead == 0) break;
+        pos = static_cast<unsigned>(__builtin_ctz(ahead));
+        start = at + pos;
+        in_word = true;
+      }
+      const unsigned ends = ends_at & (~0u << pos);
+      if (ends == 0) break;  // the word goes on into the next step, or ends with the text
+      pos = static_cast<unsigned>(__builtin_ctz(ends));
+      words->push_back(text.substr(start, at + pos - start));
+      if (words->size() >= most) return;
+      in_word = false;
+    }
+  }
+  if (in_word) words->push_back(text.substr(start));
+}
+#endif
+
 // The word and the run being collected. They are kept apart from the stored
 // arrays so that words beyond the 60th are collected and dropped safely.
 char word[PARS_WORD_SIZE];
@@ -318,10 +415,18 @@ void split_words_into(std::string_view text, int mode, std::vector<std::string_v
   if (most == 0) return;
   if (mode == 'w') {
     static const Class_Table white(stand_white);
+#if defined(__SSE2__)
+    collect_fast_words<Fast_Class::WHITE>(text, white, words, most);
+#else
     collect_table_words(text, white, words, most);
+#endif
   } else if (mode == '|') {
     static const Class_Table bars(standsens);
+#if defined(__SSE2__)
+    collect_fast_words<Fast_Class::BARS>(text, bars, words, most);
+#else
     collect_table_words(text, bars, words, most);
+#endif
   } else {
     Scanner scan{mode};
     collect_words(text, [&](unsigned char c) { return scan.separator(c); }, words, most);

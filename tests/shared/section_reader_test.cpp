@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/host_callbacks.h"
+#include "shared/text_utils.h"
 #include "shared/tokenizer.h"
 
 namespace {
@@ -234,6 +235,34 @@ TEST_F(SectionReader, SectionEndsAtItsEndLineAndKeepsTheRestForTheCaller) {
   EXPECT_EQ(shoot("ID:"), "7");
   EXPECT_EQ(rest, "-{B--\n");
   EXPECT_FALSE(traced("Not Closed"));
+}
+
+// The first line's marker word is not content; what stands behind it is read
+// as any line of the section. Of a marker word longer than a text buffer only
+// the buffer's length is passed over.
+TEST_F(SectionReader, TheFirstLineIsReadBehindItsMarkerWord) {
+  const struct {
+    std::string text;
+    const char* key;
+    std::string value;
+    bool whole;
+    std::string rest;
+  } cases[] = {
+      {"-{ Name: Box\nSize: 2\n-}-\n", "Name:", "Box", true, ""},
+      {"-{-\tName: Tab  one\n-}-\n", "Name:", "Tab one", true, ""},
+      {"-{ K: v -}-\nNext: x\n", "K:", "v", true, "Next: x\n"},
+      {"-{-----\nK: w\n", "K:", "w", false, ""},
+      {"-{" + std::string(TEXT_SIZE - 2, 'x') + "Key: far", "Key:", "far", false, ""},
+      {"-{" + std::string(TEXT_SIZE, '-') + "\nKey: after\n-}-\n", "Key:", "after", true, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string rest = read(c.text);
+    EXPECT_EQ(shoot(c.key), c.value) << c.text.substr(0, 40);
+    EXPECT_EQ(order_section_whole(), c.whole ? 1 : 0) << c.text.substr(0, 40);
+    EXPECT_EQ(rest, c.rest) << c.text.substr(0, 40);
+  }
+  read("-{-\tT; A. B.\n1 | 2\n-}-\n");
+  EXPECT_STREQ(getleaf("T;", 0, "B."), "2");
 }
 
 TEST_F(SectionReader, SectionsAreLargerThanTheStartingSizes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -120,6 +122,46 @@ TEST(Tokenizer, SplitWordsStopsAfterTheWordsAsked) {
   EXPECT_EQ(words, (std::vector<std::string_view>{"a", "b"}));
   split_words_into("a b c", 'w', &words, 0);
   EXPECT_TRUE(words.empty());
+}
+
+// The item reader's modes find the words of longer texts as breakpars does,
+// wherever a word, an apostrophe or a 0 stands against the sixteen-byte steps,
+// also when the split stops after a few words.
+TEST(Tokenizer, ItemModesSplitLongTextsAsBreakpars) {
+  const std::string word_bytes = "ab:;.-\xE8\xC3";
+  const std::map<int, std::string> separators = {{'w', " \t|\x01\r"}, {'|', "|"}};
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  std::vector<std::string_view> got;
+  for (const auto& [mode, between] : separators)
+    for (size_t length = 0; length <= 140; length++)
+      for (int variant = 0; variant < 6; variant++) {
+        std::string text;
+        while (text.size() < length) {
+          const size_t word = 2 + next(12);
+          for (size_t k = 0; k < word; k++) text += word_bytes[next(word_bytes.size())];
+          const size_t run = 1 + next(3);
+          for (size_t k = 0; k < run; k++) text += between[next(between.size())];
+        }
+        text.resize(length);
+        // Some texts hold an apostrophe or a 0 somewhere.
+        if (length > 0 && variant >= 3) text[next(length)] = variant == 5 ? '\0' : '\'';
+        breakpars(text.c_str(), mode);
+        std::vector<std::string> expected;
+        for (const std::string& w : words())
+          if (!w.empty()) expected.push_back(w);
+        for (const size_t most : {size_t{1}, size_t{2}, SIZE_MAX}) {
+          split_words_into(text, mode, &got, most);
+          const std::vector<std::string> first(
+              expected.begin(), expected.begin() + std::min(most, expected.size()));
+          EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), first)
+              << "mode " << static_cast<char>(mode) << " length " << length << " variant "
+              << variant << " most " << most;
+        }
+      }
 }
 
 TEST(Tokenizer, CountsRunsAndOrdersEverythingInAnystr) {
