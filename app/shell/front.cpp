@@ -483,11 +483,6 @@ void Tform_about::FormPaint(TObject*) {
 
 void Tform_about::Timer1Timer(TObject*) {
   ++splash_ticks;
-  // The first tick's idle time writes the main window's pixels once, at the
-  // screen's size that the cell's layouts take (a window of another size
-  // gets its own at its first paint): the first paint after the start-up
-  // then finds them in memory.
-  if (splash_ticks == 1 && front && Screen) front->PrepareFirstPaint(Screen->Width(), Screen->Height());
   if (splash_ticks == 10) {
     pan_init->Visible = true;
     pan_init->Repaint();

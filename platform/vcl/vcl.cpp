@@ -27,7 +27,6 @@
 #include <QFileDialog>
 #include <QSettings>
 #include <QWindow>
-#include <QBackingStore>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -993,21 +992,6 @@ void TForm::Repaint() {
     if (paints_ != paints && win->isExposed()) return;
   }
   w_->repaint();
-}
-
-void TForm::PrepareFirstPaint(int width, int height) {
-  if (w_->isVisible() || width <= 0 || height <= 0) return;
-  w_->winId();
-  QBackingStore* store = w_->backingStore();
-  if (!store) return;
-  const QRect all(0, 0, width, height);
-  store->resize(all.size());
-  store->beginPaint(all);
-  if (QPaintDevice* pixels = store->paintDevice()) {
-    QPainter painter(pixels);
-    painter.fillRect(all, w_->palette().window());
-  }
-  store->endPaint();
 }
 
 int TForm::ShowModal() {

@@ -303,12 +303,6 @@ class TForm : public TWinControl {
   // Paints the window now, also when it was only just shown; no timer event
   // and no user input is handled meanwhile.
   void Repaint() override;
-  // While the form is hidden: makes its window on the screen and a backing
-  // store of the given size whose pixels are written once, so that a first
-  // paint at that size finds them in memory. Nothing is shown and no event
-  // of the form fires; shown at another size, the window gets a store of
-  // that size at its first paint as before.
-  void PrepareFirstPaint(int width, int height);
   // Fires OnDestroy once; the application calls it before deleting a form.
   void DoDestroy();
   bool modal_running() const { return modal_; }

@@ -10,8 +10,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QApplication>
-#include <QBackingStore>
-#include <QImage>
 #include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -229,51 +227,6 @@ TEST_F(VclTest, RepaintOfAWindowJustShownPaintsItOnce) {
   EXPECT_EQ(paints, 1);
   form.Repaint();
   EXPECT_EQ(paints, 2);
-}
-
-// A hidden form given its window and backing store ahead stays hidden and
-// fires nothing; shown, it paints every pixel as a form made without it does,
-// at the prepared size and at another.
-TEST_F(VclTest, PreparedFirstPaintShowsTheSamePixels) {
-  struct Case {
-    int prepared_width, prepared_height, shown_width, shown_height;
-  };
-  for (const Case c : {Case{320, 200, 320, 200}, Case{400, 300, 240, 150}}) {
-    SCOPED_TRACE(c.shown_width);
-    auto make = [&](TForm& form) {
-      form.SetBounds(0, 0, c.shown_width, c.shown_height);
-      form.Color = clNavy;
-      auto* label = new TLabel(&form);
-      label->Parent = &form;
-      label->SetBounds(10, 10, 200, 30);
-      label->Font.Color = clWhite;
-      label->Caption = "Initialising:";
-    };
-    auto pixels = [](TForm& form) {
-      form.Show();
-      form.Repaint();
-      QBackingStore* store = form.widget()->backingStore();
-      auto* image = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
-      return image ? image->copy() : QImage();
-    };
-    TForm plain(nullptr), prepared(nullptr);
-    make(plain);
-    make(prepared);
-    int shows = 0, paints = 0;
-    prepared.OnShow = [&](TObject*) { ++shows; };
-    prepared.OnPaint = [&](TObject*) { ++paints; };
-    prepared.PrepareFirstPaint(c.prepared_width, c.prepared_height);
-    EXPECT_FALSE(prepared.Visible);
-    EXPECT_FALSE(prepared.widget()->isVisible());
-    EXPECT_EQ(shows + paints, 0);
-    ASSERT_NE(prepared.widget()->backingStore(), nullptr);
-    EXPECT_EQ(prepared.widget()->backingStore()->size(), QSize(c.prepared_width, c.prepared_height));
-    const QImage want = pixels(plain), got = pixels(prepared);
-    ASSERT_FALSE(want.isNull());
-    EXPECT_EQ(got.size(), QSize(c.shown_width, c.shown_height));
-    EXPECT_TRUE(got == want);
-    EXPECT_EQ(shows, 1);
-  }
 }
 
 TEST_F(VclTest, ShowModalReturnsTheResultOfItsButton) {
