@@ -800,9 +800,7 @@ void note_template_spans(Block* b) {
   const auto* t = reinterpret_cast<const char*>(b->templ.data());
   for (size_t at = 0; at < n; at += PIECE) {
     const size_t end = std::min(n, at + PIECE);
-    size_t i = equal_up_to(t, nullptr, at, at + (end - at) / 16 * 16);
-    while (i < end && t[i] == 0) i++;
-    if (i == end) continue;
+    if (std::all_of(t + at, t + end, [](char c) { return c == 0; })) continue;
     if (!b->templ_spans.empty() && b->templ_spans.back().second == at)
       b->templ_spans.back().second = end;
     else

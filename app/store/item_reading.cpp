@@ -115,13 +115,11 @@ size_t text_extent(const char* field, int size) {
   return strnlen(field, static_cast<size_t>(size) - 1) + 1;
 }
 
-// Sets a text field as str_set does; the bytes written, its end included.
+// Sets a text field with str_set; the bytes written, its end included.
 size_t set_text(char* field, const char* text, int size) {
   if (text == nullptr) return 0;
-  const size_t n = strnlen(text, static_cast<size_t>(size) - 1);
-  std::memmove(field, text, n);
-  field[n] = 0;
-  return n + 1;
+  str_set(field, text, size);
+  return text_extent(field, size);
 }
 
 // The header fields load_item writes and the slots make_item_slots made.
