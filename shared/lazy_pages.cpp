@@ -255,17 +255,25 @@ void answer(int fd, char* page, const char* content) {
   }
 }
 
-// Fills the page of a fault (or of lazy_make_present).
+// The pages a thread builds on its own stack: every page size of Linux but
+// the largest.
+constexpr size_t LARGEST_PAGE_ON_STACK = 64 * 1024;
+
+// Fills the page of a fault (or of lazy_make_present). The page is built on
+// the stack of the thread that answers, not in storage of the thread's own:
+// a thread-local buffer leaves its destructor's entry behind in a child of
+// fork, where the thread that made it does not exist.
 void fill(int fd, char* page) {
-  static thread_local std::vector<char> content;
-  content.resize(page_size());
+  alignas(64) char on_stack[LARGEST_PAGE_ON_STACK];
+  std::vector<char> larger(page_size() > sizeof on_stack ? page_size() : 0);
+  char* const content = larger.empty() ? on_stack : larger.data();
   bool any = false;
   {
     std::lock_guard<std::mutex> hold(layer().lock);
     Block* b = block_of(page);
-    if (b != nullptr) any = build_page(b, page_index(*b, page), content.data());
+    if (b != nullptr) any = build_page(b, page_index(*b, page), content);
   }
-  answer(fd, page, any ? content.data() : nullptr);
+  answer(fd, page, any ? content : nullptr);
 }
 
 // A walk over a block's records (a callback reading one field of every

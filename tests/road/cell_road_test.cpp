@@ -55,6 +55,7 @@
 #include "platform/win/com_devices.h"
 #include "tests/plant_io/pty_peer.h"
 #include "tests/shared/process_memory.h"
+#include "tests/shared/sanitizer_build.h"
 #include "tests/road/road_cell.h"
 
 namespace {
@@ -771,7 +772,7 @@ double thread_cpu_ms() {
 // counts it, through the robot link between ticks. Eight hours take
 // seconds. The memory it holds stays where it was after the first hour, and
 // the robot watchdog's read ticks cost at the end what they cost at the
-// start (the info window gets lines at every read).
+// start (the info window gets a line at every read).
 class CellSoak : public CellRoad {
  protected:
   static constexpr int TICK_MS = 5000;
@@ -963,14 +964,23 @@ void CellSoak::run_soak() {
       rss_most_since = std::max(rss_most_since, rss);
     }
   }
+  // The info list has its 2,000 lines after some 50 minutes; from then on
+  // every line added drops the oldest, a step in the read tick's cost of a
+  // few per cent. A sanitizer build makes that step some 30 %: there the
+  // cost is compared from the second hour, once the list is full, as the
+  // memory is. Here the first hour holds the list at every length, so a
+  // cost that grows with the list's lines shows too.
   const size_t last_hour = std::max<size_t>(static_cast<size_t>(std::ceil(hours)), 1) - 1;
-  const double first = low(read_ratios.front()), last = low(read_ratios[last_hour]);
+  const size_t base_hour = built_with_asan ? std::min<size_t>(1, last_hour) : 0;
+  const double first = low(read_ratios[base_hour]), last = low(read_ratios[last_hour]);
   std::printf("%.1f h of the loop's clock in %.1f s: %d boxes, %zu reads in the first hour (tenth percentile %.3f ms CPU, "
               "%.3f times the fixed work), %zu in the last (%.3f ms, %.3f times); held %.1f MB after the first hour, "
               "at most %.1f MB since, %zu info lines shown\n",
-              hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), low(read_ticks.front()), first,
-              read_ticks[last_hour].size(), low(read_ticks[last_hour]), last, rss_after_first_hour, rss_most_since,
-              pall_test::info_texts().size());
+              hours, real.elapsed() / 1000.0, boxes, read_ticks.front().size(), low(read_ticks.front()),
+              low(read_ratios.front()), read_ticks[last_hour].size(), low(read_ticks[last_hour]), last,
+              rss_after_first_hour, rss_most_since, pall_test::info_texts().size());
+  if (base_hour > 0)
+    std::printf("compared from hour %zu: %.3f ms, %.3f times\n", base_hour + 1, low(read_ticks[base_hour]), first);
   EXPECT_GE(read_ticks.front().size(), 100u) << "a read every 30 s";
   EXPECT_EQ(line_productivity_value(0, "Units") >= 0, true);
   EXPECT_LE(rss_most_since - rss_after_first_hour, 5.0);
@@ -992,8 +1002,8 @@ void CellSoak::run_soak() {
 // clock by stay with that process, and the next start in this one finds
 // the clock as a program's start does.
 //
-// A machine whose other work changes between the first hour and the last
-// can move the read tick's cost in one run (see the fixed work above); a
+// A machine whose other work changes between the two hours compared can
+// move the read tick's cost in one run (see the fixed work above); a
 // cost that grows with the hours grows in every run, so a shift whose only
 // fault was that cost is run once more, on a cell started anew, before the
 // check fails.

@@ -814,14 +814,21 @@ TEST_F(CellPalletNumberFirst, ThePalletChangeIsSeenBeforeTheCountChanges) {
 // robot goes on placing, then the controller restarted (keeping its memory,
 // as a controller does): the day files and the History table give the
 // controller's own count, each box once.
+// The controller's first life ends its job's run at the count it is killed
+// at, so that the boxes left are placed after its restart however long the
+// steps before the kill take (a box every 60 ms: on a loaded machine the
+// job had placed them all before it was killed).
 class CellProductionRestart : public CellProduction {
  protected:
   bool started_in_set_up() const override { return false; }
-  std::vector<std::string> play() const override { return {"--play", "0:0:0:0:60:" + std::to_string(TOTAL)}; }
+  std::vector<std::string> play() const override { return played_up_to(BEFORE_RESTART); }
+  static std::vector<std::string> played_up_to(int boxes) {
+    return {"--play", "0:0:0:0:60:" + std::to_string(boxes)};
+  }
   bool placed(int n) {
     return cell.tick_paced_until([&] { return robot_count().first >= n; }, 30000);
   }
-  static constexpr int TOTAL = 45;
+  static constexpr int TOTAL = 45, BEFORE_RESTART = 2 * TOTAL / 3;
 };
 
 TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCountEachBoxOnce) {
@@ -838,10 +845,11 @@ TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCount
   const int while_away = robot_count().first;
 
   start_and_connect();
-  ASSERT_TRUE(placed(2 * TOTAL / 3)) << cell.robot_state();
+  ASSERT_TRUE(placed(BEFORE_RESTART)) << cell.robot_state();
   cell.tick(60000);
   cell.controller.kill_now();
   const int before_restart = robot_count().first;
+  cell.play = played_up_to(TOTAL);
   ASSERT_TRUE(cell.start_controller());
   ASSERT_TRUE(placed(TOTAL)) << cell.robot_state();
   ASSERT_GT(robot_count().first, before_restart) << "the controller placed on after its restart";

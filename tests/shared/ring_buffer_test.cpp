@@ -1,6 +1,7 @@
 #include "shared/ring_buffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 #include "shared/lazy_pages.h"
 #include "shared/ring_storage.h"
 #include "tests/shared/lazy_pages_modes.h"
+#include "tests/shared/sanitizer_build.h"
+
+#ifdef TEST_BUILT_WITH_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -748,20 +754,30 @@ std::vector<bool> threads_named_asleep(const std::string& name) {
   }
   return asleep;
 }
+
+// A block carved for the given capacity with the rows 1 to n put whole, so
+// that they are read through faults; the rows put go to *put. The ring
+// counts no row where they could not be put.
+S0buffer carved_and_put(int capacity, int n, std::vector<Wide_Row>* put) {
+  S0buffer rows = heap_buffer("carved", sizeof(Wide_Row), capacity);
+  rows.data = static_cast<char*>(carve_lazy_storage(rows.capacity, rows.record_length));
+  put->clear();
+  for (int i = 0; i < n; i++) put->push_back(wide_row(i + 1));
+  if (rows.data != nullptr && lazy_put(rows.data, put->data(), put->size() * sizeof(Wide_Row)) == 1)
+    rows.count = rows.write_index = n;
+  return rows;
+}
 }  // namespace
 
 // The fault handler answers a run of faults with the records' bytes and
 // then sleeps again: it looks for further faults only for a moment.
 TEST_P(CarvedStorage, HandlerSleepsAgainAfterARunOfFaults) {
   if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler";
-  constexpr int capacity = 160, rows_put = 151;
-  S0buffer rows = heap_buffer("carved", sizeof(Wide_Row), capacity);
-  rows.data = static_cast<char*>(carve_lazy_storage(rows.capacity, rows.record_length));
-  ASSERT_NE(rows.data, nullptr);
+  constexpr int rows_put = 151;
   std::vector<Wide_Row> put;
-  for (int i = 0; i < rows_put; i++) put.push_back(wide_row(i + 1));
-  ASSERT_EQ(lazy_put(rows.data, put.data(), put.size() * sizeof(Wide_Row)), 1);
-  rows.count = rows.write_index = rows_put;
+  S0buffer rows = carved_and_put(160, rows_put, &put);
+  ASSERT_NE(rows.data, nullptr);
+  ASSERT_EQ(num_in_buffer(&rows), rows_put);
   // Every page is met for the first time here, one after the other.
   for (int i = 0; i < rows_put; i++) {
     const auto* got = static_cast<Wide_Row*>(position_in_buffer(&rows, i));
@@ -778,6 +794,33 @@ TEST_P(CarvedStorage, HandlerSleepsAgainAfterARunOfFaults) {
   }
   EXPECT_TRUE(all_wait(waiting)) << "a handler still looks for faults";
   release_buffer(&rows);
+}
+
+// A child of fork has none of its parent's threads: what the fault handler
+// keeps for itself must not be left there unreachable, or the leak check of
+// every child that ends through exit (a test's start of the program) fails.
+TEST_P(CarvedStorage, AChildOfForkFindsNothingOfTheHandlerLeftBehind) {
+#ifndef TEST_BUILT_WITH_ASAN
+  GTEST_SKIP() << "only a build with the leak checker tells";
+#else
+  if (GetParam() == LAZY_PAGES_OFF) GTEST_SKIP() << "no fault handler";
+  constexpr int rows_put = 12;
+  std::vector<Wide_Row> put;
+  S0buffer rows = carved_and_put(20, rows_put, &put);
+  ASSERT_NE(rows.data, nullptr);
+  ASSERT_EQ(num_in_buffer(&rows), rows_put);
+  // Met here first: the handler's thread builds these pages.
+  for (int i = 0; i < rows_put; i++)
+    ASSERT_EQ(static_cast<Wide_Row*>(position_in_buffer(&rows, i))->cells[0], i + 1) << "row " << i;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's leak check found storage of its parent's threads";
+  release_buffer(&rows);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, CarvedStorage,
