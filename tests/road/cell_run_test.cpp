@@ -814,21 +814,29 @@ TEST_F(CellPalletNumberFirst, ThePalletChangeIsSeenBeforeTheCountChanges) {
 // robot goes on placing, then the controller restarted (keeping its memory,
 // as a controller does): the day files and the History table give the
 // controller's own count, each box once.
-// The controller's first life ends its job's run at the count it is killed
-// at, so that the boxes left are placed after its restart however long the
-// steps before the kill take (a box every 60 ms: on a loaded machine the
-// job had placed them all before it was killed).
+// Each life of the controller ends its job's run at the count the case
+// waits for, and the next life places on from there, so that no step the
+// case takes in between can be outrun however long it takes (a box every
+// 60 ms: on a loaded machine the job had placed all its boxes before the
+// controller was killed). The second life places its boxes while the
+// program is away.
 class CellProductionRestart : public CellProduction {
  protected:
   bool started_in_set_up() const override { return false; }
-  std::vector<std::string> play() const override { return played_up_to(BEFORE_RESTART); }
+  std::vector<std::string> play() const override { return played_up_to(FIRST_RUN); }
   static std::vector<std::string> played_up_to(int boxes) {
     return {"--play", "0:0:0:0:60:" + std::to_string(boxes)};
   }
   bool placed(int n) {
     return cell.tick_paced_until([&] { return robot_count().first >= n; }, 30000);
   }
-  static constexpr int TOTAL = 45, BEFORE_RESTART = 2 * TOTAL / 3;
+  // The controller started again with its memory, its job placing up to n.
+  bool controller_again(int n) {
+    cell.controller.kill_now();
+    cell.play = played_up_to(n);
+    return cell.start_controller();
+  }
+  static constexpr int TOTAL = 45, FIRST_RUN = TOTAL / 3, BEFORE_RESTART = 2 * TOTAL / 3;
 };
 
 TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCountEachBoxOnce) {
@@ -836,21 +844,20 @@ TEST_F(CellProductionRestart, ProgramAndControllerRestartedWhileTheLineRunsCount
   ASSERT_TRUE(run_as_a_process([this] {
     start_and_connect();
     run_line();
-    EXPECT_TRUE(placed(TOTAL / 3)) << cell.robot_state();
+    EXPECT_TRUE(placed(FIRST_RUN)) << cell.robot_state();
     cell.tick(60000);  // "Poll_Robot"
     front->Close();
     Application->DestroyForms();
     return ::testing::Test::HasFailure() ? 1 : 0;
   })) << "the first run";
   const int while_away = robot_count().first;
+  ASSERT_TRUE(controller_again(BEFORE_RESTART));
 
   start_and_connect();
   ASSERT_TRUE(placed(BEFORE_RESTART)) << cell.robot_state();
   cell.tick(60000);
-  cell.controller.kill_now();
   const int before_restart = robot_count().first;
-  cell.play = played_up_to(TOTAL);
-  ASSERT_TRUE(cell.start_controller());
+  ASSERT_TRUE(controller_again(TOTAL));
   ASSERT_TRUE(placed(TOTAL)) << cell.robot_state();
   ASSERT_GT(robot_count().first, before_restart) << "the controller placed on after its restart";
   ASSERT_GT(before_restart, while_away);
