@@ -565,6 +565,16 @@ void place_front_page_controls() {
   place_trace_window();
 }
 
+// Every re-arrangement gives the cell maps' charts their panels' sizes
+// again, and only a full drawing fits a chart to its cell's proportions:
+// each map is drawn again in full, as a change of language draws it.
+void redraw_cell_maps() {
+  for (int i = 0; i < front_screen_count; i++) {
+    const sFront_Screen& f = front_screens[i];
+    if (f.graphical && f.layout_tabs && f.area < LAYOUT_AREAS) show_line_cell_map(f.area, 1);
+  }
+}
+
 void fill_camera_panel(sScreen* s, const sFront_Screen& f, int k) {
   const int p = f.first_camera_panel + k;
   sUser* camera = camera_item(k);
@@ -742,6 +752,7 @@ void fill_page(int index, sScreen* s) {
   place_front_page_controls();
   static const bool registered = [] {
     add_placement_fn(place_front_page_controls);
+    add_placement_fn(redraw_cell_maps);
     add_kept_in_sight_fn(line_panels_in_sight);
     return true;
   }();

@@ -125,6 +125,19 @@ TEST(DemoFrontPage, EachLinesProductBoxKeepsItsProductWhenAnyListOpensAndCloses)
     }
 }
 
+// A chart drawn at one scale across and up: as many pixels to a unit of its
+// X scale as of its Y scale, within the share given.
+void expect_one_scale(TRChart* chart, double within) {
+  const double rx = std::abs(chart->Scale1X.RangeHigh - chart->Scale1X.RangeLow);
+  const double ry = std::abs(chart->Scale1Y.RangeHigh - chart->Scale1Y.RangeLow);
+  ASSERT_GT(rx, 0);
+  ASSERT_GT(ry, 0);
+  const QSize drawn = chart->widget()->size();
+  const double px = (drawn.width() - chart->LRim - chart->RRim) / rx;
+  const double py = (drawn.height() - chart->TRim - chart->BRim) / ry;
+  EXPECT_NEAR(px / py, 1.0, within) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
+}
+
 // Each line's pattern is drawn in the pallet's proportions, as many pixels
 // to the millimetre across as up, at both screen sizes and after the
 // window's size changed.
@@ -142,27 +155,52 @@ TEST(DemoFrontPage, TheLinesPatternsKeepThePalletsProportions) {
       SCOPED_TRACE(std::to_string(size.width()) + " line " + std::to_string(line + 1));
       TRChart* chart = line_column(line)->chart;
       ASSERT_NE(chart, nullptr);
-      const double rx = std::abs(chart->Scale1X.RangeHigh - chart->Scale1X.RangeLow);
-      const double ry = std::abs(chart->Scale1Y.RangeHigh - chart->Scale1Y.RangeLow);
-      ASSERT_GT(rx, 0);
-      ASSERT_GT(ry, 0);
-      const QSize drawn = chart->widget()->size();
-      const double px = (drawn.width() - chart->LRim - chart->RRim) / rx;
-      const double py = (drawn.height() - chart->TRim - chart->BRim) / ry;
-      EXPECT_NEAR(px / py, 1.0, 0.05) << drawn.width() << " x " << drawn.height() << " for " << rx << " x " << ry;
+      expect_one_scale(chart, 0.05);
     }
   }
+}
+
+// The demo started with its front page in front: the first area's cell map
+// (none when the program made no front page).
+TRChart* started_cell_map(plant_test::PlantDemo* demo) {
+  demo->start(true);
+  if (front_screen_count < 1) return nullptr;
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  return cell_map_charts[0];
+}
+
+// The cell map is drawn to the cell's proportions, as many pixels to the
+// millimetre across as up: as the program starts, after the window's size
+// changed and after the language changed and back.
+TEST(DemoFrontPage, TheCellMapKeepsTheCellsProportions) {
+  plant_test::PlantDemo demo;
+  TRChart* chart = started_cell_map(&demo);
+  ASSERT_NE(chart, nullptr);
+  auto check = [chart](const std::string& when) {
+    SCOPED_TRACE(when);
+    expect_one_scale(chart, 0.02);
+    EXPECT_GT(chart->widget()->width(), 100) << "the map keeps a useful size";
+  };
+  check("as started");
+  for (const QSize size : {QSize(1400, 1000), QSize(1024, 768), QSize(1400, 1000)}) {
+    front->SetBounds(0, 0, size.width(), size.height());
+    run_for(100);
+    check(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+  }
+  const std::string started_in = Plint_Lang.Name;
+  do {
+    next_language();
+    run_for(50);
+    check(std::string("in ") + Plint_Lang.Name);
+  } while (started_in != Plint_Lang.Name);
 }
 
 // The cell map's overview of the incoming lines lies on no other item of
 // the map: no conveyor, robot, pallet or station is drawn under its box.
 TEST(DemoFrontPage, TheCellMapsLinesOverviewCoversNoOtherItem) {
   plant_test::PlantDemo demo;
-  demo.start(true);
-  ASSERT_GE(front_screen_count, 1);
-  front->Atabs->ActivePageIndex = front_screens[0].page;
-  run_for(100);
-  TRChart* chart = cell_map_charts[0];
+  TRChart* chart = started_cell_map(&demo);
   ASSERT_NE(chart, nullptr);
   // The overview's box: the light grey rectangle.
   QRectF overview;
