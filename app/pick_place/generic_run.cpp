@@ -238,7 +238,9 @@ int select_generic_job(const char* name) {
 void init_generic_pp_app() {
   toto_list("X_PICK_PLACE", pick_place_texts, PICK_PLACE_TEXTS);
   open_screen(&RunTab);
-  caption_pp_panel_title(&RunTab);
+  // The title follows a language change from the start, whether or not
+  // anything has been chosen in the screen's list.
+  add_fresh_text_fn("generic run title", [] { caption_pp_panel_title(&RunTab); });
   set_layered_engineering_menu(generic_app_menu, GENERIC_MENU_ENTRIES);
   fill_first_screen_list(&RunTab, GRP_GENERICS, nullptr);
   // "Home:", "Eject:" and "Rgo:" reach a serial robot over its message link,

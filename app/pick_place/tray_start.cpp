@@ -194,7 +194,9 @@ void init_tray_pp_app() {
   toto_list("X_PICK_PLACE", tray_pp_texts, PICK_PLACE_TEXTS);
   copy_first_characters(tray_start_text, TRAY_START_TEXT_SIZE, tray_pp_texts[0].text, TRAY_START_CHARACTERS);
   open_screen(&tray_screen);
-  caption_pp_panel_title(&tray_screen);
+  // The title follows a language change from the start, whether or not
+  // anything has been chosen in the screen's list.
+  add_fresh_text_fn("tray run title", [] { caption_pp_panel_title(&tray_screen); });
   if (robot0_is_serial_make()) {
     for (int i = 0; i < 10; i++) MessageBeep(MB_OK);
     start_step("rs_init");

@@ -16,6 +16,7 @@ struct Screen_Case {
   std::function<void()> start;
   std::function<void()> choose;
   std::function<TAdvGlowButton*(int)> button;
+  sScreen* screen;
 };
 
 bool has_hebrew(const std::string& text) {
@@ -27,9 +28,9 @@ std::string caption(TAdvGlowButton* b) { return b->Caption.get().utf8(); }
 
 const Screen_Case screen_cases[] = {
     {"Generic_Cell", [] { start_generic_cell(Generic_Cell{}); }, [] { choose_job("Crate"); },
-     [](int k) { return button(k); }},
+     [](int k) { return button(k); }, &RunTab},
     {"Tray_Cell", [] { start_tray_cell(Tray_Cell{}); }, [] { choose_batch("Order_Brackets"); },
-     [](int k) { return tray_button(k); }},
+     [](int k) { return tray_button(k); }, &tray_screen},
 };
 
 class RunScreenTexts : public ::testing::TestWithParam<Screen_Case> {};
@@ -64,6 +65,28 @@ TEST_P(RunScreenTexts, CaptionsFollowTheFlagAndReadOnTheirColours) {
   front->flag->OnClick(front->flag);
   ASSERT_STREQ(Plint_Lang.Name, "English");
   for (int k = 1; k < 4; k++) EXPECT_EQ(caption(c.button(k)), english[k]) << k;
+}
+
+// The run screen's title follows the flag from the start, before anything
+// is chosen in its list, and after a choice.
+TEST_P(RunScreenTexts, TheTitleFollowsTheFlagBeforeAndAfterAChoice) {
+  const Screen_Case& c = GetParam();
+  c.start();
+  ASSERT_STREQ(Plint_Lang.Name, "English");
+  sScreen_Panel* panel = first_screen_panel(c.screen);
+  ASSERT_TRUE(panel && panel->title_label);
+  auto title = [panel] { return panel->title_label->Caption.get().utf8(); };
+  EXPECT_EQ(title(), "Pick and place");
+  front->flag->OnClick(front->flag);
+  ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
+  EXPECT_TRUE(has_hebrew(title())) << "nothing chosen yet: " << title();
+  front->flag->OnClick(front->flag);
+  EXPECT_EQ(title(), "Pick and place");
+  c.choose();
+  front->flag->OnClick(front->flag);
+  EXPECT_TRUE(has_hebrew(title())) << "after a choice: " << title();
+  front->flag->OnClick(front->flag);
+  EXPECT_EQ(title(), "Pick and place");
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, RunScreenTexts, ::testing::ValuesIn(screen_cases),
