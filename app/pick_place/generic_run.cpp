@@ -177,10 +177,7 @@ int32_t show_generic_status(int32_t panel, int32_t status) {
   show_pp_start_caption(start, "xgeneric", status_texts[status], status == 1);
   generic_status = status;
   // The caption follows a language change.
-  add_fresh_text_fn("generic start caption", [] {
-    show_generic_status(0, generic_status);
-    caption_pp_panel_title(&RunTab);
-  });
+  add_fresh_text_fn("generic start caption", [] { show_generic_status(0, generic_status); });
   return 0;
 }
 

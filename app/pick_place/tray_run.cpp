@@ -69,10 +69,7 @@ int set_tray_start_mode(int panel, int mode) {
   show_pp_start_caption(start, "xtray", tray_start_captions[mode], mode == 1);
   tray_start_mode[panel] = mode;
   // The caption follows a language change.
-  add_fresh_text_fn("tray start caption", [] {
-    set_tray_start_mode(0, tray_start_mode[0]);
-    caption_pp_panel_title(&tray_screen);
-  });
+  add_fresh_text_fn("tray start caption", [] { set_tray_start_mode(0, tray_start_mode[0]); });
   return 0;
 }
 
