@@ -1,10 +1,13 @@
 // The demo's two pick-and-place set-ups, each started as the program starts
-// it with "setup = <name>": no warning, the application and its Motoman
+// it with "setup = <name>": no warning, nothing in the event log but the
+// log-on, the application and its Motoman
 // robot, the taught home, the containers or trays with a sub-container
 // whose file holds its places, and the generic front-panel layout.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/pick_place/arrange_placement.h"
@@ -39,9 +42,16 @@ TEST_P(PickPlaceDemo, StartsWithoutAWarningWithItsContainersAndLayout) {
   ensure_application();
   WarningCounter warnings;
   qApp->installEventFilter(&warnings);
-  start_cell_in(copy_demo(false), d.setup);
+  const fs::path root = copy_demo(false);
+  start_cell_in(root, d.setup);
   qApp->removeEventFilter(&warnings);
   EXPECT_EQ(warnings.shown, 0);
+  // A folder of the application's store that the start had to make again
+  // would be a software error (type 22) in the event log, and named on the
+  // message line.
+  std::ostringstream log;
+  log << std::ifstream(root / "logs" / "log.txt").rdbuf();
+  EXPECT_EQ(log.str().find("|22,"), std::string::npos) << log.str();
 
   EXPECT_STREQ(Plint_Setup.Name, d.setup);
   EXPECT_STREQ(Plint_Setup_Application.Name, d.application);
