@@ -71,17 +71,15 @@ long xgeneric_dog_step(sDog* d) {
           d->step = XG_END;
           break;
         }
-        // The wait is the robot's: bounded by its move limit, ended by a
-        // lost link or another stop.
+        // The wait is bounded by the robot's move limit. The eject sends
+        // the robot nothing of its own, so no answer is owed: a wait that
+        // runs out ends the eject as succeeded, online as offline. A lost
+        // link or another stop during it fails the eject.
         const char* why = robot_machine_interrupted(m);
-        const bool ran_out = robot_machine_waited(m) > robot_move_limit_ms();
-        // A cell that is not online has no robot to wait for: its eject
-        // succeeds when the wait ends.
-        if (ran_out && !setup_online()) {
+        if (!why && robot_machine_waited(m) > robot_move_limit_ms()) {
           d->stop = 0;
           break;
         }
-        if (!why && ran_out) why = "No Answer From Robot";
         if (!why) return WAITING;
         report_eject_failure(why);
         d->step = XG_ERROR;

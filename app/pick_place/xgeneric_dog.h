@@ -2,7 +2,7 @@
 // that "Eject:" starts: it re-opens the robot's serial link ("RESET COM"),
 // then stops the run when that failed, or raises its stop mark and waits
 // until the mark is cleared, at most the robot's move limit: a wait that
-// runs out, a lost link or another stop ends it as failed.
+// runs out ends it as succeeded, a lost link or another stop as failed.
 #pragma once
 
 #include "app/robot/robot_machines.h"

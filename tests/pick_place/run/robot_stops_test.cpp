@@ -209,19 +209,14 @@ TEST_F(RobotStops, ABatchChosenAgainIniOrRgoMidMoveEndsTheWaitAsFailedAndStopsTh
 }
 
 TEST_F(RobotStops, TheGenericEjectEndsWhenTheRobotsMoveLimitRunsOut) {
-  struct Case {
-    const char* online;
-    int error;
-    const char* shown;
-    int status;  // the run state after it
-  } cases[] = {{"On", 1, "Eject Failed No Answer From Robot", 2},
-               {"Simulate", 0, "", 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.online);
+  // A successful link reset and the robot's bounded wait are a successful
+  // eject, online as offline: the mark is cleared, the run goes on.
+  for (const char* online : {"On", "Simulate"}) {
+    SCOPED_TRACE(online);
     SimulatedRobot robot(pair.b(), "Adept");
-    start(Cell::generic, c.online);
+    start(Cell::generic, online);
     press_on(Cell::generic, 2);
-    if (std::string(c.online) == "On") reset_confirmed();
+    if (std::string(online) == "On") reset_confirmed();
     else reset_offline();
     ASSERT_EQ(xgeneric_dog.dog.stop, 1);
     show_info_line("");
@@ -231,12 +226,43 @@ TEST_F(RobotStops, TheGenericEjectEndsWhenTheRobotsMoveLimitRunsOut) {
     advance(1000);
     tick();
     EXPECT_EQ(xgeneric_dog.dog.active, 0);
-    EXPECT_EQ(xgeneric_dog.dog.error, c.error);
-    EXPECT_EQ(shown(), c.shown);
-    EXPECT_EQ(generic_status, c.status);
-    if (c.error) {
-      EXPECT_EQ(dogs_row(&xgeneric_dog.dog), std::make_pair(std::string("XGENERIC X"), std::string("ERR ")));
+    EXPECT_EQ(xgeneric_dog.dog.error, 0);
+    EXPECT_EQ(xgeneric_dog.dog.stop, 0) << "the mark is cleared";
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(generic_status, 1) << "the run goes on";
+    EXPECT_EQ(dogs_row(&xgeneric_dog.dog), std::make_pair(std::string("XGENERIC X"), std::string("")));
+    stopwatch(1);
+  }
+}
+
+TEST_F(RobotStops, ALostLinkOrAStopDuringTheGenericEjectsWaitStillFailsIt) {
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {{"a stop of the program's own", "Robot Stopped"}, {"the line pulled", "Robot Serial Link Lost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto robot = std::make_unique<SimulatedRobot>(pair.b(), "Adept");
+    start(Cell::generic);
+    press_on(Cell::generic, 2);
+    reset_confirmed();
+    ASSERT_EQ(xgeneric_dog.dog.stop, 1);
+    show_info_line("");
+    if (std::string(c.why) == "Robot Stopped") {
+      send_robot_command_plain(ROBOT_CMD_STOP);
+    } else {
+      pair.cut();
+      robot.reset();
     }
+    const int after = shown_after(failure(Work::eject, c.why));
+    EXPECT_NE(after, -1) << shown();
+    EXPECT_LT(after, robot_reply_limit_ms()) << "ended at once, not by a limit";
+    EXPECT_EQ(xgeneric_dog.dog.active, 0);
+    EXPECT_EQ(xgeneric_dog.dog.error, 1);
+    EXPECT_EQ(generic_status, 2) << "the run stopped";
+    // The line is back for whatever comes next.
+    robot.reset();
+    ASSERT_TRUE(pair.remake());
     stopwatch(1);
   }
 }
