@@ -122,6 +122,12 @@ long move_step(sDog* d) {
       case MV_SEND:
         robot_trace("PSEND", 1);
         send_robot_position(m->move_kind + ROBOT_CMD_MOVE_BASE, m->destination);
+        // A cell that is not online writes nothing on the link, so no robot
+        // answers: the move ends at once, without error.
+        if (!setup_online()) {
+          d->step = MV_END;
+          break;
+        }
         robot_machine_sent_move(m);
         d->step = MV_WAIT;
         break;

@@ -120,6 +120,30 @@ TEST_F(Machines, AMoveWithoutAnswerEndsInTheErrorState) {
   EXPECT_TRUE(traced("Move 4 error "));
 }
 
+TEST_F(Machines, AMoveInACellThatIsNotOnlineSendsNothingAndEndsAtOnceWithoutError) {
+  // The link writes nothing when the set-up is not online, so no robot can
+  // answer: the move waits for nothing and shows no failure.
+  PtyPeer peer(pair.b());
+  for (const char* make : {"Adept", "Toshiba", "Staubli_V2"}) {
+    for (const char* online : {"Simulate", "Off"}) {
+      SCOPED_TRACE(std::string(make) + " " + online);
+      make_robot(make);
+      set_setup(SETUP_FIELD_ONLINE, online);
+      traces.clear();
+      ASSERT_EQ(move_robot(sMatrix{}, matrix_make_transform_from_coords("L", 1, 2, 3, 0, 0, 0), MOVE_TO_LOCATION), 1);
+      update_dog_fn();
+      EXPECT_EQ(move_machine.dog.active, 0) << "ended in its first pass";
+      EXPECT_EQ(move_machine.dog.error, 0);
+      EXPECT_TRUE(traced("Move 3 END "));
+      EXPECT_FALSE(traced("Move 2 MOVE POS Wait  ")) << "waited for a reply";
+      EXPECT_TRUE(std::none_of(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.rfind("Flashing Robot Move Failed", 0) == 0;
+      }));
+      EXPECT_EQ(peer.line(100), "") << "something went out";
+    }
+  }
+}
+
 TEST_F(Machines, AMotomanMoveWritesPAndDVariablesWithoutSerialTraffic) {
   PtyPeer peer(pair.b());
   make_robot("Motoman");
