@@ -528,6 +528,9 @@ void reset_robot_serial_link() {
   burst_started = 0;
   burst_resends = 0;
   robot_link_free = 1;
+  // A robot of another make talks over its driver and has no message link:
+  // there is no port to open, and its link is not lost for want of one.
+  if (!robot0_is_serial_make()) return;
   if (!open_port_if_closed()) link_lost("Port Not Open");
   // What the robot may still carry out is stopped, never forgotten: the
   // records of the lines sent and the replies owed stay.

@@ -357,6 +357,28 @@ TEST_F(SerialLink, TheLinkKnowsWhenItsPortIsReallyOpenAndOpensItAgain) {
   EXPECT_EQ(std::atoi(again.line().c_str()), 1061);
 }
 
+TEST_F(SerialLink, AResetForARobotWithoutAMessageLinkOpensNoPortAndMarksNothingLost) {
+  // A Motoman talks over its driver: it has no serial line of its own.
+  serial_port_close(&robot_serial_ports[0]);
+  robot_serial_ports[0] = serial_port_rec{};
+  make_robot("Motoman");
+  str_set(robot_replies[5].text, "OLD REPLY", ROBOT_LINE_SIZE);
+  robot_link_free = 0;
+  traces.clear();
+  comm_states.clear();
+  const int losses = robot_link_losses();
+  reset_robot_serial_link();
+  EXPECT_EQ(robot_replies[5].text[0], 0) << "the reply store is emptied";
+  EXPECT_EQ(robot_link_free, 1);
+  EXPECT_FALSE(robot_serial_link_open());
+  EXPECT_EQ(comm_states, (std::vector<std::pair<int, int>>{})) << "the robot's link was shown lost";
+  EXPECT_EQ(robot_link_losses(), losses);
+  EXPECT_FALSE(traced("Robot Serial Link Lost Port Not Open"));
+  std::ifstream log(cell_folder + "/logs/log.txt");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("Robot Serial Link Lost"), std::string::npos) << logged;
+}
+
 TEST_F(SerialLink, AResetStopsAMoveUnderWayAndForgetsNothingOfIt) {
   struct Case {
     const char* name;

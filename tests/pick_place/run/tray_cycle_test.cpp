@@ -9,6 +9,8 @@
 
 #include "app/pick_place/pp_start.h"
 #include "app/robot/robot_serial_link.h"
+#include "app/shell/event_log.h"
+#include "shared/variables.h"
 #include "tests/pick_place/run/robot_cycle.h"
 #include "tests/pick_place/run/tray_cell.h"
 
@@ -20,7 +22,15 @@ namespace {
 
 using namespace tray_test;
 
-class TrayCycle : public RobotCycle {};
+class TrayCycle : public RobotCycle {
+ protected:
+  static double variable(const char* name) {
+    double value = -1;
+    get_variable(name, 0, &value);
+    return value;
+  }
+  static std::string event_log() { return app_setup_test::read_file(log_file_path(0)); }
+};
 
 TEST_F(TrayCycle, ChooseInitialiseHomeAndStopThroughTheControls) {
   ASSERT_TRUE(link.start());
@@ -46,6 +56,11 @@ TEST_F(TrayCycle, ChooseInitialiseHomeAndStopThroughTheControls) {
   const double after = sys_time_ms();
   EXPECT_EQ(robot_replies[5].text[0], 0);
   EXPECT_EQ(robot_link_free, 1);
+  // A Motoman has no serial message link: resetting it marks nothing lost.
+  EXPECT_EQ(robot_comm_state[0], 1);
+  EXPECT_EQ(variable("Communication_Robot"), 1);
+  EXPECT_EQ(variable("Robot_Com_Alarm"), 0) << "the robot's link alarm was raised";
+  EXPECT_EQ(event_log().find("Robot Serial Link Lost"), std::string::npos) << event_log();
   EXPECT_EQ(tray_start_mode[0], 1);
   EXPECT_EQ(tray_look(0).caption, "STOP");
   EXPECT_EQ(tray_look(0).colour, clYellow);
