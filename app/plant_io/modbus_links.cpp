@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -71,9 +72,24 @@ bool is_plant_plc(modbus_link* link) {
 
 namespace {
 
+int image_count(modbus_link* link) { return link->port.regs.nwords; }
+
+// After a write of the registers first .. first + count - 1: the device
+// holds the image's values when the write succeeded, and nothing known of
+// ours when it failed.
+void note_write(modbus_link* link, int first, int count, bool accepted) {
+  if (!link->accepted || !link->port.regs.words) return;
+  const int n = std::min(link->name_count, image_count(link));
+  for (int i = std::max(first, 0); i < first + count && i < n; i++)
+    link->accepted[i] = accepted ? link->port.regs.words[i] : -1;
+}
+
 // Opens the link's port to its Ethernet item's address; the item's
-// "Ethernet_Port:" when it names one, else the Modbus port 502.
+// "Ethernet_Port:" when it names one, else the Modbus port 502. A device
+// (re)connected holds none of the values written before: every write block
+// goes out again at the next poll.
 int open_port(modbus_link* link) {
+  if (link->accepted) std::fill(link->accepted, link->accepted + link->name_count, -1);
   const char* ip = item_field_value(link->ethernet, ETHERNET_IP);
   int port = atoi(item_field_value(link->ethernet, ETHERNET_PORT));
   if (port <= 0) return link->port.Open_Port(ip);
@@ -83,8 +99,6 @@ int open_port(modbus_link* link) {
   if (link->port.timeout == 0) link->port.timeout = 1000;
   return link->port.Com_Open();
 }
-
-int image_count(modbus_link* link) { return link->port.regs.nwords; }
 
 // "Misc_Vars" under the working folder.
 void misc_vars_folder(char* out, int size) {
@@ -209,10 +223,13 @@ int read_register_block(modbus_link* link, int from, int length) {
   return 0;
 }
 
+// Each part the device accepted is noted as written; a part that failed,
+// and those after it, as not written, so the block goes out again.
 int write_register_block(modbus_link* link, int from, int length) {
   for (int done = 0; done < length; done += MODBUS_MAX_WRITE) {
     const int part = length - done < MODBUS_MAX_WRITE ? length - done : MODBUS_MAX_WRITE;
     const int r = link->port.write_regs(UNIT, from + done, part);
+    note_write(link, from + done, r == 0 ? part : length - done, r == 0);
     if (r != 0) return r;
   }
   return 0;
@@ -248,7 +265,7 @@ int update_modbus_links() {
         if (frequency != 0 && modbus_cycle % frequency != 0) continue;
         if (read_register_block(link, from, length) == 0 && is_plant_plc(link))
           hook_call(modbus_plc_hooks.registers_read, "registers_read", i, bline_cell(row, REG_BLOCK_ID), from, length);
-      } else if (modbus_range_changed(link, from, length)) {
+      } else if (modbus_write_due(link, from, length)) {
         write_register_block(link, from, length);
       }
     }
@@ -332,12 +349,27 @@ void remember_modbus_registers(modbus_link* link) {
   std::memcpy(link->previous, link->port.regs.words, n * sizeof(uint16_t));
 }
 
+namespace {
+
+// Whether first .. first + count - 1 lies inside the names and the image.
+bool range_inside(modbus_link* link, int first, int count) {
+  const int last = first + count - 1;
+  return count > 0 && first >= 0 && last < link->name_count && last < image_count(link);
+}
+
+}  // namespace
+
 bool modbus_range_changed(modbus_link* link, int first, int count) {
-  if (!link || !link->previous || !link->port.regs.words || count <= 0) return false;
-  int last = first + count - 1;
-  if (first < 0 || last >= link->name_count || last >= image_count(link)) return false;
-  for (int i = first; i <= last; i++)
+  if (!link || !link->previous || !link->port.regs.words || !range_inside(link, first, count)) return false;
+  for (int i = first; i < first + count; i++)
     if (link->port.regs.words[i] != link->previous[i]) return true;
+  return false;
+}
+
+bool modbus_write_due(modbus_link* link, int first, int count) {
+  if (!link || !link->accepted || !link->port.regs.words || !range_inside(link, first, count)) return false;
+  for (int i = first; i < first + count; i++)
+    if (link->accepted[i] != link->port.regs.words[i]) return true;
   return false;
 }
 
@@ -370,9 +402,12 @@ void size_modbus_register_names(modbus_link* link, int count, int width) {
   delete[] link->names;
   delete[] link->marks;
   delete[] link->previous;
+  delete[] link->accepted;
   link->names = new char[static_cast<size_t>(count) * width]();
   link->marks = new int[count]();
   link->previous = new uint16_t[count]();
+  link->accepted = new int32_t[count];
+  std::fill(link->accepted, link->accepted + count, -1);
   link->name_count = count;
   link->name_width = width;
 }
@@ -387,11 +422,13 @@ void reset_modbus_links() {
     delete[] link.names;
     delete[] link.marks;
     delete[] link.previous;
+    delete[] link.accepted;
     link.item = nullptr;
     link.ethernet = nullptr;
     link.names = nullptr;
     link.marks = nullptr;
     link.previous = nullptr;
+    link.accepted = nullptr;
     link.name_count = link.name_width = 0;
     link.pending_write = link.active = link.was_connected = link.lost_logged = 0;
     link.down_since = 0;

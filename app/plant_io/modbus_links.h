@@ -1,7 +1,8 @@
 // Polling of the application's Modbus TCP devices: one link per row of the
 // application's "Modbus:" table, opened at start-up; the task
 // "pr_update_mod" reads register blocks at their frequency and writes write
-// blocks when their registers changed; a link that is down is reopened;
+// blocks until the device holds what the image holds; a link that is down
+// is reopened;
 // display names and read/write marks per register; the register list file;
 // the "Show_mod" tab with the first device's registers.
 #pragma once
@@ -54,6 +55,10 @@ struct modbus_link {
   char* names = nullptr;
   int* marks = nullptr;
   uint16_t* previous = nullptr;
+  // Per register the value the device last accepted from a write, or -1
+  // when it holds none of ours: nothing written since the link was opened,
+  // or the last write of the register failed.
+  int32_t* accepted = nullptr;
   int name_count = 0;
   int name_width = 0;
 };
@@ -87,6 +92,10 @@ int save_modbus_register_list(modbus_link* link);
 int load_modbus_register_list(modbus_link* link);
 void remember_modbus_registers(modbus_link* link);
 bool modbus_range_changed(modbus_link* link, int first, int count);
+// Whether a register of first .. first + count - 1 holds in the image what
+// the device has not accepted from a write since the link was opened; false
+// when either end lies outside the names or the image.
+bool modbus_write_due(modbus_link* link, int first, int count);
 bool modbus_register_changed(modbus_link* link, int index);
 void set_modbus_register_name(modbus_link* link, int index, const char* text);
 const char* modbus_register_name(modbus_link* link, int index);

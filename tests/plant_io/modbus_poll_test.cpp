@@ -1,7 +1,8 @@
 // The Modbus polling of the demo's application against a libmodbus device on
 // 127.0.0.1 in a child process: read blocks land in the register image, a
 // changed write block is written once, and after the device is killed and
-// started again the polling resumes by itself.
+// started again the polling resumes by itself; a write block goes out again
+// until the device accepted it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,7 +73,7 @@ TEST_F(ModbusPolling, ReadBlocksLandInTheImageAndAChangedWriteBlockIsWrittenOnce
   ASSERT_TRUE(link->port.open);
   requests();
   update_modbus_links();
-  EXPECT_EQ(requests(), 1);  // the read block only
+  EXPECT_EQ(requests(), 2);  // the read block, and the write block the device was never given
   for (int i = 0; i < 4; i++) EXPECT_EQ(link->port.regs.words[i], 1000 + i);
   EXPECT_EQ(link->marks[0], 1);
   EXPECT_EQ(link->marks[11], 2);
@@ -87,6 +88,94 @@ TEST_F(ModbusPolling, ReadBlocksLandInTheImageAndAChangedWriteBlockIsWrittenOnce
   EXPECT_EQ(requests(), 1);  // unchanged: not written again
 }
 
+// A write block goes out until the device accepted what the image holds:
+// after what happened to the device meanwhile, the polling gives it the
+// block's values, and once it holds them the block is not written again.
+enum class Meanwhile {
+  AwayWhileTheBlockChanged,  // the cell changed the block while the device was away
+  Restarted,                 // the device restarted with its registers cleared
+  WriteUnanswered,           // the device took the write and never answered it
+  StartedWithTheFilesValue,  // the cell started with the value of its register list file
+};
+struct WriteCase {
+  const char* name;
+  Meanwhile meanwhile;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ModbusWriteBlocks : public ModbusPolling, public ::testing::WithParamInterface<WriteCase> {
+ protected:
+  void TearDown() override { modbus_reopen_ms = MODBUS_REOPEN_MS; }
+  // Polls until the device holds the value in the write block's register.
+  bool polled_until_written(uint16_t value) {
+    const double until = sys_time_ms() + 5000;
+    while (device.shared->holding[WRITTEN] != value && sys_time_ms() < until) {
+      sys_delay_ms(20);
+      update_modbus_links();
+    }
+    return device.shared->holding[WRITTEN] == value;
+  }
+  static constexpr int WRITTEN = 11;  // in the write block "Commands", 10 and 11
+  static constexpr uint16_t VALUE = 4242;
+};
+
+TEST_P(ModbusWriteBlocks, TheBlockGoesOutUntilTheDeviceAcceptedIt) {
+  const Meanwhile meanwhile = GetParam().meanwhile;
+  if (meanwhile == Meanwhile::StartedWithTheFilesValue) {
+    fs::create_directories(demo.root / "bin" / "Misc_Vars");
+    std::ofstream(demo.root / "bin" / "Misc_Vars" / "Plant_PLC Registers.txt")
+        << "Register:" << WRITTEN << ":<>:" << VALUE << "\n";
+  }
+  start();
+  ASSERT_TRUE(link->port.open);
+  modbus_reopen_ms = 100;
+  const int port = device.port();
+  switch (meanwhile) {
+    case Meanwhile::AwayWhileTheBlockChanged: {
+      update_modbus_links();
+      device.stop();
+      const double until = sys_time_ms() + 3000;
+      while (link->port.open && sys_time_ms() < until) update_modbus_links();
+      ASSERT_FALSE(link->port.open);
+      link->port.regs.words[WRITTEN] = VALUE;
+      update_modbus_links();
+      ASSERT_TRUE(device.start_tcp(port));
+      break;
+    }
+    case Meanwhile::Restarted:
+      link->port.regs.words[WRITTEN] = VALUE;
+      update_modbus_links();
+      ASSERT_EQ(device.shared->holding[WRITTEN], VALUE);
+      device.stop();
+      device.shared->holding[WRITTEN] = 0;
+      ASSERT_TRUE(device.start_tcp(port));
+      break;
+    case Meanwhile::WriteUnanswered:
+      update_modbus_links();
+      link->port.timeout = 100;
+      device.shared->behaviour = peer::STALL;
+      link->port.regs.words[WRITTEN] = VALUE;
+      update_modbus_links();
+      ASSERT_TRUE(link->port.open) << "a request not answered leaves the link up";
+      device.shared->behaviour = peer::ANSWER;
+      break;
+    case Meanwhile::StartedWithTheFilesValue:
+      ASSERT_EQ(link->port.regs.words[WRITTEN], VALUE);
+      break;
+  }
+  ASSERT_TRUE(polled_until_written(VALUE));
+  requests();
+  update_modbus_links();
+  EXPECT_EQ(requests(), 1) << "accepted: the read block only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModbusWriteBlocks,
+                         ::testing::Values(WriteCase{"AwayWhileTheBlockChanged", Meanwhile::AwayWhileTheBlockChanged},
+                                           WriteCase{"Restarted", Meanwhile::Restarted},
+                                           WriteCase{"WriteUnanswered", Meanwhile::WriteUnanswered},
+                                           WriteCase{"StartedWithTheFilesValue", Meanwhile::StartedWithTheFilesValue}),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ModbusPolling, ReadBlocksLongerThanOneRequestAreReadInParts) {
   for (int i = 0; i < 200; i++) device.shared->holding[i] = static_cast<uint16_t>(3000 + i);
   start("0", "300", "200");
@@ -100,12 +189,15 @@ TEST_F(ModbusPolling, ReadBlocksLongerThanOneRequestAreReadInParts) {
 TEST_F(ModbusPolling, ReadFrequencyThinsOutTheReads) {
   start("3");
   requests();
-  std::vector<int> read_on;
+  std::vector<int> per_cycle;
   for (int cycle = 1; cycle <= 9; cycle++) {
     update_modbus_links();
-    if (requests() > 0) read_on.push_back(modbus_cycle);
+    per_cycle.push_back(requests());
   }
-  EXPECT_EQ(read_on, (std::vector<int>{3, 6, 9}));
+  // A read every third cycle; the first also gives the device the write
+  // block it never had.
+  EXPECT_EQ(modbus_cycle, 9);
+  EXPECT_EQ(per_cycle, (std::vector<int>{1, 0, 1, 0, 0, 1, 0, 0, 1}));
 }
 
 TEST_F(ModbusPolling, PollingResumesAfterTheDeviceIsKilledAndStartedAgain) {

@@ -483,6 +483,41 @@ TEST_F(CellRoad, PlcKilledAndRestartedResumesPolling) {
   EXPECT_EQ(barcodes("SCAN_IN"), expected_barcodes(1, 2));
 }
 
+// The PLC comes up after the cell: once it is there it holds what the cell
+// writes, the product and elevator texts of the demo's lines (blanks while
+// no line runs) and "OK to Run" among them, though the cell wrote them into
+// its image while the PLC was away.
+class CellRoadPlcLater : public CellRoad {
+ protected:
+  bool started_in_set_up() const override { return false; }
+};
+
+TEST_F(CellRoadPlcLater, ThePlcStartedAfterTheCellGetsTheRegistersTheCellWrites) {
+  cell.plc.kill_now();
+  start();
+  ASSERT_TRUE(cell.tick_until([] { return modbus_cycle >= 2; }));
+  ASSERT_NE(front->icon_plc_connect, nullptr);
+  EXPECT_EQ(front->icon_plc_connect->Tag, 9) << "polled while the PLC is away";
+  ASSERT_TRUE(cell.start_plc());
+  const int poll_ticks = modbus_poll_period() / LOOP_INTERVAL_MS + 2;
+  ASSERT_TRUE(cell.tick_until([] { return front->icon_plc_connect->Tag == 8; }, 2 * poll_ticks)) << "reopened";
+  const int lines = pall_lines_hooks.line_count ? pall_lines_hooks.line_count() : 0;
+  ASSERT_GE(lines, 1);
+  std::string held;
+  const bool blanks = cell.tick_until([&] {
+    held.clear();
+    bool all = true;
+    for (int r = PRODUCT_TEXT; r < PRODUCT_TEXT + 6 * lines; r++) {
+      const int v = cell.plc_register(r);
+      held += " " + std::to_string(v);
+      all = all && v == 0x2020;
+    }
+    return all;
+  }, 2 * poll_ticks);
+  EXPECT_TRUE(blanks) << "registers " << PRODUCT_TEXT << " on:" << held;
+  EXPECT_EQ(cell.plc_register(0), 1) << "OK to Run";
+}
+
 // Closing the main window runs the exit functions: the robot links are
 // closed, box tracking writes its files, and the PLC is told the cell
 // stops ("OK to Run" 0).
