@@ -317,7 +317,11 @@ int read_selected_file(int, int line) {
           }
         }
       } else {
+        // As a choice in pattern mode does, the pattern names the line's
+        // product too: the PLC's product registers, the Show_Map tab and the
+        // cell map show the line's product name from the start.
         take_name(pall_line_dogs[line].pattern_name, text);
+        take_name(pall_line_dogs[line].product_name, text);
         refresh_line_pallette(text, line, 1);
       }
       show_box_text(line, LINE_BOX_PRODUCT, text);

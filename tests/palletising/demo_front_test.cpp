@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,7 @@
 #include "app/shell/lang_choice.h"
 #include "shared/lang_text.h"
 #include "app/palletising/robot_monitor.h"
+#include "app/palletising/show_map_tab.h"
 #include "app/shell/message_boxes.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/plant_io/plant_demo.h"
@@ -123,6 +125,38 @@ TEST(DemoFrontPage, EachLinesProductBoxKeepsItsProductWhenAnyListOpensAndCloses)
       EXPECT_EQ(shown_products(), running);
       EXPECT_EQ(line_column(line)->boxes[LINE_BOX_PRODUCT]->ItemIndex.get(), box->currentIndex());
     }
+}
+
+// The demo set to choose patterns, not products, started on lines whose
+// Selected.txt name a pattern each: the Show_Map tab's "Product" field of
+// each line names the line's pattern from the start, as after a choice.
+TEST(DemoFrontPage, InPatternModeTheShowMapNamesEachLinesRestoredPattern) {
+  plant_test::PlantDemo demo;
+  demo.edit_application("Use_Products_Selection: Yes", "Use_Products_Selection: No");
+  const std::string patterns[2] = {"Cartons_Paper", "Cartons_Plain"};
+  for (int line = 0; line < 2; line++)
+    std::ofstream(demo.root / "bin" / ("Line " + std::to_string(line) + " - Run Time Info") / "Selected.txt",
+                  std::ios::binary)
+        << patterns[line] << "\r\n3\r\n0\r\n";
+  demo.start(true);
+  for (int line = 0; line < 2; line++) ASSERT_STREQ(pall_line_dogs[line].pattern_name, patterns[line].c_str());
+  ASSERT_NE(show_map_screen.tab_sheet, nullptr);
+  front->Atabs->ActivePageIndex = show_map_screen.tab_sheet->PageIndex();
+  // The tab's first run fills it, each later run (its task's, a second on
+  // the main loop's clock) shows the lines' fields.
+  const int shown = std::max(show_map_runs + 1, 2);
+  for (int tick = 0; tick < 10 && show_map_runs < shown; tick++) {
+    front->Timer1->Interval = 1000;
+    front->Timer1Timer(front->Timer1);
+  }
+  ASSERT_GE(show_map_runs, shown) << "the tab's task ran";
+  // The demo's "Line_Information:" has two rows a line, "Product" first.
+  for (int line = 0; line < 2; line++) {
+    TControl* product = show_map_control(MAP_ROW_INFOS, 2 * line);
+    ASSERT_NE(product, nullptr) << line;
+    EXPECT_EQ(to_text(product->Caption), patterns[line]) << "line " << line + 1;
+  }
+  front->Atabs->ActivePageIndex = front_screens[0].page;
 }
 
 // A chart drawn at one scale across and up: as many pixels to a unit of its

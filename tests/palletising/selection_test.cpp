@@ -127,6 +127,29 @@ TEST(Selection, PatternModeWithoutBoxesWritesTheHandMadeFile) {
   EXPECT_STREQ(source_segments[0].title, "");
 }
 
+// The start-up read gives the line the names the choice gave it: in pattern
+// mode the pattern's name is the line's product name too.
+TEST(Selection, TheStartUpReadGivesTheLineTheNamesOfItsChoice) {
+  struct Case {
+    bool products;
+    const char* choice;
+    const char* product_name;
+    const char* pattern_name;
+  } cases[] = {{true, "Direct", "Direct", "PA"}, {false, "PB", "PB", "PB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    start_cell(selection_cell(c.products, false));
+    clear_lines();
+    ASSERT_EQ(select_line_product(1, c.choice), 0);
+    EXPECT_STREQ(pall_line_dogs[1].product_name, c.product_name) << "chosen";
+    EXPECT_STREQ(pall_line_dogs[1].pattern_name, c.pattern_name) << "chosen";
+    clear_lines();
+    EXPECT_EQ(read_selected_file(0, 1), 0);
+    EXPECT_STREQ(pall_line_dogs[1].product_name, c.product_name) << "read at start-up";
+    EXPECT_STREQ(pall_line_dogs[1].pattern_name, c.pattern_name) << "read at start-up";
+  }
+}
+
 TEST(Selection, CameraIndexOutsideTheTwoCamerasReadsAsZero) {
   Cell cell = selection_cell(false, false);
   cell.pall_app = {"Ask_Op_Camera: Yes"};
