@@ -129,7 +129,10 @@ void hook_external_selection() {
     sUser* item = get_pall_line(line);
     return item ? get_item_field_value(item, "Line_Title:", 0) : nullptr;
   });
-  hook(&h.select_line_product, +[](int line, const char* product) { return select_line_product(line, product); });
+  // The slave of the line's shadow takes the choice too, as it does from the
+  // line's product box: the initialisation that follows initialises the
+  // slave with its pattern of the moment.
+  hook(&h.select_line_product, +[](int line, const char* product) { return select_line_and_slave_product(line, product); });
   hook(&h.init_pall_line, +[](int line) { return init_pall_line(line); });
   hook(&h.set_line_active, +[](int line, int on) { set_line_active(line, on); });
   hook(&h.show_line_info_text, +[](int line, const char* text) { show_line_info_text(line, text); });

@@ -227,14 +227,19 @@ int select_line_product(int line, const char* name) {
 }
 
 int select_line_product_and_slave(const char* name, int line) {
-  select_line_product(line, name);
+  select_line_and_slave_product(line, name);
+  return 0;
+}
+
+int select_line_and_slave_product(int line, const char* name) {
+  const int result = select_line_product(line, name);
   int slave = 0;
   if (find_shadow_slave(line, &slave)) {
     tracef("%s =%d", "slave_li2", slave);
     tracef("%s =%d", "slave_li2", slave);
     select_line_product(slave, name);
   }
-  return 0;
+  return result;
 }
 
 int write_selected_file(sUser* item, int line, int mode) {

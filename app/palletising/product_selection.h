@@ -39,6 +39,10 @@ const char* line_box_text(int line, int box);
 int select_line_product(int line, const char* name);
 // The line's choice, then the same for its shadow slave. Always 0.
 int select_line_product_and_slave(const char* name, int line);
+// The same, with the line's own result (as select_line_product): the
+// choice of the external product-selection link, which initialises the
+// line and its slave next and must know whether the line's choice held.
+int select_line_and_slave_product(int line, const char* name);
 // Writes Selected.txt of the line for the item's name; 1, or 0 when the
 // file could not be written (traced and shown on the message line).
 // Also known as `save_line_selection`.

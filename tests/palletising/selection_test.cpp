@@ -10,6 +10,7 @@
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/product_selection.h"
+#include "app/plant_io/pall_work_hooks.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
 #include "tests/palletising/pall_cell.h"
@@ -241,7 +242,8 @@ TEST(Selection, ProductVariablesFromPatternAndProduct) {
   }
 }
 
-TEST(Selection, TheSlaveOfAShadowFollowsItsMaster) {
+// Three lines, the third a shadow slave of the first, in pattern mode.
+void start_shadow_cell() {
   Cell cell = selection_cell(false, false);
   cell.line_robots = {"A", "A", "B"};
   cell.pall_app = {"Diversion: D"};
@@ -249,11 +251,43 @@ TEST(Selection, TheSlaveOfAShadowFollowsItsMaster) {
   start_cell(cell);
   ASSERT_STREQ(pall_switch_item.Name, "D");
   clear_lines();
+}
+
+TEST(Selection, TheSlaveOfAShadowFollowsItsMaster) {
+  start_shadow_cell();
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(select_line_product_and_slave("PB", 0), 0);
   EXPECT_STREQ(pall_line_dogs[0].pattern_name, "PB");
   EXPECT_STREQ(pall_line_dogs[2].pattern_name, "PB");
   EXPECT_STREQ(pall_line_dogs[1].pattern_name, "");
   EXPECT_TRUE(pall_test::traced("slave_li2 =2"));
+}
+
+// The external product-selection link chooses through the palletising
+// module's hook: the slave of the line's shadow, running a pattern of its
+// own, takes the master's new choice, so the initialisation that follows
+// gives both robots the same pattern. A choice that does not exist changes
+// neither line and fails.
+TEST(Selection, TheSlaveOfAShadowFollowsTheExternalLinksChoice) {
+  start_shadow_cell();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(pall_work_hooks.select_line_product, nullptr);
+  ASSERT_EQ(select_line_product(2, "PA"), 0) << "the slave's old pattern";
+  struct Case {
+    const char* choice;
+    int result;
+    const char* lines_pattern;
+  } cases[] = {{"PB", 0, "PB"}, {"NoSuchPattern", -1, "PB"}, {"PA", 0, "PA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    EXPECT_EQ(pall_work_hooks.select_line_product(0, c.choice), c.result);
+    for (int line : {0, 2}) {
+      EXPECT_STREQ(pall_line_dogs[line].product_name, c.lines_pattern) << "line " << line;
+      EXPECT_STREQ(pall_line_dogs[line].pattern_name, c.lines_pattern) << "line " << line;
+      EXPECT_EQ(selected_file(line).substr(0, selected_file(line).find('\r')), c.lines_pattern) << "line " << line;
+    }
+    EXPECT_STREQ(pall_line_dogs[1].pattern_name, "") << "not a slave of line 1";
+  }
 }
 
 }  // namespace

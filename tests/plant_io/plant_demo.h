@@ -93,12 +93,14 @@ inline const std::vector<std::string> NAME_COLUMNS = {"Name.", "Wild.", "Units."
 // counts and pallets, its robots' network images and read counts; the
 // module allocates it at its first start and zero-fills it only then), the
 // production records waiting for the day file, the robots' counters last
-// booked (read from the installation's file only when it has one). A later
-// start would take those counts as its robot's news or book them into its
-// own day file (the lines' adjusted copies of their patterns go with
-// forget_start_before).
+// booked (read from the installation's file only when it has one), the
+// lines' selection records. A later start would take those counts as its
+// robot's news or book them into its own day file, and show the source
+// title a diversion of the start before gave a line (the lines' adjusted
+// copies of their patterns go with forget_start_before).
 inline void forget_pall_run() {
   if (pall_work) std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
+  std::fill(std::begin(source_segments), std::end(source_segments), sSource_Segment{});
   while (num_in_buffer(&pending_production) > 0) get_from_buffer(&pending_production);
   pending_flush_time = 0;
   std::fill(std::begin(robot_line_counters), std::end(robot_line_counters), sLine_Counters{});

@@ -610,8 +610,11 @@ class CellRoadExternal : public CellRoad {
                         .field("Serial:", "Selection_Line")
                         .done());
     cell.demo.write("Serials/Selection_Line.txt", plant_test::serial_item("Selection_Line", SELECTION_PORT));
+    prepare();
     start();
   }
+  // Changes of a case's own to the copy, before the program starts on it.
+  virtual void prepare() {}
   void TearDown() override {
     close_external_selection_port();
     external_program_active = 0;
@@ -634,6 +637,13 @@ class CellRoadExternal : public CellRoad {
     std::snprintf(check, sizeof check, "%02X", sum & 0xFF);
     return field + check + "\r";
   }
+  // The operator switches the external selection on.
+  static void switch_external_selection_on() {
+    TControl* on_off = external_panel_control(0);
+    ASSERT_NE(on_off, nullptr);
+    QTest::mouseClick(on_off->widget(), Qt::LeftButton);
+    ASSERT_EQ(external_program_active, 1);
+  }
   static TControl* external_panel_control(int row) {
     for (int i = 0; i < front_screen_count; i++) {
       const sFront_Screen& f = front_screens[i];
@@ -655,11 +665,7 @@ TEST_F(CellRoadExternal, ATelegramChoosesTheProductAndDownloadsTheLine) {
   ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
   ASSERT_STREQ(pall_line_dogs[0].product_name, PRODUCT);
 
-  // The operator switches the external selection on.
-  TControl* on_off = external_panel_control(0);
-  ASSERT_NE(on_off, nullptr);
-  QTest::mouseClick(on_off->widget(), Qt::LeftButton);
-  ASSERT_EQ(external_program_active, 1);
+  ASSERT_NO_FATAL_FAILURE(switch_external_selection_on());
 
   const char* const next = "Cartons_White";
   sender.send(telegram(next));
@@ -685,6 +691,61 @@ TEST_F(CellRoadExternal, ATelegramChoosesTheProductAndDownloadsTheLine) {
   make_run_time_info_dir(folder, 0);
   EXPECT_EQ(cell.robot_job("KV0"), file_text(fs::path(folder) / "KV0.JBI")) << "the job generated again, on the robot";
   ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 400)) << "the line runs on";
+}
+
+// The demo's second line set as the shadow slave of the first: the
+// telegram's product for the first line is the second's too (its product,
+// its pattern by the product's rule, its Selected.txt, its "Product" field
+// on the Show_Map tab), so the initialisation that follows gives both
+// lines' jobs the same pattern, as after the operator's choice on the
+// front page that starts the case.
+class CellRoadExternalShadow : public CellRoadExternal {
+ protected:
+  void prepare() override {
+    set_line(cell.demo.app() / "One_Pall_Apps" / "Demo_Pall_App.txt", "Diversion:", "Diversion: Shadow");
+    cell.demo.write("Pall_Switchs/Shadow.txt",
+                    plant_test::Item("Shadow")
+                        .table("Shadows", {"Slave_Li.", "Master_Li.", "Thing."}, {{"(1) Line_2", "(0) Line_1", "2, Product"}})
+                        .done());
+  }
+  static std::string selected_choice(int line) {
+    char path[TEXT_SIZE];
+    make_selected_file_name(path, line);
+    const std::string text = file_text(path);
+    return text.substr(0, text.find('\r'));
+  }
+};
+
+TEST_F(CellRoadExternalShadow, ATelegramsProductForTheMasterIsItsShadowSlavesToo) {
+  ASSERT_NO_FATAL_FAILURE(line_running());
+  ASSERT_TRUE(ext_selection_link.port.open) << "the selection line is open";
+  ASSERT_STREQ(pall_switch_item.Name, "Shadow");
+  // By the product's rule the second line runs the paper pattern.
+  EXPECT_STREQ(pall_line_dogs[1].product_name, PRODUCT);
+  EXPECT_STREQ(pall_line_dogs[1].pattern_name, "Cartons_Paper");
+  ASSERT_NO_FATAL_FAILURE(switch_external_selection_on());
+
+  const char* const next = "Cartons_White";
+  sender.send(telegram(next));
+  ASSERT_TRUE(cell.tick_paced_until([] { return ext_selection_link.requests[0].downloaded; }, 40000))
+      << "handed over";
+  EXPECT_TRUE(ext_selection_link.requests[0].download_ok);
+  for (int line = 0; line < 2; line++) {
+    SCOPED_TRACE(line + 1);
+    EXPECT_STREQ(pall_line_dogs[line].product_name, next);
+    EXPECT_STREQ(pall_line_dogs[line].pattern_name, "Cartons_Plain");
+    EXPECT_STREQ(pall_line_patterns[line].Name, "Cartons_Plain") << "the working copy the job is made of";
+    EXPECT_EQ(selected_choice(line), next);
+  }
+  ASSERT_NE(show_map_screen.tab_sheet, nullptr);
+  front->Atabs->ActivePageIndex = show_map_screen.tab_sheet->PageIndex();
+  // The tab's first run fills it, each later run shows the lines' fields.
+  const int shown = std::max(show_map_runs + 1, 2);
+  ASSERT_TRUE(cell.tick_until([shown] { return show_map_runs >= shown; }, 5, 1000)) << "the tab's task ran";
+  // The demo's "Line_Information:" has two rows a line, "Product" first.
+  ASSERT_NE(show_map_control(MAP_ROW_INFOS, 2), nullptr);
+  EXPECT_EQ(show_map_control(MAP_ROW_INFOS, 2)->Caption.get().utf8(), next) << "the second line's product";
+  front->Atabs->ActivePageIndex = 0;
 }
 
 // The program's end as its peers see it: closing the main window runs the
