@@ -296,6 +296,11 @@ int grab_camera_frame(int camera, const int32_t* region) {
 }
 
 int copy_camera_frame(int camera, unsigned char* destination) {
+  const size_t shared = static_cast<size_t>(camera_frame_width) * camera_frame_height * camera_frame_bytes;
+  return copy_camera_frame_into(camera, destination, shared);
+}
+
+int copy_camera_frame_into(int camera, unsigned char* destination, size_t room) {
   if (!vision_on() || camera_type() != CAMERA_UEYE || !slot_ok(camera)) return -1;
   const char* memory = ueye_image_mem[camera][0];
   // Nothing copied is a failure: the caller would analyse a picture it
@@ -305,13 +310,17 @@ int copy_camera_frame(int camera, unsigned char* destination) {
     tracef("%s =%d", "No New Picture Camera", camera);
     return -1;
   }
-  // The destination holds the shared frame size; the memory holds this
-  // camera's own frame: never more than either.
+  // Never more than the destination's room, this camera's own frame or its
+  // memory. A frame cut short is no picture either: the rest of the
+  // destination would still hold the picture before.
   const sCamera_Frame_Size& own = camera_frame_sizes[camera];
-  const size_t shared = static_cast<size_t>(camera_frame_width) * camera_frame_height * camera_frame_bytes;
   const size_t mine = static_cast<size_t>(own.width) * own.height * own.bytes;
   const size_t allocated = static_cast<size_t>(ueye_slot_pitch[camera]) * ueye_slot_height[camera];
-  const size_t n = std::min({shared, mine, allocated});
+  const size_t n = std::min({room, mine, allocated});
+  if (n < mine) {
+    tracef("%s =%d", "Picture Cut Short Camera", camera);
+    return -1;
+  }
   if (n != 0) std::memcpy(destination, memory, n);
   return 0;
 }

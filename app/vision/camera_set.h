@@ -6,6 +6,7 @@
 // "Use_Vision:" is exactly "Yes" (trailing blanks allowed).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/palletising/mezure_data.h"
@@ -60,9 +61,14 @@ int camera_live_video(int camera, int on);
 // region: top row, left column, height, width in sensor pixels, or null.
 int grab_camera_frame(int camera, const int32_t* region);
 // 0 when the camera's frame was copied; -1 when vision is off, the camera is
-// no uEye camera, or there is no destination or no frame memory.
+// no uEye camera, there is no destination or no frame memory, or the
+// destination (made for the shared frame size) cannot hold the camera's
+// whole frame.
 // Also known as `copy_camera_picture`.
 int copy_camera_frame(int camera, unsigned char* destination);
+// The same into a destination of room bytes (made for this camera's own
+// frame, whichever camera was set up last).
+int copy_camera_frame_into(int camera, unsigned char* destination, size_t room);
 int camera_paint_frame(TBitmap* bitmap, int camera, int grab_first);
 // 0 when a picture was saved at path (900 characters), -1 when the camera
 // choice was cancelled (path untouched), 1 when the grab or the save failed

@@ -356,6 +356,29 @@ TEST_F(Mezure, ABroughtPictureTakesItsOwnCamerasFrame) {
   EXPECT_EQ(bring_camera_picture(10), -1);
 }
 
+// The larger camera set up first: the shared frame size is the smaller
+// one's, and the larger camera's picture is still its whole frame.
+TEST_F(Mezure, ABroughtPictureIsItsCamerasWholeFrameWhicheverWasSetUpLast) {
+  start({measuring("K0", 1), measuring("K1", 2)});
+  draw(0, 220, 64, 48);
+  draw(1, 40, 16, 8);
+  tick();
+  ASSERT_EQ(camera_chart_ready, 1);
+  ASSERT_EQ(camera_frame_width * camera_frame_height, 16 * 8) << "camera 1 was set up last";
+  // The picture held before is camera 1's dark one: none of it may stay.
+  ASSERT_EQ(bring_camera_picture(1), 0);
+  ASSERT_EQ(bring_camera_picture(0), 0);
+  EXPECT_EQ(mm_image.columns, 64);
+  EXPECT_EQ(mm_image.rows, 48);
+  EXPECT_EQ(std::memcmp(mm_image.own_pixels, ueye_image_mem[0][0], 64 * 48 * 3), 0);
+  EXPECT_GT(*picture_pixel(&mm_image, 60, 44), 200) << "camera 0's bright frame to its far corner";
+  // A destination of the shared size cannot hold camera 0's frame: no
+  // picture, rather than a part of one.
+  std::vector<unsigned char> shared(16 * 8 * 3, 0xAB);
+  EXPECT_EQ(copy_camera_frame(0, shared.data()), -1);
+  EXPECT_EQ(copy_camera_frame(1, shared.data()), 0);
+}
+
 void set_field(sUser* item, const std::string& key, const std::string& value) {
   for (int k = 0; k < item->params.count; k++)
     if (key == item->param_slots[k].key) {

@@ -265,5 +265,8 @@ int bring_camera_picture(int camera) {
   const sCamera_Frame_Size& own = camera_frame_sizes[camera];
   if (own.width <= 0 || own.height <= 0 || own.bytes <= 0) return -1;
   init_picture(&mm_image, PICTURE_OWNS_PIXELS | PICTURE_BOTTOM_UP, own.width, own.height, own.bytes);
-  return copy_camera_frame(camera, mm_image.own_pixels);
+  // The picture was made for this camera's frame, not the shared size of
+  // the camera set up last.
+  return copy_camera_frame_into(camera, mm_image.own_pixels,
+                                static_cast<size_t>(own.width) * own.height * own.bytes);
 }
