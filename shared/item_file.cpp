@@ -204,15 +204,8 @@ bool write_and_close(int fd, const std::string& text) {
   return (close(fd) == 0) && ok;
 }
 
-// Writes the text to a temporary file beside the file and renames it over
-// the file, so that a crash leaves the old file or the new one, never half of
-// either. The file that is replaced is the one the path leads to: a symbolic
-// link stays and its target gets the text. An existing file keeps its mode
-// (and, where allowed, its owner); a read-only file is not replaced. Where no
-// temporary file can be made beside it (a folder not writable, a file that
-// is), the file is rewritten in place.
-// 1 written, 0 the folder does not exist, -1 refused or failed (the old file
-// stays as it was).
+}  // namespace
+
 int replace_file(const std::string& folder, const std::string& path, const std::string& text) {
   static unsigned counter = 0;
   std::string target = path;
@@ -248,6 +241,8 @@ int replace_file(const std::string& folder, const std::string& path, const std::
   unlink(temporary.c_str());
   return -1;
 }
+
+namespace {
 
 Item_Kept_Key_FN item_kept_key = nullptr;
 

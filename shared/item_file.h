@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "shared/ondara_api.h"
 #include "shared/store_item.h"
@@ -38,6 +39,17 @@ ONDARA_API void note_item_file_read(const char* path, bool broken);
 ONDARA_API bool item_file_noted_broken(const char* path);
 using Broken_Item_Question_FN = int (*)(const char* path);
 ONDARA_API void set_broken_item_question(Broken_Item_Question_FN ask);
+
+// Writes the text to a temporary file beside the file and renames it over
+// the file, so that a crash leaves the old file or the new one, never half of
+// either. The file that is replaced is the one the path leads to: a symbolic
+// link stays and its target gets the text. An existing file keeps its mode
+// (and, where allowed, its owner); a read-only file is not replaced. Where no
+// temporary file can be made beside it (a folder not writable, a file that
+// is), the file is rewritten in place.
+// 1 written, 0 the folder does not exist, -1 refused or failed (the old file
+// stays as it was).
+ONDARA_API int replace_file(const std::string& folder, const std::string& path, const std::string& text);
 
 // The writer's temporary files begin with this (and end in ".tmp"); a
 // folder listing passes over them, and only them: item names may begin with

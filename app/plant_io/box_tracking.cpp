@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/plant_io/io_polling.h"
 #include "app/plant_io/modbus_links.h"
@@ -15,6 +16,7 @@
 #include "app/shell/main_loop.h"
 #include "app/shell/trace_format.h"
 #include "shared/folders.h"
+#include "shared/item_file.h"
 #include "shared/logs.h"
 #include "shared/text_utils.h"
 
@@ -159,13 +161,28 @@ void quality_control_exit(modbus_link& link) {
   remove_nth_from_buffer(&B.boxs_in_transit, n);
 }
 
-void write_file(const char* name, const char* text) {
+// The three files, each with the text last written to it: a file is
+// written again only when the state it keeps changed.
+enum { LINE_INFO_FILE, IN_TRANSIT_FILE, LINE_TIP_FILE, KEPT_FILES };
+struct kept_file {
+  const char* name;
+  std::string written;
+  bool known = false;  // written holds what the file holds
+};
+kept_file kept[KEPT_FILES] = {{"Durovazod_Line_Info.txt", {}}, {"Boxs_In_Transit.txt", {}},
+                              {"Boxs_On_Line_Tip.txt", {}}};
+
+// Writes the file whole beside it and renames it over the old one, so that
+// a crash or a power cut leaves the old file or the new one, never part of
+// one; unless only_changed and the file already holds the text.
+void write_file(int which, const std::string& text, bool only_changed) {
+  kept_file& file = kept[which];
+  if (only_changed && file.known && file.written == text) return;
   char path[TEXT_SIZE];
-  box_tracking_file(name, path, sizeof path);
-  FILE* f = std::fopen(path, "w");
-  if (!f) return;
-  std::fputs(text, f);
-  std::fclose(f);
+  box_tracking_file(file.name, path, sizeof path);
+  const std::string whole = path;
+  file.known = replace_file(whole.substr(0, whole.rfind('/')), whole, text) == 1;
+  if (file.known) file.written = text;
 }
 
 // The file's lines split at ':' into fields, empty fields kept, so that an
@@ -197,22 +214,6 @@ int read_file(const char* name, Fn on_line) {
 }
 
 bool is_key(const char* field, const char* key) { return strings_compare(field, key) == 1; }
-
-// A growing text of a file's lines.
-struct file_text {
-  char* text = nullptr;
-  size_t size = 0, used = 0;
-  void add(const char* line) {
-    const size_t n = std::strlen(line);
-    if (used + n + 1 > size) {
-      size = (used + n + 1) * 2;
-      text = static_cast<char*>(std::realloc(text, size));
-    }
-    std::memcpy(text + used, line, n + 1);
-    used += n;
-  }
-  ~file_text() { std::free(text); }
-};
 
 }  // namespace
 
@@ -276,6 +277,11 @@ void read_plc_box_events(int index, int first, int count) {
     set_pallet_id_text(text, reg(link, PLC_PRINTER + 2 * k), reg(link, PLC_PRINTER + 2 * k + 1));
     queue("AT_PRINT", k + 1, 0, "", 0, 0, text, false);
   }
+  // The state on disk follows the events at once, the registers last: a
+  // start after a crash sees what the PLC reported since as new and nothing
+  // before it again.
+  keep_box_tracking_files();
+  save_modbus_register_list(&link);
 }
 
 void trim_boxs_waiting(int ring) {
@@ -439,6 +445,7 @@ int count_pallet_boxes() {
       B.line_info_restored[l] = false;
     }
   }
+  keep_box_tracking_files();
   flush_outgoing_telegram();
   return 0;
 }
@@ -447,21 +454,61 @@ void box_tracking_line_restarted(int line) {
   if (line >= 0 && line < TRACKED_LINES) B.line_restarted[line] = true;
 }
 
-int save_line_info() {
-  file_text out;
+namespace {
+
+std::string line_info_text() {
+  std::string out;
   char line[200];
   for (int l = 0; l < line_count(); l++) {
     format_text(line, sizeof line, "Robot_Line_Info:%d:%d:%d\n", l, B.line_pallet_number[l],
                 B.line_box_count[l]);
-    out.add(line);
+    out += line;
     const int r = box_tracking_line_ring(l) < 0 ? l : box_tracking_line_ring(l);
     format_text(line, sizeof line, "Vanto_Boxs_On_Incoming_Conveyor:%d:%d\n", l, B.feed_box_count[r]);
-    out.add(line);
+    out += line;
     format_text(line, sizeof line, "Vanto_Last_To_Feed_Conveyor:%d:%d\n", l, B.last_to_feed_id[r]);
-    out.add(line);
+    out += line;
   }
-  write_file("Durovazod_Line_Info.txt", out.text ? out.text : "");
+  return out;
+}
+
+std::string boxs_in_transit_text() {
+  std::string out;
+  char line[200];
+  for (int i = 0; i < num_in_buffer(&B.boxs_in_transit); i++) {
+    const box_rec* b = box_at(B.boxs_in_transit, i);
+    format_text(line, sizeof line, "Box:%d:%s:%d:%d\n", b->id, b->barcode, b->entry, b->line);
+    out += line;
+  }
+  return out;
+}
+
+std::string boxs_on_line_tip_text() {
+  std::string out;
+  char line[200];
+  for (int l = 0; l < line_count(); l++) {
+    const int r = box_tracking_line_ring(l);
+    if (r < 0) continue;
+    for (int i = 0; i < num_in_buffer(&B.waiting[r]); i++) {
+      const box_rec* b = box_at(B.waiting[r], i);
+      format_text(line, sizeof line, "Box:%d:%d:%s\n", r, b->id, b->barcode);
+      out += line;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int save_line_info() {
+  write_file(LINE_INFO_FILE, line_info_text(), false);
   return 0;
+}
+
+void keep_box_tracking_files() {
+  write_file(LINE_INFO_FILE, line_info_text(), true);
+  write_file(IN_TRANSIT_FILE, boxs_in_transit_text(), true);
+  write_file(LINE_TIP_FILE, boxs_on_line_tip_text(), true);
 }
 
 int load_line_info() {
@@ -483,14 +530,7 @@ int load_line_info() {
 }
 
 int save_boxs_in_transit() {
-  file_text out;
-  char line[200];
-  for (int i = 0; i < num_in_buffer(&B.boxs_in_transit); i++) {
-    const box_rec* b = box_at(B.boxs_in_transit, i);
-    format_text(line, sizeof line, "Box:%d:%s:%d:%d\n", b->id, b->barcode, b->entry, b->line);
-    out.add(line);
-  }
-  write_file("Boxs_In_Transit.txt", out.text ? out.text : "");
+  write_file(IN_TRANSIT_FILE, boxs_in_transit_text(), false);
   return 0;
 }
 
@@ -508,18 +548,7 @@ int load_boxs_in_transit() {
 }
 
 int save_boxs_on_line_tip() {
-  file_text out;
-  char line[200];
-  for (int l = 0; l < line_count(); l++) {
-    const int r = box_tracking_line_ring(l);
-    if (r < 0) continue;
-    for (int i = 0; i < num_in_buffer(&B.waiting[r]); i++) {
-      const box_rec* b = box_at(B.waiting[r], i);
-      format_text(line, sizeof line, "Box:%d:%d:%s\n", r, b->id, b->barcode);
-      out.add(line);
-    }
-  }
-  write_file("Boxs_On_Line_Tip.txt", out.text ? out.text : "");
+  write_file(LINE_TIP_FILE, boxs_on_line_tip_text(), false);
   return 0;
 }
 
@@ -574,6 +603,7 @@ void forget_box_tracking() {
   for (S0buffer& ring : B.ref_barcodes) release_buffer(&ring);
   release_buffer(&B.boxs_in_transit);
   B = box_tracking_state{};
+  for (kept_file& file : kept) file.known = false;
 }
 
 void reset_box_tracking() {

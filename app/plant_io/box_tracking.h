@@ -3,7 +3,8 @@
 // robots report, and every step goes to the plant as a sub-message. Boxes
 // wait in rings between the events (in transit after a scan, waiting at the
 // tip of a plant line) and in three files of the Misc_Vars folder across a
-// restart.
+// restart, written whenever their state changes, so that a start after a
+// crash finds the state as it was.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,9 @@ void log_plc_event(const char* event, int number, int id, const char* barcode,
 void box_scanned_in(const box_rec& box);
 void trim_boxs_waiting(int line);
 void send_pallet_number_to_robot(int line);
+// Writes each of the three files whose state changed since it was last
+// written (the events and the pallet counting call it).
+void keep_box_tracking_files();
 int save_line_info();
 int load_line_info();
 int save_boxs_in_transit();

@@ -20,6 +20,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/folders.h"
+#include "shared/item_file.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/names.h"
@@ -310,14 +311,17 @@ int save_modbus_register_list(modbus_link* link) {
     dll_trace_text("Making Dir", folder);
     mkdir(folder, 0777);
   }
-  FILE* file = std::fopen(path, "w");
-  if (!file) return -1;
+  // Written whole beside the file and renamed over it: box tracking saves
+  // the list while the cell runs, and a crash then leaves the old list or
+  // the new one.
+  std::string text;
+  char line[TEXT_SIZE + 40];
   for (int i = 0; i < image_count(link); i++) {
     const char* name = modbus_register_name(link, i);
-    std::fprintf(file, "Register:%d:<%s>:%d\n", i, name ? name : "", link->port.regs.words[i]);
+    std::snprintf(line, sizeof line, "Register:%d:<%s>:%d\n", i, name ? name : "", link->port.regs.words[i]);
+    text += line;
   }
-  std::fclose(file);
-  return 0;
+  return replace_file(folder, path, text) == 1 ? 0 : -1;
 }
 
 int load_modbus_register_list(modbus_link* link) {

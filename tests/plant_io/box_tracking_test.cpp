@@ -412,6 +412,106 @@ TEST_F(BoxTracking, BoxesAndLineValuesComeBackAfterARestart) {
   EXPECT_EQ(subs.back().pall_id, "0100021");
 }
 
+// The program dies (a crash, a power cut) after box tracking's state changed
+// since the last clean exit: nothing of the exit runs, and the next start
+// reads the files as they were at that moment. The state comes back as it
+// was in memory at the crash, and the robot's next box is booked once, on
+// the pallet it builds, with no second "PALL_FIN" for a pallet finished
+// before the crash.
+struct CrashCase {
+  const char* name;
+  // Each a poll: "scan E ID" (box ID read at entry E for line 1), "tip ID N"
+  // (at the tip of plant line 1, N boxes on its feed), "qc ID" (out at
+  // quality control), "robot P N" (the robot reports pallet P with N boxes).
+  std::vector<std::string> steps;
+};
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxTrackingCrash : public BoxTracking, public ::testing::WithParamInterface<CrashCase> {
+ protected:
+  void step(const std::string& text) {
+    std::istringstream in(text);
+    std::string what;
+    int a = 0, b = 0;
+    in >> what >> a >> b;
+    if (what == "scan") {
+      scan(a, b, 1, "B" + std::to_string(b));
+    } else if (what == "tip") {
+      regs()[PLC_LAST_TO_FEED] = static_cast<uint16_t>(a);
+      regs()[PLC_FEED_COUNT] = static_cast<uint16_t>(b);
+    } else if (what == "qc") {
+      regs()[PLC_TO_QC] = static_cast<uint16_t>(a);
+    } else {
+      ASSERT_EQ(what, "robot");
+      robot(a, b);
+    }
+    poll();
+  }
+  // What the files keep: the boxes in transit, those waiting on each ring,
+  // the lines' pallets and counts and the feed values.
+  static std::string kept_state() {
+    std::ostringstream out;
+    auto boxes = [&](S0buffer& ring, bool in_transit) {
+      for (int i = 0; i < num_in_buffer(&ring); i++) {
+        const auto* b = static_cast<const box_rec*>(position_in_buffer(&ring, i));
+        out << b->id << ':' << b->barcode;
+        if (in_transit) out << ':' << b->entry << ':' << b->line;
+        out << ' ';
+      }
+      out << "| ";
+    };
+    boxes(box_tracking.boxs_in_transit, true);
+    for (S0buffer& ring : box_tracking.waiting) boxes(ring, false);
+    for (int l = 0; l < 2; l++)
+      out << box_tracking.line_pallet_number[l] << '/' << box_tracking.line_box_count[l] << ' '
+          << box_tracking.feed_box_count[l] << '/' << box_tracking.last_to_feed_id[l] << ' ';
+    return out.str();
+  }
+  void crash_and_start_again() {
+    reset_box_tracking();
+    hooks();
+    open_box_tracking();
+    open_boxs_in_transit();
+  }
+};
+
+TEST_P(BoxTrackingCrash, TheStateComesBackAsItWasAtTheCrash) {
+  // The last clean exit: pallet 17 with 5 boxes, box 701 waiting at the
+  // line's tip, box 702 in transit.
+  for (const char* s : {"robot 17 5", "scan 0 701", "tip 701 1", "scan 0 702"}) step(s);
+  close_box_tracking();
+  for (const std::string& s : GetParam().steps) step(s);
+  const std::string at_the_crash = kept_state();
+  const int pallet = box_tracking.line_pallet_number[0], boxes = box_tracking.line_box_count[0];
+  ASSERT_GT(num_in_buffer(&box_tracking.waiting[0]), 0);
+  const std::string next_box = static_cast<const box_rec*>(position_in_buffer(&box_tracking.waiting[0], 0))->barcode;
+  const size_t before = sent().size();
+
+  crash_and_start_again();
+  EXPECT_EQ(kept_state(), at_the_crash);
+  robot(pallet, boxes + 1);
+  poll();
+  std::vector<std::string> got;
+  const std::vector<Sub> subs = sent();
+  for (size_t i = before; i < subs.size(); i++)
+    got.push_back(subs[i].type + ":" + std::to_string(subs[i].sofar) + ":" + subs[i].pall_id + ":" + subs[i].barcode);
+  char id[16];
+  std::snprintf(id, sizeof id, "01%05d", pallet);
+  EXPECT_EQ(got, std::vector<std::string>{"TO_PALL:" + std::to_string(boxes + 1) + ":" + id + ":" + next_box});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, BoxTrackingCrash,
+    ::testing::Values(
+        CrashCase{"BoxesScanned", {"scan 0 801", "scan 1 802"}},
+        CrashCase{"BoxesAtTheLineTip", {"scan 0 801", "tip 801 2", "tip 702 3"}},
+        CrashCase{"BoxToQualityControl", {"scan 2 803", "qc 803", "qc 702"}},
+        CrashCase{"BoxesPlacedOnTheSamePallet", {"scan 0 703", "tip 703 2", "scan 0 704", "tip 704 3", "robot 17 7"}},
+        // The robot finished pallet 17 and is at pallet 30 with 3 boxes.
+        CrashCase{"APalletFinishedAndTheNextBegun",
+                  {"scan 0 703", "tip 703 2", "robot 17 40", "robot 30 3", "scan 0 704", "tip 704 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With four robots the first line is plant line 4: its waiting boxes and
 // feed values live under plant index 3 and come back there.
 TEST_F(BoxTracking, AFourRobotCellsLineTipAndFeedComeBackAfterARestart) {

@@ -1,12 +1,14 @@
 // The demo installation's plant I/O: it starts without a warning although no
 // PLC answers, its named I/O follows the simulated board, and the cost of
-// one "poll_io" and one "pr_update_mod" run is measured.
+// one "poll_io" and one "pr_update_mod" run is measured, also of a run in
+// which box tracking writes its files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "app/plant_io/box_tracking.h"
 #include "app/plant_io/io_board.h"
 #include "app/plant_io/io_display.h"
 #include "app/plant_io/io_polling.h"
@@ -36,6 +38,11 @@ double median_ms(Fn fn, int runs = 50) {
   }
   std::sort(took.begin(), took.end());
   return took[took.size() / 2];
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -135,5 +142,28 @@ TEST(DemoPlantIo, MeasuredCostOfOnePollOfEachKind) {
   EXPECT_LT(update_mod_traced, 30);
   EXPECT_EQ(device.shared->holding[10], n);
   EXPECT_EQ(modbus_links[0].port.regs.words[60], 4321);
+
+  // A poll in which the PLC reports a box read at its first entry for the
+  // first line: box tracking writes the files whose state changed and the
+  // register list, each beside the old one and renamed over it.
+  int box = 0;
+  const double update_mod_box = median_ms([&] {
+    device.shared->holding[164] = 1;
+    device.shared->holding[50] = static_cast<uint16_t>(++box);
+    update_modbus_links();
+  });
+  std::printf("pr_update_mod with a box read %.3f ms\n", update_mod_box);
+  RecordProperty("pr_update_mod_box_ms", std::to_string(update_mod_box));
+  EXPECT_LT(update_mod_box, 30);
+  char path[TEXT_SIZE];
+  box_tracking_file("Boxs_In_Transit.txt", path, sizeof path);
+  const std::string transit = file_text(path);
+  EXPECT_NE(transit.find("Box:" + std::to_string(box) + "::1:0\n"), std::string::npos) << transit;
+  ASSERT_EQ(modbus_register_list_path(&modbus_links[0], path, sizeof path), 0);
+  const std::string registers = file_text(path);
+  const size_t scan = registers.find("Register:50:");
+  ASSERT_NE(scan, std::string::npos);
+  const std::string line = registers.substr(scan, registers.find('\n', scan) - scan);
+  EXPECT_EQ(line.substr(line.rfind(':') + 1), std::to_string(box)) << line;
 }
 

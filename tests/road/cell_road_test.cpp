@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <regex>
@@ -843,6 +844,62 @@ TEST_F(CellRoadRestart, ShutDownMidRunAndStartedAgain) {
   EXPECT_EQ(barcodes("TO_PALL"), expected_barcodes(1, 4));
   const std::vector<Sub> placed = received("TO_PALL");
   for (int i = 0; i < 4; i++) EXPECT_EQ(std::stoi(placed[i].so_far), i + 1);
+}
+
+// The program killed (SIGKILL, as a crash or a power cut) in the middle of
+// the run, after a clean exit before it, and started again on the same
+// installation: the start finds box tracking as it was at the moment of the
+// kill, not as the clean exit left it, so the plant hears of no box twice
+// and of the pallet finished before the kill once.
+class CellRoadCrash : public CellRoadRestart {
+ protected:
+  // The second run: the robot finishes pallet 1 (its boxes 3 to 16) and
+  // places two boxes of pallet 2, box 5 is read; once the plant confirmed
+  // everything the process kills itself. 1 when a check failed before.
+  int killed_run() {
+    start();
+    connected();
+    cell.scan_box(0, 505, barcode(5), 1);
+    EXPECT_TRUE(cell.tick_until([&] { return cell.plc_register(20) == 505; }, 400));
+    EXPECT_TRUE(cell.tick_paced_until([&] {
+      return received("PALL_FIN").size() == 1 && box_tracking.line_pallet_number[0] == 2 &&
+             box_tracking.line_box_count[0] == 2;
+    }));
+    EXPECT_TRUE(cell.tick_until([] { return telegram_link.ring_count == 0 && !telegram_store_exists(); }));
+    if (::testing::Test::HasFailure()) return 1;
+    std::fflush(stdout);
+    raise(SIGKILL);
+    return 1;
+  }
+};
+
+TEST_F(CellRoadCrash, KilledMidRunAndStartedAgainTellsThePlantOfEachBoxOnce) {
+  cell.controller.kill_now();
+  cell.play = counting(2);
+  ASSERT_TRUE(cell.start_controller());
+  ASSERT_TRUE(run_as_a_process([this] { return first_run(); })) << "the first run, ended by its exit";
+  cell.controller.kill_now();
+  cell.play = counting(CAPACITY + 2);
+  ASSERT_TRUE(cell.start_controller());
+  ASSERT_EQ(run_in_a_process([this] { return killed_run(); }), -1) << "the second run killed (1: a check failed)";
+  EXPECT_FALSE(cell.plant.wait_line("CLOSED").empty());
+
+  start();
+  connected();
+  // Two reads of the robot counted and the PLC's registers read since the
+  // start, and whatever they made the plant confirmed.
+  ASSERT_TRUE(cell.tick_paced_until([] { return box_tracking.counted_mark[0] >= 2 && modbus_cycle >= 2; }));
+  ASSERT_TRUE(cell.tick_until([] { return telegram_link.ring_count == 0 && !telegram_store_exists(); }));
+  EXPECT_EQ(box_tracking.line_pallet_number[0], 2);
+  EXPECT_EQ(box_tracking.line_box_count[0], 2);
+  EXPECT_EQ(received("PALL_FIN").size(), 1u) << "pallet 1 finished once";
+  EXPECT_EQ(barcodes("SCAN_IN"), expected_barcodes(1, 5));
+  const std::vector<std::string> placed = barcodes("TO_PALL");
+  EXPECT_EQ(std::set<std::string>(placed.begin(), placed.end()).size(), placed.size()) << "a box placed twice";
+  // Boxes 1 and 2 placed in the first run, box 3 (waiting at the tip) in
+  // the second; the rest of pallet 1 and pallet 2 got no box that waited.
+  EXPECT_EQ(placed, expected_barcodes(1, 3));
+  each_telegram_once();
 }
 
 }  // namespace
