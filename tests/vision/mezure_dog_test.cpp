@@ -115,6 +115,20 @@ class Mezure : public ::testing::Test {
     camera_test::write_jpeg(root / "cameras" / std::to_string(camera + 1) / "lot.jpg", plain(width, height, level));
   }
 
+  // Cameras 0 and 1, each measuring, with a plain picture of its own
+  // level and size, set up in that order by the first tick.
+  struct Frame {
+    unsigned char level;
+    int width, height;
+  };
+  void start_two_cameras(Frame first, Frame second) {
+    start({measuring("K0", 1), measuring("K1", 2)});
+    draw(0, first.level, first.width, first.height);
+    draw(1, second.level, second.width, second.height);
+    tick();
+    ASSERT_EQ(camera_chart_ready, 1);
+  }
+
   static long tick() {
     dog_time = sys_time_ms();
     return measurement_dog_step(&mezure_dog);
@@ -334,11 +348,7 @@ TEST_F(Mezure, ThePlanningRefusesWhatTheTablesCannotHold) {
 // camera set up last has; the memory keeps the largest frame for any later
 // copy. Without a destination nothing is copied and the copy fails.
 TEST_F(Mezure, ABroughtPictureTakesItsOwnCamerasFrame) {
-  start({measuring("K0", 1), measuring("K1", 2)});
-  draw(0, 40, 16, 8);
-  draw(1, 220, 64, 48);
-  tick();
-  ASSERT_EQ(camera_chart_ready, 1);
+  ASSERT_NO_FATAL_FAILURE(start_two_cameras({40, 16, 8}, {220, 64, 48}));
   ASSERT_EQ(mm_image.columns, 64);
   ASSERT_EQ(bring_camera_picture(0), 0);
   EXPECT_EQ(mm_image.columns, 16);
@@ -359,11 +369,7 @@ TEST_F(Mezure, ABroughtPictureTakesItsOwnCamerasFrame) {
 // The larger camera set up first: the shared frame size is the smaller
 // one's, and the larger camera's picture is still its whole frame.
 TEST_F(Mezure, ABroughtPictureIsItsCamerasWholeFrameWhicheverWasSetUpLast) {
-  start({measuring("K0", 1), measuring("K1", 2)});
-  draw(0, 220, 64, 48);
-  draw(1, 40, 16, 8);
-  tick();
-  ASSERT_EQ(camera_chart_ready, 1);
+  ASSERT_NO_FATAL_FAILURE(start_two_cameras({220, 64, 48}, {40, 16, 8}));
   ASSERT_EQ(camera_frame_width * camera_frame_height, 16 * 8) << "camera 1 was set up last";
   // The picture held before is camera 1's dark one: none of it may stay.
   ASSERT_EQ(bring_camera_picture(1), 0);
