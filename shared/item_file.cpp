@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <set>
 #include <string>
@@ -161,6 +162,18 @@ std::string normalised_name(const char* name) {
     joined += pars[i];
   }
   return joined;
+}
+
+// The item's file in its folder: the file it was read from where that is
+// this name's file with ".txt" in any letter case (a store made on Windows
+// holds "ROBOT.TXT"; writing "ROBOT.txt" beside it would leave two files of
+// one object, the old one read first), else "<name>.txt".
+std::string item_file_of(const sUser* item, const std::string& name) {
+  const size_t n = strnlen(item->file_name, ITEM_TEXT_SIZE);
+  if (n == name.size() + 4 && std::memcmp(item->file_name, name.data(), name.size()) == 0 &&
+      strncasecmp(item->file_name + name.size(), ".txt", 4) == 0)
+    return std::string(item->file_name, n);
+  return name + ".txt";
 }
 
 const char* name_problem(const std::string& name) {
@@ -425,7 +438,7 @@ int Save_Any_Item_classic(const char* base_folder, sAny_Group* group, sUser* ite
   if (refused == nullptr && base.empty()) refused = "no folder for the group";
   if (refused == nullptr && !sub_folder(item->folder, &sub)) refused = "folder outside the group";
   const std::string folder = sub.empty() ? base : base + "/" + sub;
-  const std::string path = folder + "/" + name + ".txt";
+  const std::string path = folder + "/" + item_file_of(item, name);
   if (refused) {
     dll_warn("Couldnt Write File", (path + " (" + refused + ")").c_str());
     return -1;

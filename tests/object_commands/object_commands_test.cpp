@@ -11,6 +11,7 @@
 
 #include "app/shell/front.h"
 #include "app/shell/trace.h"
+#include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_grid.h"
 #include "app/store/object_paths.h"
@@ -154,6 +155,25 @@ TEST_F(ObjectTabCommands, SaveWritesTheGridsThenReloadsAndTurnsTheButtonGreen) {
   EXPECT_NE(read_all(file("Conveyor A.txt")).find("Type: Roller\n"), std::string::npos);
   EXPECT_STREQ(get_item_field_value(item("Conveyor A"), "Type:", 0), "Roller");
   EXPECT_EQ(current_object_item(), item("Conveyor A")) << "found again after the reload";
+}
+
+// A store made on Windows may hold "CONVEYOR A.TXT": the save writes that
+// file, so the reload shows the edit and no second file of the name appears
+// beside it.
+TEST_F(ObjectTabCommands, ASaveWritesTheFileTheItemWasReadFromWhateverTheCaseOfItsExtension) {
+  for (const char* spelled : {"Conveyor A.TXT", "Conveyor A.Txt", "Conveyor A.txt"}) {
+    SCOPED_TRACE(spelled);
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().stem() == "Conveyor A") fs::rename(e.path(), file(spelled));
+    load_group_items(&test_group, TEST_GROUP);
+    select("Conveyor A");
+    edit_value(0, spelled);
+    press("mt_Obj_Save");
+    EXPECT_EQ(files(), (Strings{spelled, "Robot 1.txt", "Tools/", "Tools/Gripper.txt"}));
+    EXPECT_NE(read_all(file(spelled)).find(std::string("Type: ") + spelled + "\n"), std::string::npos);
+    EXPECT_STREQ(get_item_field_value(item("Conveyor A"), "Type:", 0), spelled);
+    EXPECT_EQ(item_names(), (Strings{"Conveyor A", "Robot 1", "Tools/Gripper"}));
+  }
 }
 
 TEST_F(ObjectTabCommands, ValuesTheGroupDerivesOnLoadingAreShownAfterTheSave) {

@@ -471,6 +471,35 @@ TEST_F(ItemFile, AFileReadBrokenIsSavedOverOnlyWhenTheQuestionAgrees) {
   set_broken_item_question(nullptr);
 }
 
+// The file written is the one the item was read from where that is its
+// name's file with ".txt" in any letter case; any other file name (another
+// name, a stem in other case, another extension) gives "<name>.txt".
+TEST_F(ItemFile, TheFileWrittenIsTheOneTheItemWasReadFromWhenItIsItsNamesFile) {
+  use_fields({field("A:")});
+  struct Case {
+    const char* name;
+    const char* read_from;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Robot", "Robot.TXT", "Robot.TXT"}, {"Robot", "Robot.Txt", "Robot.Txt"},
+      {"Robot", "Robot.txt", "Robot.txt"}, {"Robot", "", "Robot.txt"},
+      {"Robot", "Other.TXT", "Robot.txt"}, {"Robot", "ROBOT.TXT", "Robot.txt"},
+      {"Robot", "Robot.txt.bak", "Robot.txt"}, {"Robot", "Robot.TXTX", "Robot.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read_from);
+    fs::remove_all(group_.folder);
+    auto item = new_item();
+    fillin_empty_obj(&group_, 1, item.get(), c.name);
+    std::snprintf(item->file_name, sizeof item->file_name, "%s", c.read_from);
+    ASSERT_EQ(Save_Any_Item(&group_, item.get()), 0);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(group_.folder)) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{c.written});
+  }
+}
+
 TEST_F(ItemFile, SavesThatCannotBeWrittenReportFailure) {
   use_fields({field("A:")});
   auto item = new_item();
