@@ -22,11 +22,11 @@
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
 
-namespace {
-
 bool is_item_file_name(const char* name) {
   return belongs_to_store(name) && strcasestr(name, ".txt") != nullptr;
 }
+
+namespace {
 
 // Each entry of the open folder, in the system's order, to each(name, type)
 // (the type DT_UNKNOWN where the file system does not tell it). The entries

@@ -21,6 +21,10 @@ void list_group_files(sAny_Group* group, const char* folder, const char* sub_fol
 // more slots than an item holds is refused with a warning.
 void load_item_from_file(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file);
 
+// Whether the store loads a file of that name as an item file: a name of
+// the store's entries holding ".txt" in any letter case.
+bool is_item_file_name(const char* name);
+
 // The item's name from its file name: cut at the last "." after the first
 // character.
 void item_name_from_file(char* name, const char* file_name);

@@ -1,5 +1,7 @@
 #include "app/store/object_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -67,6 +69,27 @@ void item_text_file(char* path, const char* folder, const sUser* item) {
     format_text(path, ITEM_TEXT_SIZE, "%s/%s.txt", folder, item->Name);
 }
 
+// Whether the folder holds an item file of that name, letter case aside. A
+// file the load passed over (no item section, a NUL byte, unreadable) is
+// no object, but writing the name would replace it or stand beside it. A
+// folder of such a name is no item file (the load lists no folder as one).
+bool folder_has_item_file(const char* folder, const char* name) {
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return false;
+  bool found = false;
+  char stem[ITEM_TEXT_SIZE];
+  while (const dirent* e = readdir(dir)) {
+    if (!is_item_file_name(e->d_name)) continue;
+    item_name_from_file(stem, e->d_name);
+    struct stat st {};
+    found = strcasecmp(stem, name) == 0 &&
+            !(fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    if (found) break;
+  }
+  closedir(dir);
+  return found;
+}
+
 // Asks until the answer is a name an object may have; 0 on Cancel.
 int ask_object_name(const char* question, char* name) {
   for (;;) {
@@ -126,16 +149,16 @@ void new_or_copy_object(sAny_Group* group, sUser* item, int kind) {
   for (;;) {
     if (!ask_object_name(question, name)) return;
     sUser* existing = get_item_by_name(group->number, name);
-    if (existing == nullptr) break;
+    if (existing == nullptr && !folder_has_item_file(draft_folder, name)) break;
     // Renaming an object to its own name, perhaps in other letter case, is
     // no clash (names are unique in a group, so same name and folder is it).
-    if (kind == OBJECT_RENAME && item && strcasecmp(existing->Name, draft->Name) == 0 &&
+    if (existing && kind == OBJECT_RENAME && item && strcasecmp(existing->Name, draft->Name) == 0 &&
         same_folder(existing->folder, draft->folder))
       break;
-    // Any other object of that name stays: replacing it would throw its
-    // values away (or, in another folder, leave two objects of one name).
+    // Any other object or file of that name stays: replacing it would throw
+    // its values away (or, in another folder, leave two objects of one name).
     char message[TEXT_SIZE];
-    if (same_folder(existing->folder, draft->folder))
+    if (existing == nullptr || same_folder(existing->folder, draft->folder))
       format_text(message, sizeof message, "Name Already Used - Choose Another Name");
     else
       format_text(message, sizeof message, "Name Already Used In Folder %s - Choose Another Name",

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/store/group_loader.h"
 #include "app/store/item_lookup.h"
 #include "app/vision/camera_set.h"
 #include "app/store/object_paths.h"
@@ -149,6 +152,46 @@ TEST_F(ObjectFiles, NamesThatLeaveTheFolderOrCannotBeStoredAreRefusedAndAskedAga
   EXPECT_EQ(files(), fixture_files);
   EXPECT_FALSE(fs::exists(folder.parent_path() / "Escape.txt"));
   EXPECT_TRUE(events.empty());
+}
+
+// A file of the folder that the load passed over (no item section in it, a
+// NUL byte before its section) is no object, but it
+// is still the file of that name: new, copy and rename refuse the name in any
+// letter case, and the file stays byte for byte.
+TEST_F(ObjectFiles, ANameWhoseFileWasNotLoadedIsRefusedAndTheFileKept) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no item section", "Spare.txt", "Notes kept by hand\nType: Hand\n"},
+      {"a NUL byte before the section", "Spare.TXT", std::string("Type: Hand\0\n-{--\nType: Arm\n-}--\n", 32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int kind : {OBJECT_NEW, OBJECT_COPY, OBJECT_RENAME}) {
+      SCOPED_TRACE(kind);
+      {
+        std::ofstream out(file(c.file), std::ios::binary);
+        out << c.text;
+      }
+      load_group_items(&test_group, TEST_GROUP);
+      store_test::traces.clear();
+      ScriptedUser user({{Answer::Text, "Spare"}, {Answer::Text, "SPARE"}, {Answer::CancelText}});
+      new_or_copy_object(&test_group, kind == OBJECT_NEW ? nullptr : item("Robot 1"), kind);
+      EXPECT_TRUE(user.all_used());
+      EXPECT_EQ(flashes(), (Strings{"Flashing Name Already Used - Choose Another Name",
+                                    "Flashing Name Already Used - Choose Another Name"}));
+      EXPECT_EQ(read_all(file(c.file)), c.text);
+      EXPECT_NE(item("Robot 1"), nullptr);
+      Strings expected = fixture_files;
+      expected.push_back(c.file);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files(), expected);
+    }
+    fs::remove(file(c.file));
+  }
 }
 
 TEST_F(ObjectFiles, ANameUsedInAnotherFolderIsRefusedAndAnotherOneTaken) {
