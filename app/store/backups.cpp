@@ -6,12 +6,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/shell/main_loop.h"
 #include "app/store/folder_tree.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
+#include "shared/host_callbacks.h"
+#include "shared/item_file.h"
 #include "shared/library_trace.h"
 
 namespace {
@@ -114,7 +118,21 @@ int restore_folder(const std::string& source, const std::string& target, bool de
 
 int restore_file(const std::string& source_folder, const std::string& target_folder, const std::string& name) {
   if (!is_safe_item_name(name.c_str())) return -1;
-  return make_copy_file((target_folder + "/" + name).c_str(), (source_folder + "/" + name).c_str()) == 0 ? 0 : -1;
+  const std::string source = source_folder + "/" + name, target = target_folder + "/" + name;
+  std::ifstream in(source, std::ios::binary);
+  const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+  if (!in.is_open() || in.bad()) {
+    dll_warn("Couldnt find File ", source.c_str());
+    return -1;
+  }
+  // The store's file is replaced whole or not at all, as the item writer
+  // replaces it: copied over in place, a disk that filled part-way would
+  // leave it cut short.
+  if (replace_file(target_folder, target, text) != 1) {
+    dll_warn("Couldnt Write File ", target.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 int delete_backup_named(const std::string& root, const std::string& name) {

@@ -2,6 +2,7 @@
 #include "app/store/backups.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +198,49 @@ TEST_F(BackupTest, AStopSignalDuringTheCopyLeavesNoPartOfABackupAndTheStoreWhole
     EXPECT_FALSE(fs::exists(root / "APP_DATA.restore"));
     EXPECT_FALSE(fs::exists(root / "APP_DATA.old"));
   }
+}
+
+namespace {
+
+// While it lives, writes beyond this many bytes of a file fail as on a full
+// disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signal_before_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, signal_before_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*signal_before_)(int) = nullptr;
+};
+
+}  // namespace
+
+// Restoring one file over the store's file on a disk that fills part-way
+// leaves the store's file as it was (and no half-written copy beside it);
+// with room the file is replaced whole.
+TEST_F(BackupTest, AOneFileRestoreThatCannotBeWrittenWholeLeavesTheStoresFileAsItWas) {
+  const fs::path users = store / "Users";
+  const fs::path saved = root / "backups" / "b1" / "APP_DATA" / "Users";
+  const std::string backed_up(256 * 1024, 'b');
+  write_file(saved / "Operator.txt", backed_up);
+  const auto before = tree_listing(users);
+  {
+    FileSizeLimit full_disk(64 * 1024);
+    EXPECT_EQ(restore_file(saved.string(), users.string(), "Operator.txt"), -1);
+  }
+  EXPECT_EQ(tree_listing(users), before);
+  EXPECT_EQ(restore_file(saved.string(), users.string(), "Operator.txt"), 0);
+  EXPECT_EQ(read_file(users / "Operator.txt"), backed_up);
 }
 
 TEST_F(BackupTest, NamesThatLeaveTheirFolderAreRefused) {
