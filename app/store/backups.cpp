@@ -14,6 +14,7 @@
 #include "app/store/item_lookup.h"
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
+#include "shared/folders.h"
 #include "shared/host_callbacks.h"
 #include "shared/item_file.h"
 #include "shared/library_trace.h"
@@ -137,5 +138,16 @@ int restore_file(const std::string& source_folder, const std::string& target_fol
 
 int delete_backup_named(const std::string& root, const std::string& name) {
   if (!is_safe_item_name(name.c_str())) return -1;
-  return delete_tree((root + "/" + name).c_str());
+  const std::string path = root + "/" + name;
+  // A backup root set to the installation or to the store offers their own
+  // folders as backups: what the program runs from is never deleted so.
+  const bool running = path_lies_inside(APP_DIRECTORY, path.c_str()) ||
+                       path_lies_inside(path.c_str(), APP_DIRECTORY) ||
+                       path_lies_inside(BASE_DIRECTORY, path.c_str()) ||
+                       path_lies_inside(WORKING_DIRECTORY, path.c_str());
+  if (running) {
+    dll_trace_text("Delete Refused - Running Installation", path.c_str());
+    return -1;
+  }
+  return delete_tree(path.c_str());
 }

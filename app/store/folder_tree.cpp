@@ -48,14 +48,6 @@ bool is_regular_file(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether inner is outer or lies under it, both resolved through their links.
-bool lies_inside(const char* inner, const char* outer) {
-  char a[PATH_MAX], b[PATH_MAX];
-  if (!realpath(inner, a) || !realpath(outer, b)) return false;
-  size_t n = strlen(b);
-  return strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
-}
-
 __attribute__((format(printf, 2, 3))) void list_line(FILE* list, const char* format, ...) {
   if (!list) return;
   va_list args;
@@ -80,6 +72,13 @@ int stop(FILE* list, int top_level, int result) {
 
 }  // namespace
 
+bool path_lies_inside(const char* inner, const char* outer) {
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!realpath(inner, a) || !realpath(outer, b)) return false;
+  size_t n = strlen(b);
+  return strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
+}
+
 int copy_tree_logged(const char* source_root, const char* destination_root, const char* sub_path) {
   if (!source_root || !destination_root) return 1;
   FILE* list = fopen(COPY_LIST_FILE, "a");
@@ -101,8 +100,8 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
     snprintf(destination, sizeof destination, "%s", destination_root);
     // A copy into its own source would meet itself on the way down, unless
     // the part it goes to is left out.
-    if (lies_inside(destination, source) &&
-        !(left_out_folder[0] && lies_inside(destination, left_out_folder))) {
+    if (path_lies_inside(destination, source) &&
+        !(left_out_folder[0] && path_lies_inside(destination, left_out_folder))) {
       dll_trace_text("Copy into its own source refused", destination);
       return stop(list, top_level, 1);
     }

@@ -21,6 +21,10 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
 // folder) is not copied into itself, and the destination may lie inside it.
 int copy_tree_leaving_out(const char* source_root, const char* destination_root, const char* left_out);
 
+// Whether inner is outer or lies under it, both resolved through their
+// links; false when either does not exist.
+bool path_lies_inside(const char* inner, const char* outer);
+
 // Deletes every file and sub-folder under path and then path itself. Links
 // are removed as links: nothing they point at is touched. 0 when the folder
 // is gone, -1 when anything stayed (each folder that stays is traced).

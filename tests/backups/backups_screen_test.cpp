@@ -211,6 +211,27 @@ TEST_F(BackupScreen, AFailedRestoreLeavesTheStoreAsItWas) {
             1);
 }
 
+// With the backup root set to the installation, "Delete Backup" offers the
+// installation's own folders; choosing the store or the working folder
+// deletes nothing and says the delete failed.
+TEST_F(BackupScreen, DeleteNeverTakesTheRunningInstallationsFolders) {
+  const auto before = tree_listing(installation);
+  set_root(installation.string(), "");
+  const std::vector<std::string> offered = listed();
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "APP_DATA"), offered.end());
+  start_trace();
+  for (const char* chosen : {"APP_DATA", "bin"}) {
+    SCOPED_TRACE(chosen);
+    choose_entry(chosen);
+    press(DELETE);
+  }
+  EXPECT_EQ(tree_listing(installation), before);
+  const auto lines = trace_lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("Delete Failed ", 0) == 0; }),
+            2);
+}
+
 TEST_F(BackupScreen, FullBackupOtherFilesAndDelete) {
   write_file(top / "elsewhere" / "cell.cfg", "cfg");
   set_application("Backup", (top / "drive").string(),

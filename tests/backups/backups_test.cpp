@@ -12,7 +12,9 @@
 
 #include "app/shell/main_loop.h"
 #include "app/store/folder_tree.h"
+#include "shared/folders.h"
 #include "shared/periodic_tasks.h"
+#include "shared/text_utils.h"
 #include "tests/backups/tree_support.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -241,6 +243,43 @@ TEST_F(BackupTest, AOneFileRestoreThatCannotBeWrittenWholeLeavesTheStoresFileAsI
   EXPECT_EQ(tree_listing(users), before);
   EXPECT_EQ(restore_file(saved.string(), users.string(), "Operator.txt"), 0);
   EXPECT_EQ(read_file(users / "Operator.txt"), backed_up);
+}
+
+// A backup root set to the installation, its parent or the store offers the
+// program's own folders as backups: none of them is deleted, nor anything
+// in the store; a backup inside the installation still is.
+TEST_F(BackupTest, TheRunningInstallationAndItsStoreAreNeverDeletedAsBackups) {
+  const std::string app_before = APP_DIRECTORY, base_before = BASE_DIRECTORY,
+                    working_before = WORKING_DIRECTORY;
+  fs::create_directories(root / "bin");
+  str_set(WORKING_DIRECTORY, (root / "bin").c_str(), TEXT_SIZE);
+  str_adds(BASE_DIRECTORY, WORKING_DIRECTORY, "/..", TEXT_SIZE);
+  str_adds(APP_DIRECTORY, BASE_DIRECTORY, "/APP_DATA", TEXT_SIZE);
+  write_file(root / "backups" / "2014 March 5_14 3 9" / "APP_DATA" / "x.txt", "x");
+  struct Case {
+    fs::path root;
+    std::string name;
+    int result;
+  };
+  const Case cases[] = {
+      {root.parent_path(), root.filename().string(), -1},
+      {root, "APP_DATA", -1},
+      {root, "bin", -1},
+      {store, "Users", -1},
+      {store / "Users", "Operator.txt", -1},
+      {root / "backups", "2014 March 5_14 3 9", 0},
+  };
+  const auto before = tree_listing(store);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(delete_backup_named(c.root.string(), c.name), c.result);
+    EXPECT_EQ(fs::exists(c.root / c.name), c.result != 0);
+  }
+  EXPECT_EQ(tree_listing(store), before);
+  EXPECT_TRUE(fs::is_directory(root / "bin"));
+  str_set(APP_DIRECTORY, app_before.c_str(), TEXT_SIZE);
+  str_set(BASE_DIRECTORY, base_before.c_str(), sizeof BASE_DIRECTORY);
+  str_set(WORKING_DIRECTORY, working_before.c_str(), TEXT_SIZE);
 }
 
 TEST_F(BackupTest, NamesThatLeaveTheirFolderAreRefused) {
