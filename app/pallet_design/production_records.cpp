@@ -134,6 +134,15 @@ std::string day_line(double when, const std::string& records, int count) {
   return head + records + "\n";
 }
 
+// Whether a day file opened for appending is empty or ends with a whole
+// line; the file is left positioned at its end.
+bool ends_with_line_end(FILE* f) {
+  bool whole = true;
+  if (std::fseek(f, -1, SEEK_END) == 0) whole = std::fgetc(f) == '\n';
+  std::fseek(f, 0, SEEK_END);
+  return whole;
+}
+
 void clear_pending() {
   std::memset(static_cast<void*>(&pending_store), 0, sizeof pending_store);
   pending_flush_time = 0;
@@ -595,7 +604,7 @@ int write_production_day_file() {
   production_folder(folder, TEXT_SIZE);
   make_folder(folder);
   day_file_path(path, TEXT_SIZE, static_cast<int>(std::floor(pending_flush_time)));
-  FILE* f = std::fopen(path, "a");
+  FILE* f = std::fopen(path, "a+");
   if (!f) {
     // The records wait for the next flush; nothing is written.
     tracef("%s %s", "Could not open day file, records kept", path);
@@ -619,6 +628,10 @@ int write_production_day_file() {
     in_line++;
   }
   if (in_line > 0 || n == 0) out += day_line(pending_flush_time, records, in_line);
+  // A file cut off within a line (the program stopped while it was being
+  // written) gets its line ended first: joined to it, the new line would be
+  // read as the rest of the broken one and its records lost.
+  if (!ends_with_line_end(f)) out.insert(out.begin(), '\n');
   // On a full disk the lines do not all go: the file is cut back to where
   // it ended and the records wait for the next flush, so none is lost or
   // counted twice.

@@ -130,6 +130,43 @@ TEST_F(DayFiles, ADayFileOnAFullDiskKeepsTheRecords) {
   EXPECT_EQ(num_in_buffer(&pending_production), 0);
 }
 
+// A stop while a line was being written (power cut, crash) leaves the file
+// ending within that line, or with the zeros of a block whose data never
+// reached the disk. The next flush starts a line of its own, so what it
+// writes is read back whole and not as the rest of the broken line.
+TEST_F(DayFiles, AFlushAfterABrokenLastLineStartsALineOfItsOwn) {
+  const std::string broken_ends[] = {
+      "[46005.400000,1][A,C][46005.40000,46005.40000,3,0][0,0,1,0,0,0,0,0,0,0]",
+      "[46005.400000,2][A,C][46005.40000,46005.40000,3,0][0,0,1,0,0,0,0,0,0,0][B,C][46005.4",
+      "[46005.400000,1][A,C][46",
+      "[46005.4",
+      std::string("\0\0\0\0", 4),
+  };
+  for (const std::string& broken : broken_ends) {
+    mkdir(production_folder_path().c_str(), 0755);
+    write_text(day_file(46005), "[46005.300000,0]\n" + broken);
+    lines[0].pattern = "P1";
+    at(12, 0);
+    ASSERT_EQ(record_production(0, 0, 5, 1), 0);
+    ASSERT_EQ(write_production_day_file(), 0);
+    const std::string file = read_text(day_file(46005));
+    EXPECT_NE(file.find(broken + "\n[46005.500000,1][P1,"), std::string::npos) << file;
+    windows.clear();
+    read_production_windows(46005.0, 46006.0, 1.0, collect_window, 0);
+    ASSERT_EQ(windows.size(), 1u);
+    const sProd_Record* p1 = nullptr;
+    for (const sProd_Record& r : windows[0].records)
+      if (!std::strcmp(r.name, "P1")) p1 = &r;
+    EXPECT_NE(p1, nullptr) << broken;
+    if (p1) {
+      EXPECT_EQ(p1->units, 5) << broken;
+      EXPECT_EQ(p1->pallets, 1) << broken;
+      EXPECT_EQ(p1->keys[2], 1) << broken;
+    }
+    unlink(day_file(46005).c_str());
+  }
+}
+
 TEST_F(DayFiles, NamesWithSeparatorsSurviveTheRoundTrip) {
   const char* names[] = {"A,B", "x:y", "[box]", "<tag>", "f(1,2)", "100%", "Ш,ok"};
   lines.resize(7);

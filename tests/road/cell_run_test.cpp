@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "app/pallet_design/pallet_plan.h"
+#include "app/pallet_design/production_records.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/modbus_links.h"
@@ -518,6 +520,24 @@ TEST_F(CellProduction, TwoProductsWithAnInitialisationBetweenCountEachBoxOnce) {
   EXPECT_GE(records, 1);
   EXPECT_EQ(booked.first, first.first + second.first) << "each box once";
   EXPECT_EQ(booked.second, first.second + second.second);
+}
+
+// Today's day file ends within a line, as a stop of the program while it
+// was being written leaves it: the run's records are read back whole, the
+// History table gives the controller's count.
+TEST_F(CellProduction, ADayFileEndingWithinALineLosesNoneOfTheRun) {
+  const fs::path production = cell.demo.root / "production";
+  fs::remove_all(production);
+  fs::create_directories(production);
+  const int today = static_cast<int>(std::floor(date_time_now()));
+  std::ofstream(production / (std::to_string(today) + ".DAY"), std::ios::binary)
+      << "[" << today << ".000100,1][Broken_Carton";
+  run_line("Cartons_Brown");
+  ASSERT_TRUE(placed_all()) << cell.robot_state();
+  const std::pair<int, int> robot = robot_count();
+  cell.tick(60000);  // "Poll_Robot"
+  cell.tick(300000);  // "Record"
+  EXPECT_EQ(history_count(), robot) << file_text(production / (std::to_string(today) + ".DAY"));
 }
 
 // A product change in the middle of a pallet, as the operator does it: the
