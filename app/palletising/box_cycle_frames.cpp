@@ -205,8 +205,13 @@ int write_box_variables(int robot, int line, int write, sUser*, sUser* pattern) 
   // The line starts afresh: what the robot placed since the last poll is
   // recorded first, then the robot's counters and the program's base both
   // go to 0 together, so no box is counted twice or lost. A counter the
-  // robot did not take leaves the base as it was.
-  poll_robot_line(line);
+  // robot did not take leaves the base as it was; a poll that did not
+  // reach the robot zeroes nothing, its boxes are not recorded yet.
+  const int polled = poll_robot_line(line);
+  if (polled != 0) {
+    pall_info_msg(PALL_INFO_TEXT, PALL_MSG_FAILURE);
+    return polled;
+  }
   for (int counter : {LINE_D_PALLETS_COUNT, LINE_D_UNITS_COUNT}) {
     const int zeroed = robot_write_d(&robot_driver_table, robot, base + counter, 0);
     if (zeroed != 0) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/cell/path_steps.h"
+#include "app/pallet_design/production_records.h"
 #include "app/palletising/box_cycle_frames.h"
 #include "app/palletising/line_frames.h"
 #include "app/palletising/line_variables.h"
@@ -36,6 +37,8 @@ int write_i(int r, int n, int v) { return refuse('I') ? refuse('I') : real.write
 int write_d(int r, int n, int v) { return refuse('D') ? refuse('D') : real.write_d_var(r, n, v); }
 int write_frame(int r, int f, sMatrix m, int mm) { return refuse('U') ? refuse('U') : real.write_user_frame_2(r, f, m, mm); }
 int write_in_frame(int r, int n, sMatrix m, int k) { return refuse('L') ? refuse('L') : real.write_p_var_2(r, n, m, k); }
+// Reads of D variables that do not reach the robot ('d').
+int read_d(int r, int n, int* v) { return refuse('d') ? refuse('d') : real.read_d_var(r, n, v); }
 
 void set_field(int group, const char* item, const char* key, const char* value) {
   sUser* found = get_item_by_name(group, item);
@@ -55,6 +58,7 @@ class Frames : public Line_Cell {
     robot_driver_table.write_d_var = write_d;
     robot_driver_table.write_user_frame_2 = write_frame;
     robot_driver_table.write_p_var_2 = write_in_frame;
+    robot_driver_table.read_d_var = read_d;
     refused.clear();
   }
   int write_line(int line, int write = 1) {
@@ -204,6 +208,56 @@ TEST_F(Frames, WritingOffRecordsTheZeroLocationRaisedByAddH) {
   EXPECT_EQ(robot_value("D62"), "-2");
   EXPECT_EQ(robot_value("D65"), "0");
   EXPECT_EQ(write_box_variables(0, 1, 1, nullptr, nullptr), -1);
+}
+
+// Production collected through the robot's counters: a line initialised
+// while the robot holds boxes no poll has taken yet.
+class CountedFrames : public Frames {
+ protected:
+  void SetUp() override {
+    Frames::SetUp();
+    register_history_group();
+    fillin_empty_obj(store_group(GRP_HISTORYS), GRP_HISTORYS, &history_setup_item, "History");
+    str_set(get_item_field_value(&history_setup_item, "Collect_Via_Robot:", 0), "Yes", SLOT_VALUE_SIZE);
+    clear_production();
+  }
+  void TearDown() override {
+    std::memset(static_cast<void*>(&history_setup_item), 0, sizeof history_setup_item);
+    clear_production();
+    Frames::TearDown();
+  }
+  static void clear_production() {
+    std::memset(static_cast<void*>(&pending_production), 0, sizeof(S0buffer));
+    for (auto& c : robot_line_counters) c = {0, 0};
+  }
+  static int pending_units() {
+    int units = 0;
+    for (int i = 0; pending_production.kind == 'F' && i < num_in_buffer(&pending_production); i++)
+      units += static_cast<sProd_Record*>(position_in_buffer(&pending_production, i))->units;
+    return units;
+  }
+};
+
+// The poll before the counters go to 0 does not reach the robot: the
+// initialisation fails and the robot keeps its counts, so the next one
+// books them; nothing is zeroed that was not recorded.
+TEST_F(CountedFrames, ACounterReadThatFailsLeavesTheRobotsCountsForTheNextInitialisation) {
+  start_refusing();
+  ASSERT_EQ(real.write_d_var(0, 68, 2), 0);
+  ASSERT_EQ(real.write_d_var(0, 69, 30), 0);
+  refused = "d";
+  EXPECT_NE(write_box_variables(0, 1, 1, nullptr, get_line_pallette(1)), 0);
+  EXPECT_TRUE(info_has("Failure")) << ::testing::PrintToString(line_test::info_lines());
+  EXPECT_EQ(robot_value("D68"), "2");
+  EXPECT_EQ(robot_value("D69"), "30");
+  EXPECT_EQ(pending_units(), 0);
+
+  refused.clear();
+  EXPECT_EQ(write_box_variables(0, 1, 1, nullptr, get_line_pallette(1)), 0);
+  EXPECT_EQ(pending_units(), 30) << "the boxes are booked once";
+  EXPECT_EQ(robot_value("D68"), "0");
+  EXPECT_EQ(robot_value("D69"), "0");
+  EXPECT_EQ(robot_line_counters[1].units, 0);
 }
 
 // ------------------------------------------------------------ programmed frames

@@ -830,6 +830,42 @@ TEST_F(CellPalletNumberFirst, ThePalletChangeIsSeenBeforeTheCountChanges) {
   EXPECT_EQ(booked_by_product(), (std::map<std::string, std::pair<int, int>>{{"Cartons_Brown", robot}}));
 }
 
+// The reads of the robot's counters (D 48 and 49 of the first line) answered
+// with an error while the link stays up, as a corrupted acknowledgement is.
+sPass_To_Dll counter_reads_through;
+int refused_counter_read(int r, int n, int* v) {
+  return n == 48 || n == 49 ? 16 : counter_reads_through.read_d_var(r, n, v);
+}
+
+// The poll before an initialisation zeroes the robot's counters fails: the
+// initialisation fails and the robot keeps its count; the next one books
+// every box placed before it to the product it was placed for.
+TEST_F(CellProductChange, ACounterReadFailingAtTheInitialisationLosesNoBox) {
+  initialised_afresh("Cartons_Brown");
+  switch_line(1);
+  ASSERT_TRUE(cell.tick_paced_until([&] { return robot_count().first >= 3; }, 20000)) << cell.robot_state();
+  switch_line(0);
+  const std::pair<int, int> placed = robot_count();
+  counter_reads_through = robot_driver_table;
+  robot_driver_table.read_d_var = refused_counter_read;
+  pall_test::choose_line_product(0, "Cartons_Brown");
+  press_status_button();
+  const bool failed = cell.tick_until([] {
+    const std::vector<std::string> info = pall_test::info_texts();
+    auto starts = [](const char* text) { return [text](const std::string& l) { return l.rfind(text, 0) == 0; }; };
+    const auto at = std::find_if(info.begin(), info.end(), starts("Box Variables"));
+    return at != info.end() && std::find_if(at, info.end(), starts("Failure")) != info.end();
+  }, 2000);
+  robot_driver_table.read_d_var = counter_reads_through.read_d_var;
+  EXPECT_TRUE(failed) << last_info();
+  for (int i = 0; i < 20; i++) cell.tick();
+  ASSERT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line is not running " << last_info();
+  EXPECT_EQ(robot_count(), placed) << "the robot keeps its count";
+  initialise("Cartons_Brown");
+  cell.tick(300000);  // "Record"
+  EXPECT_EQ(booked_by_product(), (std::map<std::string, std::pair<int, int>>{{"Cartons_Brown", placed}}));
+}
+
 // The program closed and started again on the same installation while the
 // robot goes on placing, then the controller restarted (keeping its memory,
 // as a controller does): the day files and the History table give the
