@@ -9,11 +9,11 @@ constexpr int MAX_PALL_LINES = 30;
 
 // The pallet plan figures the stage times use.
 struct sStage_Plan {
-  int bring_base;       // 0 or 1 base cycles per pallet
-  int paper_layers;     // paper sheets per pallet
-  int total_places;     // place cycles per pallet
-  int total_boxes;      // boxes per pallet
-  int boxes_per_place;  // boxes per place cycle
+  int bring_base;          // 0 or 1 base cycles per pallet
+  int paper_layers;        // paper sheets per pallet
+  int total_places;        // place cycles per pallet
+  int total_boxes;         // boxes per pallet
+  double boxes_per_place;  // boxes per place cycle, as the plan has it (540 in 32: 16.875)
 };
 
 struct sPall_Line_Hooks {

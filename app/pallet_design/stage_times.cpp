@@ -72,7 +72,7 @@ void update_stage_time_stats(int line) {
     return;
   }
   span = std::max(span, MIN_SPAN_MS);
-  stats[STAT_BOXES] = static_cast<double>(plan.boxes_per_place) * counts[2];
+  stats[STAT_BOXES] = plan.boxes_per_place * counts[2];
   stats[STAT_BOXES_PER_MS] = stats[STAT_BOXES] / span;
   stats[STAT_BOXES_PER_MIN] = stats[STAT_BOXES_PER_MS] * 60 * 1000;
   tracef("%s =%6.8f", "boxs_per_min", stats[STAT_BOXES_PER_MIN]);

@@ -235,7 +235,7 @@ void hook_production_to_lines() {
     out->paper_layers = plan->paper_layers;
     out->total_places = plan->total_places;
     out->total_boxes = plan->total_boxes;
-    out->boxes_per_place = static_cast<int>(plan->boxes_per_place);
+    out->boxes_per_place = plan->boxes_per_place;
     return true;
   });
   hook(&h.stage_sample_added, +[](int line) {

@@ -18,6 +18,9 @@
 #include "app/palletising/cell_map.h"
 #include "app/palletising/front_registry.h"
 #include "app/palletising/line_panel.h"
+#include "app/palletising/product_selection.h"
+#include "app/pallet_design/pallet_plan.h"
+#include "app/pallet_design/stage_times.h"
 #include "app/shell/lang_choice.h"
 #include "shared/lang_text.h"
 #include "app/palletising/robot_monitor.h"
@@ -323,6 +326,30 @@ TEST(DemoFrontPage, TheLinesMetersNameWhatTheyCountInTheLanguage) {
   ASSERT_STREQ(Plint_Lang.Name, "Hebrew");
   EXPECT_EQ(units(), (std::vector<std::string>{"ארגזים", "שכבות שהושלמו", "משטח"}));
   next_language();
+}
+
+// The demo's second line with Cartons_Brown runs Cartons_Paper: 540 boxes in
+// 32 places, 16.875 boxes a place. One place sample of 10 s (the span raised
+// to 30 s) is 16.875 boxes in half a minute: the line's "Products Per Minute"
+// shows twice that.
+TEST(DemoFrontPage, ALinesProductsPerMinuteCountsTheBoxesOfAPlaceWhole) {
+  plant_test::PlantDemo demo;
+  demo.start(true);
+  pall_test::choose_line_product(1, "Cartons_Brown");
+  const sPall_Plan* plan = line_pall_plan(1);
+  ASSERT_NE(plan, nullptr);
+  ASSERT_STREQ(plan->name, "Cartons_Paper");
+  ASSERT_DOUBLE_EQ(plan->boxes_per_place, 540.0 / 32);
+  static double now = 0;
+  now = 1000000;
+  stage_clock = [] { return now; };
+  init_stage_time_rings();
+  add_stage_time_sample(1, {2, 10000, 0});
+  now += 10000;
+  update_stage_time_stats(1);
+  stage_clock = nullptr;
+  EXPECT_DOUBLE_EQ(line_productivity_value(1, "Products Per Minute"), 2 * 540.0 / 32);
+  EXPECT_DOUBLE_EQ(line_productivity_value(1, "Palletes_Per_Hour"), 2 * 540.0 / 32 * 60 / 540);
 }
 
 }  // namespace
