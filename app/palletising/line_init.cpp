@@ -232,7 +232,13 @@ int init_line_robot(int line) {
   refresh_line_pallette(pall_line_dogs[line].pattern_name, line, 0);
   trace_text("Set Play");
   if (to_file) return 0;
-  if (!teach && motoman && robot0_on("Hold_Jobs_Write:") && robot_hold(&robot_driver_table, robot, 0) == 0) {
+  if (!teach && motoman && robot0_on("Hold_Jobs_Write:")) {
+    // A robot that did not release its hold stands still with its job not
+    // started: the line is not ready, and the initialisation says so.
+    if (robot_hold(&robot_driver_table, robot, 0) != 0) {
+      refused("Hold Off");
+      return -1;
+    }
     // A job the robot refused to start leaves the line where it was.
     pall_info("Start Job");
     if (robot_start_job(&robot_driver_table, robot, "") != 0) {

@@ -55,8 +55,10 @@ struct Robot_Calls {
     calls.push_back(what);
     return refused.count(key) ? ROBOT_CONTROLLER_ERROR + 1 : pass();
   }
+  // "H" refuses every hold request, "H1" or "H0" only the hold or its release.
   static int hold(int r, unsigned char on) {
-    return answer("H" + std::to_string(on), "H", [=] { return real.hold(r, on); });
+    const std::string what = "H" + std::to_string(on);
+    return answer(what, refused.count(what) ? what : "H", [=] { return real.hold(r, on); });
   }
   static int write_d(int r, int n, int v) {
     const std::string k = "D" + std::to_string(n);
@@ -440,6 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, "Generate_Job", 1, false, "Missing:Box Tool: Ghost"},
         Init_Case{"DownloadRefused", nullptr, [] { Robot_Calls::refused = {"JOB"}; }, "DownLoad_Job\nFailure", 1, false, "Robot Refused:KV1.JBI"},
         Init_Case{"StartRefused", nullptr, [] { Robot_Calls::refused = {"START"}; }, "Start Job\nFailure", 1, false, "Robot Refused:Start Job"},
+        // The hold the job was written under is not released: the job is
+        // not started and the line waits for another initialisation.
+        Init_Case{"HoldReleaseRefused", nullptr, [] { Robot_Calls::refused = {"H0"}; }, "Failure", 1, false,
+                  "Robot Refused:Hold Off"},
         Init_Case{"WarningConfirmed", nullptr,
                   [] {
                     write_warning("a.txt", "Pallet ready?\nThe pallet must be in place.\n");

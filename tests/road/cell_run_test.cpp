@@ -1216,6 +1216,37 @@ TEST_F(CellPatternWithoutItsPath, TheFailedInitialisationNamesTheMissingPath) {
 // it and the pallet's number, as the robot counts them; and the message of the
 // line's start leaves the message line after its 10 seconds though the
 // robot's counters are read meanwhile.
+// The demo's robot is held while its job is written. Its release after the
+// download goes unanswered (the answer comes after the link's time-out):
+// the initialisation fails and says why on the message line, no job is
+// started at the robot, and the line waits for another initialisation.
+class CellHoldRelease : public CellRun {
+ protected:
+  std::vector<std::string> play() const override {
+    return {"--play", "0:0:0:0:500", "--commands", "--delay-ms", "6500"};
+  }
+};
+
+TEST_F(CellHoldRelease, AReleaseTheRobotDidNotAnswerFailsTheInitialisation) {
+  ASSERT_NE(file_text(cell.demo.app() / "Robots" / "Robot_1.txt").find("Hold_Jobs_Write: Yes"), std::string::npos);
+  pall_test::choose_line_product(0, "Cartons_Brown");
+  ASSERT_EQ(line_button_state[0], LINE_MODE_INIT);
+  ASSERT_EQ(cell.controller.ask("late HOLD 0", "LATE ARMED"), "LATE ARMED");
+  press_status_button();
+  const auto ended = [] {
+    return line_button_state[0] == LINE_MODE_RUN || front->msg1->Caption.get().utf8().rfind("Failure", 0) == 0;
+  };
+  ASSERT_TRUE(cell.tick_until(ended, 200)) << last_info();
+  for (int i = 0; i < 20; i++) cell.tick();
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line is not ready to run";
+  EXPECT_TRUE(front->msg1->Visible);
+  EXPECT_EQ(front->msg1->Caption.get().utf8(), "Failure - Robot Refused:Hold Off");
+  EXPECT_NE(cell.robot_job("KV0").find("//NAME KV0"), std::string::npos) << "the job went down";
+  // A start puts the controller's cursor on the job's first line.
+  const std::vector<std::string> cursor = cell.robot_state_lines("LINE ");
+  EXPECT_EQ(std::count(cursor.begin(), cursor.end(), "LINE 1"), 0) << "no job was started";
+}
+
 class CellPanelCounts : public CellRun {
  protected:
   void prepare_copy() override {
