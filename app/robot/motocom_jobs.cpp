@@ -49,6 +49,16 @@ bool same_job(const char* listed, const char* name) {
   return a[0] == b[0] && strings_compare(a, b);
 }
 
+// The kit's own downloads move each job they sent into "record". Through
+// the table's role the caller keeps the record (robot_download_job's keep
+// record): a download to every robot leaves the files in place until the
+// last robot has had them.
+int download_into_record(int r, const char* name) {
+  const int result = motocom_download_job(r, name);
+  if (result == 0) move_to_record(name);
+  return result;
+}
+
 }  // namespace
 
 int motocom_read_job_directory(int r) {
@@ -102,7 +112,6 @@ int motocom_replace_job(int r, const char* name) {
     return result;
   }
   robot_com_trace("Write Job OK");
-  move_to_record(name);
   return 0;
 }
 
@@ -111,7 +120,7 @@ int motocom_download_all_jobs(int r) {
   if (motocom_handle >= 0) motocom_close(r);
   motocom_set_folder(JOB_DOWNLOAD_FOLDER);
   const int first_failure = send_each_job_file(
-      motocom_folder, [r](const char* name) { return motocom_download_job(r, name); });
+      motocom_folder, [r](const char* name) { return download_into_record(r, name); });
   show_msg_timed("Download", "==== FINISHED =====", nullptr, 3);
   return first_failure;
 }
@@ -127,7 +136,7 @@ int motocom_download_job_file(int r, const char* folder, const char* name) {
   char pattern[TEXT_SIZE];
   snprintf(pattern, sizeof pattern, "%s\\*.jbi", folder ? folder : "");
   robot_com_trace("Download Dir", pattern);
-  return motocom_download_job(r, name);
+  return download_into_record(r, name);
 }
 
 int motocom_delete_job(int r, const char* name) {

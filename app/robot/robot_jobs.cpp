@@ -212,7 +212,6 @@ int robot_download_job(sPass_To_Dll* t, int r, const char* name, unsigned char k
   if (show) show_msg(caption, file, nullptr, 1);
   result = t->download_job(r, job);
   robot_report_result(t, r, result);
-  // The kit driver moves a sent file into "record" itself.
   if (result == 0 && keep_record && file_exist_qn(path)) move_job_to_record(JOB_DOWNLOAD_FOLDER, file);
   if (show) hide_msg();
   return result;

@@ -161,6 +161,31 @@ TEST_F(KitJobs, TheDownloadFolderIsSetBeforeEveryDownload) {
   EXPECT_EQ(robot_job("PAL2"), link_test::job_text("PAL2", 4));
 }
 
+// Two robots on the one kit handle: "Download To All Robots" sends the jobs
+// of the download folder to each robot, and only the last robot's download
+// moves them into "record". The kit's own download-all keeps its record.
+TEST_F(KitJobs, DownloadToAllRobotsSendsEveryJobToEachRobot) {
+  const std::string second = link.root + "/robots/192.168.255.2";
+  mkdir(second.c_str(), 0755);
+  set_field(robot_items[1], ROBOT_FIELD_ETHERNET_IP, "192.168.255.2");
+  ASSERT_EQ(robot_connect(t, 1), 0);
+  mkdir((download_folder() + "/record").c_str(), 0755);
+  for (const char* n : {"PAL1", "PAL2"})
+    link_test::write_file(download_folder() + "/" + n + ".JBI", link_test::job_text(n, 3));
+  EXPECT_EQ(menu_download_to_all_robots(), 0);
+  for (const char* n : {"PAL1", "PAL2"}) {
+    EXPECT_EQ(robot_job(n), link_test::job_text(n, 3)) << n;
+    EXPECT_EQ(link_test::read_file(second + "/JOBS/" + n + ".JBI"), link_test::job_text(n, 3)) << n;
+    EXPECT_FALSE(link_test::file_exists(download_folder() + "/" + n + ".JBI")) << n;
+    EXPECT_EQ(link_test::read_file(download_folder() + "/record/" + n + ".JBI"), link_test::job_text(n, 3)) << n;
+  }
+  link_test::write_file(download_folder() + "/PAL3.JBI", link_test::job_text("PAL3", 2));
+  EXPECT_EQ(motocom_download_all_jobs(0), 0);
+  EXPECT_EQ(robot_job("PAL3"), link_test::job_text("PAL3", 2));
+  EXPECT_FALSE(link_test::file_exists(download_folder() + "/PAL3.JBI"));
+  EXPECT_EQ(link_test::read_file(download_folder() + "/record/PAL3.JBI"), link_test::job_text("PAL3", 2));
+}
+
 TEST_F(KitJobs, UploadSkipsUnderscoreNamesUnlessNamedAndDeleteNeedsAJob) {
   for (const char* n : {"_SYS", "PAL1"}) {
     link_test::write_file(download_folder() + "/" + n + ".JBI", link_test::job_text(n, 2));
