@@ -287,7 +287,8 @@ int init_pall_line(int line) {
   int r = init_line_robot(line);
   if (r == 0 && app_value("External_Selection:")[0]) write_network_input_remember(line, 0);
   int slave = -1;
-  if (r == 0 && find_shadow_slave(line, &slave)) {
+  const bool with_slave = r == 0 && find_shadow_slave(line, &slave);
+  if (with_slave) {
     for (int i = 0; i < 3; i++) tracef("%s =%d", "slave_li", slave);
     r = init_line_robot(slave);
   }
@@ -303,6 +304,12 @@ int init_pall_line(int line) {
     flash_table_message("PALL_MSGS", done.c_str(), 0x8000, 0xff00);
   }
   else {
+    // A step after the job was in (its start, the play mode, the slave)
+    // fails after the line's button and Selected.txt said "RUN": the line,
+    // and the slave it took with it, wait for another initialisation, also
+    // after a restart.
+    show_line_status_button(line, LINE_MODE_INIT, 1);
+    if (with_slave) show_line_status_button(slave, LINE_MODE_INIT, 1);
     // The info window says what is missing as the message line does.
     show_pall_info_reason();
     flash_failure();

@@ -187,9 +187,8 @@ void init_line_from_request(sPall_Line_Dog* d) {
     return;
   }
   if (init_pall_line(line) != 0) {
-    // The line stays off and waits for another initialisation; nothing
-    // more goes to its robot.
-    show_line_status_button(line, LINE_MODE_INIT, 0);
+    // The line stays off and waits for another initialisation (its button
+    // and file say so, init_pall_line); nothing more goes to its robot.
     pall_info_num(PALL_INFO_TEXT, pall_info_words("Line Left Off"), line + 1);
     d->step = LINE_DOG_MONITOR;
     return;

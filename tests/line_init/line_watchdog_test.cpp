@@ -390,6 +390,8 @@ TEST_P(InitRequest, StopsAtItsStageOrInitialisesOnce) {
     EXPECT_EQ(line_button_state[1], LINE_MODE_INIT) << "the line waits for another initialisation";
     EXPECT_EQ(Robot_Calls::count("START"), static_cast<int>(Robot_Calls::refused.count("START")));
   }
+  // The line's file says the same, so a restart offers what the button does.
+  EXPECT_EQ(selected_lines(1), (std::vector<std::string>{"Layered", c.initialised ? "2" : "3"}));
   EXPECT_EQ(pall_work->lines[1].line_active, 0) << "the line is left off";
 }
 
@@ -454,6 +456,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "Succesful_Completion", 1, true},
         Init_Case{"Initialised", nullptr, nullptr, "Succesful_Completion", 1, true}),
     [](const ::testing::TestParamInfo<Init_Case>& i) { return i.param.name; });
+
+// Line 0 the shadow slave of line 1: the pair is switched and initialised
+// together, the master first.
+class ShadowPair : public LineWatchdog {
+ protected:
+  void start_pair() {
+    pall_test::Cell cell = line_test::line_cell();
+    cell.robot_a.push_back("Hold_Jobs_Write: Yes");
+    cell.pall_app.push_back("Diversion: Shadow");
+    cell.items["Pall_Switchs"]["Shadow"] =
+        pall_test::table("Shadows:", {"Slave_Li", "Master_Li", "Thing:"}, {{"(0) L0", "(1) L1", "2, Product"}});
+    add_layered_pattern(&cell);
+    start_dogs(cell);
+    ASSERT_STREQ(pall_switch_item.Name, "Shadow");
+    ASSERT_EQ(select_line_product_and_slave("Layered", 1), 0);
+    ASSERT_EQ(controller.select_mode(0, 2), 0);
+    Robot_Calls::calls.clear();
+    info_clear();
+  }
+};
+
+// The master's own part goes in (its job downloaded and started), then
+// the slave's layer count is refused: the pair waits for another
+// initialisation, on the button and in both lines' files.
+TEST_F(ShadowPair, ASlaveThatFailsToInitialiseLeavesItsMasterWaiting) {
+  start_pair();
+  ASSERT_FALSE(HasFatalFailure());
+  Robot_Calls::refused = {"D42"};
+  line_button_state[1] = LINE_MODE_INIT;
+  line_dog_request[1] = LINE_DOG_INIT_PRESSED;
+  tick();
+  EXPECT_EQ(Robot_Calls::count("START"), 1) << info_text();
+  EXPECT_EQ(Robot_Calls::count("D42=1"), 1) << "the slave's layers were asked for";
+  EXPECT_EQ(line_button_state[1], LINE_MODE_INIT);
+  for (int line : {0, 1}) EXPECT_EQ(selected_lines(line), (std::vector<std::string>{"Layered", "3"})) << line;
+}
 
 TEST_F(LineWatchdog, ALineEmptyQuestionRequestsOnlyWhenDone) {
   start_dogs();
