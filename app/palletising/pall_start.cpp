@@ -106,8 +106,13 @@ int switch_line_active(int line, int state) {
   if (hold) robot_hold(&robot_driver_table, robot, 1);
   int result = set_line_active(line, state);
   int slave = -1;
-  if (result == 0 && find_shadow_slave(line, &slave) && slave >= 0 && slave < MAX_PALL_LINES)
+  if (result == 0 && find_shadow_slave(line, &slave) && slave >= 0 && slave < MAX_PALL_LINES) {
     result = set_line_active(slave, state);
+    // The pair runs together or not at all: a master switched on whose
+    // slave refused goes off again, or its robot would run it while its
+    // button still offers to switch it on. (Switched off, it stays off.)
+    if (result != 0 && state != 0) set_line_active(line, 0);
+  }
   if (hold) robot_hold(&robot_driver_table, robot, 0);
   return result;
 }

@@ -493,6 +493,45 @@ TEST_F(ShadowPair, ASlaveThatFailsToInitialiseLeavesItsMasterWaiting) {
   for (int line : {0, 1}) EXPECT_EQ(selected_lines(line), (std::vector<std::string>{"Layered", "3"})) << line;
 }
 
+struct Pair_Switch {
+  const char* name;
+  int request;
+  int before;                    // both lines' D base+40 and flags before
+  std::set<std::string> refused;
+  const char* master;            // the master's D60 afterwards
+  const char* slave;             // the slave's D40 afterwards
+  int button;                    // the master's button afterwards
+};
+
+class PairSwitch : public ShadowPair, public ::testing::WithParamInterface<Pair_Switch> {};
+
+// A pair switched on whose slave refuses does not run its master alone
+// while the button offers to switch it on; one switched off whose slave
+// refuses keeps the master off and offers the stop again.
+TEST_P(PairSwitch, TheMasterRunsOnlyWithItsSlave) {
+  const Pair_Switch& c = GetParam();
+  start_pair();
+  ASSERT_FALSE(HasFatalFailure());
+  preset_d({{60, c.before}, {40, c.before}});
+  for (int line : {0, 1}) pall_work->lines[line].line_active = c.before;
+  line_button_state[1] = c.before ? LINE_MODE_STOP : LINE_MODE_RUN;
+  Robot_Calls::refused = c.refused;
+  line_dog_request[1] = c.request;
+  tick();
+  EXPECT_EQ(robot_value("D60"), c.master);
+  EXPECT_EQ(robot_value("D40"), c.slave);
+  EXPECT_EQ(pall_work->lines[1].line_active, std::stoi(c.master));
+  EXPECT_EQ(line_button_state[1], c.button);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, PairSwitch,
+    ::testing::Values(Pair_Switch{"On", LINE_DOG_ON_PRESSED, 0, {}, "1", "1", LINE_MODE_STOP},
+                      Pair_Switch{"OnSlaveRefused", LINE_DOG_ON_PRESSED, 0, {"D40"}, "0", "0", LINE_MODE_RUN},
+                      Pair_Switch{"Off", LINE_DOG_OFF_PRESSED, 1, {}, "0", "0", LINE_MODE_RUN},
+                      Pair_Switch{"OffSlaveRefused", LINE_DOG_OFF_PRESSED, 1, {"D40"}, "0", "1", LINE_MODE_STOP}),
+    [](const ::testing::TestParamInfo<Pair_Switch>& i) { return i.param.name; });
+
 TEST_F(LineWatchdog, ALineEmptyQuestionRequestsOnlyWhenDone) {
   start_dogs();
   // Below the engineer's level: the refusal and no question.

@@ -1,15 +1,17 @@
 // The demo's second line as the shadow slave of the first, on a started
-// program against the simulated controller: the operator initialises the
-// pair from the first line's status button, and the slave fails its part.
-// After a failed initialisation the master's button and Selected.txt wait
-// for another one. One case a process: the program starts once in a
-// process.
+// program against the simulated controller: the operator switches and
+// initialises the pair from the first line's status button, and the slave
+// fails its part. The master does not run alone while its button offers to
+// switch it on, and after a failed initialisation the master's button and
+// Selected.txt wait for another one. One case a process: the program
+// starts once in a process.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/pall_work.h"
 #include "app/palletising/product_selection.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/road/road_cell.h"
@@ -45,6 +47,33 @@ std::string selected_file(int line) {
   char path[TEXT_SIZE];
   make_selected_file_name(path, line);
   return file_text(path);
+}
+
+// The slave's variable block lies beyond the controller's variables (0 to
+// 999): its switch is refused, the master's goes through. The first line
+// starts stopped and initialised ("RUN" on its button).
+TEST(ShadowPair, AMasterWhoseSlaveRefusesToRunIsSwitchedOffAgain) {
+  EXPECT_TRUE(run_as_a_process([] {
+    return run_pair(
+        [](RoadCell& cell) {
+          set_line(cell.demo.app() / "One_Pall_Apps" / "Demo_Pall_App.txt", "Robot_Vars_Per_Line:",
+                   "Robot_Vars_Per_Line: 960");
+          std::ofstream(cell.demo.root / "bin" / "Line 0 - Run Time Info" / "Selected.txt", std::ios::binary)
+              << "Cartons_Brown\r\n2\r\n0\r\n";
+        },
+        [](RoadCell& cell) {
+          ASSERT_EQ(line_button_state[0], LINE_MODE_RUN);
+          press_status_button();
+          ASSERT_TRUE(cell.tick_until([] { return line_dog_request[0] == 0; }, 10));
+          cell.tick();
+          EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 0"})
+              << "the master is not active on the robot";
+          EXPECT_EQ(pall_work->lines[0].line_active, 0);
+          EXPECT_EQ(line_button_state[0], LINE_MODE_RUN) << "the button still offers to switch it on";
+          EXPECT_STREQ(to_text(line_column(0)->buttons[0]->Caption), line_mode_text(LINE_MODE_RUN));
+          EXPECT_EQ(selected_file(0), "Cartons_Brown\r\n2\r\n0\r\n");
+        });
+  }));
 }
 
 // The slave's paper cycle is not there: its initialisation is refused
