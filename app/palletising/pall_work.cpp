@@ -372,7 +372,13 @@ void init_durovazod_module() {
   if (front != nullptr) build_pall_front_page();
   // The line watchdogs refresh their line's panel after each change of state.
   line_panel_refresh_hook = [](int line, int choices_shown) { refresh_line_display(line, choices_shown); };
-  for (int line = 0; line < pall_line_count(); line++) read_selected_file(0, line);
+  for (int line = 0; line < pall_line_count(); line++) {
+    read_selected_file(0, line);
+    // A line restored running shows its choices as its watchdog does after
+    // robot data: as labels, so that its product is not changed under the
+    // running robot before the first data come.
+    refresh_line_display(line, pall_work->lines[line].line_active == 0);
+  }
   load_misc_vars();
   if (use_vision && strings_compare(use_vision, "Yes")) {
     if (pall_owner_hooks.start_camera_tuning) pall_owner_hooks.start_camera_tuning();

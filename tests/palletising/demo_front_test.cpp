@@ -353,3 +353,38 @@ TEST(DemoFrontPage, ALinesProductsPerMinuteCountsTheBoxesOfAPlaceWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line restored running shows its choices as labels from the start, as
+// its watchdog shows them after the first robot data (which, with the
+// periodic read off, come only after 20 s): its product cannot be changed
+// under the running robot. A line restored waiting for its initialisation
+// offers its choices.
+TEST(DemoFrontPage, ALineRestoredRunningShowsItsChoicesOnlyAsLabels) {
+  plant_test::PlantDemo demo;
+  demo.edit_application("Monitor_Times: 4", "Monitor_Times: 0");
+  const struct {
+    const char* mode;
+    bool offered;
+  } lines[] = {{"1", false}, {"3", true}};
+  for (int line = 0; line < 2; line++)
+    std::ofstream(demo.root / "bin" / ("Line " + std::to_string(line) + " - Run Time Info") / "Selected.txt",
+                  std::ios::binary)
+        << "Cartons_Brown\r\n" << lines[line].mode << "\r\n0\r\n";
+  demo.start(true);
+  ASSERT_GE(front_screen_count, 1);
+  front->Atabs->ActivePageIndex = front_screens[0].page;
+  run_for(100);
+  for (int line = 0; line < 2; line++) {
+    SCOPED_TRACE(line + 1);
+    ASSERT_NE(line_column(line), nullptr);
+    EXPECT_EQ(line_button_state[line], atoi(lines[line].mode));
+    EXPECT_EQ(line_column(line)->boxes[LINE_BOX_PRODUCT]->Visible.get(), lines[line].offered);
+    TPanel* label = line_column(line)->box_labels[LINE_BOX_PRODUCT];
+    EXPECT_EQ(label->Visible.get(), !lines[line].offered);
+    EXPECT_EQ(to_text(label->Caption), std::string("Cartons_Brown"));
+  }
+}
+
+}  // namespace
