@@ -58,6 +58,13 @@
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/vcl/offscreen_app.h"
 #include "tests/vision/camera_test_support.h"
+#include "tests/vision/mezure_cell.h"
+#include "tests/shell/traced_lines.h"
+#include "tests/store/item_text.h"
+#include "app/store/item_lookup.h"
+#include "app/store/store_groups.h"
+#include "app/vision/editor/measurement_editor.h"
+#include "app/vision/mezure_group.h"
 #include "tests/run_folder.h"
 
 namespace {
@@ -559,6 +566,48 @@ TEST(DemoVision, TheExitProgramDecidesByTheLengthOfTheSpot) {
     unsetenv("DUROVAZOD_BOARD_COMMANDS");
     close_cameras();
     camera_test::forget_cameras();
+  }
+}
+
+// The running demo: the engineer opens the exit camera's program, whose
+// calibration becomes current, and then a program of marks that names no
+// calibration (or one that is gone). Its Calibrate find gives its pixel
+// sizes as results, the trace says that it measures in pixels, and the exit
+// camera's calibration file keeps what it holds.
+TEST(DemoVision, AProgramWithoutItsCalibrationLeavesTheExitCalibrationAlone) {
+  for (const char* calibration : {"", "Gone"}) {
+    SCOPED_TRACE(calibration);
+    const fs::path demo = object_tab_test::start_demo_cell(false, [calibration](const fs::path& copy) {
+      store_test::Item_Text marks("Marks");
+      marks.field("Calibration:", calibration);
+      marks.table("Mez_Table:", mezure_test::mez_columns,
+                  {mezure_test::mez_row("Marks", "Calibrate",
+                                        {"10", "10", "0", "0", "110", "10", "100", "0", "10", "110", "0", "100"})});
+      marks.table("Panes:", {"name."}, {{"Main"}});
+      std::ofstream(copy / "APP_DATA" / "Applications" / "Demo_Pall" / "Mezures" / "Marks.txt") << marks.text();
+    });
+    const fs::path exit_calibration =
+        demo / "APP_DATA" / "Applications" / "Demo_Pall" / "Calibrations" / "Exit_Calibration.txt";
+    std::stringstream before;
+    before << std::ifstream(exit_calibration).rdbuf();
+    ASSERT_NE(before.str().find("X_Pixel_Size: 0.5"), std::string::npos);
+    sUser* exit_lot = get_item_by_name(GRP_MEZURE, "Exit_Lot");
+    sUser* marks = get_item_by_name(GRP_MEZURE, "Marks");
+    ASSERT_NE(exit_lot, nullptr);
+    ASSERT_NE(marks, nullptr);
+    Mezure_Gui_FN("Edit:", GUI_BUTTON, exit_lot);
+    ASSERT_STREQ(calibration_item.Name, "Exit_Calibration");
+    ongo_trace_on = 1;
+    Mezure_Gui_FN("Edit:", GUI_BUTTON, marks);
+    const mez_find* found = editor_find_at(0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->name, "Marks");
+    EXPECT_NEAR(found->prop_values[12], 1, 1e-9) << "the x pixel size, a result only";
+    EXPECT_EQ(traced_with((std::string("Calibration Not Found [") + calibration + "]").c_str()).size(), 1u);
+    std::stringstream after;
+    after << std::ifstream(exit_calibration).rdbuf();
+    EXPECT_EQ(after.str(), before.str());
+    form_mez->Hide();
   }
 }
 

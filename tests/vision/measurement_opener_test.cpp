@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ void write_bitmap(const fs::path& path, int width, int height, int bits,
 }
 
 
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string cell(TStringGrid* grid, int column, int row) {
   return static_cast<String>(grid->Cells[column][row]).utf8();
 }
@@ -124,7 +130,8 @@ class MeasurementOpener : public ::testing::Test {
   // Stores the item with Width finds across rows 40..59 at x 130..149, its colour rows
   // (name, "HR.", "HY.", "S.", "I.") and the calibration it names.
   sUser* store_item(const char* name, int colour_rows, const char* calibration = "Cal",
-                    int finds = 1, std::vector<store_test::Row> colours = {}) {
+                    int finds = 1, std::vector<store_test::Row> colours = {},
+                    const std::vector<store_test::Row>& more_finds = {}) {
     const sTitles* headings = title_columns(&mezures->fields[MEZ_TABLE_SLOT]);
     std::vector<std::string> columns;
     for (int c = 0; headings != nullptr && c < MEZ_TABLE_COLUMNS; c++) columns.push_back(headings[c].key);
@@ -143,6 +150,7 @@ class MeasurementOpener : public ::testing::Test {
       rows.push_back(width);
       rows.back()[1] = "Bar" + std::to_string(n);
     }
+    rows.insert(rows.end(), more_finds.begin(), more_finds.end());
     text.table("Mez_Table:", columns, rows).table("Panes:", {"name."}, {{"Main"}});
     text.table("Things:", {"name."}, {{"Red"}, {"Green"}});
     text.table("Colors:", {"name.", "HR.", "HY.", "S.", "I."}, colours);
@@ -331,17 +339,17 @@ TEST_F(MeasurementOpener, EveryOpeningRegistersTheOneReRunTask) {
   }
 }
 
-TEST_F(MeasurementOpener, AMissingPictureOrCalibrationKeepsWhatWasThere) {
+TEST_F(MeasurementOpener, AMissingPictureKeepsWhatWasThereAndAMissingCalibrationMeasuresInPixels) {
   write_bitmap(picture_of("First"), 30, 20, 24, {}, colour_scene);
   open_measurement_editor(store_item("First", 0));
   ASSERT_STREQ(calibration_item.Name, "Cal");
-  // No picture file and a calibration no item bears: the bitmap and the
-  // calibration chosen before stay, the program is built and runs.
+  // No picture file and a calibration no item bears: the bitmap stays, no
+  // calibration is current, the program is built and runs.
   sUser* other = store_item("Other", 1, "Gone");
   open_measurement_editor(other);
   EXPECT_EQ(mez_editor_ready, 1);
   EXPECT_STREQ(mezure_item.Name, "Other");
-  EXPECT_STREQ(calibration_item.Name, "Cal");
+  EXPECT_STREQ(calibration_item.Name, "");
   EXPECT_EQ(edit_picture.columns, 30);
   EXPECT_EQ(edit_picture.row_table[0], editor_bitmap.ScanLine(19));
   EXPECT_EQ(form_mez->rchart1->BackgroundImage().utf8(), picture_of("First").string());
@@ -352,6 +360,35 @@ TEST_F(MeasurementOpener, AMissingPictureOrCalibrationKeepsWhatWasThere) {
   EXPECT_EQ(mez_editor_ready, 1);
   EXPECT_EQ(edit_picture.rows, 0);
   EXPECT_EQ(edit_picture.columns, 0);
+}
+
+// A program that names no calibration of its own, opened after one that
+// made "Cal" current: its Calibrate find gives its results, the opening
+// says that it measures in pixels, and "Cal" (item and file) is left alone.
+TEST_F(MeasurementOpener, AProgramWithoutItsCalibrationSavesIntoNoOtherCalibration) {
+  store_test::Row marks(MEZ_TABLE_COLUMNS);
+  marks[1] = marks[3] = "Marks";
+  marks[2] = "Calibrate";
+  const char* inputs[12] = {"10", "10", "0", "0", "110", "10", "100", "0", "10", "110", "0", "100"};
+  for (int k = 0; k < 12; k++) marks[24 + k] = inputs[k];
+  const fs::path cal_file = folder / "calibrations" / "Cal.txt";
+  for (const char* name : {"Gone", ""}) {
+    SCOPED_TRACE(name);
+    open_measurement_editor(store_item("First", 0));
+    ASSERT_STREQ(calibration_item.Name, "Cal");
+    const std::string before = file_text(cal_file);
+    fresh_trace_window();
+    open_measurement_editor(store_item("Marking", 0, name, 0, {}, {marks}));
+    const mez_find* found = editor_find_at(0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->error_text, "");
+    EXPECT_NEAR(found->prop_values[12], 1, 1e-9) << "the x pixel size, a result only";
+    EXPECT_STREQ(calibration_item.Name, "");
+    EXPECT_EQ(traced_with((std::string("Calibration Not Found [") + name + "]").c_str()).size(), 1u);
+    EXPECT_EQ(file_text(cal_file), before);
+    EXPECT_STREQ(get_item_field_value(get_item_by_name(GRP_CALIBRATION, "Cal"), "X_Pixel_Size:", 0), "0.5");
+    forget_traces();
+  }
 }
 
 TEST_F(MeasurementOpener, AnUnreadablePictureIsNamedAndTheOpeningCompletes) {

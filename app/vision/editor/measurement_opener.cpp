@@ -6,6 +6,7 @@
 #include "app/screens/chart_scales.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -105,6 +106,19 @@ int select_calibration_by_name(const char* name) {
   return 1;
 }
 
+int choose_program_calibration(const char* name) {
+  if (name == nullptr) name = "";
+  if (select_calibration_by_name(name) != 0) return 1;
+  // Never the calibration of the program or camera before: its pixel sizes
+  // are not this program's, and a Calibrate find would save into its item.
+  std::memset(static_cast<void*>(&calibration_item), 0, sizeof(sUser));
+  char message[TEXT_SIZE];
+  format_text(message, sizeof message, "Calibration Not Found [%s]: Measuring In Pixels", name);
+  trace_text(message);
+  show_info_line(message);
+  return 0;
+}
+
 void make_current_calibration(const sUser* item) {
   if (item == nullptr || item == &calibration_item) return;
   std::memcpy(static_cast<void*>(&calibration_item), item, sizeof(sUser));
@@ -125,7 +139,7 @@ int prepare_measurement_editor(TRChart* chart, const sUser* item, const char* pa
   hook_call(mez_editor_hooks.draw_histograms, "draw_histograms", &edit_picture);
   quick_allocate_buffer(&tx_FIND);
   translate_tool_texts();
-  select_calibration_by_name(item_field_value(&mezure_item, MEZ_CALIBRATION_SLOT));
+  choose_program_calibration(item_field_value(&mezure_item, MEZ_CALIBRATION_SLOT));
   scale_chart_to_picture(chart);
   if (mez_editor_hooks.run != nullptr)
     mez_editor_hooks.run(1, &edit_picture, &edit_mez_program);

@@ -54,6 +54,11 @@ int load_picture_file(TRChart* chart, const char* path);
 // current calibration; an empty name or one no item bears keeps the
 // current one. 1 when it was replaced.
 int select_calibration_by_name(const char* name);
+// The calibration a program names becomes current; an empty name (also
+// none) or one no item bears leaves no calibration current, so the program
+// measures in pixels, with the trace and info line "Calibration Not Found
+// [name]: Measuring In Pixels". 1 when one was found.
+int choose_program_calibration(const char* name);
 // The current calibration becomes a copy of the whole item.
 void make_current_calibration(const sUser* item);
 // The second stage of the opening: the copy of the item, the picture from

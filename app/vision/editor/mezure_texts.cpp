@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/shell/basics.h"
-#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/vision/editor/measurement_editor.h"
 #include "app/vision/editor/measurement_opener.h"
@@ -62,16 +61,9 @@ void select_measurement_calibration(const sUser* item, const char* name) {
       name != nullptr ? name
       : item != nullptr ? item_field_value(const_cast<sUser*>(item), MEZ_CALIBRATION_SLOT)
                         : nullptr;
-  if (wanted != nullptr && select_calibration_by_name(wanted) == 0) {
-    // An empty or unknown name leaves no calibration current: the run
-    // measures in pixels, never in the calibration of the run before (for
-    // the exit sequence, another camera's).
-    std::memset(static_cast<void*>(&calibration_item), 0, sizeof(sUser));
-    char message[TEXT_SIZE];
-    format_text(message, sizeof message, "Calibration Not Found [%s]: Measuring In Pixels", wanted);
-    trace_text(message);
-    show_info_line(message);
-  }
+  // An empty or unknown name leaves no calibration current: the run
+  // measures in pixels, never in another camera's calibration.
+  if (wanted != nullptr) choose_program_calibration(wanted);
   trace_pair("CALIB NAME", calibration_item.Name);
   quick_allocate_buffer(&tx_FIND);
   if (mezure_texts_translated == 0) translate_mezure_texts();
