@@ -87,7 +87,7 @@ bool resolve_reference(const char* reference, text_builder* rewritten, char* err
       if ((label.text != nullptr && strings_compare(label.text, property_word)) ||
           strings_compare(label.tag, property_word)) {
         // A result the find's tool did not write in this run is not found.
-        if (k >= tool->n_inputs && k < MEZ_FIND_PROPERTIES && f->results_set[k] == 0) {
+        if (!prop_is_current(f, k)) {
           set_error(error_text, "Referanced Result Not Found [%s]", reference);
           return false;
         }

@@ -272,6 +272,12 @@ void set_prop_text(mez_find* find, int k, const char* text) {
   find->prop_values[k] = atol_text(find->prop_texts[k]);
 }
 
+bool prop_is_current(const mez_find* find, int k) {
+  if (find == nullptr || k < 0) return false;
+  return k < find_tool_by_type(find)->n_inputs || k >= MEZ_FIND_PROPERTIES ||
+         find->results_set[k] != 0;
+}
+
 sMatrix find_point_frame(const mez_find* find, double a, double b) {
   const double theta = find->prop_values[4] * DEGREES;
   const double across = (find->prop_values[4] + 90) * DEGREES;

@@ -150,6 +150,10 @@ void set_prop_text(mez_find* find, int k, const char* text);
 // Marks property k as written in this run (a tool that writes the value
 // alone).
 void mark_prop_set(mez_find* find, int k);
+// Whether property k of the find holds a value of this run: an input (the
+// run evaluated its text) or a result its tool wrote. A result it did not
+// write holds the row's value, measured on another picture.
+bool prop_is_current(const mez_find* find, int k);
 // The find's frames (and its window) from its origin (values 0, 1), depth
 // (3) and angle (4); every tool and search calls it first.
 // Also known as `make_find_origin`.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/vision/tools/measure_geometry.h"
+#include "mezure_item_fixture.h"
 #include "tool_run_fixture.h"
 
 namespace {
@@ -92,6 +93,62 @@ TEST_F(LineToolRuns, ALineOfAFindThatHasNotRunIsMissing) {
   run(*picture);
   for (int slot = 3; slot <= 6; slot++) EXPECT_EQ(find_at(0)->prop_values[slot], UNTOUCHED);
   EXPECT_EQ(find_at(0)->result, UNTOUCHED);
+}
+
+// The exit sequence's program built from its stored rows, which hold the
+// results of the run before it was saved: the lines of its Find finds and
+// the line tool's own results. On a plain grey picture the finds find no
+// edge, and every line tool that names them writes nothing.
+TEST_F(LineToolRuns, ALineThatTheFindDidNotFindInThisPictureIsMissing) {
+  use_pixel_sizes(1, 1);
+  register_mezure_group();
+  saved_mezures = store_group(GRP_MEZURE)->folder;
+  const auto folder = store_test::fresh_folder("stored_lines");
+  str_set(store_group(GRP_MEZURE)->folder, folder.c_str(), GROUP_FOLDER_SIZE);
+  auto picture = grey_picture(400, 300, [](int, int) { return 150.0; }, 0);
+  const struct {
+    const char* tool;
+    std::vector<std::string> inputs;
+    int results;  // the tool's properties; its stored results are UNTOUCHED
+  } cases[] = {
+      {"Line_Relationship", {"Upper", "Steep", "1.5"}, 7},
+      {"Lines_Distance", {"Upper", "Lower"}, 9},
+      {"Line_Cross_Width", {"Steep", "Upper", "Lower"}, 10},
+      {"Distance_Points_From_Line", {"Upper", "60", "200", "100", "260"}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    std::vector<store_test::Row> rows;
+    const struct {
+      const char* name;
+      const char* k;
+      const char* d;
+    } stored[] = {{"Upper", "0.1", "60"}, {"Lower", "0.1", "140"}, {"Steep", "5", "-300"}};
+    for (const auto& line : stored) {
+      // A window tool: property k in cell 14 + k; k, d, fit, middle x and y
+      // are properties 11 to 15.
+      store_test::Row row = {"", line.name, "Find", line.name, "", "", "", "", "", "", "Main", "0", "", "",
+                             "100", "40", "200", "90", "0", "0", "0", "Any", "", "40", "(0) Standard",
+                             line.k, line.d, "1", "150", "75"};
+      rows.push_back(row);
+    }
+    store_test::Row tool(MEZ_TABLE_COLUMNS);
+    tool[1] = tool[3] = "Tool";
+    tool[2] = c.tool;
+    tool[10] = "Main";
+    for (int k = 0; k < c.results; k++)
+      tool[24 + k] = k < static_cast<int>(c.inputs.size()) ? c.inputs[k] : "-7";
+    rows.push_back(tool);
+    sUser* item = write_mezure_item(folder, "Lines", rows, {{"Main"}});
+    ASSERT_NE(item, nullptr);
+    build_measurement_program(&program, nullptr, MEZ_EXIT_PROGRAM, item);
+    ASSERT_EQ(num_in_buffer(&program.finds), 4);
+    ASSERT_EQ(find_at(0)->prop_values[12], 60) << "the stored line";
+    run(*picture);
+    for (int slot = static_cast<int>(c.inputs.size()); slot < c.results; slot++)
+      EXPECT_EQ(find_at(3)->prop_values[slot], UNTOUCHED) << "slot " << slot;
+    EXPECT_EQ(find_at(3)->result, 0) << "no main result";
+  }
 }
 
 // The lines and labels of a run over its picture, on an offscreen chart of

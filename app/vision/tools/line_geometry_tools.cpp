@@ -15,9 +15,15 @@ constexpr double DEGREES = 3.141592653589793 / 180.0;
 constexpr int LINE_K = 11, LINE_D = 12, LINE_MIDDLE_X = 14, LINE_MIDDLE_Y = 15;
 
 // The line of the find that property k names; false when it is missing.
+// A line its find did not find in this run is missing too: its values are
+// the row's, found on another picture.
 bool referenced_line(const mez_find* find, int k, picture_line* line, sPoint* middle = nullptr) {
   const mez_find* source = ran_find_named(find->prop_texts[k]);
-  if (source == nullptr) return false;
+  if (source == nullptr || !prop_is_current(source, LINE_K) || !prop_is_current(source, LINE_D))
+    return false;
+  if (middle != nullptr &&
+      (!prop_is_current(source, LINE_MIDDLE_X) || !prop_is_current(source, LINE_MIDDLE_Y)))
+    return false;
   *line = sloped_line(source->prop_values[LINE_K], source->prop_values[LINE_D]);
   if (middle != nullptr)
     *middle = sPoint{source->prop_values[LINE_MIDDLE_Y], source->prop_values[LINE_MIDDLE_X],
