@@ -155,10 +155,17 @@ bool replace_calls(char* work, char* error_text) {
         char name[PARS_WORD_SIZE];
         str_set(name, npari > 0 ? pars[0] : "", sizeof name);
         const int index = whole(a[1]);
-        if (get_variable(name, index, &value) != 0) {
+        const sVar* v = get_pnt_variable(name, index);
+        if (v == nullptr) {
           set_error(error_text, "Err Var [%s,%d]", name, index);
           return false;
         }
+        // A find's result that its tool did not write in this run.
+        if (v->failed != 0) {
+          set_error(error_text, "Var Not Measured [%s,%d]", name, index);
+          return false;
+        }
+        value = v->value;
       }
       replace_by_value(work, start, close, value);
       replaced = true;

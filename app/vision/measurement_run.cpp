@@ -53,12 +53,18 @@ void draw_picture_square(sPicture* picture, int x, int y) {
 }
 
 // The find's variables: each property whose variable names an existing
-// variable of index 0 writes its value there, measured.
+// variable of index 0 writes its value there, measured. A result the tool
+// did not write in this run holds its row's value, from another picture:
+// its variable keeps its value and is marked as not measured.
 void write_find_variables(const mez_find* record, int n_props) {
   for (int k = 0; k < n_props && k < MEZ_FIND_PROPERTIES; k++) {
     if (record->prop_vars[k][0] == 0) continue;
     sVar* v = get_pnt_variable(record->prop_vars[k], 0);
     if (v == nullptr) continue;
+    if (!prop_is_current(record, k)) {
+      v->failed = 1;
+      continue;
+    }
     v->value = record->prop_values[k];
     v->failed = 0;
   }

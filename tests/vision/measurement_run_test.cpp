@@ -444,7 +444,29 @@ class FindReferences : public MeasurementRun {
              {23, "40"}, {24, "(0) Standard"}}};
   }
   static row_spec user(const std::string& text) { return {"User", "Decision", {{24, text}}}; }
+  // A Locate "Tip" across the edge whose row keeps the x of an earlier
+  // picture in the cell given (its x, or a variable bound to it and the x),
+  // and a Result "Check" of the value given over 290..310.
+  static std::vector<row_spec> tip_and_check(const std::string& tip_x, const std::string& value) {
+    return {{"Tip", "Locate",
+             {{14, "280"}, {15, "200"}, {16, "120"}, {17, "40"}, {18, "-90"}, {21, "Any"},
+              {22, "(0) Strongest"}, {23, "40"}, {24, tip_x}, {25, "150"}}},
+            {"Check", "Result", {{24, "1"}, {25, "Tip x"}, {26, value}, {27, "290"}, {28, "310"}}}};
+  }
+  // The exit sequence's program of the rows, run once on the picture.
+  mez_program* run_on(const std::vector<row_spec>& rows, sPicture* picture) {
+    mez_program* p = build(rows, MEZ_EXIT_PROGRAM);
+    run_measurement_program(0, picture, p);
+    return p;
+  }
+  // A plain grey picture: nothing to locate.
+  sPicture* blank_picture() {
+    for (int y = 0; y < blank.view.rows; y++)
+      for (int x = 0; x < blank.view.columns; x++) blank.set(x, y, 128, 128, 128);
+    return blank.get();
+  }
   test_picture edge_picture{400, 300, 3};
+  test_picture blank{400, 300, 3};
 };
 
 TEST_F(FindReferences, ALaterFindTakesTheEdgesMiddle) {
@@ -489,30 +511,51 @@ TEST_F(FindReferences, AReferenceToAFindThatDidNotCompleteFails) {
 // position its row still holds (an earlier picture's) is not found, and the
 // check on it fails. On the edge it locates, the same check passes.
 TEST_F(FindReferences, ACheckOnALocateThatFoundNothingFails) {
-  const std::vector<row_spec> rows = {
-      {"Tip", "Locate",
-       {{14, "280"}, {15, "200"}, {16, "120"}, {17, "40"}, {18, "-90"}, {21, "Any"}, {22, "(0) Strongest"},
-        {23, "40"}, {24, "300"}, {25, "150"}}},
-      {"Check", "Result", {{24, "1"}, {25, "Tip x"}, {26, "{Tip.loc_x}"}, {27, "290"}, {28, "310"}}}};
-  test_picture blank{400, 300, 3};
-  for (int y = 0; y < blank.view.rows; y++)
-    for (int x = 0; x < blank.view.columns; x++) blank.set(x, y, 128, 128, 128);
+  const std::vector<row_spec> rows = tip_and_check("300", "{Tip.loc_x}");
   const struct {
     const char* what;
     sPicture* picture;
     double result;
     const char* error;
-  } cases[] = {{"blank", blank.get(), -1, "Referanced Result Not Found [Tip.loc_x]"},
+  } cases[] = {{"blank", blank_picture(), -1, "Referanced Result Not Found [Tip.loc_x]"},
                {"edge at 300", edge_picture.get(), 1, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    mez_program* p = build(rows, MEZ_EXIT_PROGRAM);
-    run_measurement_program(0, c.picture, p);
+    mez_program* p = run_on(rows, c.picture);
     EXPECT_STREQ(find_at(p, 1)->error_text, c.error);
     if (c.result > 0)
       EXPECT_EQ(find_at(p, 1)->result, c.result);
     else
       EXPECT_LE(find_at(p, 1)->result, 0) << "no line";
+  }
+}
+
+// The same check through the variable that the Locate's x is bound to: on
+// the blank picture the variable is not measured (its row's x is not
+// written into it) and the check on it fails; on the edge it passes.
+TEST_F(FindReferences, ACheckOnTheVariableOfALocateThatFoundNothingFails) {
+  make_variable("run_tip_x", 0, 0.0);
+  get_pnt_variable("run_tip_x", 0)->failed = 0;
+  const std::vector<row_spec> rows = tip_and_check("run_tip_x=300", "Var(run_tip_x,0)");
+  // Blank, the edge, blank again.
+  sPicture* const pictures[] = {blank_picture(), edge_picture.get(), blank.get()};
+  double measured = 0;
+  for (sPicture* picture : pictures) {
+    const bool edge = picture == edge_picture.get();
+    SCOPED_TRACE(edge ? "edge at 300" : "blank");
+    mez_program* p = run_on(rows, picture);
+    const sVar* v = get_pnt_variable("run_tip_x", 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->failed, edge ? 0 : 1);
+    EXPECT_STREQ(find_at(p, 1)->error_text, edge ? "" : "Var Not Measured [run_tip_x,0]");
+    if (edge) {
+      EXPECT_NEAR(v->value, 300, 1);
+      EXPECT_EQ(find_at(p, 1)->result, 1);
+      measured = v->value;
+    } else {
+      EXPECT_EQ(v->value, measured) << "the value it held";
+      EXPECT_LE(find_at(p, 1)->result, 0) << "no line";
+    }
   }
 }
 
