@@ -134,7 +134,7 @@ void hook_external_selection() {
   // slave with its pattern of the moment.
   hook(&h.select_line_product, +[](int line, const char* product) { return select_line_and_slave_product(line, product); });
   hook(&h.init_pall_line, +[](int line) { return init_pall_line(line); });
-  hook(&h.set_line_active, +[](int line, int on) { set_line_active(line, on); });
+  hook(&h.set_line_active, +[](int line, int on) { return set_line_active(line, on); });
   hook(&h.show_line_info_text, +[](int line, const char* text) { show_line_info_text(line, text); });
   hook(&h.set_line_network_input, +[](int line, int value) {
     if (sLine_Work* w = work(line)) w->net_input_mirror = value;

@@ -334,8 +334,11 @@ long ext_send_step(sDog* dog) {
         dog->step = 0;
         return 0;
       }
-      hook_call(H.set_line_active, "set_line_active", X.line, 0);
-      const bool selected = hook_value(H.select_line_product, "select_line_product", -1, X.line, q.code) == 0;
+      // A line its robot did not switch off takes no other product: the
+      // robot would go on with the old job on the new product's boxes.
+      const bool off = hook_value(H.set_line_active, "set_line_active", 0, X.line, 0) == 0;
+      const bool selected =
+          off && hook_value(H.select_line_product, "select_line_product", -1, X.line, q.code) == 0;
       log_event_value(3, q.code, X.line, "Download", selected ? "OK" : "Fail");
       if (!selected) {
         q.downloaded = true;
@@ -354,11 +357,15 @@ long ext_send_step(sDog* dog) {
       dog->step = 5;
       return 0;
     }
-    case 5:
+    case 5: {
       show_external_selection_grid();
-      hook_call(H.set_line_active, "set_line_active", X.line, 1);
+      // A line whose initialisation failed stays off: its robot holds no
+      // job of the product chosen, and the line waits for another.
+      const ext_selection_request& q = X.requests[X.line];
+      if (q.download_ok) hook_value(H.set_line_active, "set_line_active", 0, X.line, 1);
       dog->step = 0;
       return 0;
+    }
     case 6:
       return 0;
     default:

@@ -47,7 +47,7 @@ struct sPall_Work_Hooks {
   const char* (*line_title)(int line) = nullptr;
   int (*select_line_product)(int line, const char* product) = nullptr;  // 0 selected
   int (*init_pall_line)(int line) = nullptr;                            // 0 initialised
-  void (*set_line_active)(int line, int on) = nullptr;
+  int (*set_line_active)(int line, int on) = nullptr;  // 0 written to the robot
   void (*show_line_info_text)(int line, const char* text) = nullptr;
   // The line's network-input mirror and its 30 network-output flags.
   void (*set_line_network_input)(int line, int value) = nullptr;

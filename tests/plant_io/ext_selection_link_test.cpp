@@ -194,6 +194,61 @@ TEST_F(ExternalSelectionLink, TheWatchdogHandsAValidRequestToTheRobot) {
   EXPECT_EQ(seen, expected);
 }
 
+// A valid request for line 1 as the watchdog hands it over, with the robot
+// refusing the switch-off or the initialisation failing: a line that did
+// not switch off takes no other product, and a line whose initialisation
+// failed is not switched on again.
+struct HandOverCase {
+  const char* name;
+  int switch_off_result, init_result;
+  bool download_ok;
+  std::vector<std::string> calls;  // the line's switches, selection and initialisation
+};
+
+int switch_off_result = 0, init_result = 0;
+
+class ExternalSelectionHandOver : public ExternalSelectionLink,
+                                  public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(ExternalSelectionHandOver, SwitchesTheLineOnOnlyAfterAGoodInitialisation) {
+  const HandOverCase& c = GetParam();
+  switch_off_result = c.switch_off_result;
+  init_result = c.init_result;
+  pall_work_hooks.set_line_active = [](int line, int on) {
+    calls.push_back({on ? "on" : "off", line, 0, 0});
+    return on ? 0 : switch_off_result;
+  };
+  pall_work_hooks.init_pall_line = [](int line) {
+    calls.push_back({"init", line, 0, 0});
+    return init_result;
+  };
+  peer.send(with_checksum("4241"));
+  for (int i = 0; i < 500 && !ext_selection_link.requests[0].is_new; i++) {
+    usleep(10000);
+    prance_ext_fn();
+  }
+  ASSERT_TRUE(ext_selection_link.requests[0].is_new) << "the telegram was taken";
+  sDog& dog = ext_selection_link.dog;
+  dog_time = 20000;
+  for (int i = 0; i < 4 && !ext_selection_link.requests[0].downloaded; i++) ext_send_step(&dog);
+  ASSERT_TRUE(ext_selection_link.requests[0].downloaded);
+  ext_send_step(&dog);
+  EXPECT_EQ(dog.step, 0);
+  EXPECT_EQ(ext_selection_link.requests[0].download_ok, c.download_ok);
+  EXPECT_EQ(ext_selection_link.requests[0].download_failed, !c.download_ok);
+  std::vector<std::string> seen;
+  for (const Call& k : calls)
+    if (k.what != "input") seen.push_back(k.what + std::to_string(k.line));
+  EXPECT_EQ(seen, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternalSelectionHandOver,
+    ::testing::Values(HandOverCase{"Initialised", 0, 0, true, {"off0", "select0", "init0", "on0"}},
+                      HandOverCase{"InitialisationFailed", 0, -1, false, {"off0", "select0", "init0"}},
+                      HandOverCase{"SwitchOffRefused", 4, 0, false, {"off0"}}),
+    [](const ::testing::TestParamInfo<HandOverCase>& i) { return std::string(i.param.name); });
+
 TEST(CondPalls, OffersThePalletisingLineForItsVariableColumn) {
   struct Case {
     const char* column;

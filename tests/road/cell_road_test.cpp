@@ -694,6 +694,40 @@ TEST_F(CellRoadExternal, ATelegramChoosesTheProductAndDownloadsTheLine) {
   ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 400)) << "the line runs on";
 }
 
+// The telegram's product has a pattern whose pick path the installation
+// lacks: the line is switched off for the change, the product is chosen and
+// its initialisation fails before anything goes to the robot. The line stays
+// off, at the robot too, and waits for another initialisation: the robot
+// would go on with the old product's job on the new product's boxes.
+class CellRoadExternalRefused : public CellRoadExternal {
+ protected:
+  void prepare() override {
+    const fs::path patterns = cell.demo.app() / "Pallettes";
+    fs::copy_file(patterns / "Cartons_Plain.txt", patterns / "Cartons_Broken.txt");
+    set_line(patterns / "Cartons_Broken.txt", "Name:", "Name:  Cartons_Broken");
+    set_line(patterns / "Cartons_Broken.txt", "Pick_Path:", "Pick_Path: Path_Gone");
+    set_line(cell.demo.app() / "Products" / "Cartons_White.txt", "Arrange:", "Arrange: Cartons_Broken");
+  }
+};
+
+TEST_F(CellRoadExternalRefused, ALineWhoseInitialisationFailedIsNotSwitchedOnAgain) {
+  connected();
+  ASSERT_TRUE(initialise());
+  press_status_button();
+  ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  ASSERT_NO_FATAL_FAILURE(switch_external_selection_on());
+
+  sender.send(telegram("Cartons_White"));
+  ASSERT_TRUE(cell.tick_paced_until([] { return ext_selection_link.requests[0].downloaded; }, 40000))
+      << "handed over";
+  EXPECT_FALSE(ext_selection_link.requests[0].download_ok);
+  ASSERT_TRUE(cell.tick_until([] { return ext_selection_link.dog.step == 0; }, 50));
+  for (int i = 0; i < 20; i++) cell.tick();
+  EXPECT_EQ(pall_work->lines[0].line_active, 0);
+  EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 0"}) << "the line is off at the robot";
+  EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line waits for another initialisation";
+}
+
 // The demo's second line set as the shadow slave of the first: the
 // telegram's product for the first line is the second's too (its product,
 // its pattern by the product's rule, its Selected.txt, its "Product" field
