@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "app/shell/main_loop.h"
 #include "app/store/folder_tree.h"
@@ -15,8 +13,6 @@
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
 #include "shared/folders.h"
-#include "shared/host_callbacks.h"
-#include "shared/item_file.h"
 #include "shared/library_trace.h"
 
 namespace {
@@ -96,7 +92,8 @@ bool drop_stopped_backup(const std::string& folder) {
 int restore_folder(const std::string& source, const std::string& target, bool delete_first) {
   struct stat st;
   if (stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-  if (!delete_first) return copy_tree_logged(source.c_str(), target.c_str(), nullptr) == 0 ? 0 : -1;
+  // Copied over the store, each file is replaced whole or not at all.
+  if (!delete_first) return copy_tree_replacing(source.c_str(), target.c_str()) == 0 ? 0 : -1;
   const std::string staged = target + ".restore", old = target + ".old";
   delete_tree(staged.c_str());
   if (copy_tree_logged(source.c_str(), staged.c_str(), nullptr) != 0) {
@@ -119,21 +116,10 @@ int restore_folder(const std::string& source, const std::string& target, bool de
 
 int restore_file(const std::string& source_folder, const std::string& target_folder, const std::string& name) {
   if (!is_safe_item_name(name.c_str())) return -1;
-  const std::string source = source_folder + "/" + name, target = target_folder + "/" + name;
-  std::ifstream in(source, std::ios::binary);
-  const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-  if (!in.is_open() || in.bad()) {
-    dll_warn("Couldnt find File ", source.c_str());
-    return -1;
-  }
   // The store's file is replaced whole or not at all, as the item writer
   // replaces it: copied over in place, a disk that filled part-way would
   // leave it cut short.
-  if (replace_file(target_folder, target, text) != 1) {
-    dll_warn("Couldnt Write File ", target.c_str());
-    return -1;
-  }
-  return 0;
+  return replace_with_copy(source_folder + "/" + name, target_folder, target_folder + "/" + name);
 }
 
 int delete_backup_named(const std::string& root, const std::string& name) {

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/shell/main_loop.h"
 #include "app/shell/message_boxes.h"
 #include "app/store/store_entries.h"
 #include "shared/file_copy.h"
+#include "shared/host_callbacks.h"
+#include "shared/item_file.h"
 #include "shared/library_trace.h"
 
 namespace {
@@ -63,6 +67,9 @@ bool is_left_out(const char* path) {
   char real[PATH_MAX];
   return left_out_folder[0] && realpath(path, real) && strcmp(real, left_out_folder) == 0;
 }
+
+// Whether the copy under way puts its files in place with replace_file.
+bool replacing_files = false;
 
 int stop(FILE* list, int top_level, int result) {
   if (top_level) hide_msg();
@@ -152,7 +159,7 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
     } else if (kind == Kind::file || (kind == Kind::link && is_regular_file(from))) {
       // The copy holds the tick; the plant's data is taken meanwhile.
       keep_plant_data_going();
-      int failed = make_copy_file(to, from) != 0;
+      int failed = (replacing_files ? replace_with_copy(from, destination, to) : make_copy_file(to, from)) != 0;
       list_line(list, "File copied new_file_or_dir: %s   old_file_or_dir: %s\n", to, from);
       if (failed) {
         closedir(dir);
@@ -172,6 +179,27 @@ int copy_tree_leaving_out(const char* source_root, const char* destination_root,
   const int result = copy_tree_logged(source_root, destination_root, nullptr);
   left_out_folder[0] = 0;
   return result;
+}
+
+int copy_tree_replacing(const char* source_root, const char* destination_root) {
+  replacing_files = true;
+  const int result = copy_tree_logged(source_root, destination_root, nullptr);
+  replacing_files = false;
+  return result;
+}
+
+int replace_with_copy(const std::string& source, const std::string& folder, const std::string& target) {
+  std::ifstream in(source, std::ios::binary);
+  const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+  if (!in.is_open() || in.bad()) {
+    dll_warn("Couldnt find File ", source.c_str());
+    return -1;
+  }
+  if (replace_file(folder, target, text) != 1) {
+    dll_warn("Couldnt Write File ", target.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 int delete_tree(const char* path) {

@@ -4,6 +4,8 @@
 // writer's temporary files not); the delete removes every entry.
 #pragma once
 
+#include <string>
+
 // The list file in the working folder: one line for every folder made and
 // every file copied, appended to and never emptied.
 constexpr const char* COPY_LIST_FILE = "copy files.txt";
@@ -20,6 +22,15 @@ int copy_tree_logged(const char* source_root, const char* destination_root, cons
 // backup root inside the tree it backs up (an installation's own backups
 // folder) is not copied into itself, and the destination may lie inside it.
 int copy_tree_leaving_out(const char* source_root, const char* destination_root, const char* left_out);
+
+// The same copy, but each file is put in place as the item writer puts an
+// item file (replace_file): a destination file is replaced whole or stays as
+// it was, so a disk that fills part-way leaves no file cut short. A restore
+// without deletion copies so into the store.
+int copy_tree_replacing(const char* source_root, const char* destination_root);
+// Puts a copy of the file at source in place of target, a file of folder,
+// whole or not at all; 0, or -1 with the host's warning.
+int replace_with_copy(const std::string& source, const std::string& folder, const std::string& target);
 
 // Whether inner is outer or lies under it, both resolved through their
 // links; false when either does not exist.

@@ -245,6 +245,26 @@ TEST_F(BackupTest, AOneFileRestoreThatCannotBeWrittenWholeLeavesTheStoresFileAsI
   EXPECT_EQ(read_file(users / "Operator.txt"), backed_up);
 }
 
+// The same for a restore of "every thing" without deletion: the file that
+// did not fit stays as it was, and with room it is put in place whole while
+// the files the store alone has stay.
+TEST_F(BackupTest, AFolderRestoreWithoutDeletionThatCannotBeWrittenWholeLeavesEachStoreFileWhole) {
+  const fs::path users = store / "Users";
+  const fs::path saved = root / "backups" / "b1" / "APP_DATA" / "Users";
+  const std::string backed_up(256 * 1024, 'b');
+  write_file(saved / "Operator.txt", backed_up);
+  write_file(users / "Mine.txt", "mine");
+  const auto before = tree_listing(users);
+  {
+    FileSizeLimit full_disk(64 * 1024);
+    EXPECT_EQ(restore_folder(saved.string(), users.string(), false), -1);
+  }
+  EXPECT_TRUE(tree_listing(users) == before) << "Operator.txt holds " << fs::file_size(users / "Operator.txt");
+  EXPECT_EQ(restore_folder(saved.string(), users.string(), false), 0);
+  EXPECT_EQ(read_file(users / "Operator.txt"), backed_up);
+  EXPECT_EQ(read_file(users / "Mine.txt"), "mine");
+}
+
 // A backup root set to the installation, its parent or the store offers the
 // program's own folders as backups: none of them is deleted, nor anything
 // in the store; a backup inside the installation still is.
