@@ -161,6 +161,10 @@ int load_group_items(sAny_Group* group, int number) {
     const bool has_nul = set_item_lines(text.data(), text.size());
     load_item(group, number, &entry, nullptr, &st);
     set_item_lines(nullptr, 0);
+    // A file of the folder that holds no item is no object: the trace tells
+    // an engineer why it is missing. Nothing more is shown: notes beside
+    // the items are no fault.
+    if (!item_section_found) dll_tracef("No Item Section - File Skipped %s", path);
     report_item_file_read(path, has_nul);
   }
   ahead.reset();  // its readers open the files through the folder

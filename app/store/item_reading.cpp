@@ -72,6 +72,7 @@ std::unordered_map<Group_Gui_FN, Callback_Reads> callback_reads;
 sUser scratch_item;
 bool item_file_broken = false;
 bool item_file_stored = false;
+bool item_section_found = false;
 
 void clear_scratch() {
   char* const bytes = reinterpret_cast<char*>(&scratch_item);
@@ -294,8 +295,10 @@ void file_date_text(time_t written, char* text) {
 
 void load_item(sAny_Group* group, int number, const sFolder_Entry* entry, FILE* file,
                const struct stat* file_status) {
+  item_section_found = false;
   while (std::strncmp(item_line(), "-{", 2) != 0)
     if (!read_item_line(file)) return;
+  item_section_found = true;
   clear_scratch();
   sUser* item = &scratch_item;
   str_set(item->folder, entry->folder, ITEM_TEXT_SIZE);

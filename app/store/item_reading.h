@@ -30,6 +30,8 @@ sUser* store_scratch(sAny_Group* group, int slots);
 extern bool item_file_broken;
 // Whether its item was stored.
 extern bool item_file_stored;
+// Whether it held an item section (a line beginning with "-{").
+extern bool item_section_found;
 
 // The item of an opened item file (its lines from the file or from the text
 // set_item_lines gave); file_status is the file's (null: taken from the

@@ -627,6 +627,35 @@ TEST_F(GroupLoader, AFileThatCannotBeOpenedIsTracedAndTheOthersLoad) {
   EXPECT_TRUE(traced("Couldnt Open File " + (folder / "broken.txt").string()));
 }
 
+// A file that holds no item section loads no object; the trace names it,
+// and nothing more is shown: the demo's folders hold none.
+TEST_F(GroupLoader, AFileWithoutAnItemSectionIsTracedAndTheOthersLoad) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"notes only", "Robot one is the left one\n"},
+      {"a section without its opening line", "Mode: Full\n-}--\n"},
+      {"an opening mark not at the line's start", " -{--\nMode: Full\n-}--\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    copy_fixture("loader", folder);
+    write_file(folder / "notes.txt", c.text);
+    traces.clear();
+    warnings.clear();
+    msg_line_active = 0;
+    load_group_items(&fixture_group, 60);
+    EXPECT_EQ(num_in_buffer(&fixture_group.items), 4);
+    EXPECT_EQ(msg_line_active, 0) << "the message line shows nothing";
+    EXPECT_TRUE(traced("No Item Section - File Skipped " + (folder / "notes.txt").string()));
+    EXPECT_EQ(traces_starting("No Item Section").size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+  }
+}
+
 TEST_F(GroupLoader, AnItemWithMoreSlotsThanAnItemHoldsIsRefusedAndReported) {
   copy_fixture("loader", folder);
   write_file(folder / "huge.txt",

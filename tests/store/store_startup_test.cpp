@@ -71,6 +71,7 @@ TEST_F(StoreStartup, TheDemoInstallationLoadsEveryGroupWithoutAWarning) {
     EXPECT_EQ(line.find("Couldn"), std::string::npos) << line;
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
     EXPECT_EQ(line.find("Refused"), std::string::npos) << line;
+    EXPECT_EQ(line.find("No Item Section"), std::string::npos) << line;
   }
   EXPECT_STREQ(Plint_Setup.Name, "Default");
   EXPECT_STREQ(Plint_Setup_Application.Name, "Demo_Pall");
@@ -313,6 +314,22 @@ TEST_F(StoreStartup, AGroupFolderOfTheApplicationMadeAgainIsNamed) {
   fs::remove(root / "logs" / "log.txt");
   assemble_groups();
   EXPECT_EQ(read_text(root / "logs" / "log.txt").find("Store Folder"), std::string::npos);
+}
+
+// A text file without an item beside the robots: the start-up traces its
+// path and shows nothing, and the robot loads.
+TEST_F(StoreStartup, AFileWithoutAnItemInAGroupFolderIsTracedAndNothingIsShown) {
+  const fs::path notes = root / "APP_DATA" / "Applications" / "Demo_Pall" / "Robots" / "notes.txt";
+  write_file(notes, "the robot was serviced in May\n");
+  fs::remove(root / "logs" / "log.txt");
+  msg_line_active = 0;
+  assemble_groups();
+  EXPECT_EQ(num_items_in_group(GRP_ROBOTS), 1);
+  EXPECT_TRUE(traced("No Item Section - File Skipped " + group_folder(GRP_ROBOTS, "../APP_DATA/Applications/Demo_Pall") +
+                     "/notes.txt"));
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(msg_line_active, 0);
+  EXPECT_FALSE(fs::exists(root / "logs" / "log.txt"));
 }
 
 TEST_F(StoreStartup, AnOldCommonFolderSeedsOnlyAMissingApplicationFolder) {
