@@ -167,12 +167,15 @@ std::string normalised_name(const char* name) {
 // The item's file in its folder: the file it was read from where that is
 // this name's file with ".txt" in any letter case (a store made on Windows
 // holds "ROBOT.TXT"; writing "ROBOT.txt" beside it would leave two files of
-// one object, the old one read first), else "<name>.txt".
+// one object, the old one read first), else "<name>.txt". The name written
+// has its blank runs joined, the name read from "Robot  1.txt" has not: the
+// file's stem is compared joined as well.
 std::string item_file_of(const sUser* item, const std::string& name) {
   const size_t n = strnlen(item->file_name, ITEM_TEXT_SIZE);
-  if (n == name.size() + 4 && std::memcmp(item->file_name, name.data(), name.size()) == 0 &&
-      strncasecmp(item->file_name + name.size(), ".txt", 4) == 0)
-    return std::string(item->file_name, n);
+  if (n > 4 && strncasecmp(item->file_name + n - 4, ".txt", 4) == 0) {
+    const std::string file(item->file_name, n), stem = file.substr(0, n - 4);
+    if (stem == name || normalised_name(stem.c_str()) == name) return file;
+  }
   return name + ".txt";
 }
 

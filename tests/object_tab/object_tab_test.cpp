@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,27 +234,41 @@ TEST_F(ObjectTabOnDemo, ANumberedChoiceIsStoredWithItsNumber) {
   EXPECT_STREQ(get_item_field_value(reloaded, "List:", 0), "0, Pallet");
 }
 
-// A store copied from a Windows PC may spell an item file "Cartons_White.TXT":
-// the save writes that file, and the product the tab shows after the save
-// holds the edit; no second file of the product appears beside it.
+// A store copied from a Windows PC may spell an item file "Cartons_White.TXT",
+// or its name with two blanks where the writer writes one: the save writes
+// that file, and the product the tab shows after the save holds the edit; no
+// second file of the product appears beside it.
 TEST(ObjectTabOnDemoStore, AnItemReadFromAnUpperCaseFileIsSavedIntoThatFile) {
-  const fs::path root = start_demo_cell(false, [](const fs::path& demo) {
-    const fs::path products = demo / "APP_DATA" / "Applications" / "Demo_Pall" / "Products";
-    fs::rename(products / "Cartons_White.txt", products / "Cartons_White.TXT");
-  });
-  const fs::path products = root / "APP_DATA" / "Applications" / "Demo_Pall" / "Products";
-  open_group_in_tab(GRP_PRODUCT);
-  select_tree_item("Cartons_White");
-  TAdvStringGrid* details = object_details_grid();
-  const int title = details_row(details, "Title:");
-  ASSERT_GT(title, 0);
-  type_into_cell(details, title, 2, "White cartons, edited");
-  save_in_tab();
-  EXPECT_FALSE(fs::exists(products / "Cartons_White.txt"));
-  const std::vector<std::string> saved = content_lines(products / "Cartons_White.TXT");
-  EXPECT_NE(std::find(saved.begin(), saved.end(), "Title: White cartons, edited"), saved.end());
-  select_tree_item("Cartons_White");
-  EXPECT_EQ(details->Cells[2][title].operator String().utf8(), "White cartons, edited");
+  struct Case {
+    const char* file;  // the product's file, renamed so before the start
+    const char* name;  // the name the tab shows
+  };
+  for (const Case& c : {Case{"Cartons_White.TXT", "Cartons_White"}, Case{"Cartons  White.TXT", "Cartons  White"}}) {
+    SCOPED_TRACE(c.file);
+    const fs::path root = start_demo_cell(false, [&](const fs::path& demo) {
+      const fs::path products = demo / "APP_DATA" / "Applications" / "Demo_Pall" / "Products";
+      fs::rename(products / "Cartons_White.txt", products / c.file);
+    });
+    const fs::path products = root / "APP_DATA" / "Applications" / "Demo_Pall" / "Products";
+    const auto files = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : fs::directory_iterator(products)) names.insert(entry.path().filename());
+      return names;
+    };
+    const std::set<std::string> before = files();
+    open_group_in_tab(GRP_PRODUCT);
+    select_tree_item(c.name);
+    TAdvStringGrid* details = object_details_grid();
+    const int title = details_row(details, "Title:");
+    ASSERT_GT(title, 0);
+    type_into_cell(details, title, 2, "White cartons, edited");
+    save_in_tab();
+    EXPECT_EQ(files(), before) << "no second file of the product";
+    const std::vector<std::string> saved = content_lines(products / c.file);
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "Title: White cartons, edited"), saved.end());
+    select_tree_item(c.name);
+    EXPECT_EQ(details->Cells[2][title].operator String().utf8(), "White cartons, edited");
+  }
 }
 
 }  // namespace

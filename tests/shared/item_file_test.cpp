@@ -472,8 +472,9 @@ TEST_F(ItemFile, AFileReadBrokenIsSavedOverOnlyWhenTheQuestionAgrees) {
 }
 
 // The file written is the one the item was read from where that is its
-// name's file with ".txt" in any letter case; any other file name (another
-// name, a stem in other case, another extension) gives "<name>.txt".
+// name's file with ".txt" in any letter case, blank runs in either taken as
+// one blank; any other file name (another name, a stem in other case,
+// another extension) gives "<name>.txt".
 TEST_F(ItemFile, TheFileWrittenIsTheOneTheItemWasReadFromWhenItIsItsNamesFile) {
   use_fields({field("A:")});
   struct Case {
@@ -486,6 +487,11 @@ TEST_F(ItemFile, TheFileWrittenIsTheOneTheItemWasReadFromWhenItIsItsNamesFile) {
       {"Robot", "Robot.txt", "Robot.txt"}, {"Robot", "", "Robot.txt"},
       {"Robot", "Other.TXT", "Robot.txt"}, {"Robot", "ROBOT.TXT", "Robot.txt"},
       {"Robot", "Robot.txt.bak", "Robot.txt"}, {"Robot", "Robot.TXTX", "Robot.txt"},
+      // A file name whose blanks the writer's name joins: the name read from
+      // it keeps them, the name written does not.
+      {"Robot  1", "Robot  1.TXT", "Robot  1.TXT"}, {"Robot 1", "Robot  1.txt", "Robot  1.txt"},
+      {"Robot  1", "Robot\t1.txt", "Robot\t1.txt"}, {"Robot  1", "ROBOT  1.txt", "Robot 1.txt"},
+      {"Robot  1", "Robot  2.txt", "Robot 1.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read_from);
