@@ -435,6 +435,7 @@ const char* const HISTORY_COLLECT_SIGNALS = "Collect_Via_Signals:";
 const char* const HISTORY_COLLECT_ROBOT = "Collect_Via_Robot:";
 const char* const HISTORY_POLL_MINS = "Poll_Robot_Mins:";
 time_t (*production_clock)() = nullptr;
+int production_clock_ms = 0;
 
 void register_history_group() {
   sAny_Group* group = store_group(GRP_HISTORYS);
@@ -506,7 +507,10 @@ double local_date_time(time_t when) {
   return encode_date_time(w);
 }
 
-double date_time_now() { return production_clock ? local_date_time(production_clock()) : now_date_time(); }
+double date_time_now() {
+  if (!production_clock) return now_date_time();
+  return local_date_time(production_clock()) + production_clock_ms / (1000.0 * 86400);
+}
 
 int write_pending_production_at_exit() {
   const int n = pending_production.kind == 'F' ? num_in_buffer(&pending_production) : 0;
@@ -599,7 +603,12 @@ int queue_production_record(const sProd_Record* record) {
 }
 
 int write_production_day_file() {
-  pending_flush_time = date_time_now();
+  // The flush is stamped, and its day file chosen, by its time as the line
+  // writes it ("%f", six decimals): in the last 43 ms of a day the stamp
+  // rounds to the next day's 0.000000, which the day's own window (it ends
+  // before midnight) does not take, nor the next day's, which does not read
+  // this day's file.
+  pending_flush_time = day_real(day_line(date_time_now(), "", 0).c_str() + 1);
   char folder[TEXT_SIZE], path[TEXT_SIZE];
   production_folder(folder, TEXT_SIZE);
   make_folder(folder);

@@ -51,8 +51,10 @@ extern const char* const HISTORY_COLLECT_ROBOT;
 extern const char* const HISTORY_POLL_MINS;
 
 // The wall clock for date_time_now: null reads the system clock; tests set
-// it to fixed moments.
+// it to fixed moments; production_clock_ms adds milliseconds to its second
+// (the system clock has them).
 extern time_t (*production_clock)();
+extern int production_clock_ms;
 
 // Gives the group "historys" its fields and callback; before the groups load.
 void register_history_group();

@@ -2,6 +2,7 @@
 // it, the pending list between flushes, the windows read back, the counter
 // file, the tasks and the local date-times.
 #include "tests/production/production_support.h"
+#include "app/pallet_design/production_stats.h"
 
 using namespace production_test;
 
@@ -204,6 +205,44 @@ TEST_F(DayFiles, WindowsTakeTheLinesStampedAtTheirBoundaries) {
   windows.clear();
   EXPECT_EQ(read_production_windows(46005.0, 46006.0, 0, collect_window, 0), -1);
   EXPECT_TRUE(windows.empty());
+}
+
+// A flush just before midnight: its line goes to the file of the day its
+// stamp (six decimals) names, and exactly that day's window, as the History
+// tab has it, counts it.
+TEST_F(DayFiles, AFlushAtMidnightIsCountedByTheDayItsStampNames) {
+  struct Case {
+    int day, hour, minute, second, ms;
+    const char* stamp;
+    int file;
+  } cases[] = {
+      {14, 23, 59, 59, 980, "[46006.000000,1]", 46006},
+      {14, 23, 59, 59, 950, "[46005.999999,1]", 46005},
+      {15, 0, 0, 0, 0, "[46006.000000,1]", 46006},
+      {14, 12, 0, 0, 20, "[46005.500000,1]", 46005},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(production_folder_path());
+    clock_now = local_moment(2025, 12, c.day, c.hour, c.minute, c.second);
+    production_clock_ms = c.ms;
+    ASSERT_EQ(record_production(0, 0, 4, 0), 0);
+    ASSERT_EQ(write_production_day_file(), 0);
+    const int day = c.file;
+    EXPECT_EQ(read_text(day_file(day)).rfind(c.stamp, 0), 0u) << c.stamp;
+    EXPECT_FALSE(path_exists(day_file(day == 46005 ? 46006 : 46005))) << c.stamp;
+    int counted = 0;
+    for (int d : {46005, 46006}) {
+      windows.clear();
+      const double end = stats_window_end(d, 1);
+      read_production_windows(d, end, end - d, collect_window, 0);
+      ASSERT_EQ(windows.size(), 1u);
+      for (const sProd_Record& r : windows[0].records) {
+        counted += r.units;
+        EXPECT_EQ(d, day) << c.stamp << " counted by the window of " << d;
+      }
+    }
+    EXPECT_EQ(counted, 4) << c.stamp;
+  }
 }
 
 TEST_F(DayFiles, MergedWindowRecordsGetTheirRate) {

@@ -99,6 +99,7 @@ class Cell : public ::testing::Test {
     store_zero_functions(keys);
     clock_now = local_moment(2025, 12, 14, 12, 0);
     production_clock = [] { return clock_now; };
+    production_clock_ms = 0;
     register_history_group();
     fillin_empty_obj(store_group(54), 54, &history_setup_item, "History");
     fillin_empty_obj(store_group(GRP_APPLICATIONS), GRP_APPLICATIONS, &Plint_Setup_Application, "App");
@@ -119,6 +120,7 @@ class Cell : public ::testing::Test {
   }
   void TearDown() override {
     production_clock = nullptr;
+    production_clock_ms = 0;
     pall_line_hooks = {};
     if (chdir("/") != 0) {
     }
