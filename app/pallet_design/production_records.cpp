@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/pallet_design/pall_line_hooks.h"
 #include "app/plant_io/io_polling.h"
@@ -101,6 +102,14 @@ void counters_file_path(char* out, int size) {
   format_text(out, size, "%s/Robot_Counters.txt", folder);
 }
 
+// The records waiting for the next flush, with the counters they were
+// counted up to, kept so that a start after a crash books them.
+void pending_file_path(char* out, int size) {
+  char folder[TEXT_SIZE];
+  robot_counters_folder(folder, TEXT_SIZE);
+  format_text(out, size, "%s/Pending_Production.txt", folder);
+}
+
 void counted_names_file_path(char* out, int size) {
   char folder[TEXT_SIZE];
   robot_counters_folder(folder, TEXT_SIZE);
@@ -141,6 +150,63 @@ bool ends_with_line_end(FILE* f) {
   if (std::fseek(f, -1, SEEK_END) == 0) whole = std::fgetc(f) == '\n';
   std::fseek(f, 0, SEEK_END);
   return whole;
+}
+
+int pending_count() { return pending_production.kind == 'F' ? num_in_buffer(&pending_production) : 0; }
+
+// The lines a flush stamped so appends for the pending records: as many as
+// they need, each of at most 10 records and below 900 characters; one line
+// of no record when none pend.
+std::string pending_day_lines(double stamp) {
+  const int n = pending_count();
+  std::string records;
+  int in_line = 0;
+  std::string out;
+  for (int i = 0; i < n; i++) {
+    const std::string one = day_record_text(static_cast<sProd_Record*>(position_in_buffer(&pending_production, i)));
+    const bool full = in_line == DAY_LINE_RECORDS || day_line(stamp, records + one, in_line + 1).size() > DAY_LINE_LIMIT;
+    if (in_line > 0 && full) {
+      out += day_line(stamp, records, in_line);
+      records.clear();
+      in_line = 0;
+    }
+    records += one;
+    in_line++;
+  }
+  if (in_line > 0 || n == 0) out += day_line(stamp, records, in_line);
+  return out;
+}
+
+bool write_misc_file(void (*file_path)(char*, int), const std::function<bool(FILE*)>& write_lines);
+
+bool write_counter_lines(FILE* f) {
+  const int lines = line_hook_count();
+  bool ok = true;
+  for (int i = 0; i < lines; i++) {
+    const sLine_Counters& c = robot_line_counters[i];
+    ok = std::fprintf(f, "Robot_Line_Counters:%d:%ld:%ld\n", i, static_cast<long>(c.pallets),
+                      static_cast<long>(c.units)) > 0 && ok;
+  }
+  return ok;
+}
+
+// "Pending_Production.txt": the counters as Robot_Counters.txt has them and
+// the pending records as the day file gets them (stamped 0, or with the
+// stamp of the flush under way). It is written before Robot_Counters.txt at
+// every change of the counters, so a stop between a poll and the next
+// flush no longer loses what the poll took from the robot, and around every
+// flush. A file that could not be written is removed: it must never hold
+// older counters than Robot_Counters.txt.
+void keep_pending_file(double stamp) {
+  const std::string lines = pending_count() > 0 ? pending_day_lines(stamp) : "";
+  const bool written = write_misc_file(pending_file_path, [&lines](FILE* f) {
+    const bool ok = write_counter_lines(f);
+    return std::fputs(lines.c_str(), f) >= 0 && ok;
+  });
+  if (written) return;
+  char path[TEXT_SIZE];
+  pending_file_path(path, TEXT_SIZE);
+  unlink(path);
 }
 
 void clear_pending() {
@@ -270,10 +336,10 @@ void merge_stats_record(const sProd_Record* r) {
 }
 
 // The line as the flush writes it, read in one pass: "[stamp,N]" and N
-// records of "[name,category][first,last,units,pallets][k0,...,k9]". False
-// (and nothing merged) for a line of any other shape, which the general
-// split then reads.
-bool read_written_day_line(const char* p) {
+// records of "[name,category][first,last,units,pallets][k0,...,k9]" into
+// records (room for DAY_LINE_RECORDS). N, or -1 for a line of any other
+// shape.
+int parse_written_day_line(const char* p, sProd_Record* records) {
   auto expect = [&p](char c) {
     if (*p != c) return false;
     p++;
@@ -285,25 +351,24 @@ bool read_written_day_line(const char* p) {
     return true;
   };
   const char* end = nullptr;
-  if (!expect('[')) return false;
+  if (!expect('[')) return -1;
   day_real(p, &end);
-  if (!number_end(end) || !expect(',')) return false;
+  if (!number_end(end) || !expect(',')) return -1;
   const long n = day_long(p, &end);
-  if (!number_end(end) || !expect(']') || n < 0 || n > DAY_LINE_RECORDS) return false;
-  sProd_Record records[DAY_LINE_RECORDS];
+  if (!number_end(end) || !expect(']') || n < 0 || n > DAY_LINE_RECORDS) return -1;
   for (long k = 0; k < n; k++) {
     sProd_Record& r = records[k];
     r = sProd_Record{};
     // Names and categories hold no separators: the writer escapes them.
     const char* texts[2];
     int lengths[2];
-    if (!expect('[')) return false;
+    if (!expect('[')) return -1;
     bool escaped[2] = {false, false};
     for (int t = 0; t < 2; t++) {
       texts[t] = p;
       for (; !is_day_separator(*p); p++) escaped[t] |= *p == '%';
       lengths[t] = static_cast<int>(p - texts[t]);
-      if (!expect(t == 0 ? ',' : ']')) return false;
+      if (!expect(t == 0 ? ',' : ']')) return -1;
     }
     char* outs[2] = {r.name, r.category};
     for (int t = 0; t < 2; t++) {
@@ -315,25 +380,33 @@ bool read_written_day_line(const char* p) {
         outs[t][n] = 0;
       }
     }
-    if (!expect('[')) return false;
+    if (!expect('[')) return -1;
     r.first = day_real(p, &end);
-    if (!number_end(end) || !expect(',')) return false;
+    if (!number_end(end) || !expect(',')) return -1;
     r.last = day_real(p, &end);
-    if (!number_end(end) || !expect(',')) return false;
+    if (!number_end(end) || !expect(',')) return -1;
     r.units = static_cast<int32_t>(day_long(p, &end));
-    if (!number_end(end) || !expect(',')) return false;
+    if (!number_end(end) || !expect(',')) return -1;
     r.pallets = static_cast<int32_t>(day_long(p, &end));
-    if (!number_end(end) || !expect(']') || !expect('[')) return false;
+    if (!number_end(end) || !expect(']') || !expect('[')) return -1;
     for (int key = 0; key < 4; key++) {
       r.keys[key] = static_cast<int32_t>(day_long(p, &end));
-      if (!number_end(end) || !expect(',')) return false;
+      if (!number_end(end) || !expect(',')) return -1;
     }
     // The six further keys are not read.
     while ((*p >= '0' && *p <= '9') || *p == ',' || *p == '-' || *p == ' ') p++;
-    if (!expect(']')) return false;
+    if (!expect(']')) return -1;
   }
-  for (long k = 0; k < n; k++) merge_stats_record(&records[k]);
-  return true;
+  return static_cast<int>(n);
+}
+
+// A line the flush wrote is merged at once; false (and nothing merged) for a
+// line of any other shape, which the general split then reads.
+bool read_written_day_line(const char* p) {
+  sProd_Record records[DAY_LINE_RECORDS];
+  const int n = parse_written_day_line(p, records);
+  for (int k = 0; k < n; k++) merge_stats_record(&records[k]);
+  return n >= 0;
 }
 
 void read_day_line(const char* text) {
@@ -620,23 +693,11 @@ int write_production_day_file() {
     pending_flush_time = 0;
     return -1;
   }
-  const int n = pending_production.kind == 'F' ? num_in_buffer(&pending_production) : 0;
-  std::string records;
-  int in_line = 0;
-  std::string out;
-  for (int i = 0; i < n; i++) {
-    const std::string one = day_record_text(static_cast<sProd_Record*>(position_in_buffer(&pending_production, i)));
-    const bool full = in_line == DAY_LINE_RECORDS ||
-                      day_line(pending_flush_time, records + one, in_line + 1).size() > DAY_LINE_LIMIT;
-    if (in_line > 0 && full) {
-      out += day_line(pending_flush_time, records, in_line);
-      records.clear();
-      in_line = 0;
-    }
-    records += one;
-    in_line++;
-  }
-  if (in_line > 0 || n == 0) out += day_line(pending_flush_time, records, in_line);
+  const int n = pending_count();
+  std::string out = pending_day_lines(pending_flush_time);
+  // The pending file holds the lines as they go: a start after a stop
+  // within the append finds them in the day file or books them.
+  if (n > 0) keep_pending_file(pending_flush_time);
   // A file cut off within a line (the program stopped while it was being
   // written) gets its line ended first: joined to it, the new line would be
   // read as the rest of the broken one and its records lost.
@@ -655,6 +716,7 @@ int write_production_day_file() {
     return -1;
   }
   clear_pending();
+  if (n > 0) keep_pending_file(0);
   return 0;
 }
 
@@ -739,15 +801,8 @@ bool write_misc_file(void (*file_path)(char*, int), const std::function<bool(FIL
 }  // namespace
 
 int write_robot_counters() {
-  write_misc_file(counters_file_path, [](FILE* f) {
-    const int lines = line_hook_count();
-    bool ok = true;
-    for (int i = 0; i < lines; i++)
-      ok = std::fprintf(f, "Robot_Line_Counters:%d:%ld:%ld\n", i,
-                        static_cast<long>(robot_line_counters[i].pallets),
-                        static_cast<long>(robot_line_counters[i].units)) > 0 && ok;
-    return ok;
-  });
+  keep_pending_file(0);
+  write_misc_file(counters_file_path, write_counter_lines);
   return 0;
 }
 
@@ -799,28 +854,93 @@ int read_counted_names() {
   return 0;
 }
 
+namespace {
+
+// A line of Robot_Counters.txt (or of the pending file, which holds the
+// same lines): sets its line's pair.
+void read_counter_line(const char* text, const char* file) {
+  char line[TEXT_SIZE];
+  str_set(line, text, TEXT_SIZE);
+  rtrail(line);
+  get_broke(line);
+  if (!strings_compare(broke[0][0], "Robot_Line_Counters")) return;
+  const int n = std::atoi(broke[0][1]);
+  if (!is_digits(broke[0][1]) || !is_line_number(n)) {
+    tracef("%s: line skipped %s", file, line);
+    return;
+  }
+  robot_line_counters[n] = {static_cast<int32_t>(std::atol(broke[0][2])),
+                            static_cast<int32_t>(std::atol(broke[0][3]))};
+}
+
+// Calls read_line with every line of a file (its line end cut off); false
+// when the file is missing.
+bool for_each_file_line(const char* path, const std::function<void(const std::string&)>& read_line) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char* text = nullptr;
+  size_t capacity = 0;
+  ssize_t length;
+  while ((length = getline(&text, &capacity, f)) > 0) {
+    std::string line(text, static_cast<size_t>(length));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    read_line(line);
+  }
+  std::free(text);
+  std::fclose(f);
+  return true;
+}
+
+// Whether the day file of a flush's stamp holds the line the flush wrote.
+bool day_file_holds(const std::string& line, double stamp) {
+  char path[TEXT_SIZE];
+  day_file_path(path, TEXT_SIZE, static_cast<int>(std::floor(stamp)));
+  bool found = false;
+  for_each_file_line(path, [&](const std::string& held) { found = found || held == line; });
+  return found;
+}
+
+// The pending file a run left behind (a stop between a poll and the next
+// flush): its counters are the newest, as it is written first, and its
+// records wait again, those of a flush whose line reached its day file
+// excepted, so none is booked twice.
+void take_pending_file() {
+  char path[TEXT_SIZE];
+  pending_file_path(path, TEXT_SIZE);
+  int units = 0;
+  bool records_held = false;
+  std::vector<std::string> counter_lines;
+  const bool found = for_each_file_line(path, [&](const std::string& line) {
+    if (line.empty() || line[0] != '[') {
+      counter_lines.push_back(line);
+      return;
+    }
+    sProd_Record records[DAY_LINE_RECORDS];
+    const int n = parse_written_day_line(line.c_str(), records);
+    records_held = records_held || n > 0;
+    const double stamp = day_real(line.c_str() + 1);
+    if (n <= 0 || (stamp > 0 && day_file_holds(line, stamp))) return;
+    for (int k = 0; k < n; k++)
+      if (queue_production_record(&records[k]) == 0) units += records[k].units;
+  });
+  // Without records the file's counters are those of Robot_Counters.txt, or
+  // older where that file was set by hand since: they are not taken.
+  if (!found || !records_held) return;
+  for (const std::string& line : counter_lines) read_counter_line(line.c_str(), "Pending_Production.txt");
+  if (units > 0) tracef("%s =%d", "Pending production taken back", units);
+  write_robot_counters();
+}
+
+}  // namespace
+
 int read_robot_counters() {
   // The names each line's production is booked under since its last
   // initialisation, as the run before left them.
   read_counted_names();
   char path[TEXT_SIZE];
   counters_file_path(path, TEXT_SIZE);
-  FILE* f = std::fopen(path, "r");
-  if (!f) return 0;
-  char line[TEXT_SIZE];
-  while (std::fgets(line, TEXT_SIZE, f)) {
-    rtrail(line);
-    get_broke(line);
-    if (!strings_compare(broke[0][0], "Robot_Line_Counters")) continue;
-    const int n = std::atoi(broke[0][1]);
-    if (!is_digits(broke[0][1]) || !is_line_number(n)) {
-      tracef("%s %s", "Robot_Counters.txt: line skipped", line);
-      continue;
-    }
-    robot_line_counters[n] = {static_cast<int32_t>(std::atol(broke[0][2])),
-                              static_cast<int32_t>(std::atol(broke[0][3]))};
-  }
-  std::fclose(f);
+  for_each_file_line(path, [](const std::string& line) { read_counter_line(line.c_str(), "Robot_Counters.txt"); });
+  take_pending_file();
   return 0;
 }
 

@@ -79,7 +79,11 @@ int poll_robot_line(int line);
 int write_pending_production_at_exit();
 void store_robot_line_counters(int line, int pallets, int units);
 void reset_robot_line_counters(int line);
+// Both files: "Pending_Production.txt" (the counters and the records
+// pending, written first) and "Robot_Counters.txt".
 int write_robot_counters();
+// Robot_Counters.txt, then the pending records a stop before the flush left
+// in Pending_Production.txt, queued again unless their day file holds them.
 int read_robot_counters();
 // Forgets the names each source's production is booked under: until its
 // line is initialised again it books under the names the line shows.

@@ -8,6 +8,8 @@
 #include "tests/production/production_support.h"
 #include "tests/robot_link/link_fixture.h"
 
+#include <filesystem>
+
 using namespace production_test;
 
 namespace {
@@ -108,6 +110,63 @@ TEST_F(RobotPoll, ARestartCountsNothingTwice) {
   ASSERT_EQ(pending().size(), 1u);
   EXPECT_EQ(pending()[0].units, 8);
   EXPECT_EQ(pending()[0].pallets, 1);
+}
+
+// The program stopped dead (a crash, a power cut) at each point between a
+// robot poll and the flush after it: the next start books what the poll
+// took from the robot once, and its own poll takes nothing again.
+TEST_F(RobotPoll, APollBeforeACrashIsBookedOnceByTheNextStart) {
+  enum Stop { AFTER_THE_POLL, BEFORE_THE_COUNTERS_FILE, BEFORE_THE_APPEND, AFTER_THE_APPEND, AFTER_THE_FLUSH };
+  const std::string pending_file = work + "/Misc_Vars/Pending_Production.txt";
+  for (Stop stop : {AFTER_THE_POLL, BEFORE_THE_COUNTERS_FILE, BEFORE_THE_APPEND, AFTER_THE_APPEND, AFTER_THE_FLUSH}) {
+    SCOPED_TRACE(stop);
+    std::filesystem::remove_all(production_folder_path());
+    std::filesystem::remove_all(work + "/Misc_Vars");
+    std::memset(static_cast<void*>(&pending_production), 0, sizeof(S0buffer));
+    prance_init();
+    robot_counts(68, 0, 0);
+    robot_counts(48, 3, 45);
+    store_robot_line_counters(0, 1, 10);
+    store_robot_line_counters(1, 0, 0);
+    const std::string counters_before = read_text(counters_file());
+    clock_now = local_moment(2025, 12, 14, 10, 0);
+    ASSERT_EQ(poll_robot_counters(), 0);
+    // The pending file as a flush at noon leaves it before its append.
+    std::string flushing = read_text(pending_file);
+    const size_t stamp = flushing.find("[0.000000,1]");
+    EXPECT_NE(stamp, std::string::npos) << flushing;
+    if (stamp != std::string::npos) flushing.replace(stamp, 9, "[46005.500000");
+    clock_now = local_moment(2025, 12, 14, 12, 0);
+    switch (stop) {
+      case AFTER_THE_POLL: break;
+      case BEFORE_THE_COUNTERS_FILE: write_text(counters_file(), counters_before); break;
+      case BEFORE_THE_APPEND: write_text(pending_file, flushing); break;
+      case AFTER_THE_APPEND:
+        ASSERT_EQ(write_production_day_file(), 0);
+        write_text(pending_file, flushing);
+        break;
+      case AFTER_THE_FLUSH: ASSERT_EQ(write_production_day_file(), 0); break;
+    }
+    // The stop: nothing held in memory survives; the program starts again.
+    for (auto& c : robot_line_counters) c = {0, 0};
+    std::memset(static_cast<void*>(&pending_production), 0, sizeof(S0buffer));
+    register_production_tasks();
+    EXPECT_EQ(robot_line_counters[0].units, 45);
+    ASSERT_EQ(poll_robot_counters(), 0);
+    clock_now = local_moment(2025, 12, 14, 12, 5);
+    ASSERT_EQ(write_production_day_file(), 0);
+    windows.clear();
+    read_production_windows(46005, 46006, 1, collect_window, 0);
+    ASSERT_EQ(windows.size(), 1u);
+    int units = 0, pallets = 0;
+    for (const sProd_Record& r : windows[0].records) {
+      units += r.units;
+      pallets += r.pallets;
+    }
+    EXPECT_EQ(units, 35) << read_text(day_file(46005));
+    EXPECT_EQ(pallets, 2);
+    EXPECT_EQ(read_text(counters_file()), "Robot_Line_Counters:0:3:45\nRobot_Line_Counters:1:0:0\n");
+  }
 }
 
 // The line initialised for one product, another chosen and the program

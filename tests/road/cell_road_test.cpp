@@ -174,6 +174,21 @@ class CellRoad : public ::testing::Test {
     for (int i = first; i <= last; i++) out.push_back(barcode(i));
     return out;
   }
+  // The one day file "Record" wrote: one flush with one record, the
+  // product, no category, the times, 18 boxes and 1 pallet, the keys line 0,
+  // source 0, 1; and the robot's counters as the poll took them.
+  void expect_the_pallet_recorded_once() {
+    std::vector<fs::path> days;
+    for (const auto& e : fs::directory_iterator(cell.demo.root / "production")) days.push_back(e.path());
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_TRUE(std::regex_match(days[0].filename().string(), std::regex(R"(\d{5}\.DAY)"))) << days[0];
+    const std::string day = file_text(days[0]);
+    EXPECT_TRUE(std::regex_match(day, std::regex(R"(\[\d+\.\d{6},1\]\[Cartons_Brown,\])"
+                                                 R"(\[ *\d+\.\d{5}, *\d+\.\d{5},18,1\]\[0,0,1,0,0,0,0,0,0,0\]\n)")))
+        << day;
+    EXPECT_EQ(file_text(cell.demo.root / "bin" / "Misc_Vars" / "Robot_Counters.txt"),
+              "Robot_Line_Counters:0:1:18\nRobot_Line_Counters:1:0:0\n");
+  }
   // Every telegram counter the plant recorded, each once.
   void each_telegram_once() {
     std::set<std::string> counters;
@@ -391,18 +406,7 @@ TEST_F(CellRoad, FromProductChoiceToCountedPallets) {
   EXPECT_EQ(line_productivity_value(0, "Units"), BOXES);
   EXPECT_FALSE(fs::exists(production)) << "records wait for the Record task";
   cell.tick(300000);
-  std::vector<fs::path> days;
-  for (const auto& e : fs::directory_iterator(production)) days.push_back(e.path());
-  ASSERT_EQ(days.size(), 1u);
-  EXPECT_TRUE(std::regex_match(days[0].filename().string(), std::regex(R"(\d{5}\.DAY)"))) << days[0];
-  // One flush with one record: the product, no category, the times, 18
-  // boxes and 1 pallet, the keys line 0, source 0, 1.
-  const std::string day = file_text(days[0]);
-  EXPECT_TRUE(std::regex_match(day, std::regex(R"(\[\d+\.\d{6},1\]\[Cartons_Brown,\])"
-                                               R"(\[ *\d+\.\d{5}, *\d+\.\d{5},18,1\]\[0,0,1,0,0,0,0,0,0,0\]\n)")))
-      << day;
-  EXPECT_EQ(file_text(cell.demo.root / "bin" / "Misc_Vars" / "Robot_Counters.txt"),
-            "Robot_Line_Counters:0:1:18\nRobot_Line_Counters:1:0:0\n");
+  expect_the_pallet_recorded_once();
 }
 
 // The controller dies while the job is being downloaded: the info window
@@ -934,6 +938,42 @@ TEST_F(CellRoadCrash, KilledMidRunAndStartedAgainTellsThePlantOfEachBoxOnce) {
   // the second; the rest of pallet 1 and pallet 2 got no box that waited.
   EXPECT_EQ(placed, expected_barcodes(1, 3));
   each_telegram_once();
+}
+
+// The program killed (SIGKILL, as a crash or a power cut) after the robot
+// poll took the line's counters and before "Record" wrote what it counted:
+// the next start writes the pallet and its boxes to the day file once, and
+// its own poll of the robot counts none of them again.
+class CellRoadPollCrash : public CellRoad {
+ protected:
+  bool started_in_set_up() const override { return false; }
+  fs::path production() const { return cell.demo.root / "production"; }
+  int polled_run() {
+    start();
+    line_running();
+    EXPECT_TRUE(cell.tick_paced_until([&] {
+      return cell.robot_state_lines("VAR 2 49 ") == std::vector<std::string>{"VAR 2 49 " + std::to_string(BOXES)};
+    }, 60000));
+    cell.tick(60000);
+    EXPECT_EQ(line_productivity_value(0, "Units"), BOXES) << "the poll ran";
+    EXPECT_EQ(file_text(cell.demo.root / "bin" / "Misc_Vars" / "Robot_Counters.txt"),
+              "Robot_Line_Counters:0:1:18\nRobot_Line_Counters:1:0:0\n");
+    EXPECT_FALSE(fs::exists(production())) << "the records wait for the Record task";
+    if (::testing::Test::HasFailure()) return 1;
+    std::fflush(stdout);
+    raise(SIGKILL);
+    return 1;
+  }
+};
+
+TEST_F(CellRoadPollCrash, ThePolledBoxesAreWrittenOnceAfterTheRestart) {
+  fs::remove_all(production());
+  ASSERT_EQ(run_in_a_process([this] { return polled_run(); }), -1) << "the run killed (1: a check failed)";
+  start();
+  connected();
+  cell.tick(60000);
+  cell.tick(300000);
+  expect_the_pallet_recorded_once();
 }
 
 }  // namespace
