@@ -586,8 +586,7 @@ double date_time_now() {
 }
 
 int write_pending_production_at_exit() {
-  const int n = pending_production.kind == 'F' ? num_in_buffer(&pending_production) : 0;
-  return n > 0 ? write_production_day_file() : 0;
+  return pending_count() > 0 ? write_production_day_file() : 0;
 }
 
 namespace {

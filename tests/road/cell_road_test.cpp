@@ -715,10 +715,7 @@ class CellRoadExternalRefused : public CellRoadExternal {
 };
 
 TEST_F(CellRoadExternalRefused, ALineWhoseInitialisationFailedIsNotSwitchedOnAgain) {
-  connected();
-  ASSERT_TRUE(initialise());
-  press_status_button();
-  ASSERT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1; }, 200));
+  ASSERT_NO_FATAL_FAILURE(line_running());
   ASSERT_NO_FATAL_FAILURE(switch_external_selection_on());
 
   sender.send(telegram("Cartons_White"));
