@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/cell/app_setup.h"
 #include "app/palletising/front_registry.h"
@@ -46,6 +47,55 @@ int32_t width_value = 0;
 int external_program_active = 0;
 sPall_Owner_Hooks pall_owner_hooks;
 int robot_map_fresh[MAX_ROBOTS];
+
+namespace {
+
+// The requests behind the waiting one, in the order they were made: at
+// most one for each kind and robot, so the queue never fills.
+struct Queued_Robot_Request {
+  int request;
+  int robot;
+};
+constexpr int ROBOT_REQUEST_KINDS = ROBOT_STEP_REMOTE - ROBOT_STEP_GET_DATA + 1;
+Queued_Robot_Request queued_robot_requests[ROBOT_REQUEST_KINDS * MAX_ROBOTS];
+int queued_robot_request_count = 0;
+
+}  // namespace
+
+void post_robot_request(int request, int robot) {
+  if (request == 0) return;
+  if (robot_dog_request == 0) {
+    robot_dog_request = request;
+    robot_request_index = robot;
+    return;
+  }
+  if (robot_dog_request == request && robot_request_index == robot) return;
+  for (int i = 0; i < queued_robot_request_count; i++)
+    if (queued_robot_requests[i].request == request && queued_robot_requests[i].robot == robot) return;
+  if (queued_robot_request_count >= static_cast<int>(std::size(queued_robot_requests))) {
+    // Only a kind or robot outside the table gets here.
+    tracef("%s =%d =%d", "Robot Request Refused", request, robot);
+    return;
+  }
+  queued_robot_requests[queued_robot_request_count++] = {request, robot};
+}
+
+void next_robot_request() {
+  if (queued_robot_request_count == 0) {
+    robot_dog_request = 0;
+    return;
+  }
+  robot_dog_request = queued_robot_requests[0].request;
+  robot_request_index = queued_robot_requests[0].robot;
+  queued_robot_request_count--;
+  std::memmove(queued_robot_requests, queued_robot_requests + 1,
+               sizeof(Queued_Robot_Request) * static_cast<size_t>(queued_robot_request_count));
+}
+
+void clear_robot_requests() {
+  robot_dog_request = 0;
+  queued_robot_request_count = 0;
+}
 
 namespace {
 

@@ -48,6 +48,16 @@ extern int robot_dog_request;
 extern int robot_request_index;
 // Per robot its request word: 75 on, 0 off, 91 home 1, 92 home 2.
 extern int robot_request_word[MAX_ROBOTS];
+// Hands a request (ROBOT_STEP_...) for a robot to the robot watchdog. The
+// watchdog takes one a tick: a request made while another is waiting
+// queues behind it, once per kind and robot, so that neither is lost nor
+// served on the other's robot.
+void post_robot_request(int request, int robot);
+// The watchdog has taken the waiting request: the next one queued, if any,
+// takes its place in robot_dog_request and robot_request_index.
+void next_robot_request();
+// No request waits any more (a module start, a test).
+void clear_robot_requests();
 
 
 // One front-page button definition: a row of the graphics item's

@@ -291,7 +291,7 @@ void robot_speed(int robot, const char* text) {
   if (strcmp(text, "-") == 0) v = v - 0.1 < 0.1 ? 0.1 : v - 0.1;
   if (v != speed->value) {
     make_variable("Op_Request_Robot_Speed", robot, v);
-    robot_dog_request = ROBOT_STEP_SPEED;
+    post_robot_request(ROBOT_STEP_SPEED, robot);
   }
 }
 
@@ -299,9 +299,8 @@ void robot_speed(int robot, const char* text) {
 
 int set_robot_request(int robot, int value) {
   trace_number("rOBOT", robot);
-  robot_request_index = robot;
   if (robot >= 0 && robot < MAX_ROBOTS) robot_request_word[robot] = value;
-  robot_dog_request = ROBOT_STEP_SET_RUNMODE;
+  post_robot_request(ROBOT_STEP_SET_RUNMODE, robot);
   return 0;
 }
 
@@ -309,19 +308,17 @@ long general_buttons_event(const char* text, long code, sUser*) {
   if (code != GUI_BUTTON || text == nullptr) return 0;
   if (strcmp(text, "UPDA") == 0) {
     trace_label("UPDA Pressed");
-    robot_dog_request = ROBOT_STEP_GET_DATA;
+    post_robot_request(ROBOT_STEP_GET_DATA, 0);
   } else if (strcmp(text, "GINI") == 0) {
     trace_label("GINI Pressed");
     if (is_authorized_nth(ROBOT_SPEED_AUTH, 1)) {
       // The speed panel sets the speed of the page's first robot.
       const sFront_Screen* screen = screen_in_front();
-      robot_request_index = screen && screen->robot_count > 0 ? screen->robots[0] : 0;
-      robot_dog_request = ROBOT_STEP_SPEED;
+      post_robot_request(ROBOT_STEP_SPEED, screen && screen->robot_count > 0 ? screen->robots[0] : 0);
     }
   } else if (strcmp(text, "REMOTE") == 0) {
     trace_label("REMOTE Pressed");
-    robot_request_index = 0;
-    robot_dog_request = ROBOT_STEP_REMOTE;
+    post_robot_request(ROBOT_STEP_REMOTE, 0);
   } else if (strcmp(text, "HOME1") == 0) {
     trace_label("HOME1 Pressed");
     set_robot_request(0, REQUEST_HOME_1);
@@ -375,8 +372,9 @@ long robot_column_event(const char* text, long code, sUser* event) {
   if (screen == nullptr) return 0;
   const int column = event->event_panel - screen->area_first_robot_panel;
   if (column < 0 || column >= screen->robot_count) return 0;
+  // The column's robot goes with each request it makes; a request of
+  // another robot still waiting keeps its own.
   const int robot = screen->robots[column];
-  robot_request_index = robot;
   const int row = event->group_index, b = event->event_index;
   trace_number("Pressed Row", row);
   trace_number("Pressed Button R", b);
@@ -407,7 +405,7 @@ long robot_column_event(const char* text, long code, sUser* event) {
   if (strcmp(t, "+") == 0 || strcmp(t, "-") == 0) robot_speed(robot, t);
   if (strcmp(t, "REMOTE") == 0) {
     trace_label("REMOTE Pressed");
-    robot_dog_request = ROBOT_STEP_REMOTE;
+    post_robot_request(ROBOT_STEP_REMOTE, robot);
   }
   return 0;
 }

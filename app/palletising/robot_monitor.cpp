@@ -90,13 +90,14 @@ void status_sound(const char* name) {
 
 void log_result(int result) { pall_info_msg(PALL_INFO_TEXT, result == 0 ? PALL_MSG_OK : PALL_MSG_FAILURE); }
 
-// Takes the request that the front page wrote: the state and its robot. A
-// robot request for a robot the cell does not have is refused.
+// Takes the request that the front page wrote: the state and its robot (one
+// a tick; the next one queued waits for the next tick). A robot request for
+// a robot the cell does not have is refused.
 void take_request(sDog* dog) {
   const int request = robot_dog_request;
   if (request == 0) return;
   const int robot = robot_request_index;
-  robot_dog_request = 0;
+  next_robot_request();
   if (request == ROBOT_DOG_SET_RUNMODE || request == ROBOT_DOG_SPEED || request == ROBOT_DOG_REMOTE) {
     if (robot < 0 || robot >= num_robot_items || robot >= MAX_ROBOTS) {
       tracef("%s =%d =%d", "Robot Request Refused", request, robot);

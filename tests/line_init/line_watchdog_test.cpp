@@ -165,6 +165,7 @@ class LineWatchdog : public Line_Cell {
     dog_init(0);
     line_refusal_seconds = 0;
     for (int& r : line_dog_request) r = 0;
+    clear_robot_requests();
     robot_data_counter = 0;
     ASSERT_EQ(start_line_monitors(), 0);
     Robot_Calls::install();

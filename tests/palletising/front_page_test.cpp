@@ -368,7 +368,7 @@ TEST_F(GraphicalFrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
     robot_panel();
     make_variable("Robot_Speed", 0, c.speed);
     make_variable("Op_Request_Robot_Speed", 0, -1);
-    robot_dog_request = 0;
+    clear_robot_requests();
     click(c.button);
     double v = 0;
     get_variable("Op_Request_Robot_Speed", 0, &v);
@@ -412,6 +412,9 @@ TEST_F(FrontPage, GeneralButtonsAndTheSpeedPanel) {
   click(general[0]);
   EXPECT_EQ(robot_request_word[0], 0);
   click(general[1]);
+  // No watchdog runs here: the read waits behind the switch-off.
+  EXPECT_EQ(robot_dog_request, ROBOT_STEP_SET_RUNMODE);
+  next_robot_request();
   EXPECT_EQ(robot_dog_request, ROBOT_STEP_GET_DATA);
   // The speed panel serves the page's first robot.
   choose(1, "Boxes");

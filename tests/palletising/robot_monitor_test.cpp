@@ -6,6 +6,7 @@
 // front page with their robot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,7 +70,8 @@ int traces_of(const std::string& label) {
 
 class RobotMonitor : public ::testing::Test {
  protected:
-  void start(std::vector<std::string> application, std::vector<std::string> robot_b = {}) {
+  void start(std::vector<std::string> application, std::vector<std::string> robot_b = {},
+             std::vector<std::string> robot_a = {}) {
     // The robots' speed controls are on the front page.
     show_main_window();
     link.preset(controller_state);
@@ -78,7 +80,8 @@ class RobotMonitor : public ::testing::Test {
     cell.line_robots = {"B", "B", "A"};
     application.insert(application.begin(), "Type_App: Durovazod");
     cell.application = application;
-    cell.robot_a = {"rob_Type: Motoman"};
+    robot_a.insert(robot_a.begin(), "rob_Type: Motoman");
+    cell.robot_a = robot_a;
     robot_b.push_back("Ethernet_IP: " + link.address);
     cell.robot_b = robot_b;
     cell.items["Devices"]["Sim_IO"] = {"Device_Type: 0, board", "Card_Name: USB-4702,BID#0", "Num_Ports: 4",
@@ -99,7 +102,7 @@ class RobotMonitor : public ::testing::Test {
     init_durovazod_module();
     ASSERT_NE(pall_work, nullptr);
     std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
-    robot_dog_request = 0;
+    clear_robot_requests();
     // No line request of an earlier test waits for the line watchdogs.
     for (int& r : line_dog_request) r = 0;
     own_info = std::make_unique<pall_test::Own_Info_Viewer>(&info);
@@ -136,13 +139,16 @@ class RobotMonitor : public ::testing::Test {
     for (; robot_data_counter == reads && ticks < 20; ticks++) tick();
     return ticks;
   }
-  int robot_d(int n) {
+  int robot_d(int n, int robot = 1) {
     int v = -1;
-    EXPECT_EQ(robot_read_d(&robot_driver_table, 1, n, &v), 0);
+    EXPECT_EQ(robot_read_d(&robot_driver_table, robot, n, &v), 0);
     return v;
   }
 
   link_test::Link link{link_test::Transport::udp};
+  // Robot A's controller, where a case starts one: it outlives the links'
+  // closing in TearDown.
+  link_test::Link link_a{link_test::Transport::udp};
   Info_Texts info;
   std::unique_ptr<pall_test::Own_Info_Viewer> own_info;
 };
@@ -395,6 +401,70 @@ TEST_F(RobotMonitor, RequestsActOnTheirRobotAndReturnToMonitoring) {
     c.check();
     EXPECT_EQ(robot_monitor_dog.step, ROBOT_DOG_MONITOR);
     EXPECT_EQ(robot_dog_request, 0) << "the request is taken";
+  }
+}
+
+// Requests of two robots made before the watchdog's next tick (two columns
+// pressed while the window thread was busy, two lines switched on in one
+// pass): each reaches its own robot, one a tick, a request made twice goes
+// once, and nothing is written after the last.
+TEST_F(RobotMonitor, RequestsOfTwoRobotsInOneTickEachReachTheirOwnRobot) {
+  // Robot A answers too. Started first: the fixture's own link leaves the
+  // working folder where the cell is written.
+  link_a.preset("VAR 2 6 3\n");
+  ASSERT_TRUE(link_a.start());
+  start({"Monitor_Times: 0"}, {}, {"Ethernet_IP: " + link_a.address});
+  connect();
+  ASSERT_TRUE(pall_test::traced(" COM OK =0"));
+  const int A = 0, B = 1;
+  make_variable("Op_Request_Robot_Speed", B, 0.5);
+  struct Case {
+    const char* what;
+    std::function<void()> requests;
+    // Robot A's and B's D6 and B's D7 after each tick; -1: not looked at.
+    std::vector<std::array<int, 3>> after_ticks;
+  } cases[] = {
+      {"home for B, then on for A",
+       [] {
+         set_robot_request(B, 91);
+         set_robot_request(A, 75);
+         set_robot_request(B, 91);
+       },
+       {{3, 91, -1}, {75, 91, -1}, {75, 91, -1}}},
+      {"the speed of B, then off for A",
+       [] {
+         post_robot_request(ROBOT_STEP_SPEED, B);
+         set_robot_request(A, 0);
+       },
+       {{75, 91, 50}, {0, 91, 50}}},
+      {"the same robot twice: its latest word",
+       [] {
+         set_robot_request(A, 91);
+         set_robot_request(A, 92);
+       },
+       {{92, 91, 50}, {92, 91, 50}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.requests();
+    for (const std::array<int, 3>& expected : c.after_ticks) {
+      tick();
+      EXPECT_EQ(robot_d(6, A), expected[0]);
+      EXPECT_EQ(robot_d(6, B), expected[1]);
+      if (expected[2] >= 0) {
+        EXPECT_EQ(robot_d(7, B), expected[2]);
+      }
+    }
+    EXPECT_EQ(robot_dog_request, 0) << "every request is taken";
+    // Nothing is written again: a value the robots take meanwhile stays.
+    ASSERT_EQ(robot_write_d(&robot_driver_table, A, 6, 1), 0);
+    ASSERT_EQ(robot_write_d(&robot_driver_table, B, 6, 1), 0);
+    tick();
+    EXPECT_EQ(robot_d(6, A), 1);
+    EXPECT_EQ(robot_d(6, B), 1);
+    // The next case starts from the values the last tick left.
+    ASSERT_EQ(robot_write_d(&robot_driver_table, A, 6, c.after_ticks.back()[0]), 0);
+    ASSERT_EQ(robot_write_d(&robot_driver_table, B, 6, c.after_ticks.back()[1]), 0);
   }
 }
 
