@@ -320,10 +320,10 @@ long pall_line_monitor_step(sDog* dog) {
   auto* d = static_cast<sPall_Line_Dog*>(dog);
   const int line = d->line_index;
   if (line < 0 || line >= MAX_PALL_LINES) return STEP_DONE;
-  // The front page's request, the latest one written before this tick.
+  // The front page's request, one a tick in the order they were made.
   if (line_dog_request[line] != 0) {
     d->step = line_dog_request[line];
-    line_dog_request[line] = 0;
+    next_line_request(line);
   }
   while (run_state(d)) {
   }
@@ -369,6 +369,6 @@ int ask_line_empty_state(int line, const char* function) {
   trace_number("Anz", answer);
   // Only "DO" carries the request out: a cancelled question, a closed
   // window or a missing question file leave the line as it is.
-  if (answer == 1) line_dog_request[line] = kind->step;
+  if (answer == 1) post_line_request(line, kind->step);
   return 0;
 }

@@ -2,9 +2,10 @@
 // registers once it has connected the robots. In their idle state they
 // refresh the line's panel whenever the robot watchdog has read new data;
 // every operator action on a line (initialise, on, off, line empty, clear,
-// override, adjust, eject, reset) is a request that the front page writes
-// into line_dog_request and that the line's watchdog carries out on its
-// next tick, with the robot writes it needs, before it returns to idle.
+// override, adjust, eject, reset) is a request that the front page posts
+// (post_line_request) and that the line's watchdog carries out, one a tick
+// in the order made, with the robot writes it needs, before it returns to
+// idle.
 #pragma once
 
 #include "app/pallet_design/pall_line_hooks.h"  // MAX_PALL_LINES

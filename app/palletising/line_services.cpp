@@ -60,7 +60,41 @@ constexpr int ROBOT_REQUEST_KINDS = ROBOT_STEP_REMOTE - ROBOT_STEP_GET_DATA + 1;
 Queued_Robot_Request queued_robot_requests[ROBOT_REQUEST_KINDS * MAX_ROBOTS];
 int queued_robot_request_count = 0;
 
+// Per line the requests behind the waiting one, oldest first.
+constexpr int LINE_REQUEST_QUEUE = 8;
+struct Queued_Line_Requests {
+  int steps[LINE_REQUEST_QUEUE];
+  int count;
+};
+Queued_Line_Requests queued_line_requests[MAX_PALL_LINES];
+
 }  // namespace
+
+void post_line_request(int line, int request) {
+  if (line < 0 || line >= MAX_PALL_LINES || request == 0) return;
+  if (line_dog_request[line] == 0) {
+    line_dog_request[line] = request;
+    return;
+  }
+  Queued_Line_Requests& q = queued_line_requests[line];
+  if (line_dog_request[line] == request) return;
+  for (int i = 0; i < q.count; i++)
+    if (q.steps[i] == request) return;
+  if (q.count >= LINE_REQUEST_QUEUE) {
+    tracef("%s =%d =%d", "Line Request Refused", line + 1, request);
+    return;
+  }
+  q.steps[q.count++] = request;
+}
+
+void next_line_request(int line) {
+  if (line < 0 || line >= MAX_PALL_LINES) return;
+  Queued_Line_Requests& q = queued_line_requests[line];
+  line_dog_request[line] = q.count > 0 ? q.steps[0] : 0;
+  if (q.count == 0) return;
+  q.count--;
+  std::memmove(q.steps, q.steps + 1, sizeof(int) * static_cast<size_t>(q.count));
+}
 
 void post_robot_request(int request, int robot) {
   if (request == 0) return;
@@ -92,9 +126,11 @@ void next_robot_request() {
                sizeof(Queued_Robot_Request) * static_cast<size_t>(queued_robot_request_count));
 }
 
-void clear_robot_requests() {
+void clear_watchdog_requests() {
   robot_dog_request = 0;
   queued_robot_request_count = 0;
+  for (int& r : line_dog_request) r = 0;
+  for (Queued_Line_Requests& q : queued_line_requests) q.count = 0;
 }
 
 namespace {

@@ -48,6 +48,14 @@ extern int robot_dog_request;
 extern int robot_request_index;
 // Per robot its request word: 75 on, 0 off, 91 home 1, 92 home 2.
 extern int robot_request_word[MAX_ROBOTS];
+// Hands a request (LINE_STEP_...) to the line's watchdog, which takes one
+// a tick from line_dog_request[line]: a request made while another waits
+// queues behind it (a request the same as one waiting is not made again),
+// so that a switch-off is never replaced by a press that came after it.
+void post_line_request(int line, int request);
+// The line's watchdog has taken its waiting request: the next one queued,
+// if any, takes its place.
+void next_line_request(int line);
 // Hands a request (ROBOT_STEP_...) for a robot to the robot watchdog. The
 // watchdog takes one a tick: a request made while another is waiting
 // queues behind it, once per kind and robot, so that neither is lost nor
@@ -56,8 +64,8 @@ void post_robot_request(int request, int robot);
 // The watchdog has taken the waiting request: the next one queued, if any,
 // takes its place in robot_dog_request and robot_request_index.
 void next_robot_request();
-// No request waits any more (a module start, a test).
-void clear_robot_requests();
+// No robot or line request waits any more (a module start, a test).
+void clear_watchdog_requests();
 
 
 // One front-page button definition: a row of the graphics item's

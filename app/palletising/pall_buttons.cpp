@@ -105,19 +105,19 @@ void init_on_off(int line) {
   switch (mode) {
     case LINE_MODE_STOP:
       trace_label("b1_STOP ");
-      line_dog_request[line] = LINE_STEP_OFF_PRESSED;
+      post_line_request(line, LINE_STEP_OFF_PRESSED);
       break;
     case LINE_MODE_RUN:
       trace_label("b1_RUN");
-      line_dog_request[line] = LINE_STEP_ON_PRESSED;
+      post_line_request(line, LINE_STEP_ON_PRESSED);
       break;
     case LINE_MODE_INIT:
       trace_label("b1_INI Pressed");
-      line_dog_request[line] = LINE_STEP_INIT_PRESSED;
+      post_line_request(line, LINE_STEP_INIT_PRESSED);
       break;
     case LINE_MODE_EMPTY:
       trace_label("b1_LINE_IS_EMPTY");
-      line_dog_request[line] = LINE_STEP_SET_EMPTY;
+      post_line_request(line, LINE_STEP_SET_EMPTY);
       break;
     default: break;
   }
@@ -208,7 +208,7 @@ void override_arriving(int line) {
     return;
   }
   trace_number("SELEC", line_override_count[line]);
-  line_dog_request[line] = LINE_STEP_OVERRIDE;
+  post_line_request(line, LINE_STEP_OVERRIDE);
 }
 
 void function_button(int line, int robot, int b) {
@@ -235,7 +235,7 @@ void function_button(int line, int robot, int b) {
   if (is("Button INIT+ON+OFF")) init_on_off(line);
   if (is("Adj_On_Pall")) {
     trace_label("EJ  Pressed");
-    line_dog_request[line] = LINE_STEP_ADJ_ON_PALL;
+    post_line_request(line, LINE_STEP_ADJ_ON_PALL);
   }
   if (is("Set_Pall_Hi")) set_pall_hi();
   if (is("Set_Num_Layers")) set_num_layers(line, robot);
@@ -262,13 +262,13 @@ void function_button(int line, int robot, int b) {
   if (is("Log")) trace_label("Log  Pressed");
   if (is("Reset")) {
     trace_label("Reset  Pressed");
-    line_dog_request[line] = LINE_STEP_RESET;
+    post_line_request(line, LINE_STEP_RESET);
   }
   if (is("Home 1")) trace_label("Log  Pressed");
   for (int k = 0; k < 4; k++) trace_pair("PRESS", f);
   if (is("Button Pallete is Finnished")) {
     trace_label("EJ  Pressed");
-    line_dog_request[line] = LINE_STEP_EJECT;
+    post_line_request(line, LINE_STEP_EJECT);
   }
   if (is("Dropped_Procedure")) {
     trace_label("Dropped Procedure");

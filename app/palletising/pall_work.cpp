@@ -296,7 +296,7 @@ void init_durovazod_module() {
   // Pages and columns exist only after a complete start, and no robot
   // request of an earlier start waits.
   clear_front_registry();
-  clear_robot_requests();
+  clear_watchdog_requests();
   // A line's chosen product and its pattern are in use (the store browser's
   // "In Use?"), though only the line's run-time files name them.
   running_names_item = [](const char* name) {

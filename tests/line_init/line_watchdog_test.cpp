@@ -6,6 +6,8 @@
 // bad state and the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTimer>
 #include <sstream>
 #include <QtTest/QTest>
@@ -165,7 +167,7 @@ class LineWatchdog : public Line_Cell {
     dog_init(0);
     line_refusal_seconds = 0;
     for (int& r : line_dog_request) r = 0;
-    clear_robot_requests();
+    clear_watchdog_requests();
     robot_data_counter = 0;
     ASSERT_EQ(start_line_monitors(), 0);
     Robot_Calls::install();
@@ -283,6 +285,34 @@ TEST_F(LineWatchdog, ALaterRequestReplacesAPendingOne) {
   line_dog_request[1] = LINE_DOG_SET_EMPTY;
   tick();
   EXPECT_EQ(Robot_Calls::calls, (std::vector<std::string>{"D61=0"}));
+}
+
+// The front page's presses made before a tick (while the window thread
+// was held) are carried out one a tick in the order made; a press the same
+// as one waiting is not made twice. Before, the eject replaced the
+// switch-off, and the line went on running.
+TEST_F(LineWatchdog, PressesBeforeATickAreCarriedOutInTurn) {
+  start_dogs();
+  line_dog_request[1] = LINE_DOG_ON_PRESSED;
+  tick();
+  ASSERT_EQ(robot_value("D60"), "1");
+  Robot_Calls::calls.clear();
+  post_line_request(1, LINE_STEP_OFF_PRESSED);
+  post_line_request(1, LINE_STEP_EJECT);
+  post_line_request(1, LINE_STEP_OFF_PRESSED);
+  post_line_request(1, LINE_STEP_EJECT);
+  tick();
+  EXPECT_EQ(robot_value("D60"), "0") << "the switch-off first";
+  EXPECT_EQ(pall_work->lines[1].line_active, 0);
+  EXPECT_EQ(line_button_state[1], LINE_MODE_RUN);
+  EXPECT_EQ(std::count(Robot_Calls::calls.begin(), Robot_Calls::calls.end(), "D61=4"), 0);
+  tick();
+  EXPECT_EQ(std::count(Robot_Calls::calls.begin(), Robot_Calls::calls.end(), "D61=4"), 1) << "then the eject";
+  const std::vector<std::string> after = Robot_Calls::calls;
+  tick();
+  tick();
+  EXPECT_EQ(Robot_Calls::calls, after) << "each once";
+  EXPECT_EQ(line_dog_request[1], 0);
 }
 
 TEST_F(LineWatchdog, OnAndOffSwitchTheRobotTheButtonAndSelectedFile) {

@@ -304,23 +304,29 @@ TEST_F(FrontPage, InitOnOffRequestsEachModesStep) {
     int mode, step;
   } cases[] = {{LINE_MODE_NONE, 0}, {LINE_MODE_STOP, LINE_STEP_OFF_PRESSED}, {LINE_MODE_RUN, LINE_STEP_ON_PRESSED},
                {LINE_MODE_INIT, LINE_STEP_INIT_PRESSED}, {LINE_MODE_EMPTY, LINE_STEP_SET_EMPTY}};
+  // No watchdog runs here: each press's request is taken as a tick would.
+  const auto taken = [] {
+    const int step = line_dog_request[1];
+    next_line_request(1);
+    return step;
+  };
+  clear_watchdog_requests();
   for (const Case& c : cases) {
-    line_dog_request[1] = 0;
     show_line_status_button(1, c.mode, 0);
     click(column->buttons[0]);
-    EXPECT_EQ(line_dog_request[1], c.step) << c.mode;
+    EXPECT_EQ(taken(), c.step) << c.mode;
   }
   // Page two: "Reset", and "Button Pallete is Finnished" behind an empty
   // warnings folder.
   click(column->buttons[4]);
   click(column->buttons[2]);
-  EXPECT_EQ(line_dog_request[1], LINE_STEP_RESET);
+  EXPECT_EQ(taken(), LINE_STEP_RESET);
   click(column->buttons[3]);
-  EXPECT_EQ(line_dog_request[1], LINE_STEP_EJECT);
+  EXPECT_EQ(taken(), LINE_STEP_EJECT);
   // Page three: the override without asking gives 100 at once.
   click(column->buttons[4]);
   click(column->buttons[0]);
-  EXPECT_EQ(line_dog_request[1], LINE_STEP_OVERRIDE);
+  EXPECT_EQ(taken(), LINE_STEP_OVERRIDE);
   EXPECT_EQ(line_override_count[1], 100);
   EXPECT_EQ(line_dog_request[0], 0) << "the other line was asked nothing";
 }
@@ -368,7 +374,7 @@ TEST_F(GraphicalFrontPage, SpeedButtonsNeedTheSpeedAuthorisation) {
     robot_panel();
     make_variable("Robot_Speed", 0, c.speed);
     make_variable("Op_Request_Robot_Speed", 0, -1);
-    clear_robot_requests();
+    clear_watchdog_requests();
     click(c.button);
     double v = 0;
     get_variable("Op_Request_Robot_Speed", 0, &v);

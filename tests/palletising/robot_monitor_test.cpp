@@ -102,7 +102,7 @@ class RobotMonitor : public ::testing::Test {
     init_durovazod_module();
     ASSERT_NE(pall_work, nullptr);
     std::memset(static_cast<void*>(pall_work), 0, sizeof(sPall_Work));
-    clear_robot_requests();
+    clear_watchdog_requests();
     // No line request of an earlier test waits for the line watchdogs.
     for (int& r : line_dog_request) r = 0;
     own_info = std::make_unique<pall_test::Own_Info_Viewer>(&info);

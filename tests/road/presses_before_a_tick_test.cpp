@@ -1,13 +1,17 @@
-// The demo with a second robot in its area, on a started program against
-// two simulated controllers: what the operator presses on both robots'
-// columns before the main loop's next tick reaches each robot as pressed.
+// Presses the operator makes before the main loop's next tick (the window
+// thread held by a tick's robot reads, say), on a started program against
+// the simulated controllers: each is carried out, in the order made, on
+// the robot it was made for. The demo's line, and the demo with a second
+// robot in its area.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "app/palletising/front_registry.h"
+#include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
+#include "app/palletising/pall_work.h"
 #include "app/robot/robot_link_setup.h"
 #include "app/screens/screens.h"
 #include "tests/road/road_cell.h"
@@ -34,12 +38,45 @@ std::vector<std::string> state_lines(const fs::path& folder, const std::string& 
   return out;
 }
 
+// The running line's status button ("STOP") and then "Finished": the line
+// is switched off and then its pallet ejected. Before, the eject replaced
+// the switch-off and the line went on running.
+TEST(PressesBeforeATick, ASwitchOffAndAnEjectAreBothCarriedOutInTurn) {
+  EXPECT_TRUE(run_as_a_process([] {
+    RoadCell cell;
+    cell.start_peers();
+    // The line starts initialised and stopped ("RUN" on its button).
+    std::ofstream(cell.demo.root / "bin" / "Line 0 - Run Time Info" / "Selected.txt", std::ios::binary)
+        << "Cartons_Brown\r\n2\r\n0\r\n";
+    cell.start_program();
+    EXPECT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; })) << cell.robot_state();
+    if (::testing::Test::HasFailure()) return 1;
+    sLine_Column* column = line_column(0);
+    EXPECT_NE(column, nullptr);
+    if (column == nullptr || column->button_count < 2) return 1;
+    QTest::mouseClick(column->buttons[0]->widget(), Qt::LeftButton);
+    EXPECT_TRUE(cell.tick_until([] { return pall_work->lines[0].line_active == 1 && line_dog_request[0] == 0; }, 20));
+    EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 1"});
+    EXPECT_EQ(line_button_state[0], LINE_MODE_STOP);
+    QTest::mouseClick(column->buttons[0]->widget(), Qt::LeftButton);
+    QTest::mouseClick(column->buttons[1]->widget(), Qt::LeftButton);
+    cell.tick();
+    EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 0"}) << "switched off first";
+    EXPECT_EQ(line_button_state[0], LINE_MODE_RUN);
+    EXPECT_TRUE(cell.tick_until([] { return line_dog_request[0] == 0; }, 20));
+    cell.tick();
+    EXPECT_EQ(cell.robot_state_lines("VAR 2 41 "), std::vector<std::string>{"VAR 2 41 4"}) << "then the pallet ejected";
+    EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 0"});
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  }));
+}
+
 // Robot 1's "Home" and then robot 2's "Alarm" (which writes at once and
 // asks the robot watchdog nothing), pressed while no tick ran: robot 1
 // goes home and robot 2 only has its alarm cleared. Before, the second
 // column's press took the waiting request over: robot 1 never got its
 // home, and robot 2 got a run mode written that nobody had asked of it.
-TEST(TwoRobots, PressesOnBothRobotsBeforeATickEachReachTheirOwnRobot) {
+TEST(PressesBeforeATick, OnBothRobotsEachReachTheirOwnRobot) {
   EXPECT_TRUE(run_as_a_process([] {
     RoadCell cell;
     const fs::path first = cell.demo.root / "robot", second = cell.demo.root / "robot_2";
