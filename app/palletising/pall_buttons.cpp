@@ -12,6 +12,7 @@
 #include "app/palletising/camera_chart.h"
 #include "app/palletising/line_variables.h"
 #include "app/palletising/pall_groups.h"
+#include "app/palletising/pall_info_log.h"
 #include "app/palletising/pall_work.h"
 #include "app/palletising/robot_monitor.h"
 #include "app/palletising/product_selection.h"
@@ -138,8 +139,20 @@ void set_pall_hi() {
 
 void set_num_layers(int line, int robot) {
   trace_label("Levels Pressed");
-  const int layers = table_row_count(item_slot(&pall_line_patterns[line], PAT_FIELD_LAYERS));
+  sUser* pattern = &pall_line_patterns[line];
+  char asked_for[sizeof pattern->Name];
+  str_set(asked_for, pattern->Name, sizeof asked_for);
+  const int layers = table_row_count(item_slot(pattern, PAT_FIELD_LAYERS));
   if (ask_number("How Many Levels", &levels_value, 1, layers) != 0) return;
+  // The watchdogs run while the question is open: a product the external
+  // selection changed meanwhile has another pattern, whose job the answer
+  // was not asked for (and may have fewer layers than it says).
+  if (std::strcmp(asked_for, pattern->Name) != 0 ||
+      levels_value > table_row_count(item_slot(pattern, PAT_FIELD_LAYERS))) {
+    tracef("%s =%d", "Levels Refused", line + 1);
+    pall_info_text("How Many Levels", pall_msgs[PALL_MSG_FAILURE].tag);
+    return;
+  }
   const int base = line_var_base(line);
   if (base < 0) return;
   held_write(robot, [&] { return robot_write_d(table(), robot, base + LINE_D_LAYERS, levels_value); });

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <poll.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -37,6 +39,8 @@
 #include "app/palletising/show_map_tab.h"
 #include "app/robot/robot_guarded.h"
 #include "app/pallet_design/pallet_plan.h"
+#include "app/pallet_design/pallet_pattern.h"
+#include "app/shell/dialogs.h"
 #include "app/store/operator_change.h"
 #include "app/plant_io/box_tracking.h"
 #include "app/plant_io/ext_selection_link.h"
@@ -727,6 +731,62 @@ TEST_F(CellRoadExternalRefused, ALineWhoseInitialisationFailedIsNotSwitchedOnAga
   EXPECT_EQ(pall_work->lines[0].line_active, 0);
   EXPECT_EQ(cell.robot_state_lines("VAR 2 40 "), std::vector<std::string>{"VAR 2 40 0"}) << "the line is off at the robot";
   EXPECT_EQ(line_button_state[0], LINE_MODE_INIT) << "the line waits for another initialisation";
+}
+
+// "Layers" asks how many layers the line's pallet takes, up to its
+// pattern's; the main loop runs on while the question is open, and the
+// external selection changes the line's product to one whose pattern has
+// fewer layers. The answer, given for the product before, is not written:
+// the robot's layer count stays the one the new product's initialisation
+// gave it.
+class CellRoadExternalLayers : public CellRoadExternal {
+ protected:
+  void prepare() override {
+    const fs::path patterns = cell.demo.app() / "Pallettes";
+    std::string text = file_text(patterns / "Cartons_Plain.txt");
+    for (const char* row : {"3 | 1 | 0 | 0 | 0 | \n", "4 | 1 | 0 | 0 | 0 | \n"}) {
+      const size_t at = text.find(row);
+      ASSERT_NE(at, std::string::npos) << row;
+      text.erase(at, std::strlen(row));
+    }
+    std::ofstream(patterns / "Cartons_Short.txt", std::ios::binary) << text;
+    set_line(patterns / "Cartons_Short.txt", "Name:", "Name:  Cartons_Short");
+    set_line(cell.demo.app() / "Products" / "Cartons_White.txt", "Arrange:", "Arrange: Cartons_Short");
+  }
+};
+
+TEST_F(CellRoadExternalLayers, ALayersAnswerForTheProductBeforeAChangeIsNotWritten) {
+  ASSERT_NO_FATAL_FAILURE(line_running());
+  ASSERT_NO_FATAL_FAILURE(switch_external_selection_on());
+  const int asked = table_row_count(item_slot(&pall_line_patterns[0], PAT_FIELD_LAYERS));
+  sLine_Column* column = line_column(0);
+  QTest::mouseClick(column->buttons[2]->widget(), Qt::LeftButton);
+  ASSERT_EQ(to_text(column->buttons[0]->Caption), std::string("Layers")) << "the second page";
+  int layers_after_change = -1;
+  std::vector<std::string> counted_after_change;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    if (dlog_number == nullptr || !dlog_number->Visible || dlog_number->ModalResult != mrNone) return;
+    poll->stop();
+    poll->deleteLater();
+    sender.send(telegram("Cartons_White"));
+    EXPECT_TRUE(cell.tick_paced_until([] { return ext_selection_link.requests[0].downloaded; }, 40000));
+    EXPECT_TRUE(ext_selection_link.requests[0].download_ok);
+    EXPECT_TRUE(cell.tick_until([] { return ext_selection_link.dog.step == 0; }, 50));
+    layers_after_change = table_row_count(item_slot(&pall_line_patterns[0], PAT_FIELD_LAYERS));
+    counted_after_change = cell.robot_state_lines("VAR 2 42 ");
+    dlog_number->Edit->Text = String(std::to_string(asked).c_str());
+    QTest::mouseClick(dlog_number->but_ok->widget(), Qt::LeftButton);
+  });
+  poll->start(20);
+  QTest::mouseClick(column->buttons[0]->widget(), Qt::LeftButton);
+  ASSERT_STREQ(pall_line_dogs[0].product_name, "Cartons_White");
+  ASSERT_STREQ(pall_line_patterns[0].Name, "Cartons_Short");
+  ASSERT_LT(layers_after_change, asked) << "the new pattern has fewer layers";
+  EXPECT_EQ(counted_after_change, std::vector<std::string>{"VAR 2 42 " + std::to_string(layers_after_change)});
+  cell.tick();
+  EXPECT_EQ(cell.robot_state_lines("VAR 2 42 "), counted_after_change) << "the answer is not written";
+  EXPECT_TRUE(info_has("How Many Levels")) << ::testing::PrintToString(pall_test::info_texts());
 }
 
 // The demo's second line set as the shadow slave of the first: the
