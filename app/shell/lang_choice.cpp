@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/shell/basics.h"
 #include "app/shell/development_menus.h"
@@ -47,6 +48,47 @@ void show_flag(const char* language) {
   existing_path(path, flag, TEXT_SIZE);
   front->flag->Picture.LoadFromFile(String(flag));
 }
+
+// One section of a texts file as save_texts writes it: the key lines
+// "Group:", "Tag:", "Text:", "Hint:" and "Desc:", each value the rest of its
+// line behind the key and its blanks, and a description wrapped over further
+// lines, each after the first beginning where the one before was cut. The
+// values are taken from the lines as they stand: the item files' section
+// reader takes every word that ends with ':' for a key of its own, and a text
+// such as "Line In:" or "Report NOT saved:" was read as "Line" or "Report NOT".
+struct Text_Section {
+  static constexpr const char* keys[5] = {"Group:", "Tag:", "Text:", "Hint:", "Desc:"};
+  bool open = false;
+  bool seen[5] = {};
+  std::string values[5];
+  int current = -1;  // the key whose value the next lines continue
+
+  void take_line(const char* line) {
+    for (int k = 0; k < 5; k++) {
+      const size_t n = std::strlen(keys[k]);
+      // A key already read begins no second value: such a line continues
+      // the description (wrapped inside a word).
+      if (seen[k] || std::strncmp(line, keys[k], n) != 0) continue;
+      seen[k] = true;
+      current = k;
+      values[k] = line + n + std::strspn(line + n, " \t");
+      return;
+    }
+    if (current >= 0 && line[0] != 0) values[current] += line;
+  }
+
+  const char* value(int k) {
+    if (!seen[k]) return nullptr;
+    while (!values[k].empty() && static_cast<unsigned char>(values[k].back()) <= ' ') values[k].pop_back();
+    return values[k].c_str();
+  }
+
+  void add_to_table() {
+    if (!open) return;
+    lang_add_text(value(0), value(1), value(2), value(3), value(4), false);
+    open = false;
+  }
+};
 
 }  // namespace
 
@@ -97,12 +139,22 @@ int load_language_texts(const char* language) {
     return 0;
   }
   if (service_hooks.item_reader) order_set(service_hooks.item_reader);
+  Text_Section section;
   while (order_file_line(file)) {
-    if (std::strncmp(Vorder->line, "-{", 2) != 0) continue;
-    do_fn_heder(file);
-    lang_add_text(getshoot("Group:"), getshoot("Tag:"), getshoot("Text:"), getshoot("Hint:"),
-                  getshoot("Desc:"), false);
+    const char* line = Vorder->line;
+    if (std::strncmp(line, "-{", 2) == 0) {
+      // A section whose end mark is missing ends where the next begins.
+      section.add_to_table();
+      section = Text_Section{};
+      section.open = true;
+    } else if (section.open && std::strstr(line, "-}-") != nullptr) {
+      section.add_to_table();
+      section.open = false;
+    } else if (section.open) {
+      section.take_line(line);
+    }
   }
+  section.add_to_table();
   fclose(file);
   return 1;
 }

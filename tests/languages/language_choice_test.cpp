@@ -233,3 +233,49 @@ TEST_F(LanguageChoice, DevelopmentMenusSaveTheTextsAndListTheVariables) {
   }
   EXPECT_TRUE(listed);
 }
+
+// What "Save Langs" writes is read back as it was: texts with words that end
+// in a colon, hints and descriptions wrapped over several lines, inside a
+// word and at blanks.
+TEST_F(LanguageChoice, SavedTextsReadBackWhole) {
+  Installation install({"English"});
+  set_language(0);
+  const std::string no_blanks(200, 'x');
+  std::string wrapped;
+  for (int i = 0; i < 6; i++) wrapped += "Close the door: then press Reset. ";
+  wrapped.pop_back();
+  struct Case {
+    const char *group, *tag, *text, *hint;
+    std::string description;
+  } cases[] = {
+      {"WinForm_Test_Telegram", "Label1", "Line In:", "", ""},
+      {"MSG_LINE", "Report NOT saved", "הדוח לא נשמר:", "Note: see the folder", ""},
+      {"Buttons", "Start", "Start", "Starts the line", no_blanks},
+      {"Alarms", "Door", "Door: open", "", wrapped},
+  };
+  init_langs();
+  for (const Case& c : cases)
+    ASSERT_EQ(lang_add_text(c.group, c.tag, c.text, c.hint, c.description.c_str(), true), 0);
+  ASSERT_EQ(save_language_file(), 0);
+  ASSERT_EQ(load_language_texts("English"), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const sLangText t = toto(c.group, c.tag);
+    EXPECT_STREQ(t.text, c.text);
+    EXPECT_STREQ(t.hint, c.hint);
+    EXPECT_EQ(std::string(t.description ? t.description : ""), c.description);
+  }
+}
+
+// A section whose end mark is missing (a file cut or edited by hand) ends
+// where the next section begins, which keeps its own text.
+TEST_F(LanguageChoice, ASectionWithoutItsEndMarkCostsTheNextNoText) {
+  Installation install({"English"});
+  std::string first = text_entry("Tab", "LogTab", "Logs");
+  first.erase(first.rfind("-}-"));
+  write_text(install.root / "Langs/English/texts.txt",
+             first + text_entry("Languages", "Languages", "Languages"));
+  set_language(0);
+  EXPECT_STREQ(toto("Tab", "LogTab").text, "Logs");
+  EXPECT_TRUE(is_text_known("Languages", "Languages"));
+}

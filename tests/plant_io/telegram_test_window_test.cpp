@@ -57,6 +57,12 @@ TEST_F(TelegramTestWindow, ATelegramGoesFromTheServerToTheClientAndItsReplyBack)
   ASSERT_NE(f, nullptr);
   // The title is the demo's English text of the window's name.
   EXPECT_EQ(f->Caption.get().utf8(), "Test Telegram");
+  // The fields' names are the demo's texts whole, the colon at their end
+  // included ("Line In:" was read from the texts file as "Line").
+  const std::pair<TLabel*, const char*> labels[] = {{f->Label1, "Line In:"},  {f->Label2, "Line Out:"},
+                                                    {f->Label3, "BarCode:"},  {f->Label4, "Capacity:"},
+                                                    {f->Label5, "So Far:"},   {f->Label6, "Pallet ID:"}};
+  for (const auto& [label, text] : labels) EXPECT_EQ(label->Caption.get().utf8(), text);
   EXPECT_FALSE(f->Pan_Server_Active->Visible.get());
   click(f->Button1);
   EXPECT_TRUE(test_telegram_chat_has("Server Open OK"));
