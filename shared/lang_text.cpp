@@ -15,6 +15,7 @@
 #include "shared/library_group.h"
 #include "shared/library_trace.h"
 #include "shared/file_copy.h"
+#include "shared/item_file.h"
 #include "shared/ring_buffer.h"
 #include "shared/sorting.h"
 
@@ -289,8 +290,8 @@ namespace {
 
 // A description is wrapped at a blank or tab, 70 characters on the first
 // line and 80 on later ones; a piece without one is cut at half the width.
-void write_description(FILE* f, const char* text) {
-  fputs("Desc:  ", f);
+void write_description(std::string* out, const char* text) {
+  *out += "Desc:  ";
   const char* rest = text;
   int w = 70;
   while (static_cast<int>(strlen(rest)) > w) {
@@ -301,11 +302,19 @@ void write_description(FILE* f, const char* text) {
         break;
       }
     }
-    fprintf(f, "%.*s\n", cut, rest);
+    out->append(rest, static_cast<size_t>(cut));
+    *out += '\n';
     rest += cut;
     w = 80;
   }
-  fprintf(f, "%s\n", rest);
+  *out += rest;
+  *out += '\n';
+}
+
+void add_key_line(std::string* out, const char* key, const char* value) {
+  *out += key;
+  *out += value ? value : "";
+  *out += '\n';
 }
 
 }  // namespace
@@ -319,24 +328,22 @@ int save_texts() {
   }
   sort_TXH();
   dll_trace_int("Nm TxTs", lang_heads_used);
-  FILE* f = fopen(Lang_File, "w");
-  if (f == nullptr) {
-    dll_trace_text("Fail Open", Lang_File);
-    return 0;
-  }
+  std::string text;
   for (int i = 0; table_ready() && i < lang_heads_used; i++) {
     const sLangHead& h = htextp[i];
     if (!h.used) continue;
-    fputs("-{X---------------------------------------------------T\n", f);
-    fprintf(f, "Group:  %s\n", h.group);
-    fprintf(f, "Tag:  %s\n", whole_tag(&h));
-    fprintf(f, "Text:  %s\n", pool_text(h.text));
-    fprintf(f, "Hint:  %s\n", pool_text(h.hint));
-    write_description(f, pool_text(h.description));
-    fputs("\n-}-----------------------------------------------------\n", f);
+    text += "-{X---------------------------------------------------T\n";
+    add_key_line(&text, "Group:  ", h.group);
+    add_key_line(&text, "Tag:  ", whole_tag(&h));
+    add_key_line(&text, "Text:  ", pool_text(h.text));
+    add_key_line(&text, "Hint:  ", pool_text(h.hint));
+    write_description(&text, pool_text(h.description));
+    text += "\n-}-----------------------------------------------------\n";
   }
-  if (ferror(f)) dll_trace_text("Fail Write", Lang_File);
-  fclose(f);
+  // The file is replaced whole: written beside it first and renamed over it
+  // once complete, so a write that fails (a full disk) leaves the texts the
+  // file held, where writing it in place left it cut.
+  if (replace_file(".", Lang_File, text) != 1) dll_trace_text("Fail Open", Lang_File);
   return 0;
 }
 

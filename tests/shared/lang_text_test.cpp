@@ -1,7 +1,10 @@
 #include "shared/lang_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -508,3 +511,33 @@ TEST_F(LangTexts, FullFreshTextListStillCallsTheNewOnce) {
 }
 
 }  // namespace
+
+// A texts file that cannot be written whole (here the file size the process
+// may write is less than the texts) keeps what it held: "Save Langs" must not
+// leave a language with half its texts.
+TEST_F(LangTexts, ATextsFileNotWrittenWholeKeepsItsTexts) {
+  const std::string before = "-{X---------------------------------------------------T\nGroup:  Setup\n"
+                             "Tag:  Speed\nText:  Vitesse\nHint:  \nDesc:  \n\n"
+                             "-}-----------------------------------------------------\n";
+  std::ofstream(Lang_File) << before;
+  for (int i = 0; i < 40; i++) toto("Setup", ("Text number " + std::to_string(i)).c_str());
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small = {1024, limit.rlim_max};
+  void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_EQ(save_texts(), 0);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, was);
+  std::ifstream in(Lang_File);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+  EXPECT_TRUE(traced(std::string("Fail Open ") + Lang_File));
+  size_t left_beside = 0;
+  for (const auto& e : fs::directory_iterator(folder)) left_beside += e.path().filename() != "texts.txt";
+  EXPECT_EQ(left_beside, 0u) << "no part-written file is left beside it";
+  // Once it can be written, the file holds every text used.
+  EXPECT_EQ(save_texts(), 0);
+  std::ifstream again(Lang_File);
+  const std::string after(std::istreambuf_iterator<char>(again), {});
+  EXPECT_NE(after.find("Tag:  Text number 39\n"), std::string::npos);
+}
