@@ -13,6 +13,7 @@
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
 #include "app/shell/lang_warnings.h"
+#include "app/shell/message_line.h"
 #include "app/store/group_folders.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
@@ -62,6 +63,19 @@ TEST(DemoLanguages, LanguagesWithTextsWarningsAndFlagsLoadWithoutAWarning) {
   EXPECT_STREQ(Plint_Lang.Name, "Hebrew");
   EXPECT_EQ(front->BiDiMode, bdRightToLeft);
   EXPECT_STREQ(toto("Tab", "LogTab").text, "יומן");
+  // Texts the program asks for with a colon at their end: the language's
+  // text, as the message line shows it and the run button's caption.
+  struct Said {
+    const char* tag;
+    const char* text;
+  } said[] = {{"Report NOT saved:", "הדוח לא נשמר:"},
+              {"Report exists already, NOT saved:", "הדוח כבר קיים, לא נשמר:"},
+              {"Report folder NOT made:", "תיקיית הדוח לא נוצרה:"}};
+  for (const Said& s : said) {
+    flash_message(s.tag);
+    EXPECT_EQ(front->msg1->Caption.get().utf8(), s.text);
+  }
+  for (const char* group : {"xgeneric", "xtray"}) EXPECT_STREQ(toto(group, "INI:").text, "אתחול") << group;
   front->flag->OnClick(front->flag);
   EXPECT_STREQ(Plint_Lang.Name, "English");
   EXPECT_TRUE(warnings.empty()) << warnings.front();
