@@ -11,6 +11,7 @@
 #include "app/shell/trace.h"
 #include "app/shell/trace_format.h"
 #include "shared/folders.h"
+#include "shared/item_file.h"
 #include "shared/lang_text.h"
 #include "shared/library_trace.h"
 #include "shared/text_utils.h"
@@ -189,12 +190,16 @@ char* apply_substitution_buffer(char* text, S0buffer* pairs) {
   return rstring;
 }
 
+// The file is written beside its place and renamed over it once whole, so
+// a write that fails (a full disk) keeps what the file held and says so.
 int save_lines_to_file(TStrings* list, const char* path) {
-  FILE* file = path ? fopen(path, "w") : nullptr;
-  if (!file) return 1;
-  for (int i = 0; list && i < list->Count(); i++) fprintf(file, "%s\n", to_text(list->Strings(i)));
-  fclose(file);
-  return 0;
+  if (!path) return 1;
+  std::string text;
+  for (int i = 0; list && i < list->Count(); i++) {
+    text += to_text(list->Strings(i));
+    text += '\n';
+  }
+  return replace_file(".", path, text) == 1 ? 0 : 1;
 }
 
 int working_path(char* out, const char* name) {

@@ -10,6 +10,7 @@
 #include "app/robot/robot_guarded.h"
 #include "app/shell/front.h"
 #include "app/shell/printing.h"
+#include "tests/file_size_limit.h"
 #include "tests/production/production_support.h"
 #include "tests/robot_link/link_fixture.h"
 
@@ -225,6 +226,17 @@ TEST_F(DebugPage, SavesNumberedInformationFiles) {
   EXPECT_EQ(information_folder(), work + "/c") << "an empty drive is c";
   set_field(&Plint_Setup_Application, "Backup_Drive:", "/var/info");
   EXPECT_EQ(information_folder(), std::string("/var/info"));
+}
+
+// A save the disk cannot hold is told as not saved on the message line, and
+// leaves no part of the page as the file.
+TEST_F(DebugPage, ASaveThatCannotBeWrittenWholeIsToldNotSaved) {
+  fill_pall_debug_page();
+  ASSERT_GT(memo_lines().size(), 2u);
+  const std::string first = work + "/c/Information [0] " + date_text(now_date_time()) + ".txt";
+  ASSERT_TRUE(with_file_size_limit(8, [] { pall_debug_page_event("bt_db_save_to_file:", GUI_BUTTON, nullptr); }));
+  EXPECT_EQ(to_text(front->msg1->Caption.get()), "Could NOT Save to File " + first);
+  EXPECT_FALSE(path_exists(first));
 }
 
 TEST_F(DebugPage, RecordMenuWritesTestRecords) {

@@ -1,10 +1,7 @@
 #include "shared/lang_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "shared/file_copy.h"
 #include "shared/host_callbacks.h"
 #include "shared/section_reader.h"
+#include "tests/file_size_limit.h"
 #include "tests/shared/runtime_test_support.h"
 
 namespace fs = std::filesystem;
@@ -521,14 +519,7 @@ TEST_F(LangTexts, ATextsFileNotWrittenWholeKeepsItsTexts) {
                              "-}-----------------------------------------------------\n";
   std::ofstream(Lang_File) << before;
   for (int i = 0; i < 40; i++) toto("Setup", ("Text number " + std::to_string(i)).c_str());
-  struct rlimit limit {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small = {1024, limit.rlim_max};
-  void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_EQ(save_texts(), 0);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, was);
+  ASSERT_TRUE(with_file_size_limit(1024, [] { EXPECT_EQ(save_texts(), 0); }));
   std::ifstream in(Lang_File);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
   EXPECT_TRUE(traced(std::string("Fail Open ") + Lang_File));

@@ -18,6 +18,7 @@
 #include "app/store/store_groups.h"
 #include "shared/text_utils.h"
 #include "shared/variables.h"
+#include "tests/file_size_limit.h"
 #include "tests/run_folder.h"
 #include "tests/vcl/offscreen_app.h"
 
@@ -215,4 +216,26 @@ TEST(TextFiles, LinesInPiecesWithSubstitutionsAndBack) {
 
   char text[] = "same";
   EXPECT_EQ(apply_substitutions(text, nullptr), text);
+}
+
+// A list of lines that cannot be written whole (a full disk: here a file size
+// limit, and the full device) is reported as not written, and the file keeps
+// what it held.
+TEST(TextFiles, LinesNotWrittenWholeAreReportedAndTheFileKeepsItsLines) {
+  const fs::path dir = run_folder() / "text_files_full";
+  fs::create_directories(dir);
+  const fs::path file = dir / "kept.txt";
+  std::ofstream(file) << "old line\n";
+  TStrings lines;
+  for (int i = 0; i < 40; i++) lines.Add(String("a line of the memo, number " + std::to_string(i)));
+  int result = -1;
+  ASSERT_TRUE(with_file_size_limit(256, [&] { result = save_lines_to_file(&lines, file.c_str()); }));
+  EXPECT_EQ(result, 1);
+  TStrings back;
+  ASSERT_EQ(load_lines_from_file(&back, file.c_str(), nullptr), 1);
+  EXPECT_EQ(back.Text().utf8(), "old line");
+  EXPECT_EQ(save_lines_to_file(&lines, "/dev/full"), 1);
+  EXPECT_EQ(save_lines_to_file(&lines, file.c_str()), 0);
+  ASSERT_EQ(load_lines_from_file(&back, file.c_str(), nullptr), 1);
+  EXPECT_EQ(back.Count(), 40);
 }
