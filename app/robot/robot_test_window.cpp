@@ -178,7 +178,21 @@ void write_value() {
   }
 }
 
+// The window is an engineer's: below that level it closes, its long test
+// with it, and does nothing more (the user changed while it was open).
+bool engineer_on() {
+  if (current_user_level() >= ENGINEER_LEVEL) return true;
+  log_debug_line("Robot Test Window Needs An Engineer");
+  show_robot_test_form(false);
+  return false;
+}
+
+void close_below_engineer() {
+  if (frm_test_moto && frm_test_moto->Visible && current_user_level() < ENGINEER_LEVEL) engineer_on();
+}
+
 void on_action(TObject* sender) {
+  if (!engineer_on()) return;
   Tfrm_test_moto* f = frm_test_moto;
   sPass_To_Dll* t = table();
   const std::string text = value_text();
@@ -309,6 +323,7 @@ Tfrm_test_moto::Tfrm_test_moto(TComponent* AOwner) : TForm(AOwner) {
   translate_window(this, caption_shown_texts);
   // Showing puts the read caption back.
   OnShow = [this](TObject*) { translate_window(this); };
+  add_operator_change_fn(close_below_engineer);
 }
 
 const char* robot_test_address() {
@@ -321,6 +336,9 @@ const char* robot_test_address() {
 void show_robot_test_form(bool visible) {
   if (!frm_test_moto) return;
   if (!visible) {
+    // A long test ends with its window: it writes to the robot every tick.
+    frm_test_moto->Long_Test_Timer->Enabled = false;
+    frm_test_moto->Long_Test_OnOf->Checked = false;
     frm_test_moto->Hide();
     robot_test_form_memo = nullptr;
     return;
@@ -399,7 +417,7 @@ int robot_test_write_user_frame() {
 
 void long_test_tick() {
   Tfrm_test_moto* f = frm_test_moto;
-  if (!f || f->long_test_busy) return;
+  if (!f || f->long_test_busy || !engineer_on()) return;
   f->long_test_busy = true;
   robot_trace("Before Trans");
   sPass_To_Dll* t = table();

@@ -18,6 +18,20 @@
 sUser operator_item;
 void (*operator_change_hook)() = nullptr;
 
+namespace {
+void (*operator_change_fns[8])() = {};
+}  // namespace
+
+void add_operator_change_fn(void (*fn)()) {
+  for (auto& slot : operator_change_fns) {
+    if (slot == fn) return;
+    if (slot == nullptr) {
+      slot = fn;
+      return;
+    }
+  }
+}
+
 int user_level_of(sUser* item) {
   if (item == nullptr || item->Name[0] == 0) return -1;
   return get_user_level(item_field_value(item, OPERATOR_FIELD_TYPE));
@@ -48,6 +62,8 @@ void change_operator(sUser* item) {
   // Below level 1 the object page goes away with the user who opened it.
   if (level < 1 && object_tab_page()) open_object_tab(0, 0, nullptr, 0);
   if (operator_change_hook) operator_change_hook();
+  for (auto fn : operator_change_fns)
+    if (fn) fn();
 }
 }  // namespace
 

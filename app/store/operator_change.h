@@ -11,6 +11,11 @@ constexpr int OPERATOR_FIELD_TYPE = 1;  // "Type:"
 extern sUser operator_item;
 // Called after every operator change when set.
 extern void (*operator_change_hook)();
+// Further functions called after every operator change, after the hook: a
+// window of another layer that a level opens closes itself when the user
+// now current is below that level. A function added twice is called once;
+// at most eight.
+void add_operator_change_fn(void (*fn)());
 
 void set_operator(sUser* item);
 // 0 "Operator" to 4 "System Developer" from the current user's "Type:", -1

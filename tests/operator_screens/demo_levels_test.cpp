@@ -524,4 +524,17 @@ TEST_F(DemoLevels, TheWindowsALevelOpensShowTheirTextsInTheLanguageAndWhole) {
   for_every_level_in_both_languages_at_both_sizes(on_the_users_windows);
 }
 
+// The engineer opens the robot test window (the robot icon) and the
+// operator logs on after him: the window, which drives the robot, goes.
+TEST_F(DemoLevels, TheRobotTestWindowClosesWhenAUserBelowTheEngineerLogsOn) {
+  log_on_as(demo_users[2]);
+  front->icon_robot_connectClick(nullptr);
+  run_for(20);
+  ASSERT_TRUE(frm_test_moto->Visible);
+  log_on_as(demo_users[0]);
+  run_for(20);
+  EXPECT_FALSE(frm_test_moto->Visible) << "the operator has no robot test window";
+  EXPECT_FALSE(frm_test_moto->widget()->isVisible());
+}
+
 }  // namespace

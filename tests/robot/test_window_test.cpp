@@ -203,6 +203,34 @@ TEST_F(TestWindow, LongTestWritesAndReadsUntilTheFirstMismatch) {
   EXPECT_FALSE(f->Long_Test_Timer->Enabled);
 }
 
+// The window is an engineer's: when a user below takes over (the engineer
+// logs off, an operator logs on), it closes and its long test ends, and a
+// press that reaches it still sends nothing to the robot.
+TEST_F(TestWindow, AUserBelowTheEngineerEndsTheWindowAndItsLongTest) {
+  ASSERT_EQ(robot_connect(t, 0), 0);
+  f->Long_Test_OnOf->Checked = true;
+  if (f->Long_Test_OnOf->OnClick) f->Long_Test_OnOf->OnClick(f->Long_Test_OnOf);
+  const int counted = f->long_test_counter;
+  long_test_tick();
+  long_test_tick();
+  ASSERT_EQ(f->long_test_counter, counted + 1) << "the long test runs";
+  sUser user = user_of_type("Operator");
+  set_operator(&user);
+  EXPECT_FALSE(f->Visible);
+  EXPECT_FALSE(f->Long_Test_Timer->Enabled);
+  EXPECT_FALSE(f->Long_Test_OnOf->Checked);
+  long_test_tick();
+  long_test_tick();
+  EXPECT_EQ(f->long_test_counter, counted + 1) << "nothing more is written";
+  set(f->ed_Num_Var, "7");
+  choose(1, TV_D);
+  set(f->ed_Value, "5");
+  f->Read_Or_Write->OnClick(f->Read_Or_Write);
+  int v = -1;
+  ASSERT_EQ(robot_read_d(t, 0, 7, &v), 0);
+  EXPECT_NE(v, 5) << "the write went nowhere";
+}
+
 }  // namespace
 
 // The address field opens on robot 0's own controller each time the window
