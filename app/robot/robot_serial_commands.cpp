@@ -186,7 +186,10 @@ int judge_var_reply() {
   robot_trace("EXPECT SUM", expected);
   robot_trace("vsend  ", current_position);
   const int sum = atol_text(reply_word(4));
-  if (sum == expected && (current_position == 1 || current_position >= length - k)) {
+  // The set is complete only once the chunk holding the block's last element
+  // went out: a block whose tail sums to 0 matched the robot's running sum
+  // earlier, and the robot never got its last values.
+  if (sum == expected && current_position + k > length) {
     robot_trace("FINI OK", sum);
     return SV_NEXT;
   }

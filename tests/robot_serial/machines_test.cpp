@@ -181,6 +181,37 @@ TEST_F(Machines, SendVarsGoesOutInChunksUntilTheSumsMatch) {
   }
 }
 
+// A block whose tail sums to 0 (a last step numbered 0) matches the robot's
+// running sum before its last values went out: the set is complete only once
+// the chunk that holds the block's last element has been answered.
+TEST_F(Machines, SendVarsSendsTheWholeBlockEvenWhenItsTailSumsToZero) {
+  struct Case {
+    const char* make;
+    std::vector<int> block;  // elements 1 to L, element 1 = L
+    std::vector<long> positions;  // the last field of each chunk
+  } cases[] = {
+      // Steps A 5, B 0; four values a line: element 5 is in the second chunk.
+      {"Toshiba", {5, 'A', 5, 'B', 0}, {6001, 6005}},
+      // Steps A 5, B 7, C 0; six values a line: element 7 in the second.
+      {"Adept", {7, 'A', 5, 'B', 7, 'C', 0}, {6001, 6007}},
+      // Six steps, the last numbered 0: chunks at 1, 7 and 13 (13 = L).
+      {"Adept", {13, 'A', 1, 'B', 2, 'C', 3, 'D', 4, 'E', 5, 'F', 0}, {6001, 6007, 6013}},
+  };
+  for (const Case& c : cases) {
+    SimulatedRobot robot(pair.b(), c.make);
+    make_robot(c.make);
+    robot_command_sequence = 1;
+    std::memset(robot_var_sets[6], 0, sizeof robot_var_sets[6]);
+    for (size_t i = 0; i < c.block.size(); i++) robot_var_sets[6][1 + i] = c.block[i];
+    ASSERT_EQ(send_var_sets(6, 6), 1);
+    ASSERT_TRUE(finished(send_vars_machine)) << c.make;
+    EXPECT_EQ(send_vars_machine.dog.error, 0) << c.make;
+    std::vector<long> positions;
+    for (const std::string& l : robot.lines()) positions.push_back(fields(l).back());
+    EXPECT_EQ(positions, c.positions) << c.make << " L=" << c.block[0];
+  }
+}
+
 TEST_F(Machines, SendVarsWithoutAnswerFails) {
   SimulatedRobot robot(pair.b(), "Adept", {"--garble", "reply"});
   robot_var_sets[6][1] = 3;
