@@ -192,9 +192,24 @@ void end_burst(const char* outcome) {
   burst_resends = 0;
 }
 
-// The robot refused the line in flight: resend it while the robot's
-// resends last, else give it up and raise the robot's link alarm.
-void refused() {
+// The robot refused the line of that sequence number. The line in flight is
+// resent while the robot's resends last, else given up with the robot's link
+// alarm raised; an earlier line is given up at once.
+void refused(int sequence) {
+  Sent_Line* earlier = sequence != in_flight_sequence ? sent_line(sequence) : nullptr;
+  if (earlier) {
+    // A line written before the one in flight: resending the line in flight
+    // would carry that command out twice and the refused one never. The
+    // refused line is given up, so that its user fails at once. (A number
+    // of no recent line is the line in flight's, its number garbled.)
+    if (earlier->confirmed || earlier->given_up || earlier->forgotten) return;
+    earlier->given_up = 1;
+    char text[80];
+    std::snprintf(text, sizeof text, "Given Up, Not In Flight: %d", sequence);
+    robot_com_trace("Robot Refused Line", text);
+    log_event_texts(0, "Robot Refused Line", text);
+    return;
+  }
   if (!robot_in_flight[0]) return;  // given up or forgotten: nothing goes out again
   const double now = sys_time_ms();
   if (!burst_started) burst_started = now;
@@ -441,7 +456,7 @@ void classify_robot_line(const char* line) {
     const int at = is_word(0, "REC") ? 1 : 0;
     const int sequence = at < npari ? atol_text(pars[at]) : 0;
     if (is_word(2, "ERR")) {
-      refused();
+      refused(sequence);
     } else {
       robot_trace("## niklat", 0);
       confirmed(sequence > 0 ? sequence : in_flight_sequence);

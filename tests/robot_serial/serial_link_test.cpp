@@ -283,6 +283,27 @@ TEST_F(SerialLink, ARefusedLineIsResentOnlyWhileTheRobotsResendsLast) {
   }
 }
 
+// The link writes every line at once, so the robot's refusal of a line can
+// come after the next line went out: what it refused is given up, and the
+// line now in flight is neither sent a second time nor touched.
+TEST_F(SerialLink, ARefusalOfAnEarlierLineResendsNothingAndGivesThatLineUp) {
+  send_robot_command_plain(1061);
+  const int stop = robot_last_sequence();
+  ASSERT_EQ(std::atoi(robot.line().c_str()), 1061);
+  send_robot_command_plain(1062);
+  const int mode = robot_last_sequence();
+  const std::string mode_line = robot.line();
+  ASSERT_EQ(std::atoi(mode_line.c_str()), 1062);
+  feed("REC " + std::to_string(stop) + " ERR\r");
+  EXPECT_EQ(robot.line(300), "") << "the line in flight went out a second time";
+  EXPECT_TRUE(robot_line_given_up(stop));
+  EXPECT_FALSE(robot_line_given_up(mode));
+  EXPECT_EQ(robot_in_flight, mode_line);
+  // The line in flight keeps its own resend.
+  feed("REC " + std::to_string(mode) + " ERR\r");
+  EXPECT_EQ(robot.line(), mode_line);
+}
+
 TEST_F(SerialLink, AGivenUpCommandIsNeverSentAgainAndItsLateReplyAnswersNothing) {
   // Given up before the robot confirmed it: its refusal sends nothing again.
   send_robot_command_plain(1062);

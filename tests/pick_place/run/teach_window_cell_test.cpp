@@ -1,0 +1,70 @@
+// The teach window of a started generic cell whose robot 0 is an "Adept" on
+// the simulated serial robot, opened as an engineer opens it: the location
+// "Home" in the object tab and the button of its "Location:" field. The
+// mode switch whose stop the robot refused, and position reads that come
+// back whole, cut short or garbled.
+#include "app/robot/robot_serial_commands.h"
+#include "app/robot/teach_window.h"
+#include "app/store/object_details.h"
+#include "app/store/object_tab.h"
+#include "tests/pick_place/run/serial_robot_cycle.h"
+
+namespace {
+
+using namespace generic_test;
+using namespace serial_cycle_test;
+
+class TeachWindowCell : public SerialRobotCycle {
+ protected:
+  void TearDown() override {
+    robot_stop_wait_ms = 20000;
+    if (form_tmik) form_tmik->Hide();
+    SerialRobotCycle::TearDown();
+  }
+  // Starts the cell and opens the teach window on its "Home".
+  static void open_teach_window() {
+    start_generic_cell(serial_adept_cell<Generic_Cell>("On"));
+    take_the_clock();
+    object_tab_test::open_group_in_tab(GRP_LOCATIONS);
+    object_tab_test::select_tree_item("Home");
+    TAdvStringGrid* details = object_details_grid();
+    const int row = object_tab_test::details_row(details, "Location:");
+    ASSERT_GT(row, 0);
+    QTest::mouseClick(details->button_widget(DETAILS_BUTTON_COLUMN, row), Qt::LeftButton);
+    ASSERT_TRUE(settle([] { return form_tmik && form_tmik->Visible; }));
+  }
+  // Ticks until the robot's line has been quiet for a while: whatever the
+  // robot was sent has been answered and read.
+  static void until_quiet() {
+    for (int i = 0; i < 50 && robot_serial_ports[0].port &&
+                    robot_serial_ports[0].port->WaitForData(200);
+         i++)
+      tick();
+    tick();
+  }
+  static std::string cell(int col, int row) { return form_tmik->gridloc->Cell(col, row).utf8(); }
+};
+
+// The stop of the switch is written, then after the stop time the switch
+// itself, before the robot's answers are read: its refusal of the stop
+// speaks of the line before the one in flight.
+TEST_F(TeachWindowCell, AModeSwitchWhoseStopTheRobotRefusedGoesOutOnce) {
+  SimulatedRobot robot(pair.b(), "Adept", {"--refuse-command", "1061:1"});
+  open_teach_window();
+  robot_stop_wait_ms = 100;
+  QTest::mouseClick(form_tmik->but_teach->widget(), Qt::LeftButton);
+  ASSERT_TRUE(settle([] { return stop_robot_machine.dog.active == 0; }));
+  EXPECT_EQ(stop_robot_machine.dog.error, 0);
+  until_quiet();
+  EXPECT_EQ(robot.lines_of(1061).size(), 1u);
+  EXPECT_EQ(robot.lines_of(1062).size(), 1u) << "the robot was switched twice";
+  EXPECT_EQ(form_tmik->but_teach->Caption.get().utf8(), "Set Robot Run Mode");
+  const std::vector<std::string> traced = trace_texts();
+  EXPECT_NE(std::find_if(traced.begin(), traced.end(),
+                         [](const std::string& t) {
+                           return t.find("Robot Refused Line Given Up, Not In Flight") != std::string::npos;
+                         }),
+            traced.end());
+}
+
+}  // namespace
