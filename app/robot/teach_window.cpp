@@ -1,6 +1,8 @@
 #include "app/robot/teach_window.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -346,23 +348,45 @@ int teach_read_location(int robot, sMatrix frame, sMatrix tool) {
                              RL_STATES);
 }
 
+namespace {
+
+// Word n of the taken reply as a number; false when the reply has no word n
+// or the word is not a number as a whole (a reply cut short or garbled on
+// the line, whose missing or broken words would read as 0).
+bool reply_number(int n, double* value) {
+  const char* word = reply_word(n);
+  char* end = nullptr;
+  *value = std::strtod(word, &end);
+  return word[0] && end != word && *end == 0 && std::isfinite(*value);
+}
+
+}  // namespace
+
 sMatrix reply_to_position() {
   sMatrix m = matrix_create("Robot Pos", nullptr, nullptr, 4, 4);
-  m.elements[0][3] = std::atof(reply_word(2));
-  m.elements[1][3] = std::atof(reply_word(3));
-  m.elements[2][3] = std::atof(reply_word(4));
-  if (robot0_is("Adept")) {
-    matrix_fill_rotation_Euler_ZYZ(&m, std::atof(reply_word(5)), std::atof(reply_word(6)),
-                                   std::atof(reply_word(7)));
-  } else if (robot0_is("Toshiba")) {
-    m = matrix_make_transform_from_coords("TX", m.elements[0][3], m.elements[1][3],
-                                          m.elements[2][3], 180, 0, std::atof(reply_word(5)));
-  } else {
+  const bool adept = robot0_is("Adept");
+  if (!adept && !robot0_is("Toshiba")) {
     // Which words carry this make's orientation is not known: a location
     // without its rotation would send the robot to a wrong pose later.
     robot_trace("Rotation Not Known", robot0_type());
     m.valid = 0;
+    return m;
   }
+  // X, Y, Z, then three Euler angles (Adept) or RZ (Toshiba).
+  double v[6] = {};
+  const int count = adept ? 6 : 4;
+  for (int i = 0; i < count; i++) {
+    if (!reply_number(2 + i, &v[i])) {
+      robot_trace("Position Word Invalid", 2 + i);
+      m.valid = 0;
+      return m;
+    }
+  }
+  m.elements[0][3] = v[0];
+  m.elements[1][3] = v[1];
+  m.elements[2][3] = v[2];
+  if (adept) matrix_fill_rotation_Euler_ZYZ(&m, v[3], v[4], v[5]);
+  else m = matrix_make_transform_from_coords("TX", v[0], v[1], v[2], 180, 0, v[3]);
   return m;
 }
 

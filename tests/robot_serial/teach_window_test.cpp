@@ -1,6 +1,7 @@
 // The teach window on the offscreen platform, with the test as the serial
 // robot: opening on the next tick, the grid rows, reading the robot's
-// position per make (refused when its orientation is not known), the mode
+// position per make (refused when its orientation is not known, or when the
+// reply was cut short or garbled), the mode
 // switch, moves that are refused without a valid location, aligning, and
 // handing the location back to the object editor.
 #include "app/robot/teach_window.h"
@@ -132,6 +133,38 @@ TEST_F(TeachWindow, AReadWithoutAKnownRotationIsRefused) {
   expect_near(teach_data.current, kept);
   EXPECT_TRUE(traced("Rotation Not Known Staubli_V2"));
   EXPECT_EQ(cell(2, 1), "   1.000");
+}
+
+// A position reply cut short or garbled on the line is no position: the
+// window keeps the location it had, since a location with a missing word
+// read as 0 would be stored and the robot later sent there.
+TEST_F(TeachWindow, AShortOrGarbledPositionIsRefused) {
+  struct Case {
+    const char* make;
+    const char* reply;
+  } cases[] = {
+      {"Adept", "7 HERE 100.5 -20 300"},
+      {"Adept", "7 HERE 100.5 -20 300 0 0"},
+      {"Adept", "7 HERE 100.5 -2O 300 0 0 45"},
+      {"Adept", "7 HERE 100.5 -20 300 0 0 4#5"},
+      {"Toshiba", "7 HERE 100.5 -20 300"},
+      {"Toshiba", "7 HERE 100.5 -20"},
+      {"Toshiba", "7 HERE 1OO.5 -20 300 45"},
+  };
+  const sMatrix kept = matrix_make_transform_from_coords("K", 1, 2, 3, 180, 0, 0);
+  for (const Case& c : cases) {
+    make_robot(c.make);
+    robot_command_sequence = 1;
+    show_location_frame_tool(kept);
+    form_tmik->Message->Caption = "";
+    teach_read_location(0, sMatrix{}, sMatrix{});
+    const std::string line = robot_values_per_command() == 4 ? "1066,2,68,0,0,0,0,0"
+                                                             : "1066,2,68,0,0,0,0,0,0,0";
+    ASSERT_TRUE(answer(read_loc_machine, line, c.reply)) << c.reply;
+    expect_near(teach_data.current, kept);
+    EXPECT_EQ(String(form_tmik->Message->Caption).utf8(), "Location Not Read") << c.reply;
+    EXPECT_EQ(cell(2, 1), "   1.000") << c.reply;
+  }
 }
 
 TEST_F(TeachWindow, AReadWithoutAnswerEndsInTheErrorState) {

@@ -8,12 +8,14 @@
 //                [--err COMMAND] [--eject-reply LINE] [--eject-delay MS]
 //                [--eject-never] [--refuse-command COMMAND:N] [--moves FILE]
 //                [--eject-ignores-stop] [--move-delay MS] [--lose-rec COMMAND]
+//                [--here-words WORDS]
 //
 // Answers: 1061 stop (nothing more); 1062 "<seq> OK MODE <n>", n toggling
 // between 0 (teach) and 1 (run); 1063 "VAR <seq> OK <set> <sum>", the
 // running sum of the set's block (its length is the first value of the
 // chunk at position 1); 1066 "<seq> HERE x y z a b c" (Toshiba: RZ as a,
-// Adept: Euler Z, Y, Z; Staubli_V2: 0 0 0); 1068 "SEQ <seq> OK <set>";
+// Adept: Euler Z, Y, Z; Staubli_V2: 0 0 0), or "<seq> " and the words
+// --here-words gives (a position cut short or garbled); 1068 "SEQ <seq> OK <set>";
 // 1000 + move kind (1069, 1077, 1078, 1100) takes the position and answers
 // "<seq> OK MOVED <kind>"; 1060 "Mode <seq> SET <mode> <value>" per pair;
 // writes 1040 to 1045, 1021 to 1024, 1101 "VAR <seq> OK"; the reset 1020
@@ -79,6 +81,7 @@ struct Robot {
   std::map<int, int> set_lengths;
   std::map<std::pair<int, int>, std::vector<long>> vars;  // (type, last) -> values
   std::string eject_reply = "CMOVED 1058 OK";
+  std::string here_words;
   bool eject_never = false;
   double eject_delay_ms = 0;
   double move_delay_ms = 0;
@@ -193,6 +196,7 @@ void answer(Robot& r, const std::vector<long>& f) {
   } else if (command == 1066) {
     std::string line = s + " HERE";
     for (double v : r.pose) line += " " + number(v);
+    if (!r.here_words.empty()) line = s + " " + r.here_words;
     send(r, REPLY, line);
   } else if (command == 1068) {
     send(r, REPLY, "SEQ " + s + " OK " + std::to_string(last));
@@ -303,7 +307,8 @@ int usage() {
                "usage: serial_robot --device PATH [--make Toshiba|Adept|Staubli_V2] [--log FILE] "
                "[--mirror] [--drop KIND[:N]] [--garble KIND[:N]] [--refuse N] [--err COMMAND] "
                "[--eject-reply LINE] [--eject-delay MS] [--eject-never] [--refuse-command COMMAND:N] "
-               "[--moves FILE] [--eject-ignores-stop] [--move-delay MS] [--lose-rec COMMAND]\n");
+               "[--moves FILE] [--eject-ignores-stop] [--move-delay MS] [--lose-rec COMMAND] "
+               "[--here-words WORDS]\n");
   return 2;
 }
 
@@ -324,6 +329,7 @@ int main(int argc, char** argv) {
     else if (a == "--refuse" && has) r.refuse = std::atoi(argv[++i]);
     else if (a == "--err" && has) r.err_command = std::atol(argv[++i]);
     else if (a == "--eject-reply" && has) r.eject_reply = argv[++i];
+    else if (a == "--here-words" && has) r.here_words = argv[++i];
     else if (a == "--eject-delay" && has) r.eject_delay_ms = std::atof(argv[++i]);
     else if (a == "--eject-never") r.eject_never = true;
     else if (a == "--eject-ignores-stop") r.eject_ignores_stop = true;

@@ -43,6 +43,11 @@ class TeachWindowCell : public SerialRobotCycle {
     tick();
   }
   static std::string cell(int col, int row) { return form_tmik->gridloc->Cell(col, row).utf8(); }
+  // The "Location:" field of the object tab's details, as the editor shows it.
+  static std::string location_shown() {
+    TAdvStringGrid* details = object_details_grid();
+    return details->Cell(DETAILS_VALUE_COLUMN, object_tab_test::details_row(details, "Location:")).utf8();
+  }
 };
 
 // The stop of the switch is written, then after the stop time the switch
@@ -65,6 +70,36 @@ TEST_F(TeachWindowCell, AModeSwitchWhoseStopTheRobotRefusedGoesOutOnce) {
                            return t.find("Robot Refused Line Given Up, Not In Flight") != std::string::npos;
                          }),
             traced.end());
+}
+
+// A position that the line cut short or garbled is not taken: the window
+// keeps "Home" where it was, and OK leaves its field as it stood, so the
+// robot is never later sent to a location whose missing words read as 0. A
+// whole position is taken and handed to the field.
+TEST_F(TeachWindowCell, APositionCutShortOrGarbledIsNotTaught) {
+  struct Case {
+    const char* words;
+    const char* x;  // grid row 1, column 2, after the read
+    const char* message;
+  } cases[] = {
+      {"HERE 100.5 -20 300", " 800.000", "Location Not Read"},
+      {"HERE 100.5 -20 3?0 0 0 45", " 800.000", "Location Not Read"},
+      {"HERE 100.5 -20 300 0 0 45", " 100.500", "Location Read OK"},
+  };
+  for (const Case& c : cases) {
+    SimulatedRobot robot(pair.b(), "Adept", {"--here-words", c.words});
+    serial_port_close(&robot_serial_ports[0]);
+    robot_serial_ports[0] = serial_port_rec{};
+    open_teach_window();
+    ASSERT_EQ(cell(2, 1), " 800.000") << "Home as stored";
+    QTest::mouseClick(form_tmik->but_read->widget(), Qt::LeftButton);
+    ASSERT_TRUE(settle([] { return read_loc_machine.dog.active == 0; })) << c.words;
+    EXPECT_EQ(cell(2, 1), c.x) << c.words;
+    EXPECT_EQ(form_tmik->Message->Caption.get().utf8(), c.message) << c.words;
+    QTest::mouseClick(form_tmik->but_OK->widget(), Qt::LeftButton);
+    // The field's X after OK is the one the window showed.
+    EXPECT_DOUBLE_EQ(std::atof(location_shown().c_str()), std::atof(c.x)) << c.words;
+  }
 }
 
 }  // namespace
