@@ -1,13 +1,14 @@
-// The teach window of a started generic cell whose robot 0 is an "Adept" on
-// the simulated serial robot, opened as an engineer opens it: the location
-// "Home" in the object tab and the button of its "Location:" field. The
-// mode switch whose stop the robot refused, and position reads that come
-// back whole, cut short or garbled.
+// The teach window of a started generic or tray cell whose robot 0 is an
+// "Adept" on the simulated serial robot, opened as an engineer opens it: the
+// location "Home" in the object tab and the button of its "Location:" field.
+// The mode switch whose stop the robot refused, position reads that come
+// back whole, cut short or garbled, and Grip with the gripper's sequence.
 #include "app/robot/robot_serial_commands.h"
 #include "app/robot/teach_window.h"
 #include "app/store/object_details.h"
 #include "app/store/object_tab.h"
 #include "tests/pick_place/run/serial_robot_cycle.h"
+#include "tests/pick_place/run/tray_cell.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ class TeachWindowCell : public SerialRobotCycle {
   static void open_teach_window() {
     start_generic_cell(serial_adept_cell<Generic_Cell>("On"));
     take_the_clock();
+    open_home_in_teach_window();
+  }
+  static void open_home_in_teach_window() {
     object_tab_test::open_group_in_tab(GRP_LOCATIONS);
     object_tab_test::select_tree_item("Home");
     TAdvStringGrid* details = object_details_grid();
@@ -49,6 +53,18 @@ class TeachWindowCell : public SerialRobotCycle {
     return details->Cell(DETAILS_VALUE_COLUMN, object_tab_test::details_row(details, "Location:")).utf8();
   }
 };
+
+// The tray cell, whose "Home" is taught with the demo's gripper "Suction_Cup"
+// holding that grip sequence.
+void start_tray_cell_gripping(const std::string& grip_sequence) {
+  const fs::path root = object_tab_test::copy_demo(false);
+  tray_test::write_cell(root, serial_adept_cell<tray_test::Tray_Cell>("On"));
+  const fs::path app = tray_test::tray_app(root);
+  replace_line(app / "locations" / "Home.txt", "Tool:", "Tool: Suction_Cup");
+  replace_line(app / "grippers" / "Suction_Cup.txt", "Y_Divs:", "Y_Divs: \nGrip_Seq: " + grip_sequence);
+  tray_test::forget_tray_screen();
+  start_with_traces(root, "Tray_Cell");
+}
 
 // The stop of the switch is written, then after the stop time the switch
 // itself, before the robot's answers are read: its refusal of the stop
@@ -100,6 +116,25 @@ TEST_F(TeachWindowCell, APositionCutShortOrGarbledIsNotTaught) {
     // The field's X after OK is the one the window showed.
     EXPECT_DOUBLE_EQ(std::atof(location_shown().c_str()), std::atof(c.x)) << c.words;
   }
+}
+
+// Grip downloads the gripper's sequence as set 6 and has the robot perform
+// it: the whole block goes out even when its last step is numbered 0, which
+// the robot's running sum already matched after the first chunk.
+TEST_F(TeachWindowCell, GripSendsTheWholeSequenceBeforeTheRobotPerformsIt) {
+  SimulatedRobot robot(pair.b(), "Adept");
+  start_tray_cell_gripping("<A,5><B,7><C,0>");
+  take_the_clock();
+  open_home_in_teach_window();
+  QTest::mouseClick(form_tmik->But_Grip->widget(), Qt::LeftButton);
+  reset_confirmed();
+  ASSERT_TRUE(settle([] { return send_io_machine.dog.active == 0; }));
+  EXPECT_EQ(send_io_machine.dog.error, 0);
+  std::vector<long> chunks;
+  for (const std::string& l : robot.lines_of(1063)) chunks.push_back(fields(l).back());
+  EXPECT_EQ(chunks, (std::vector<long>{6001, 6007})) << "L = 7, six values a line";
+  ASSERT_EQ(robot.lines_of(1068).size(), 1u);
+  EXPECT_EQ(robot.lines().back(), robot.lines_of(1068).back()) << "performed after the download";
 }
 
 }  // namespace
