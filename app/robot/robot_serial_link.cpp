@@ -459,9 +459,15 @@ void classify_robot_line(const char* line) {
       refused(sequence);
     } else {
       robot_trace("## niklat", 0);
+      // The confirmation of a line written before the one in flight leaves
+      // the line in flight waiting for its own, so that a refusal of it
+      // still resends it.
+      const bool earlier = sequence != in_flight_sequence && sent_line(sequence);
       confirmed(sequence > 0 ? sequence : in_flight_sequence);
-      end_burst("Accepted");
-      robot_in_flight[0] = 0;
+      if (!earlier) {
+        end_burst("Accepted");
+        robot_in_flight[0] = 0;
+      }
     }
   } else if (word_0_or_1("R")) {
     if (!quiet) robot_com_trace("READY");

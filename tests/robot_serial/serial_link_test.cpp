@@ -304,6 +304,26 @@ TEST_F(SerialLink, ARefusalOfAnEarlierLineResendsNothingAndGivesThatLineUp) {
   EXPECT_EQ(robot.line(), mode_line);
 }
 
+// The confirmation of the line before leaves the line in flight waiting for
+// its own: when the robot then refuses it, it goes out again.
+TEST_F(SerialLink, AConfirmationOfAnEarlierLineKeepsTheLineInFlightForItsResend) {
+  send_robot_command_plain(1061);
+  const int stop = robot_last_sequence();
+  robot.line();
+  send_robot_command_plain(1062);
+  const int mode = robot_last_sequence();
+  const std::string mode_line = robot.line();
+  feed(std::to_string(stop) + " REC\r");
+  EXPECT_TRUE(robot_line_confirmed(stop));
+  EXPECT_FALSE(robot_line_confirmed(mode));
+  EXPECT_EQ(robot_in_flight, mode_line);
+  feed("REC " + std::to_string(mode) + " ERR\r");
+  EXPECT_EQ(robot.line(), mode_line) << "the refused line was not sent again";
+  feed(std::to_string(mode) + " REC\r");
+  EXPECT_TRUE(robot_line_confirmed(mode));
+  EXPECT_STREQ(robot_in_flight, "");
+}
+
 TEST_F(SerialLink, AGivenUpCommandIsNeverSentAgainAndItsLateReplyAnswersNothing) {
   // Given up before the robot confirmed it: its refusal sends nothing again.
   send_robot_command_plain(1062);

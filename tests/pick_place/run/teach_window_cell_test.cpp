@@ -17,6 +17,15 @@ using namespace serial_cycle_test;
 
 class TeachWindowCell : public SerialRobotCycle {
  protected:
+  void SetUp() override {
+    SerialRobotCycle::SetUp();
+    // No machine of the window or of a sequence runs on from an earlier test.
+    for (sRobot_Machine* m : {&stop_robot_machine, static_cast<sRobot_Machine*>(&read_loc_machine),
+                              static_cast<sRobot_Machine*>(&send_io_machine),
+                              static_cast<sRobot_Machine*>(&send_vars_machine)})
+      m->dog.active = 0;
+    while (sequence_queue.data && num_in_buffer(&sequence_queue) > 0) get_from_buffer(&sequence_queue);
+  }
   void TearDown() override {
     robot_stop_wait_ms = 20000;
     if (form_tmik) form_tmik->Hide();
@@ -46,6 +55,16 @@ class TeachWindowCell : public SerialRobotCycle {
       tick();
     tick();
   }
+  // Opens the window on the generic cell and presses the mode switch, whose
+  // machine ends and whose lines the robot answers.
+  static void switch_mode() {
+    open_teach_window();
+    robot_stop_wait_ms = 100;
+    QTest::mouseClick(form_tmik->but_teach->widget(), Qt::LeftButton);
+    ASSERT_TRUE(settle([] { return stop_robot_machine.dog.active == 0; }));
+    EXPECT_EQ(stop_robot_machine.dog.error, 0);
+    until_quiet();
+  }
   static std::string cell(int col, int row) { return form_tmik->gridloc->Cell(col, row).utf8(); }
   // The "Location:" field of the object tab's details, as the editor shows it.
   static std::string location_shown() {
@@ -71,12 +90,7 @@ void start_tray_cell_gripping(const std::string& grip_sequence) {
 // speaks of the line before the one in flight.
 TEST_F(TeachWindowCell, AModeSwitchWhoseStopTheRobotRefusedGoesOutOnce) {
   SimulatedRobot robot(pair.b(), "Adept", {"--refuse-command", "1061:1"});
-  open_teach_window();
-  robot_stop_wait_ms = 100;
-  QTest::mouseClick(form_tmik->but_teach->widget(), Qt::LeftButton);
-  ASSERT_TRUE(settle([] { return stop_robot_machine.dog.active == 0; }));
-  EXPECT_EQ(stop_robot_machine.dog.error, 0);
-  until_quiet();
+  switch_mode();
   EXPECT_EQ(robot.lines_of(1061).size(), 1u);
   EXPECT_EQ(robot.lines_of(1062).size(), 1u) << "the robot was switched twice";
   EXPECT_EQ(form_tmik->but_teach->Caption.get().utf8(), "Set Robot Run Mode");
@@ -86,6 +100,17 @@ TEST_F(TeachWindowCell, AModeSwitchWhoseStopTheRobotRefusedGoesOutOnce) {
                            return t.find("Robot Refused Line Given Up, Not In Flight") != std::string::npos;
                          }),
             traced.end());
+}
+
+// The robot confirms the stop and refuses the switch: the switch, still the
+// line in flight when the stop's confirmation is read, goes out again and
+// the robot is switched.
+TEST_F(TeachWindowCell, AModeSwitchTheRobotRefusedIsSentAgainAfterItsStopWasConfirmed) {
+  SimulatedRobot robot(pair.b(), "Adept", {"--refuse-command", "1062:1"});
+  switch_mode();
+  EXPECT_EQ(robot.lines_of(1061).size(), 1u);
+  EXPECT_EQ(robot.lines_of(1062).size(), 2u) << "refused once, then sent again";
+  EXPECT_EQ(form_tmik->but_teach->Caption.get().utf8(), "Set Robot Run Mode");
 }
 
 // A position that the line cut short or garbled is not taken: the window
