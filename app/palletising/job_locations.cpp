@@ -44,6 +44,27 @@ int finish_flange(sMatrix* flange) {
   return 0;
 }
 
+// A location taught with a tool gives the flange only through that tool:
+// one whose tool item is gone, or has no tool transform, would be taken for
+// the flange itself and the robot would pick the tool's length off the
+// boxes. False, with the reason, for such a location.
+bool pick_tool_resolves(sUser* location) {
+  const char* tool = field(location, "Tool:");
+  if (tool[0] == 0) return true;
+  sMatrix transform{};
+  get_obj_matrix(&transform, location, "Tool:,ORobot:", 0);
+  if (transform.valid) return true;
+  char text[300];
+  if (get_item_by_name(GRP_TOOLS, tool) == nullptr) {
+    format_text(text, sizeof text, "%s Tool: %s", location->Name, tool);
+    pall_info_fault("Missing", text);
+  } else {
+    format_text(text, sizeof text, "%s Tool:,ORobot:", location->Name);
+    pall_info_fault("No Tool", text);
+  }
+  return false;
+}
+
 }  // namespace
 
 void trace_job_matrix(const char* label, sMatrix m) {
@@ -131,6 +152,7 @@ int determine_pick_loc(sUser* pattern, sUser* conveyor, char* name, sMatrix* fla
     pall_info("FAIL pick Location");
     return -1;
   }
+  if (!pick_tool_resolves(location)) return -1;
   get_loc_from_path(flange, location, nullptr, 0);
   return finish_flange(flange);
 }

@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Box Source Frame", "Frame:,Frame:", "Get_Frame_Fail"}, "", PAPER},
         Failure_Case{"NoPickLocation", [] { set_field(GRP_CONVEYORS, "In_1", "Loc:", "Ghost"); }, "", -1,
                      {"Frame:,Frame:", "Get_Frame_OK", "OK", "FAIL pick"}, "", with(PAPER, {"UF5"})},
+        // A pick location taught with a tool that is gone, or that has no
+        // transform, gives no flange: it is not taken for the flange itself.
+        Failure_Case{"PickToolNotFound", [] { set_field(GRP_LOCATIONS, "Pick_Loc", "Tool:", "Ghost"); }, "", -1,
+                     {"Frame:,Frame:", "Get_Frame_OK", "OK", "Missing:Pick_Loc Tool: Ghost"}, "",
+                     with(PAPER, {"UF5"})},
+        Failure_Case{"PickToolWithoutTransform", [] { set_field(GRP_TOOLS, "Gripper", "ORobot:", ""); }, "", -1,
+                     {"Frame:,Frame:", "Get_Frame_OK", "OK", "No Tool:Pick_Loc Tool:,ORobot:"}, "",
+                     with(PAPER, {"UF5"})},
         Failure_Case{"LocationInFrameRefused", nullptr, "L", -1, {PAPER_PUT, "Get_Location_OK", PAPER_PUT, FAIL}, "",
                      {"P15", "B60", "UF7"}},
         Failure_Case{"NoDestination", [] { set_field(GRP_LOC_CYCLE, "Box", "ConvDst:", "Ghost"); }, "", -1, {}, "",

@@ -127,6 +127,8 @@ TEST(RefusedSetUp, TheInitialisationRefusesABrokenSetUpAndSaysWhatIsMissing) {
       {"the pattern has no layers", "Layers:", nullptr, "Pattern Has No Layers: Cartons_Paper Layers:",
        "Pallettes/Cartons_Paper.txt", "Invalid Pallet:",
        "Invalid Pallet - Pattern Has No Layers: Cartons_Paper Layers:"},
+      {"the pick location's tool is not there", "Tool:", "Tool: Gripper_Gone", "In_1_Pick Tool: Gripper_Gone",
+       "locations/In_1_Pick.txt", "Missing:"},
       {"the pattern's pick path is not there", "Pick_Path:", "Pick_Path: Path_Gone", "Cartons_Paper Pick_Path: Path_Gone",
        "Pallettes/Cartons_Paper.txt", "Missing:"},
   };
