@@ -13,6 +13,7 @@
 #include "app/robot/teach_window.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
+#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
@@ -133,13 +134,36 @@ void show_row(const char* caption, int number, const sUser* location) {
   wait_seconds(1);
 }
 
+// Makes the location current, with its frame and tool. A frame or tool the
+// location names must resolve: one that is gone, or has no transform of its
+// own, would be left out of the conversion, and the robot's pose read or
+// written as if the location had been taught without it. False, with a
+// message, for such a location: its row is skipped.
+bool take_frame_and_tool(sUser* location, const char* caption) {
+  set_vision_location(store_group(GRP_LOCATIONS), location);
+  const struct {
+    const char* key;
+    const sMatrix& transform;
+  } named[] = {{"Frame:", current_location_frame}, {"Tool:", current_location_tool}};
+  for (const auto& n : named) {
+    const char* name = value_of(location, n.key);
+    if (name[0] == 0 || n.transform.valid) continue;
+    char message[2 * ITEM_TEXT_SIZE + 100];
+    format_text(message, sizeof message, "%s%s: its %s %s does not resolve - skipped", caption, location->Name,
+                n.key, name);
+    flash_message(message);
+    return false;
+  }
+  return true;
+}
+
 // Reads the row's location from the robot; false when the list must end.
 bool read_row(const sBLine* row) {
   int robot, number;
   sUser* location;
   if (!list_row(row, &robot, &number, &location)) return false;
   if (location == nullptr) return true;
-  set_vision_location(store_group(GRP_LOCATIONS), location);
+  if (!take_frame_and_tool(location, "Read Location ")) return true;
   show_row("Read Location ", number, location);
   sMatrix position{};
   if (robot_read_p(&robot_driver_table, robot, number, &position) != 0) return true;
@@ -174,7 +198,7 @@ bool write_row(const sBLine* row) {
   sMatrix position{};
   make_robot_pos_matrix(&position, value_of(location, "Location:"));
   if (!position.valid) return true;
-  set_vision_location(store_group(GRP_LOCATIONS), location);
+  if (!take_frame_and_tool(location, "Write Location ")) return true;
   position = location_to_flange(position, current_location_frame, current_location_tool);
   show_row("Write Location ", number, location);
   robot_write_p(&robot_driver_table, robot, number, position);

@@ -266,6 +266,43 @@ TEST_F(LocationLists, AnUnknownRobotEndsTheListAndAFailedReadSavesNothing) {
   expect_pose(stored("B"), 4, 5, 6);
 }
 
+// A location whose frame or tool does not resolve is neither written nor
+// read: the row is skipped with a message, the next row goes on.
+TEST_F(LocationLists, ALocationWhoseFrameOrToolDoesNotResolveIsSkippedWithAMessage) {
+  write_item(GRP_TOOLS, "Bare", item_file("Bare", "3.3484", "Type_Calc: Manual Tool Entry\nORobot: \n" + NO_TABLES));
+  load(GRP_TOOLS);
+  struct Case {
+    const char* frame;
+    const char* tool;
+    const char* told;
+  } cases[] = {{"Gone", "T", "its Frame: Gone does not resolve"},
+               {"F", "Ghost", "its Tool: Ghost does not resolve"},
+               {"F", "Bare", "its Tool: Bare does not resolve"}};
+  const sMatrix marker = matrix_make_transform_from_coords("P", 7, 8, 9, 0, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    write_item(GRP_LOCATIONS, "C", item_file("C", "3.3484", location_lines("R1", c.frame, c.tool, "10, 20, 30, 0, 0, 0, 0")));
+    write_item(GRP_LOCATIONS, "B", item_file("B", "3.3484", location_lines("", "", "", "400, -50, 300, 0, 0, 0, 0")));
+    load(GRP_LOCATIONS);
+    ASSERT_EQ(link.table.write_p_var(0, 22, marker), 0);
+    ASSERT_EQ(link.table.write_p_var(0, 21, marker), 0);
+    sUser* l = list({{"", "22", "C", ""}, {"", "21", "B", ""}});
+    traces.clear();
+    EXPECT_EQ(Loc_List_Gui_FN("Write:", GUI_BUTTON, l), 0);
+    expect_pose(robot_p(22), 7, 8, 9);
+    expect_pose(robot_p(21), 400, -50, 300);
+    EXPECT_EQ(traces_with(std::string("Write Location C: ") + c.told), 1);
+
+    const std::string before = read_text(file_of(GRP_LOCATIONS, "C"));
+    ASSERT_EQ(link.table.write_p_var(0, 21, marker), 0);
+    traces.clear();
+    EXPECT_EQ(Loc_List_Gui_FN("Read:", GUI_BUTTON, l), 0);
+    EXPECT_EQ(read_text(file_of(GRP_LOCATIONS, "C")), before);
+    expect_pose(stored("B"), 7, 8, 9);
+    EXPECT_EQ(traces_with(std::string("Read Location C: ") + c.told), 1);
+  }
+}
+
 // ------------------------------------------------------------ the chart
 
 TEST_F(RobotCell, TheLoadPositionChartIsSeenFromTheOperatorsSide) {
