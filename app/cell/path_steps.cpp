@@ -58,16 +58,18 @@ bool names_variable(const char* cell) {
   return c != 0 && !std::isdigit(c) && c != '.' && c != '-' && c != '+';
 }
 
-// A cell naming a variable: its value cut toward zero; a missing variable
-// counts as a failure and reads 0.
+// A cell naming a variable: its value cut toward zero. A missing variable
+// reads 0, and one whose last value was not measured keeps that value; both
+// count as failures, so that no job moves the robot to such a step.
 int32_t variable_cell(sPath_Steps* result, sUser* path, const char* cell, int variable_index) {
   sVar* v = get_pnt_variable(cell, variable_index);
   if (v == nullptr) v = get_pnt_variable(cell, 0);
-  if (v != nullptr) return static_cast<int32_t>(std::trunc(v->value));
-  result->fail_count++;
-  trace_pair("Fail Find", path->Name);
-  trace_pair("No Path Var", cell);
-  return 0;
+  if (v == nullptr || v->failed != 0) {
+    result->fail_count++;
+    trace_pair("Fail Find", path->Name);
+    trace_pair(v == nullptr ? "No Path Var" : "Path Flts", cell);
+  }
+  return v != nullptr ? static_cast<int32_t>(std::trunc(v->value)) : 0;
 }
 
 bool same_label(const char* a, const char* b) { return a[0] == b[0] && strings_compare(a, b); }

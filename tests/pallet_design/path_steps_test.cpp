@@ -68,11 +68,16 @@ TEST_F(PathSteps, AnchorsMustBeExactlyOne) {
 TEST_F(PathSteps, CellsReadAsIntegersOrVariables) {
   make_variable("Path_Neg", 0, -3.7);
   make_variable("Path_Zero_Only", 0, 42);
+  // A variable whose last value was not measured (a find that did not run
+  // on this picture): its value is kept, and the cell is a failure.
+  make_variable("Path_Not_Measured", 2, 8.6);
+  for (const char* name : {"Path_Neg", "Path_Zero_Only"}) get_pnt_variable(name, 0)->failed = 0;
+  get_pnt_variable("Path_Not_Measured", 2)->failed = 1;
   struct Case {
     const char* x;
     int value, fails;
-  } cases[] = {{"12.9", 12, 0},           {"-0.5", 0, 0}, {"+5", 5, 0}, {"Path_Neg", -3, 0},
-               {"Path_Zero_Only", 42, 0}, {"No_Such_Var", 0, 1}, {"", 0, 0}};
+  } cases[] = {{"12.9", 12, 0},           {"-0.5", 0, 0},        {"+5", 5, 0}, {"Path_Neg", -3, 0},
+               {"Path_Zero_Only", 42, 0}, {"No_Such_Var", 0, 1}, {"", 0, 0},   {"Path_Not_Measured", 8, 1}};
   for (const Case& c : cases) {
     steps = make_path_steps(path_of({step("0", "", c.x)}), 2);
     EXPECT_EQ(steps.status, 0) << c.x;

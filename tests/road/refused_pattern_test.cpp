@@ -20,6 +20,7 @@
 #include "app/shell/dialogs.h"
 #include "app/store/object_tab.h"
 #include "app/store/store_groups.h"
+#include "shared/variables.h"
 #include "tests/object_tab/object_tab_support.h"
 #include "tests/palletising/line_product_choice.h"
 #include "tests/road/road_cell.h"
@@ -37,6 +38,7 @@ struct Fault {
   const char* file = "Pallettes/Cartons_Paper.txt";  // the file changed, in the application's folder
   const char* named = "Cartons_Paper:";              // what the reason starts with
   const char* message = nullptr;                     // the message line, when not "Failure - <reason>"
+  void (*after_start)() = nullptr;                   // what the running cell does before the initialisation
 };
 
 // Where the rows of an item file's table end (after its third rule).
@@ -62,6 +64,7 @@ int initialise_refused(const Fault& f) {
   cell.start_program();
   pall_test::attach_info_list();
   if (!cell.tick_until([] { return robot_connected[0] == 1; })) return 1;
+  if (f.after_start) f.after_start();
   pall_test::choose_line_product(0, "Cartons_Brown");
   EXPECT_EQ(line_button_state[0], LINE_MODE_INIT);
   QTest::mouseClick(line_column(0)->buttons[0]->widget(), Qt::LeftButton);
@@ -131,6 +134,14 @@ TEST(RefusedSetUp, TheInitialisationRefusesABrokenSetUpAndSaysWhatIsMissing) {
        "locations/In_1_Pick.txt", "Missing:"},
       {"the pattern's pick path is not there", "Pick_Path:", "Pick_Path: Path_Gone", "Cartons_Paper Pick_Path: Path_Gone",
        "Pallettes/Cartons_Paper.txt", "Missing:"},
+      // The variable a pick path's step names holds a value the last find
+      // did not measure (the mark a find leaves on it).
+      {"the pick path's height was not measured", "1 |  | 0 | 0 | 100 |",
+       "1 |  | 0 | 0 | Path_Lift_Z | 0 | 0 | 0 | 50 | 1 | (1) Joint |  | ", "Pick_Down", "paths/Pick_Down.txt",
+       "PATH ?:", nullptr, [] {
+         make_variable("Path_Lift_Z", 0, 100);
+         get_pnt_variable("Path_Lift_Z", 0)->failed = 1;
+       }},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
