@@ -6,6 +6,7 @@
 
 #include "app/shell/basics.h"
 #include "app/shell/dialogs.h"
+#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/group_callbacks.h"
 #include "app/store/item_lookup.h"
@@ -46,6 +47,19 @@ void add_column(int column) {
 void migrate_contour(sUser* item, const char* text) {
   wake_paths();
   sPath_Steps steps = parse_contour_text(text);
+  // Without the robot's degrees of freedom (the question cancelled) the
+  // fields of the text cannot be told apart: read as a robot of three axes,
+  // a six-axis robot's rotations would land in speed, precision and
+  // movement, and the saved item would keep them there. The item is left
+  // as its file has it, and its next load asks again.
+  if (robot_degf < 0) {
+    char message[ITEM_TEXT_SIZE + 100];
+    format_text(message, sizeof message, "Path %s: old contour not converted without the robot's DegF",
+                item->Name);
+    dll_trace_text("NOT CONVERTED", item->Name);
+    flash_message(message);
+    return;
+  }
   const int before = std::min<int>(steps.before_count, PATH_STEPS_ABOVE);
   const int after = std::min<int>(steps.after_count, PATH_STEPS_BELOW);
   for (int position = -before; position <= after; position++)

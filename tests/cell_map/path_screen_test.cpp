@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "app/shell/basics.h"
+#include "app/shell/dialogs.h"
 #include "app/store/item_lookup.h"
 #include "app/store/store_groups.h"
 #include "shared/store_item.h"
@@ -110,6 +113,51 @@ TEST_F(PathScreen, AContourMigratesIntoRowsThatEvaluateToItsOwnSteps) {
     EXPECT_NE(saved(name).find("Setup_Version:  3.5"), std::string::npos);
     EXPECT_TRUE(store_test::traced("Robot DEGF =" + std::to_string(c.degf)));
   }
+}
+
+// Answers the degrees-of-freedom question with the text, or cancels it
+// (null), once it is on screen.
+void answer_degf(const char* answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    if (dlog_number == nullptr || !dlog_number->Visible || dlog_number->ModalResult != mrNone) return;
+    if (answer == nullptr) {
+      dlog_number->widget()->close();
+    } else {
+      dlog_number->Edit->Text = String(answer);
+      QTest::mouseClick(dlog_number->but_ok->widget(), Qt::LeftButton);
+    }
+    poll->stop();
+    poll->deleteLater();
+  });
+  poll->start(20);
+}
+
+// The question cancelled: the contour is not read with a guessed layout
+// (a six-axis text read as three axes loses its rotations and puts them in
+// speed, precision and movement); the item stays as its file has it, and
+// the next load asks again and converts it.
+TEST_F(PathScreen, AContourIsNotConvertedWhenTheDegreesOfFreedomQuestionIsCancelled) {
+  const std::string contour = "[1,1][-1,7,0,100,-200,300,10,20,30,50,2,1][0,7,0,0,0,0,0,0,0,40,1,0]"
+                              "[1,7,0,-50,60,70,5,6,90,30,3,0]";
+  old_path("Asked", "1.9", {"Contour: " + contour, "Type: Place"});
+  const std::string before = saved("Asked");
+  answer_degf(nullptr);
+  load();
+  EXPECT_EQ(robot_degf, -1);
+  EXPECT_TRUE(rows(item(GRP_PATHS, "Asked"), PATH_FIELD_PATH).empty());
+  EXPECT_EQ(saved("Asked"), before);
+  EXPECT_TRUE(store_test::traced("Flashing Path Asked: old contour not converted without the robot's DegF"));
+
+  answer_degf("6");
+  load();
+  EXPECT_EQ(robot_degf, 6);
+  const auto table = rows(item(GRP_PATHS, "Asked"), PATH_FIELD_PATH);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0][PATH_COL_X], "100");
+  EXPECT_EQ(table[0][5], "10");
+  EXPECT_EQ(table[0][8], "50");
+  EXPECT_NE(saved("Asked").find("Setup_Version:  3.5"), std::string::npos);
 }
 
 TEST_F(PathScreen, NumberedConditionalPathsBecomeIfsRowsOnce) {
