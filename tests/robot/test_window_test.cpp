@@ -33,6 +33,10 @@ class TestWindow : public DriverCell {
     show_robot_test_form(true);
     ASSERT_TRUE(frm_test_moto->Visible);
     f = frm_test_moto;
+    // The window outlives the cases: each starts its long test afresh.
+    f->Long_Test_Timer->Enabled = false;
+    f->long_test_counter = 0;
+    f->long_test_write_phase = true;
   }
   void TearDown() override {
     show_robot_test_form(false);
@@ -210,10 +214,9 @@ TEST_F(TestWindow, AUserBelowTheEngineerEndsTheWindowAndItsLongTest) {
   ASSERT_EQ(robot_connect(t, 0), 0);
   f->Long_Test_OnOf->Checked = true;
   if (f->Long_Test_OnOf->OnClick) f->Long_Test_OnOf->OnClick(f->Long_Test_OnOf);
-  const int counted = f->long_test_counter;
   long_test_tick();
   long_test_tick();
-  ASSERT_EQ(f->long_test_counter, counted + 1) << "the long test runs";
+  ASSERT_EQ(f->long_test_counter, 1) << "the long test runs";
   sUser user = user_of_type("Operator");
   set_operator(&user);
   EXPECT_FALSE(f->Visible);
@@ -221,7 +224,7 @@ TEST_F(TestWindow, AUserBelowTheEngineerEndsTheWindowAndItsLongTest) {
   EXPECT_FALSE(f->Long_Test_OnOf->Checked);
   long_test_tick();
   long_test_tick();
-  EXPECT_EQ(f->long_test_counter, counted + 1) << "nothing more is written";
+  EXPECT_EQ(f->long_test_counter, 1) << "nothing more is written";
   set(f->ed_Num_Var, "7");
   choose(1, TV_D);
   set(f->ed_Value, "5");
