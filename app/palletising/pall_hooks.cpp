@@ -84,8 +84,13 @@ void hook_line_records() {
   hook(&h.set_line_pallet, +[](int line, int pallet) {
     if (sLine_Work* w = work(line)) w->pallet_count = pallet;
   });
+  // Byte 14 of the line's slot is the drop error code the robot reports;
+  // the dropped-box answer sends it back to the robot.
   hook(&h.set_line_extras, +[](int line, int first, int second) {
-    if (sLine_Work* w = work(line)) w->robot_extras[0] = first, w->robot_extras[1] = second;
+    if (sLine_Work* w = work(line)) {
+      w->robot_extras[0] = first, w->robot_extras[1] = second;
+      w->drop_error_code = first;
+    }
   });
   hook(&h.set_line_pallet_identity, +[](int line, const char* text) {
     if (sLine_Work* w = work(line)) str_set(w->pallet_id, text ? text : "", sizeof w->pallet_id);

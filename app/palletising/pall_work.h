@@ -48,7 +48,7 @@ struct sLine_Work {
   int32_t units_done;
   double extra_gripper_opening;  // percent
   double line_speed;
-  int32_t drop_error_code;
+  int32_t drop_error_code;  // byte 14 of the line's slot, as box tracking reads it
   // What box tracking counts of the line's robot: the boxes on the pallet,
   // the pallet's number, bytes 14 and 15 of the line's slot, and the
   // pallet's identity the cell map and the Show_Map tab show.

@@ -15,6 +15,7 @@
 
 #include "app/palletising/drop_procedure.h"
 #include "app/palletising/pall_work.h"
+#include "app/plant_io/pall_work_hooks.h"
 #include "app/robot/robot_cell_items.h"
 #include "app/shell/dialog_forms.h"
 #include "app/shell/trace.h"
@@ -113,6 +114,33 @@ TEST_F(DropProcedure, EachAnswerWritesTheCodeAndTheAnswerIntoTheLinesRows) {
   EXPECT_EQ(Form_Drop_Proc->bt_just_carry_on->Top, 208);
   EXPECT_EQ(Form_Drop_Proc->bt_just_carry_on->Width, 153);
   EXPECT_EQ(Form_Drop_Proc->bt_just_carry_on->Height, 113);
+}
+
+// The code answered is the one the robot put into byte 14 of the line's
+// slot, as box tracking hands bytes 14 and 15 of every read on: it was
+// never kept as the line's drop code, so every answer told the robot 0.
+TEST_F(DropProcedure, TheCodeAnsweredIsTheOneTheRobotReportedOnItsOutputs) {
+  ASSERT_NE(pall_work_hooks.set_line_extras, nullptr);
+  struct Case {
+    int line, byte14, byte15;
+    TButton* TForm_Drop_Proc::*button;
+    int answer;
+  } cases[] = {
+      {1, 7, 0, &TForm_Drop_Proc::bt_just_carry_on, 1},
+      {3, 0xC5, 0x21, &TForm_Drop_Proc::bt_extra_carry_on, 2},
+      {0, 0, 9, &TForm_Drop_Proc::bt_just_carry_on, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    pall_work->lines[c.line].drop_error_code = 0x5A;  // what an earlier drop left
+    pall_work_hooks.set_line_extras(c.line, c.byte14, c.byte15);
+    show_drop_procedure(c.line);
+    press(Form_Drop_Proc->*c.button);
+    const int row = 10 * c.line + 10;
+    EXPECT_EQ(row_value(row), c.byte14);
+    EXPECT_EQ(row_value(row + 1), c.answer);
+    EXPECT_FALSE(Form_Drop_Proc->Visible) << "answered";
+  }
 }
 
 TEST_F(DropProcedure, ACancelledWarningAnswersNothingAndKeepsTheWindow) {

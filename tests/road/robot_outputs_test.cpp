@@ -2,11 +2,15 @@
 // robot's own network outputs change: the simulated controller placing
 // boxes counts them on its network outputs, and with the periodic read off
 // ("Monitor_Times: 0") every count the network monitor brings starts a
-// read. One program start a process.
+// read. A dropped box's answer sends the robot back the drop code it put
+// on its outputs. One program start a process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <set>
 
+#include "app/palletising/drop_procedure.h"
 #include "app/palletising/line_panel.h"
 #include "app/palletising/line_services.h"
 #include "app/palletising/line_variables.h"
@@ -56,6 +60,65 @@ int reads_follow_the_outputs() {
 
 TEST(RobotOutputs, TheWatchdogReadsWhenTheRobotsNetworkOutputsChange) {
   EXPECT_TRUE(run_as_a_process([] { return reads_follow_the_outputs(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// A line function button by its caption, turning the line's button pages
+// with "More" until it shows.
+bool press_line_button(int line, const std::string& caption) {
+  front->Atabs->ActivePageIndex = 0;
+  QCoreApplication::processEvents();
+  for (int page = 0; page < 8; page++) {
+    TAdvGlowButton* more = nullptr;
+    for (int b = 0; b < line_column(line)->button_count; b++) {
+      TAdvGlowButton* button = line_column(line)->buttons[b];
+      if (button == nullptr || !button->widget()->isVisible()) continue;
+      const std::string text = button->Caption.get().utf8();
+      if (text == caption) {
+        QTest::mouseClick(button->widget(), Qt::LeftButton);
+        return true;
+      }
+      if (text == "More") more = button;
+    }
+    if (more == nullptr) return false;
+    QTest::mouseClick(more->widget(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  return false;
+}
+
+// A box dropped on line 1 (slot 0 of the demo's robot): the robot reports
+// its drop code 7 in byte 14 of the slot on its network outputs (signal
+// group 3501 + 14 of the simulated controller); the operator answers from
+// the line's "Dropped" button, and the code goes back with the answer into
+// the robot's network inputs, byte 10 of the slot the code and byte 11 the
+// answer (groups 2501 + 10 and 2501 + 11).
+int drop_answer_carries_the_robots_code() {
+  RoadCell cell;
+  std::ofstream(cell.demo.root / "robot" / "state.txt") << "MODE 2\nIO 3515 7\n";
+  cell.start_peers();
+  cell.start_program();
+  if (!cell.tick_until([] { return robot_connected[0] == 1; })) return 1;
+  EXPECT_TRUE(cell.tick_until([] { return pall_work->robots[0].net_read_count > 0; }));
+  EXPECT_TRUE(press_line_button(0, "Dropped"));
+  EXPECT_TRUE(Form_Drop_Proc != nullptr && Form_Drop_Proc->Visible);
+  if (Form_Drop_Proc == nullptr) return 1;
+  QTest::mouseClick(Form_Drop_Proc->bt_just_carry_on->widget(), Qt::LeftButton);
+  EXPECT_FALSE(Form_Drop_Proc->Visible) << "answered";
+  auto has = [&](const std::string& line) {
+    const auto lines = cell.robot_state_lines("IO ");
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(cell.tick_until([&] { return has("IO 2512 1"); })) << cell.robot_state();
+  EXPECT_TRUE(has("IO 2511 7")) << cell.robot_state();
+  return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(RobotOutputs, TheDropAnswerSendsTheRobotTheCodeItReported) {
+  EXPECT_TRUE(run_as_a_process([] { return drop_answer_carries_the_robots_code(); }));
 }
 
 }  // namespace
