@@ -37,8 +37,29 @@ bool same_level_xy(const sMatrix& a, const sMatrix& b) {
          job_micrometres(a.elements[1][3]) == job_micrometres(b.elements[1][3]);
 }
 
+// Whether the steps of layers p and b tell the robot the same of the step
+// after them: the next cycle type (the last place's is the next layer's
+// first, 0 after the pallet's last layer) and each pick's next pick (the
+// last pick's is the next layer's first, the pallet's last the first of
+// layer 0). Both layers have the same layout, so only what follows them
+// can differ.
+bool same_next_steps(const sPall_Plan* plan, int p, int b) {
+  const sPall_Layer& l = plan->layers[b];
+  const sPall_Layer& e = plan->layers[p];
+  for (int k = 0; k < l.place_count && k < PALL_MAX_PLACES; k++) {
+    if (job_next_cycle_type(plan, p, k) != job_next_cycle_type(plan, b, k)) return false;
+    if (l.places[k].pick_start && (e.places[k].next_pick_x != l.places[k].next_pick_x ||
+                                   e.places[k].next_pick_y != l.places[k].next_pick_y))
+      return false;
+  }
+  return true;
+}
+
 // The earlier layer whose places layer b repeats, -1 when none: the layer
-// directly below is never taken. Without the locals a step's X and Y hold
+// directly below is never taken. A layer followed by another layer than
+// the earlier one (the pallet's last layer, after which nothing comes)
+// keeps places of its own: the earlier layer's steps would announce its
+// successor's first step to the robot. Without the locals a step's X and Y hold
 // the level of the layer its places were written for, so a layer is only
 // taken when its level stands at the same X and Y as b's: a layer with its
 // own "Extra_x"/"Extra_y" (or a base zero that turns its height into X or
@@ -53,6 +74,7 @@ int identical_earlier_layer(const sJob_Inputs& in, int b, const sMatrix& level) 
     for (int k = 0; k < l.place_count && same; k++)
       same = e.places[k].relative_place == l.places[k].relative_place &&
              e.places[k].connection_point == l.places[k].connection_point;
+    if (same) same = same_next_steps(plan, p, b);
     if (same && !in.options.locals) same = same_level_xy(job_layer_level(in, p), level);
     if (same) return p;
   }

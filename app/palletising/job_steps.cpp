@@ -22,17 +22,15 @@ const char* field(sUser* item, const char* key) {
 constexpr int FRAME_HANDLING_PRODUCT = 2;
 constexpr int FRAME_STAGE_LIFT = 0;
 
-// The cycle type of the step after this one: the next place of the layer,
-// else the first place of the next layer, else 0.
-int next_cycle_type(const sPall_Plan* plan, int layer, int place) {
+}  // namespace
+
+int job_next_cycle_type(const sPall_Plan* plan, int layer, int place) {
   const sPall_Layer& l = plan->layers[layer];
   if (place + 1 < l.place_count) return l.places[place + 1].cycle_type;
   if (layer + 1 < plan->layer_count && plan->layers[layer + 1].place_count > 0)
     return plan->layers[layer + 1].places[0].cycle_type;
   return 0;
 }
-
-}  // namespace
 
 int write_job_step(const sJob_Inputs& in, int layer, int place, const sMatrix& level) {
   FILE* job = in.job;
@@ -82,7 +80,7 @@ int write_job_step(const sJob_Inputs& in, int layer, int place, const sMatrix& l
 
   comment("Cycle type");
   job_line(job, "SET I%03d %ld", 23, static_cast<long>(p->cycle_type));
-  job_line(job, "SET I%03d %ld", 24, static_cast<long>(next_cycle_type(g.plan, layer, place)));
+  job_line(job, "SET I%03d %ld", 24, static_cast<long>(job_next_cycle_type(g.plan, layer, place)));
   comment("Boxs X & Y");
   job_line(job, "SET I%03d %ld", 32, static_cast<long>(p->boxes_x));
   job_line(job, "SET I%03d %ld", 38, static_cast<long>(p->boxes_y));

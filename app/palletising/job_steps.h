@@ -12,3 +12,7 @@
 // put path cannot be listed); -5 or -1 when the step fails. level is the
 // level of the layer whose places section is written (job_layer_level).
 int write_job_step(const sJob_Inputs& in, int layer, int place, const sMatrix& level);
+
+// The cycle type of the step after place of layer: the layer's next place,
+// else the first place of the next layer, else 0 (the pallet's last step).
+int job_next_cycle_type(const sPall_Plan* plan, int layer, int place);

@@ -1,6 +1,7 @@
 // The job a line's initialisation sent to the robot, run by hand as the
 // robot runs it for one box: from "NOP" through the layer and place jumps
-// to the put-path dispatch, keeping D003, D[I016], the locals and P035.
+// to the put-path dispatch, keeping D003, D[I016], the locals and P035, and
+// what the step tells of the step after it (I024, I033, I034).
 #pragma once
 
 #include <map>
@@ -23,10 +24,11 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 // One run of the job for layer D[I006] and place D[I007], as the robot
 // runs it: from "NOP" through the jumps to the put-path dispatch, keeping
-// D003, the locals and P035. The other variables and conditions play no
-// part in a place's position; a jump on them is not taken.
+// D003, the locals, P035 and the next step's cycle type and pick. The
+// other variables and conditions play no part in a place's position; a
+// jump on them is not taken.
 struct Job_Run {
-  std::map<std::string, long> values;  // D003, D[I016], LD001 ..
+  std::map<std::string, long> values;  // D003, D[I016], LD001 .., I024, I033, I034
   long p035[7] = {0, 0, 0, 0, 0, 0, 0};
   bool reached_dispatch = false;
 };
@@ -60,7 +62,8 @@ inline Job_Run run_job(const std::vector<std::string>& job, int layer, int place
         const bool on_layer = c.rfind("D[I006]=", 0) == 0, on_place = c.rfind("D[I007]=", 0) == 0;
         if ((on_layer || on_place) && std::stoi(c.substr(8)) == (on_layer ? layer : place)) pc = labels.at(a);
       }
-    } else if ((op == "SET" || op == "ADD") && (a == "D003" || a == "D[I016]" || a.rfind("LD", 0) == 0)) {
+    } else if ((op == "SET" || op == "ADD") && (a == "D003" || a == "D[I016]" || a.rfind("LD", 0) == 0 ||
+                                                  a == "I024" || a == "I033" || a == "I034")) {
       run.values[a] = (op == "ADD" ? run.values[a] : 0) + value_of(run, b);
     } else if (op == "SETE" && a == "P035") {
       run.p035[std::stoi(b.substr(1))] = value_of(run, c);

@@ -175,7 +175,9 @@ int check_set_up(const Set_Up& s) {
   // with them, every repeating layer jumps to the places it repeats.
   const bool own_places = text.find("*PLACES02") != std::string::npos;
   EXPECT_EQ(own_places, !s.locals);
-  EXPECT_EQ(text.find("*PLACES08") != std::string::npos, false) << "layer 8 stands where layer 0 does";
+  // Layer 8 stands where layer 0 does, but it is the pallet's last layer:
+  // no layer follows it, so its steps are its own.
+  EXPECT_NE(text.find("*PLACES08"), std::string::npos);
   for (int layer = 0; layer < 9; layer++) {
     const int places = layer % 2 == 0 ? 4 : 3;
     for (int place = 0; place < places; place++) {
@@ -191,6 +193,19 @@ int check_set_up(const Set_Up& s) {
       const double unit = std::string(s.controller) == "DX200" ? 10000 : 100;
       const double turn = (layer % 2 == 0 ? LAYOUT_1_TURNS : LAYOUT_2_TURNS)[place];
       EXPECT_NEAR(std::remainder(run.p035[6] / unit - turn, 360), 0, 0.01) << run.p035[6];
+      // The step after it: the layer's next place, else the next layer's
+      // first, of three boxes along X in layout 1 and four in layout 2;
+      // after the last place of layer 8 the pallet is done (cycle type 0)
+      // and the next pick is the next pallet's first, layer 0's.
+      const bool last = place == places - 1;
+      const int next_layer = last ? (layer + 1) % 9 : layer;
+      auto told = [&run](const char* variable) {
+        const auto at = run.values.find(variable);
+        return at == run.values.end() ? -1L : at->second;
+      };
+      EXPECT_EQ(told("I024"), last && layer == 8 ? 0 : 3);
+      EXPECT_EQ(told("I033"), next_layer % 2 == 0 ? 3 : 4);
+      EXPECT_EQ(told("I034"), 5);
     }
   }
   // The robot holds the pallet frame as turned: a box's place in the cell

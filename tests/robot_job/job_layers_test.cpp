@@ -97,11 +97,12 @@ const std::string pick_note =
 
 class LayersTest : public JobTest {
  protected:
-  void write_stack(const std::vector<Row>& layout, int layers) {
+  void write_stack(const std::vector<Row>& layout, int layers) { write_stack(stack_pattern(layout, layers)); }
+  void write_stack(const Item_Text& pattern) {
     cell.write(GRP_LOCATIONS, Item_Text("Pallet_Loc").field("Location:", "0,0,0,0,0,90"));
     cell.write(GRP_PALL_BASE, Item_Text("EURO").field("Pallet_Type_ID:", "300").field("Side_X:", "1200")
                                   .field("Side_Y:", "800").field("Zero_Location:", "50,40,150,0,0,0"));
-    cell.write(GRP_PALLETTE, stack_pattern(layout, layers));
+    cell.write(GRP_PALLETTE, pattern);
     cell.load();
     make_variable("Product_Side_Z", 0, 200);
     cell.geometry.m[8] = matrix_make_transform_from_coords("Pallet Zero", 1000, 500, 150, 0, 0, 0);
@@ -148,7 +149,10 @@ TEST_F(LayersTest, TwoLayersOfThreeBoxesAreWrittenAsByHand) {
 }
 
 TEST_F(LayersTest, ALayerLikeLayerZeroJumpsToItsPlaces) {
-  write_stack(three_boxes(), 3);
+  // Four layers: layer 2 repeats layer 0 and, like it, is followed by a
+  // layer of the same layout. (With three, layer 2 is the pallet's last and
+  // keeps places of its own, see the case below.)
+  write_stack(three_boxes(), 4);
   ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
   const auto lines = cell.job_lines();
   std::vector<std::string> third = hand_layer_head(Hand_Job{}, 2, "550000");
@@ -160,9 +164,86 @@ TEST_F(LayersTest, ALayerLikeLayerZeroJumpsToItsPlaces) {
   // Layer 1 has its own places: the layer directly below is never reused.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "*PLACES01"), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "*PLACES02"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "*PLACES03"), lines.end());
   inform::Job_Check_Options options;
   options.robot_positions = {18, 40, 43};
   EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", options), std::vector<std::string>{});
+}
+
+// The places section a layer's steps run in: its own, or the one of the
+// earlier layer it jumps to.
+std::string places_run_by(const std::vector<std::string>& lines, int b) {
+  char label[16];
+  std::snprintf(label, sizeof label, "*LAYER%02d", b);
+  auto at = std::find(lines.begin(), lines.end(), label);
+  for (; at != lines.end(); ++at) {
+    if (at->rfind("JUMP *PLACES", 0) == 0) return at->substr(12);
+    if (at->rfind("*PLACES", 0) == 0) return at->substr(7);
+  }
+  return "";
+}
+
+// The line of a step that begins with the text, "" when the step has none.
+std::string step_line(const std::vector<std::string>& lines, const std::string& label, const std::string& begin) {
+  for (auto at = std::find(lines.begin(), lines.end(), label); at != lines.end(); ++at) {
+    if (at->rfind(begin, 0) == 0) return *at;
+    if (*at == "JUMP *PLACES" || *at == "JUMP *LPATHS") break;
+  }
+  return "";
+}
+
+// Every step tells the robot the cycle type of the step after it (I024)
+// and every pick the boxes of the next pick (I033, I034). A layer that
+// jumped to the places of an earlier layer of its layout told the robot
+// what follows that earlier layer: the pallet's last step announced
+// another step (I024 3, not 0), and a layer followed by another layout
+// than the earlier one announced that layout's first pick.
+TEST_F(LayersTest, EveryLayersLastStepTellsTheStepThatFollowsThatLayer) {
+  const std::vector<Row> a = three_boxes();
+  const std::vector<Row> b = {layout_row("(3) Pick_And_Place", "", 2, 1, 0),
+                              layout_row("(3) Pick_And_Place", "", 1, 1, 800)};
+  struct Case {
+    const char* title;
+    std::vector<std::string> same_as;  // the layout of each layer, from 1
+    std::vector<std::string> places;   // the places each layer runs
+    std::vector<std::string> next_type, next_pick_x;  // of each layer's last step
+  };
+  const std::vector<Case> cases = {
+      {"four layers of one layout", {"1", "1", "1", "1"}, {"00", "01", "00", "03"},
+       {"3", "3", "3", "0"}, {"1", "1", "1", "1"}},
+      {"three layers of one layout", {"1", "1", "1"}, {"00", "01", "02"}, {"3", "3", "0"}, {"1", "1", "1"}},
+      {"a second layout above layer 0 only", {"1", "2", "1", "1"}, {"00", "01", "02", "03"},
+       {"3", "3", "3", "0"}, {"2", "1", "1", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    cell.prepare();
+    cell.write_defaults();
+    std::vector<Row> layers;
+    for (size_t k = 0; k < c.same_as.size(); k++) layers.push_back({std::to_string(k + 1), c.same_as[k]});
+    write_stack(Item_Text("Stack", 14)
+                    .field("Base:", "EURO")
+                    .field("Box_Side_X:", "400")
+                    .field("Box_Side_Y:", "300")
+                    .field("Box_Side_Z:", "200")
+                    .field("Pall_Layers:", "2")
+                    .table("Layers:", layers_columns, layers)
+                    .table("Layout[1]:", layout_columns, a)
+                    .table("Layout[2]:", layout_columns, b));
+    ASSERT_EQ(cell.generate("KV0.JBI", 0, "Stack"), 0) << inform::describe(cell.info.lines);
+    const auto lines = cell.job_lines();
+    for (size_t k = 0; k < c.same_as.size(); k++) {
+      SCOPED_TRACE(k);
+      const std::string places = places_run_by(lines, static_cast<int>(k));
+      EXPECT_EQ(places, c.places[k]);
+      const std::string last = "*L" + places + (c.same_as[k] == "1" ? "P02" : "P01");
+      EXPECT_EQ(step_line(lines, last, "SET I024 "), "SET I024 " + c.next_type[k]);
+      EXPECT_EQ(step_line(lines, last, "SET I033 "), "SET I033 " + c.next_pick_x[k]);
+    }
+    inform::Job_Check_Options options;
+    options.robot_positions = {18, 40, 43};
+    EXPECT_EQ(inform::check_job(cell.job_text(), "KV0.JBI", options), std::vector<std::string>{});
+  }
 }
 
 TEST_F(LayersTest, PlacesInMoveOrderAreWrittenUnderTheirMoveLabels) {
