@@ -233,8 +233,10 @@ int step_geometry_locations(int variant, const sJob_Inputs& in, sStep_Geometry* 
 
   g->boxes.v[BOX_SIZE_X] = static_cast<float>(g->layer->box_x);
   g->boxes.v[BOX_SIZE_Y] = static_cast<float>(g->layer->box_y);
+  // The product's height is that of upright boxes; boxes that lie on their
+  // side are held as high as they lie, as the layers' levels count them.
   double height = g->layer->box_z;
-  get_variable("Product_Side_Z", in.line, &height);
+  if (g->layer->xz_swapped != 1) get_variable("Product_Side_Z", in.line, &height);
   g->boxes.v[BOX_SIZE_Z] = static_cast<float>(height);
   g->boxes.v[BOX_HELD_X] = static_cast<float>(place->boxes_x);
   g->boxes.v[BOX_HELD_Y] = static_cast<float>(place->boxes_y);

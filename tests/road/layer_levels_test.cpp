@@ -3,7 +3,9 @@
 // own on some of them, initialised from the front page of a started program
 // in set-ups a cell uses (a base zero turned, a pallet frame turned, a
 // pallet zero far from the frame's origin), with the job's local variables
-// on and off, for the three controller generations. Every place of every
+// on and off, for the three controller generations, and with a gripper
+// built from its connection points, which holds each layer's boxes as high
+// as they lie (layout 2's on their side). Every place of every
 // layer of the job the controller holds is run by hand and compared with
 // the position worked out from the pattern, the zeros and the tool; a
 // robot that takes the pallet as lists gets the same layers' extras. One
@@ -54,7 +56,13 @@ struct Set_Up {
   double zero_x, zero_y, zero_z;        // the pallet place's zero location (taught, turned over)
   double base_x, base_y, base_z, base_turn;  // the pallet base's zero location, turned about Z
   double frame_turn;                    // the pallet frame's turn about Z
+  // The gripper built from its connection points, gripping the group's
+  // middle: its tool is the held boxes' height below the flange, 150 for
+  // the upright boxes of layout 1 and 200 for layout 2's on their side.
+  bool flexible = false;
 };
+
+double tool_z(const Set_Up& s, int layer) { return !s.flexible ? TOOL_Z : layer % 2 == 0 ? 150 : 200; }
 
 // A box's middle in the pallet frame, in mm: the pallet zero raised by
 // "Add_H:" 5, the group's middle, and the layer's level, which is the
@@ -144,6 +152,15 @@ std::string initialised_job(RoadCell& cell, const Set_Up& s) {
   set_line(app / "frames" / "Pallet_Frame.txt", "Frame:",
            "Frame: " + location_line(1200, -600, 200, 0, 0, s.frame_turn));
   write_extras(app / "Pallettes" / "Cartons_Paper.txt");
+  if (s.flexible) {
+    const fs::path gripper = app / "grippers" / "Gripper_1.txt";
+    set_line(gripper, "TType:", "TType: Flexible Gripper");
+    set_line(gripper, "Dimensions:", "Dimensions: " + location_line(600, 400, 0, 0, 0, 0));
+    set_line(gripper, "World_Connection:", "World_Connection: B [Mid]");
+    set_line(gripper, "Grip_Connection:", "Grip_Connection: G [Mid]");
+    set_line(gripper, "Place_Connection:", "Place_Connection: B [Mid]");
+    set_line(app / "conveyors" / "In_1.txt", "Use_Tool_Calc:", "Use_Tool_Calc: Gripper_1");
+  }
   if (!start_on_paper_pattern(cell)) return "";
   initialise(cell);
   return cell.robot_job("KV0");
@@ -187,7 +204,7 @@ int check_set_up(const Set_Up& s) {
       const Box want = hand_box(s, layer, place);
       EXPECT_NEAR(run.p035[1] / 1000.0, want.x, 0.05);
       EXPECT_NEAR(run.p035[2] / 1000.0, want.y, 0.05);
-      EXPECT_NEAR(run.p035[3] / 1000.0 - TOOL_Z, want.z, 0.05);
+      EXPECT_NEAR(run.p035[3] / 1000.0 - tool_z(s, layer), want.z, 0.05);
       // The group's turn about Z in the controller's unit: 0.0001 degree
       // for DX200, 0.01 for NX and XRC.
       const double unit = std::string(s.controller) == "DX200" ? 10000 : 100;
@@ -227,6 +244,7 @@ TEST(LayerLevels, ReusedLayersKeepTheirOwnExtrasInEverySetUpWithOrWithoutLocals)
       {"frame turned 30, locals", "NX", true, 50, 30, 10, 20, 10, 100, 0, 30},
       {"far pallet zero, base turned -30", "DX200", false, 2400, -1750, 35, 15, -8, 120, -30, 90},
       {"far pallet zero, locals", "XRC", true, 2400, -1750, 35, 15, -8, 120, -30, 90},
+      {"flexible gripper, base zero turned 90", "NX", false, 50, 30, 10, 20, 10, 100, 90, 0, true},
   };
   for (const Set_Up& s : set_ups) {
     SCOPED_TRACE(s.what);

@@ -48,8 +48,9 @@ class StepTest : public JobTest {
  protected:
   // Loads the cell with the pattern "Stack", computes line 0's plan and
   // fills the generator's inputs for the tool item.
-  void load_stack(const std::vector<Row>& layout, const char* tool = "Gripper", const std::string& box_y = "300") {
-    cell.write(GRP_PALLETTE, stack_pattern(layout, 1, "400", box_y));
+  void load_stack(const std::vector<Row>& layout, const char* tool = "Gripper", const std::string& box_y = "300",
+                  const std::string& pall_layers = "1") {
+    cell.write(GRP_PALLETTE, stack_pattern(layout, 1, "400", box_y, pall_layers));
     cell.load();
     pattern = cell.item(GRP_PALLETTE, "Stack");
     ASSERT_NE(pattern, nullptr);
@@ -458,6 +459,44 @@ TEST_F(StepTest, AFlexibleGripperPicksAtTheShiftedLocationWithTheToolOfItsPoints
             "new_connection    10.000,    20.000,   200.000,   0.00000,   0.00000,   0.00000, 0\n");
   EXPECT_NE(notes.find("mat_offset    10.000,    20.000,     0.000,"), std::string::npos) << notes;
   EXPECT_NE(notes.find("Original Pick_Location   100.000,   200.000,   300.000,"), std::string::npos) << notes;
+}
+
+// The product's height stands for the height of upright boxes; boxes that
+// lie on their side ("Pall_Layers:" 0,1: the layout's X and Z exchanged,
+// 200 x 300 and 400 high) are held as high as they lie, as the layers'
+// levels count them. Taken as the product's 180, a flexible gripper's
+// tool, and a top-held gripper's box offset, stood 220 mm short of the
+// box's top and set the flange that far into the box.
+TEST_F(StepTest, AGripperHoldsBoxesOnTheirSideAsHighAsTheyLie) {
+  struct Case {
+    const char* title;
+    const char* tool;
+    const char* pall_layers;
+    double box_z, tool_z;
+  } cases[] = {
+      {"flexible, upright", "Flex", "1", 180, 180},
+      {"flexible, on their side", "Flex", "0,1", 400, 400},
+      {"held top, upright", "Top", "1", 180, 50 + 180},
+      {"held top, on their side", "Top", "0,1", 400, 50 + 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    fresh_cell();
+    cell.write(GRP_TOOLS, flexible_gripper("B [0,0]", "G [Mid]", "B [0,0]"));
+    cell.write(GRP_TOOLS, Item_Text("Top")
+                              .field("TType:", "Held Top")
+                              .field("ORobot:", "0,0,250,0,0,0")
+                              .table("Boxs_Calc:", {"Point_Name.", "Base_x.", "Base_y.", "Base_z.", "Base_rx.",
+                                                    "Base_ry.", "Base_rz.", "Boxs_x.", "Boxs_y.", "Boxs_z."},
+                                     {{"P", "0", "0", "50", "0", "0", "0", "0", "0", "3"}}));
+    const bool flexible = std::string(c.tool) == "Flex";
+    cell.write(GRP_CONVEYORS, Item_Text("In_1").field("Loc:", "Pick_Loc").field("Use_Tool_Calc:", flexible ? "Flex" : ""));
+    load_stack({layout_row("(3) Pick_And_Place")}, c.tool, "300", c.pall_layers);
+    make_variable("Product_Side_Z", 0, 180);
+    const sStep_Geometry g = step(STEP_WRITER, 0);
+    EXPECT_NEAR(g.boxes.v[BOX_SIZE_Z], c.box_z, EPS);
+    EXPECT_NEAR(z_of(g.tool), c.tool_z, EPS);
+  }
 }
 
 TEST_F(StepTest, AFlexibleGripperWithoutItsConnectionPointsFailsTheStep) {
