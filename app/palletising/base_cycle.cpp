@@ -69,6 +69,18 @@ sUser* conveyor_geometry(sUser* cycle, const char* side, sMatrix* F, sMatrix* P,
   return conveyor;
 }
 
+// The heights of a location's approach path, when it names one. A path
+// that cannot give them (missing, faulty, not three steps before its anchor
+// and one after) would leave the robot the heights of an earlier job for
+// this base: the cycle fails.
+int base_approach_heights(const char* side, int line, int robot, sUser* location, int first, FILE* job) {
+  const char* path = field(location, "Path:");
+  if (path[0] == 0 || write_path_z_variables(line, robot, location, first, job) == 0) return 0;
+  pall_info(side);
+  pall_info_fault("PATH ?", path);
+  return -1;
+}
+
 }  // namespace
 
 int line_user_frame(int slot) { return 4 * slot + 2; }
@@ -124,8 +136,7 @@ int write_wood_cycle_locations(int line, sUser*, sUser*, sUser* cycle, FILE* job
 
   sUser* source_location = get_obj_reference(cycle, "ConvSrc:,Loc:", 0);
   if (source_location == nullptr) return base_failure("ConvSrc:", PALL_MSG_GET_LOCATION_FAIL);
-  if (field(source_location, "Path:")[0] != 0)
-    write_path_z_variables(line, robot, source_location, BASE_SOURCE_PATH_R, job);
+  if (base_approach_heights("ConvSrc:", line, robot, source_location, BASE_SOURCE_PATH_R, job) != 0) return -1;
   if (!programmed) {
     sMatrix F, P;
     int r;
@@ -145,8 +156,8 @@ int write_wood_cycle_locations(int line, sUser*, sUser*, sUser* cycle, FILE* job
   trace_number("WD DST LOc", vars * slot + BASE_DESTINATION_POSITION);
   sUser* destination_location = get_obj_reference(cycle, "ConvDst:,Loc:", 0);
   if (destination_location == nullptr) return base_failure("ConvDst:", PALL_MSG_GET_LOCATION_FAIL);
-  if (field(destination_location, "Path:")[0] != 0)
-    write_path_z_variables(line, robot, destination_location, BASE_DESTINATION_PATH_R, job);
+  if (base_approach_heights("ConvDst:", line, robot, destination_location, BASE_DESTINATION_PATH_R, job) != 0)
+    return -1;
   if (programmed) return 0;
 
   sMatrix F, P;

@@ -137,20 +137,29 @@ TEST_F(JobTest, ABaseCycleWithoutAWholeFrameOrLocationFailsTheJob) {
     int group;
     Item_Text item;
     const char* side;
-    int message;
+    std::string text;  // the failure's line after the side's
   };
   const std::vector<Case> cases = {
       {"source frame invalid", GRP_FRAMES, Item_Text("Wood_Frame").field("Frame:", "not taught"), "ConvSrc:",
-       PALL_MSG_GET_FRAME_FAIL},
+       pall_msgs[PALL_MSG_GET_FRAME_FAIL].tag},
       {"source location invalid", GRP_LOCATIONS, Item_Text("Wood_Loc").field("Location:", ""), "ConvSrc:",
-       PALL_MSG_GET_LOCATION_FAIL},
+       pall_msgs[PALL_MSG_GET_LOCATION_FAIL].tag},
       {"source location missing", GRP_CONVEYORS, Item_Text("Wood_Source").field("Frame:", "Wood_Frame"), "ConvSrc:",
-       PALL_MSG_GET_LOCATION_FAIL},
+       pall_msgs[PALL_MSG_GET_LOCATION_FAIL].tag},
       {"destination frame missing", GRP_CONVEYORS,
        Item_Text("Pallet_Conv").field("Loc:", "Pallet_Loc").field("Zero_Location:", "Pallet_Zero"), "ConvDst:",
-       PALL_MSG_GET_FRAME_FAIL},
+       pall_msgs[PALL_MSG_GET_FRAME_FAIL].tag},
       {"zero location invalid", GRP_LOCATIONS, Item_Text("Pallet_Zero").field("Location:", "x"), "ConvDst:",
-       PALL_MSG_GET_LOCATION_FAIL},
+       pall_msgs[PALL_MSG_GET_LOCATION_FAIL].tag},
+      // An approach path that gives no heights would leave the robot those
+      // of an earlier job: a path that is not there, and one of two steps
+      // before its anchor where the heights take three.
+      {"source approach path missing", GRP_LOCATIONS,
+       Item_Text("Wood_Loc").field("Path:", "Gone").field("Location:", "1234.5678,-50,700,0,0,-0.004"), "ConvSrc:",
+       "PATH ?:Gone"},
+      {"destination approach path short", GRP_LOCATIONS,
+       Item_Text("Pallet_Loc").field("Path:", "Pick_Path").field("Location:", "10.5,20.25,-0.0015,0,0,12.3456"),
+       "ConvDst:", "PATH ?:Pick_Path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -162,7 +171,7 @@ TEST_F(JobTest, ABaseCycleWithoutAWholeFrameOrLocationFailsTheJob) {
     wood_lines(0, cell.item(GRP_PALLETTE, "Plain"), cell, &result);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(cell.info.has(c.side));
-    EXPECT_TRUE(cell.info.has(pall_msgs[c.message].tag));
+    EXPECT_TRUE(cell.info.has(c.text)) << inform::describe(cell.info.lines);
     // The whole job fails with it and is not left under its name.
     EXPECT_NE(cell.generate(), 0);
     EXPECT_FALSE(std::filesystem::exists(cell.folder() / "KV0.JBI"));
