@@ -49,6 +49,7 @@ TEST(PressesBeforeATick, ASwitchOffAndAnEjectAreBothCarriedOutInTurn) {
     std::ofstream(cell.demo.root / "bin" / "Line 0 - Run Time Info" / "Selected.txt", std::ios::binary)
         << "Cartons_Brown\r\n2\r\n0\r\n";
     cell.start_program();
+    pall_test::attach_info_list();
     EXPECT_TRUE(cell.tick_until([] { return robot_connected[0] == 1; })) << cell.robot_state();
     if (::testing::Test::HasFailure()) return 1;
     sLine_Column* column = line_column(0);
@@ -97,6 +98,7 @@ TEST(PressesBeforeATick, OnBothRobotsEachReachTheirOwnRobot) {
     set_line(cell.demo.root / "APP_DATA" / "Applications" / "Demo_Pall.txt", "Cell | Area_1 |",
              "Cell | Area_1 | Robot_1 | Robot_2 |  | ");
     cell.start_program();
+    pall_test::attach_info_list();
     EXPECT_TRUE(cell.tick_until([] { return robot_connected[0] == 1 && robot_connected[1] == 1; }))
         << cell.robot_state();
     EXPECT_EQ(front_screens[0].robot_count, 2);
