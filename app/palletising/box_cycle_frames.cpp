@@ -242,9 +242,11 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
   // simulated or with writing off, every row is resolved, validated and its
   // zero location recorded in every state: only the robot writes are left
   // out, so a bad path fails the initialisation wherever it runs.
+  // "xlist" lists the locations the robot was sent: a pass with writing off
+  // sends none, so it leaves the list, in memory and in its file, as it is.
   sUser* xlist = get_item_by_name(GRP_LOC_LIST, "xlist");
   s1P* xlist_rows = nullptr;
-  if (xlist) {
+  if (xlist && write) {
     const int k = find_item_field(xlist, "Items:");
     xlist_rows = k >= 0 ? item_slot(xlist, k) : nullptr;
     while (xlist_rows && rows_in(&xlist_rows->blines) > 0) remove_nth_from_buffer(&xlist_rows->blines, 0);
@@ -350,7 +352,7 @@ int setup_robot_programmed_frames(sLine_Frames* record, int robot, int line, int
       if (write && write_in_frame(robot, lz, zero_location_zappro(), F, "Zero Loc") != 0) return -1;
     }
   }
-  if (xlist) Save_Any_Item(store_group(GRP_LOC_LIST), xlist);
+  if (xlist && write) Save_Any_Item(store_group(GRP_LOC_LIST), xlist);
   pall_info("Written Frames");
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,37 @@ TEST_F(DemoLineInit, GenerateJobsWritesEveryPatternAndLeavesTheRobotAlone) {
   }
   EXPECT_EQ(link.robot_state(), robot_before);
   EXPECT_EQ(link.robot_job("KV0"), "");
+}
+
+// The demo with an "Adept" robot on programmed frames (line 1's source
+// conveyor as its one frame row) and an "xlist" that lists what the robot
+// was sent before: the debug menu's "Generate_Jobs" makes every pattern's
+// test job with writing off and sends the robot nothing, so the list's file
+// stays as it was.
+TEST(DemoProgrammedFrames, TestJobsLeaveTheListOfLocationsSentAsItWas) {
+  PlantDemo demo;
+  const auto replace_in = [&](const fs::path& relative, const std::string& from, const std::string& to) {
+    std::ifstream in(demo.app() / relative);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << relative << ": " << from;
+    demo.write(relative, text.replace(at, from.size(), to));
+  };
+  replace_in("Robots/Robot_1.txt", "rob_Type: Motoman", "rob_Type: Adept");
+  replace_in("One_Pall_Apps/Demo_Pall_App.txt", "Robot_Frames_Usage: 0, Default", "Robot_Frames_Usage: 1, Programmed");
+  const std::string rule = "----------------------------------------------------\n";
+  replace_in("One_Pall_Lines/Line_1.txt", "Conveyors: \n",
+             "Conveyors: \n" + rule + "Conveyors; Name. Conveyor. \n" + rule + "In | ENTRY | \n" + rule);
+  demo.write("Loc_List/xlist.txt", Item("xlist")
+                                       .table("Items", {"Robot.", "Loc_Num.", "Loc.", "Update_Frame."},
+                                              {{"", "99", "Sent_Before", ""}})
+                                       .done());
+  const std::string before = link_test::read_file((demo.app() / "Loc_List" / "xlist.txt").string());
+  demo.start();
+  ASSERT_NE(get_item_by_name(GRP_LOC_LIST, "xlist"), nullptr);
+  ASSERT_GT(num_items_in_group(GRP_PALLETTE), 0);
+  generate_all_pattern_jobs();
+  EXPECT_EQ(link_test::read_file((demo.app() / "Loc_List" / "xlist.txt").string()), before);
 }
 
 }  // namespace

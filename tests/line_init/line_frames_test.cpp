@@ -337,6 +337,42 @@ TEST_F(Frames, ProgrammedFramesAreCheckedOfflineAndReportWhatTheyCannotWrite) {
   EXPECT_TRUE(info_has("No xlist"));
 }
 
+// The location numbers of "xlist"'s rows, in order.
+std::vector<std::string> xlist_numbers() {
+  std::vector<std::string> numbers;
+  S0buffer* rows = item_table_rows(get_item_by_name(GRP_LOC_LIST, "xlist"), "Items:");
+  for (int r = 0; rows && rows->data && r < num_in_buffer(rows); r++)
+    numbers.push_back(bline_cell(static_cast<const sBLine*>(position_in_buffer(rows, r)), 1));
+  return numbers;
+}
+
+// "xlist" lists the locations the robot was sent: a pass with writing off
+// (a test job, the check before an initialisation) leaves the list and its
+// file as the last writing pass left them; a writing pass lists its own.
+TEST_F(Frames, ProgrammedFramesListInXlistOnlyWhatTheRobotWasSent) {
+  pall_test::Cell cell = programmed_cell("Adept");
+  cell.items["Loc_List"]["xlist"] =
+      table("Items:", {"Robot:", "Loc_Num.", "Loc:", "Update_Frame:"}, {{"", "99", "Sent_Before", ""}});
+  start_refusing(cell);
+  const fs::path file = root / "APP_DATA" / "Applications" / "Cell" / "Loc_List" / "xlist.txt";
+  const std::string before = link_test::read_file(file.string());
+  ASSERT_NE(before.find("Sent_Before"), std::string::npos) << file;
+  ASSERT_EQ(xlist_numbers(), (std::vector<std::string>{"99"}));
+  sLine_Frames record{};
+  EXPECT_EQ(setup_robot_programmed_frames(&record, 0, 1, 0, get_pall_line(1), get_line_pallette(1)), 0)
+      << ::testing::PrintToString(line_test::info_lines());
+  EXPECT_TRUE(robot_holds().empty()) << link.robot_state();
+  EXPECT_EQ(xlist_numbers(), (std::vector<std::string>{"99"}));
+  EXPECT_EQ(link_test::read_file(file.string()), before);
+
+  EXPECT_EQ(setup_robot_programmed_frames(&record, 0, 1, 1, get_pall_line(1), get_line_pallette(1)), 0)
+      << ::testing::PrintToString(line_test::info_lines());
+  EXPECT_EQ(robot_holds(), (std::set<std::string>{"UF3", "UF4", "P63", "P67"})) << link.robot_state();
+  EXPECT_EQ(xlist_numbers(), (std::vector<std::string>{"63", "67"}));
+  const std::string after = link_test::read_file(file.string());
+  EXPECT_EQ(after.find("Sent_Before"), std::string::npos) << after;
+}
+
 // ------------------------------------------------------------ path heights
 
 std::string path_heights(const std::vector<std::vector<std::string>>& rows, int* result) {
