@@ -13,7 +13,6 @@
 #include "app/robot/teach_window.h"
 #include "app/shell/basics.h"
 #include "app/shell/message_boxes.h"
-#include "app/shell/message_line.h"
 #include "app/shell/trace_format.h"
 #include "app/store/item_lookup.h"
 #include "app/store/object_paths.h"
@@ -141,20 +140,7 @@ void show_row(const char* caption, int number, const sUser* location) {
 // message, for such a location: its row is skipped.
 bool take_frame_and_tool(sUser* location, const char* caption) {
   set_vision_location(store_group(GRP_LOCATIONS), location);
-  const struct {
-    const char* key;
-    const sMatrix& transform;
-  } named[] = {{"Frame:", current_location_frame}, {"Tool:", current_location_tool}};
-  for (const auto& n : named) {
-    const char* name = value_of(location, n.key);
-    if (name[0] == 0 || n.transform.valid) continue;
-    char message[2 * ITEM_TEXT_SIZE + 100];
-    format_text(message, sizeof message, "%s%s: its %s %s does not resolve - skipped", caption, location->Name,
-                n.key, name);
-    flash_message(message);
-    return false;
-  }
-  return true;
+  return current_location_links_resolve(caption, "skipped");
 }
 
 // Reads the row's location from the robot; false when the list must end.

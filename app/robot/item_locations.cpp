@@ -12,6 +12,8 @@
 #include "app/store/object_paths.h"
 #include "shared/text_utils.h"
 #include "app/shell/basics.h"
+#include "app/shell/message_line.h"
+#include "app/shell/trace_format.h"
 
 sUser* current_location_item = nullptr;
 int current_location_robot = 0;
@@ -62,8 +64,32 @@ void set_vision_location(sAny_Group*, sUser* item) {
       resolve(item, "Tool:,ORobot:", "tOOL  For Vision", &current_location_tool_item);
 }
 
+bool current_location_links_resolve(const char* caption, const char* outcome) {
+  sUser* location = current_location_item;
+  if (!location) return true;
+  const struct {
+    const char* key;
+    const sMatrix& transform;
+  } named[] = {{"Frame:", current_location_frame}, {"Tool:", current_location_tool}};
+  for (const auto& n : named) {
+    const char* name = get_item_field_value(location, n.key, 0);
+    if (!name || name[0] == 0 || n.transform.valid) continue;
+    char message[2 * ITEM_TEXT_SIZE + 100];
+    format_text(message, sizeof message, "%s%s: its %s %s does not resolve - %s", caption, location->Name, n.key,
+                name, outcome);
+    flash_message(message);
+    return false;
+  }
+  return true;
+}
+
 int teach_item_location(sAny_Group* group, sUser* item, s1P* slot) {
   set_vision_location(group, item);
+  // Taught or moved to without the frame or tool it names, the location
+  // would be the robot's pose in base coordinates (or at the flange) stored
+  // as if in that frame and tool: the teach is refused, the field and the
+  // location being taught stay as they were.
+  if (!current_location_links_resolve("Teach Location ", "not taught")) return -1;
   if (!slot) return 0;
   robot_trace("OLD LOC", slot->value);
   sMatrix m{};

@@ -37,8 +37,14 @@ extern sMatrix current_location_tool;
 extern sUser* current_location_tool_item;
 
 void set_vision_location(sAny_Group* group, sUser* item);
+// Whether the frame and the tool that the current location names resolved.
+// False for a named one that did not (its item is gone, or holds no
+// transform), with the message "<caption><location>: its Frame: <name>
+// does not resolve - <outcome>" (or "Tool:") on the message line.
+bool current_location_links_resolve(const char* caption, const char* outcome);
 // Makes the item current and takes its field's location as the location
-// being taught. 0.
+// being taught. 0; -1, with a message and the location being taught left
+// as it was, when the location names a frame or tool that does not resolve.
 int teach_item_location(sAny_Group* group, sUser* item, s1P* slot);
 // The location text of a valid matrix to the editor's hook. 0.
 int send_loc_to_editor(sMatrix* location);

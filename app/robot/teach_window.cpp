@@ -216,7 +216,8 @@ void caption_location_grid() {
 
 // The teach window opens from the object editor's location field.
 int teach_from_editor(sAny_Group* group, sUser* item, s1P* slot) {
-  teach_item_location(group, item, slot);
+  // A refused location (told on the message line) opens no window.
+  if (teach_item_location(group, item, slot) != 0) return 0;
   show_location_frame_tool(teach_data.current);
   open_teach_process();
   return 0;

@@ -13,6 +13,7 @@
 #include "app/robot/robot_driver_table.h"
 #include "app/robot/robot_guarded.h"
 #include "app/shell/service_hooks.h"
+#include "app/store/location_teach.h"
 #include "app/store/object_paths.h"
 #include "shared/variables.h"
 #include "tests/cell/cell_store.h"
@@ -228,6 +229,11 @@ class LocationLists : public RobotCell {
     write_item(GRP_LOCATIONS, "B", item_file("B", "3.3484", location_lines("", "", "", "400, -50, 300, 0, 0, 0, 0")));
     load(GRP_LOCATIONS);
   }
+  // The tool "Bare", whose "ORobot:" holds no transform.
+  void write_bare_tool() {
+    write_item(GRP_TOOLS, "Bare", item_file("Bare", "3.3484", "Type_Calc: Manual Tool Entry\nORobot: \n" + NO_TABLES));
+    load(GRP_TOOLS);
+  }
   sUser* list(const std::vector<std::vector<std::string>>& rows) {
     write_item(GRP_LOC_LIST, "List", item_file("List", "3.3484", table("Items:", LIST_COLS, rows)));
     load(GRP_LOC_LIST);
@@ -266,20 +272,23 @@ TEST_F(LocationLists, AnUnknownRobotEndsTheListAndAFailedReadSavesNothing) {
   expect_pose(stored("B"), 4, 5, 6);
 }
 
+// Locations whose frame or tool does not resolve (the item is gone, or
+// holds no transform), with what the message line says of each.
+struct Unresolved_Case {
+  const char* frame;
+  const char* tool;
+  const char* told;
+};
+const Unresolved_Case UNRESOLVED[] = {{"Gone", "T", "its Frame: Gone does not resolve"},
+                                      {"F", "Ghost", "its Tool: Ghost does not resolve"},
+                                      {"F", "Bare", "its Tool: Bare does not resolve"}};
+
 // A location whose frame or tool does not resolve is neither written nor
 // read: the row is skipped with a message, the next row goes on.
 TEST_F(LocationLists, ALocationWhoseFrameOrToolDoesNotResolveIsSkippedWithAMessage) {
-  write_item(GRP_TOOLS, "Bare", item_file("Bare", "3.3484", "Type_Calc: Manual Tool Entry\nORobot: \n" + NO_TABLES));
-  load(GRP_TOOLS);
-  struct Case {
-    const char* frame;
-    const char* tool;
-    const char* told;
-  } cases[] = {{"Gone", "T", "its Frame: Gone does not resolve"},
-               {"F", "Ghost", "its Tool: Ghost does not resolve"},
-               {"F", "Bare", "its Tool: Bare does not resolve"}};
+  write_bare_tool();
   const sMatrix marker = matrix_make_transform_from_coords("P", 7, 8, 9, 0, 0, 0);
-  for (const Case& c : cases) {
+  for (const Unresolved_Case& c : UNRESOLVED) {
     SCOPED_TRACE(c.told);
     write_item(GRP_LOCATIONS, "C", item_file("C", "3.3484", location_lines("R1", c.frame, c.tool, "10, 20, 30, 0, 0, 0, 0")));
     write_item(GRP_LOCATIONS, "B", item_file("B", "3.3484", location_lines("", "", "", "400, -50, 300, 0, 0, 0, 0")));
@@ -301,6 +310,34 @@ TEST_F(LocationLists, ALocationWhoseFrameOrToolDoesNotResolveIsSkippedWithAMessa
     expect_pose(stored("B"), 7, 8, 9);
     EXPECT_EQ(traces_with(std::string("Read Location C: ") + c.told), 1);
   }
+}
+
+// Teaching such a location is refused with a message, and the location
+// being taught stays as it was: read in the teach window without its frame
+// or tool, the robot's pose would be stored as if taught in them.
+TEST_F(LocationLists, TeachingALocationWhoseFrameOrToolDoesNotResolveIsRefused) {
+  write_bare_tool();
+  for (const Unresolved_Case& c : UNRESOLVED) {
+    SCOPED_TRACE(c.told);
+    write_item(GRP_LOCATIONS, "C", item_file("C", "3.3484", location_lines("R1", c.frame, c.tool, "10, 20, 30, 0, 0, 0, 0")));
+    load(GRP_LOCATIONS);
+    sUser* location = item(GRP_LOCATIONS, "C");
+    teach_data = sTeach_Data{};
+    str_set(teach_data.location_name, "Before", ITEM_TEXT_SIZE);
+    traces.clear();
+    EXPECT_EQ(teach_item_location(store_group(GRP_LOCATIONS), location,
+                                  item_slot(location, find_item_field(location, "Location:"))),
+              -1);
+    EXPECT_STREQ(teach_data.location_name, "Before");
+    EXPECT_FALSE(teach_data.current.valid);
+    EXPECT_EQ(traces_with(std::string("Teach Location C: ") + c.told + " - not taught"), 1);
+  }
+  // A frame and a tool that resolve: taught in them.
+  sUser* a = item(GRP_LOCATIONS, "A");
+  EXPECT_EQ(teach_item_location(store_group(GRP_LOCATIONS), a, item_slot(a, find_item_field(a, "Location:"))), 0);
+  EXPECT_STREQ(teach_data.location_name, "A");
+  EXPECT_TRUE(teach_data.frame.valid);
+  EXPECT_TRUE(teach_data.tool.valid);
 }
 
 // ------------------------------------------------------------ the chart
