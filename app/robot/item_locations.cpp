@@ -90,6 +90,17 @@ int teach_item_location(sAny_Group* group, sUser* item, s1P* slot) {
   // as if in that frame and tool: the teach is refused, the field and the
   // location being taught stay as they were.
   if (!current_location_links_resolve("Teach Location ", "not taught")) return -1;
+  // A location of a robot the application does not have would be read from
+  // and moved to on the first robot: refused too. An empty "Robot:" is the
+  // first robot's, as in the location lists.
+  const char* robot = item ? get_item_field_value(item, "Robot:", 0) : nullptr;
+  if (robot && robot[0] && find_item_by_name(robot) < 0) {
+    char message[2 * ITEM_TEXT_SIZE + 100];
+    format_text(message, sizeof message, "Teach Location %s: its Robot: %s is not a robot of this application - not taught",
+                item->Name, robot);
+    flash_message(message);
+    return -1;
+  }
   if (!slot) return 0;
   robot_trace("OLD LOC", slot->value);
   sMatrix m{};

@@ -44,7 +44,8 @@ void set_vision_location(sAny_Group* group, sUser* item);
 bool current_location_links_resolve(const char* caption, const char* outcome);
 // Makes the item current and takes its field's location as the location
 // being taught. 0; -1, with a message and the location being taught left
-// as it was, when the location names a frame or tool that does not resolve.
+// as it was, when the location names a frame or tool that does not resolve,
+// or in "Robot:" a robot the application does not have.
 int teach_item_location(sAny_Group* group, sUser* item, s1P* slot);
 // The location text of a valid matrix to the editor's hook. 0.
 int send_loc_to_editor(sMatrix* location);

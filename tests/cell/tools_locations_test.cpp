@@ -340,6 +340,32 @@ TEST_F(LocationLists, TeachingALocationWhoseFrameOrToolDoesNotResolveIsRefused) 
   EXPECT_TRUE(teach_data.tool.valid);
 }
 
+// A location whose "Robot:" names a robot the application has not got would
+// be read from and moved to on the first robot: refused with a message. An
+// empty "Robot:" is the first robot's.
+TEST_F(LocationLists, TeachingALocationOfARobotTheApplicationHasNotIsRefused) {
+  struct Case {
+    const char* robot;
+    int result;
+  } cases[] = {{"Stranger", -1}, {"", 0}, {"R1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.robot);
+    write_item(GRP_LOCATIONS, "C", item_file("C", "3.3484", location_lines(c.robot, "F", "T", "10, 20, 30, 0, 0, 0, 0")));
+    load(GRP_LOCATIONS);
+    sUser* location = item(GRP_LOCATIONS, "C");
+    teach_data = sTeach_Data{};
+    teach_data.robot = 7;
+    traces.clear();
+    EXPECT_EQ(teach_item_location(store_group(GRP_LOCATIONS), location,
+                                  item_slot(location, find_item_field(location, "Location:"))),
+              c.result);
+    EXPECT_EQ(teach_data.robot, c.result ? 7 : 0);
+    EXPECT_EQ(traces_with(std::string("Teach Location C: its Robot: ") + c.robot +
+                          " is not a robot of this application - not taught"),
+              c.result ? 1 : 0);
+  }
+}
+
 // ------------------------------------------------------------ the chart
 
 TEST_F(RobotCell, TheLoadPositionChartIsSeenFromTheOperatorsSide) {

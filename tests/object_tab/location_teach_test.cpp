@@ -1,7 +1,8 @@
 // The "Teach" button of a location's "Location:" field on the started demo
 // cell, pressed as an engineer presses it in the object tab: a location
-// that the teach window cannot convert is refused on the message line and
-// opens no window; one that it can opens the window on it.
+// that the teach window cannot convert, or whose robot the application has
+// not got, is refused on the message line and opens no window; one that it
+// can opens the window on it.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -34,6 +35,8 @@ struct Teach_Case {
 const Teach_Case TEACH_CASES[] = {
     {"Teach_Gone_Frame", "Frame:", "Gone", "Teach Location Teach_Gone_Frame: its Frame: Gone does not resolve - not taught"},
     {"Teach_Gone_Tool", "Tool:", "Ghost", "Teach Location Teach_Gone_Tool: its Tool: Ghost does not resolve - not taught"},
+    {"Teach_Stranger", "Robot:", "Stranger",
+     "Teach Location Teach_Stranger: its Robot: Stranger is not a robot of this application - not taught"},
     {"Teach_Resolved", "Tool:", "Gripper_1", nullptr},
 };
 
@@ -42,11 +45,12 @@ void write_location(const fs::path& demo, const Teach_Case& c) {
   const fs::path folder = demo / "APP_DATA" / "Applications" / "Demo_Pall" / "locations";
   std::ifstream in(folder / "Home.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Name:  Home\n", std::string("Name:  ") + c.location + "\n"},
-                                 {std::string(c.key) + " \n", std::string(c.key) + " " + c.value + "\n"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+  // The whole line of each key.
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"Name:", std::string(" ") + c.location},
+                                   {c.key, c.value}}) {
+    const size_t at = text.find("\n" + key + " ");
+    ASSERT_NE(at, std::string::npos) << key;
+    text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " " + value);
   }
   std::ofstream(folder / (std::string(c.location) + ".txt")) << text;
 }
