@@ -16,6 +16,7 @@ const bool services_hooked = [] {
     int pair[2] = {2, on};
     send_alarm_modes(pair, 2);
   };
+  service_hooks.robot_horn_owed = robot_horn_owed;
   return true;
 }();
 

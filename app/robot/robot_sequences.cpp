@@ -10,6 +10,7 @@
 S0buffer sequence_queue = heap_buffer("Do Se", sizeof(sSequence_Entry), SEQUENCE_QUEUE_SIZE);
 sSend_Io_Machine send_io_machine;
 sAlarm_Mode_Machine alarm_mode_machine;
+bool robot_horn_unsent = false;
 
 namespace {
 
@@ -31,6 +32,15 @@ sLangText alarm_mode_states[] = {{"plan ", "plan "},
                                  {"AL_MODE_error ", "AL_MODE_error "},
                                  {"End ", "End "}};
 enum { AM_PLAN, AM_RESET, AM_RESET_WAIT, AM_SEND, AM_AFTER, AM_ERROR, AM_END, AM_STATES };
+
+// The horn is alarm mode 2.
+constexpr int HORN_MODE = 2;
+
+bool carries_horn(const sAlarm_Mode_Machine& m) {
+  for (int i = 0; i + 1 < m.count; i += 2)
+    if (m.values[i] == HORN_MODE) return true;
+  return false;
+}
 
 // The state after waiting for another machine: stay (-1) while it runs,
 // else ok or failed by its error word.
@@ -117,6 +127,7 @@ long alarm_mode_step(sDog* d) {
         int values[ROBOT_COMMAND_VALUES] = {};
         for (int i = 0; i < ROBOT_COMMAND_VALUES && i < m->count; i++) values[i] = m->values[i];
         send_robot_command(ROBOT_CMD_ALARM_MODES, values, m->count);
+        if (carries_horn(*m)) robot_horn_unsent = false;
         d->step = AM_AFTER;
         break;
       }
@@ -173,6 +184,7 @@ int send_alarm_modes(const int* values, int count) {
   alarm_mode_machine.count = c;
   for (int i = 0; i < c && values; i++) alarm_mode_machine.values[i] = values[i];
   robot_trace("Num Modes ", c);
+  if (carries_horn(alarm_mode_machine)) robot_horn_unsent = true;
   for (int i = 0; i + 1 < c; i += 2) {
     const int mode = alarm_mode_machine.values[i];
     const int value = alarm_mode_machine.values[i + 1];
@@ -185,6 +197,10 @@ int send_alarm_modes(const int* values, int count) {
   }
   return start_robot_machine(&alarm_mode_machine, "AL_MODE", alarm_mode_step, alarm_mode_states,
                              AM_STATES);
+}
+
+int robot_horn_owed() {
+  return robot_horn_unsent && !alarm_mode_machine.dog.active && robot_serial_link_open() ? 1 : 0;
 }
 
 int send_alarm_modes_3() {

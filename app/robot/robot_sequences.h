@@ -29,6 +29,9 @@ struct sAlarm_Mode_Machine : sRobot_Machine {
 };
 extern sSend_Io_Machine send_io_machine;
 extern sAlarm_Mode_Machine alarm_mode_machine;
+// The horn (alarm mode 2) was asked for and no run of "AL_MODE" has sent it
+// since.
+extern bool robot_horn_unsent;
 
 // Queues the steps as the given set and starts "Send io" unless it runs.
 // 1 when queued and the machine runs, 0 when the queue was full or the
@@ -41,3 +44,7 @@ int fill_var_set(int set, int count, const sIO_Step* steps);
 int send_alarm_modes(const int* values, int count);
 // Mode 3 with value 0 while the set-up's "Online:" is "On"; else 0.
 int send_alarm_modes_3();
+// 1 when the horn (alarm mode 2) was last asked for and never went out to
+// the robot (its run of "AL_MODE" failed or another run replaced it), no
+// run is under way and the robot's link is open: it is worth sending again.
+int robot_horn_owed();

@@ -70,6 +70,20 @@ std::string trimmed_cell(S0buffer* rows, int r, int cell) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+// "Horn_Mode:" of the alarm set-up without its trailing blanks.
+std::string horn_mode() {
+  char mode[TEXT_SIZE];
+  str_set(mode, item_field_value(&alarm_setup_item, ALARM_FIELD_HORN_MODE), TEXT_SIZE);
+  rtrail(mode);
+  return mode;
+}
+
+// Only a horn on the robot's I/O can be owed: a horn variable keeps its value.
+bool horn_owed_by_robot() {
+  return horn_mode() == "Horn Via Robot IO" && service_hooks.robot_horn_owed &&
+         service_hooks.robot_horn_owed() != 0;
+}
+
 void make_entries() {
   quick_allocate_buffer(&alarm_entries);
   S0buffer* rows = table_rows(&alarm_setup_item, ALARM_FIELD_ITEMS);
@@ -298,7 +312,10 @@ int scan_alarm_list() {
       }
     }
   }
-  if (alarm_count != previous) reflect_horn();
+  // A horn that never reached the robot is driven again on a later scan
+  // once the robot's link is open: a failed send is not repeated by itself,
+  // and the count may not change again for hours.
+  if (alarm_count != previous || horn_owed_by_robot()) reflect_horn();
   set_variable("Alarm_On", 0, alarm_count > 0 ? 1 : 0);
   return 0;
 }
@@ -310,15 +327,13 @@ void reflect_horn() {
 
 void set_horn_mode(int on) {
   dll_trace_int("SET HORN", on);
-  char mode[TEXT_SIZE];
-  str_set(mode, item_field_value(&alarm_setup_item, ALARM_FIELD_HORN_MODE), TEXT_SIZE);
-  rtrail(mode);
-  if (std::strcmp(mode, "Horn Via PC IO") == 0) {
+  const std::string mode = horn_mode();
+  if (mode == "Horn Via PC IO") {
     char horn[TEXT_SIZE];
     str_set(horn, item_field_value(&alarm_setup_item, ALARM_FIELD_HORN_V), TEXT_SIZE);
     rtrail(horn);
     if (horn[0] != 0 && get_pnt_variable(horn, 0) != nullptr) set_variable(horn, 0, on);
-  } else if (std::strcmp(mode, "Horn Via Robot IO") == 0) {
+  } else if (mode == "Horn Via Robot IO") {
     hook_call(service_hooks.robot_horn, "robot_horn", on);
   }
 }

@@ -22,6 +22,7 @@ struct sService_Hooks {
   void (*screens_mirrored)();                 // arranges the screens again, mirrored
   int (*robot_count)();                       // robots of the current application
   void (*robot_horn)(int on);                 // the horn on the first robot's I/O
+  int (*robot_horn_owed)();                   // 1: the robot never got the horn asked last
 };
 extern sService_Hooks service_hooks;
 

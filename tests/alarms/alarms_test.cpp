@@ -17,6 +17,7 @@
 #include "app/shell/event_log.h"
 #include "app/shell/front.h"
 #include "app/shell/lang_choice.h"
+#include "app/shell/service_hooks.h"
 #include "app/program/program.h"
 #include "app/shell/trace.h"
 #include "app/store/group_loader.h"
@@ -367,6 +368,53 @@ TEST_F(Alarms, TheHornFollowsItsMode) {
   EXPECT_EQ(robot_mode_values[2], 1);
   set_horn_mode(0);
   EXPECT_EQ(robot_mode_values[2], 0);
+}
+
+namespace {
+
+// The robot layer stands in through its hooks: what the horn was driven to
+// and whether the robot never got the horn asked last.
+std::vector<int> horn_driven;
+int horn_owed = 0;
+struct Horn_Hooks {
+  sService_Hooks kept = service_hooks;
+  Horn_Hooks() {
+    horn_driven.clear();
+    horn_owed = 0;
+    service_hooks.robot_horn = [](int on) { horn_driven.push_back(on); };
+    service_hooks.robot_horn_owed = [] { return horn_owed; };
+  }
+  ~Horn_Hooks() { service_hooks = kept; }
+};
+
+}  // namespace
+
+TEST_F(Alarms, AHornTheRobotNeverGotIsDrivenAgainOnALaterScan) {
+  struct Case {
+    const char* mode;
+    int owed;
+    double door;
+    std::vector<int> driven;  // by the scan after the one that saw the change
+  } cases[] = {
+      {"Horn Via Robot IO", 1, 1, {1}},  // an alarm standing, the horn silent
+      {"Horn Via Robot IO", 1, 0, {0}},  // the alarms ended, the horn sounding
+      {"Horn Via Robot IO", 0, 1, {}},   // nothing owed: nothing is sent again
+      {"Horn Via PC IO", 1, 0, {}},      // the horn variable keeps its value
+  };
+  Horn_Hooks hooks;
+  s1P* mode = item_slot(&alarm_setup_item, ALARM_FIELD_HORN_MODE);
+  ASSERT_NE(mode, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " owed " + std::to_string(c.owed) + " door " + std::to_string(c.door));
+    str_set(mode->value, c.mode, SLOT_VALUE_SIZE);
+    horn_owed = 0;
+    set("Door", 0, c.door);
+    scan_alarm_list();
+    horn_driven.clear();
+    horn_owed = c.owed;
+    scan_alarm_list();
+    EXPECT_EQ(horn_driven, c.driven);
+  }
 }
 
 TEST_F(Alarms, StartUpMakesTheTaskTheMenuAndTheVariableNamesAreOffered) {

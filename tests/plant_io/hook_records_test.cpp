@@ -101,7 +101,8 @@ const std::vector<Hook_Record>& hook_records() {
       HOOK_RECORD(sPallet_App_Hooks, pallet_app_hooks, true, application, line),
       HOOK_RECORD(sAdjust_Line_Hooks, adjust_line_hooks, true, line_pattern, line_copy, line_adjusted),
       HOOK_RECORD(sService_Hooks, service_hooks, false, setup_item, alarm_item, status_list, language_item,
-                  item_reader, translate_groups, screens_mirrored, robot_count, robot_horn),
+                  item_reader, translate_groups, screens_mirrored, robot_count, robot_horn,
+                  robot_horn_owed),
       HOOK_RECORD(sMez_Editor_Hooks, mez_editor_hooks, true, chart, run, fill_find_tree, fill_colour_grid,
                   show_first_pages, draw_histograms),
   };

@@ -286,6 +286,60 @@ TEST_F(Machines, AlarmModesAreNotSentWhenTheResetFails) {
   EXPECT_EQ(robot.lines().size(), 1u) << "only the stop command";
 }
 
+// The horn (alarm mode 2) is owed from the time it is asked for until a run
+// of "AL_MODE" sends it, and only then worth sending again when no run is
+// under way and the robot's link is open.
+TEST_F(Machines, AHornTheRobotNeverGotIsOwedUntilARunSendsIt) {
+  // The first ready report is lost: the first run's reset fails.
+  SimulatedRobot robot(pair.b(), "Adept", {"--drop", "ready:1"});
+  const int horn_on[] = {2, 1};
+  const int mode_3[] = {3, 0};
+  ASSERT_EQ(send_alarm_modes(horn_on, 2), 1);
+  EXPECT_EQ(robot_horn_owed(), 0) << "its run is under way";
+  ASSERT_TRUE(finished(alarm_mode_machine, 5000));
+  ASSERT_EQ(alarm_mode_machine.dog.error, 1);
+  EXPECT_EQ(robot_horn_owed(), 1) << "the failed run sent nothing";
+
+  // Another mode that goes out does not carry the horn.
+  ASSERT_EQ(send_alarm_modes(mode_3, 2), 1);
+  ASSERT_TRUE(finished(alarm_mode_machine, 5000));
+  ASSERT_EQ(alarm_mode_machine.dog.error, 0);
+  EXPECT_EQ(robot_horn_owed(), 1) << "mode 3 went out, the horn did not";
+
+  ASSERT_EQ(send_alarm_modes(horn_on, 2), 1);
+  ASSERT_TRUE(finished(alarm_mode_machine, 5000));
+  EXPECT_EQ(robot_horn_owed(), 0);
+  ASSERT_TRUE(run_until([&] { return robot.lines_of(1060).size() == 2; }, 2000));
+  const std::vector<long> f = fields(robot.lines_of(1060).back());
+  ASSERT_EQ(f.size(), 10u);
+  EXPECT_EQ(std::vector<long>(f.begin() + 3, f.end()), (std::vector<long>{2, 1, 0, 0, 0, 0, 2}));
+}
+
+TEST_F(Machines, AHornRunReplacedBeforeItSentIsOwedOnceTheLinkIsOpen) {
+  SimulatedRobot robot(pair.b(), "Adept");
+  const int horn_off[] = {2, 0};
+  const int mode_3[] = {3, 0};
+  send_alarm_modes(horn_off, 2);
+  // Mode 3 restarts "AL_MODE" from its first state with its own values.
+  send_alarm_modes(mode_3, 2);
+  ASSERT_TRUE(finished(alarm_mode_machine, 5000));
+  ASSERT_EQ(alarm_mode_machine.dog.error, 0);
+  ASSERT_TRUE(run_until([&] { return robot.lines_of(1060).size() == 1; }, 2000));
+  EXPECT_EQ(fields(robot.lines_of(1060)[0])[3], 3);
+  EXPECT_EQ(robot_horn_owed(), 1);
+  // A closed link takes nothing: the horn waits until it is open again.
+  serial_port_close(&robot_serial_ports[0]);
+  EXPECT_EQ(robot_horn_owed(), 0);
+  open_robot_serial_link();
+  EXPECT_EQ(robot_horn_owed(), 1);
+
+  // A robot of make "Motoman" takes no alarm mode: nothing is owed.
+  robot_horn_unsent = false;
+  make_robot("Motoman");
+  send_alarm_modes(horn_off, 2);
+  EXPECT_EQ(robot_horn_owed(), 0);
+}
+
 TEST_F(Machines, AFullWatchdogTableIsReportedToTheStarter) {
   static sDog others[MAX_DOGS];
   for (int i = 0; i < MAX_DOGS; i++)

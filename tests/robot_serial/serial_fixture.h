@@ -148,6 +148,7 @@ class SerialCell : public ::testing::Test {
     std::memset(static_cast<void*>(&send_vars_machine), 0, sizeof send_vars_machine);
     std::memset(static_cast<void*>(&send_io_machine), 0, sizeof send_io_machine);
     std::memset(static_cast<void*>(&alarm_mode_machine), 0, sizeof alarm_mode_machine);
+    robot_horn_unsent = false;
     while (sequence_queue.data && num_in_buffer(&sequence_queue) > 0) get_from_buffer(&sequence_queue);
     robot_stop_wait_ms = 100;
     robot_reply_timeout_ms = 600;

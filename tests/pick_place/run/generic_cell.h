@@ -39,6 +39,8 @@ struct Generic_Cell {
   std::string robot_type = "Motoman";
   // Robot 0's serial line "COM<n>" (the item "Robot_Line"); 0 for none.
   int serial_port = 0;
+  // "Horn_Mode:" of the cell's alarms; empty keeps the demo's.
+  std::string horn_mode;
 };
 
 inline void replace_line(const fs::path& file, const std::string& key, const std::string& line) {
@@ -94,6 +96,9 @@ inline fs::path start_generic_cell(const Generic_Cell& cell) {
                                {"Serial_Port: " + std::to_string(cell.serial_port), "Serial_Baud: 9600",
                                 "Serial_Data_Bits: 8", "Serial_Stop_Bits: 1", "Serial_Parity: None"});
   }
+  if (!cell.horn_mode.empty())
+    replace_line(data / "Applications" / "Demo_Generic" / "ALARM" / "Cell_Alarms.txt", "Horn_Mode:",
+                 "Horn_Mode: " + cell.horn_mode);
   if (cell.jobs) {
     const fs::path folder = data / "Applications" / "Demo_Generic" / "generics";
     fs::remove_all(folder);

@@ -6,6 +6,7 @@
 // count 2) and Stop. A reset the robot never confirms stops the run; a cell
 // that simulates sends nothing.
 #include "app/pick_place/xgeneric_dog.h"
+#include "app/shell/message_line.h"
 #include "app/shell/start_steps.h"
 #include "tests/pick_place/run/serial_robot_cycle.h"
 
@@ -59,6 +60,48 @@ TEST_F(GenericEject, ChooseInitialiseHomeEjectRgoAndStopWithASerialRobot) {
   EXPECT_EQ(generic_status, 2);
   EXPECT_EQ(look(0).caption, "RUN");
   expect_all_available();
+}
+
+// The horn on the robot's I/O (alarm mode 2, the 1060 line with the pair 2, 1)
+// follows the alarms once the robot answers again, whatever the alarm count
+// does meanwhile.
+TEST_F(GenericEject, AnAlarmRaisedWhileTheRobotIsSilentSoundsTheHornOnceItAnswers) {
+  // The robot's first two ready reports are lost: the link resets of the
+  // horn's first sends fail.
+  SimulatedRobot robot(pair.b(), "Adept", {"--drop", "ready:2"});
+  Generic_Cell cell = serial_adept_cell<Generic_Cell>("On");
+  cell.horn_mode = "Horn Via Robot IO";
+  start_generic_cell(cell);
+  take_the_clock();
+  // The shell's once-a-second task, the robot's link and the watchdogs on
+  // the program clock.
+  auto run_seconds = [](int seconds) {
+    for (int ms = 0; ms < seconds * 1000; ms += 200) {
+      if (ms % 1000 == 0) dog_msg_task();
+      tick();
+      if (robot_serial_ports[0].port) robot_serial_ports[0].port->WaitForData(5);
+      advance(200);
+    }
+  };
+  auto horn_lines = [&] {
+    std::vector<std::vector<long>> out;
+    for (const std::string& l : robot.lines_of(1060)) {
+      const std::vector<long> f = fields(l);
+      if (f.size() == 10 && f[3] == 2) out.push_back(f);
+    }
+    return out;
+  };
+  ASSERT_EQ(set_variable("Door_Alarm", 0, 1), 0);
+  run_seconds(120);
+  std::vector<std::vector<long>> horn = horn_lines();
+  ASSERT_FALSE(horn.empty()) << "the horn never reached the robot";
+  EXPECT_EQ(horn.back()[4], 1) << "the horn sounds while the door alarm stands";
+  EXPECT_TRUE(front->pan_alarms->Visible);
+
+  // Once the robot has it, nothing more goes out while nothing changes.
+  const size_t lines = robot.lines().size();
+  run_seconds(60);
+  EXPECT_EQ(robot.lines().size(), lines);
 }
 
 TEST_F(GenericEject, AResetTheRobotNeverConfirmsStopsTheRun) {

@@ -46,6 +46,8 @@ class SerialRobotCycle : public ::testing::Test {
                               static_cast<sRobot_Machine*>(&move_machine),
                               static_cast<sRobot_Machine*>(&alarm_mode_machine)})
       m->dog.active = 0;
+    // Nor does a horn an earlier test's robot never got.
+    robot_horn_unsent = false;
   }
   void TearDown() override {
     stopwatch(1);
