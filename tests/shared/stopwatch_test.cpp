@@ -13,10 +13,14 @@ TEST(Stopwatch, MillisecondClockStartsNearZeroAndNeverGoesBack) {
   const double moved_on = sys_time_ms() - stopwatch(5) * 1000.0;
   EXPECT_GE(moved_on, -1.0);
   stopwatch(0);
-  const double first = sys_time_ms() - moved_on;
+  const double start = sys_time_ms();
+  const double first = start - moved_on;
   EXPECT_GE(first, 0.0);
   EXPECT_LT(first, 1000.0);
-  double previous = first;
+  // Later readings are compared with the clock's own, not with first:
+  // moved_on comes from two readings a few nanoseconds apart, so first
+  // may stand that much after the clock.
+  double previous = start;
   for (int i = 0; i < 1000; i++) {
     const double now = sys_time_ms();
     ASSERT_GE(now, previous);
