@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "app/cell/app_setup.h"
 #include "app/palletising/front_registry.h"
@@ -50,23 +50,39 @@ int robot_map_fresh[MAX_ROBOTS];
 
 namespace {
 
-// The requests behind the waiting one, in the order they were made: at
-// most one for each kind and robot, so the queue never fills.
-struct Queued_Robot_Request {
+// Requests behind the waiting one, oldest first; one the same as a request
+// already there is not added again.
+template <typename Request, int N>
+struct Queued_Requests {
+  Request items[N];
+  int count = 0;
+  // False when the queue is full and the request is not kept.
+  bool add(const Request& r) {
+    for (int i = 0; i < count; i++)
+      if (items[i] == r) return true;
+    if (count >= N) return false;
+    items[count++] = r;
+    return true;
+  }
+  // The oldest, taken out of the queue; false when none waits.
+  bool take(Request* r) {
+    if (count == 0) return false;
+    *r = items[0];
+    std::copy(items + 1, items + count, items);
+    count--;
+    return true;
+  }
+};
+
+struct Robot_Request {
   int request;
   int robot;
+  bool operator==(const Robot_Request&) const = default;
 };
+// At most one for each kind and robot, so the queue never fills.
 constexpr int ROBOT_REQUEST_KINDS = ROBOT_STEP_REMOTE - ROBOT_STEP_GET_DATA + 1;
-Queued_Robot_Request queued_robot_requests[ROBOT_REQUEST_KINDS * MAX_ROBOTS];
-int queued_robot_request_count = 0;
-
-// Per line the requests behind the waiting one, oldest first.
-constexpr int LINE_REQUEST_QUEUE = 8;
-struct Queued_Line_Requests {
-  int steps[LINE_REQUEST_QUEUE];
-  int count;
-};
-Queued_Line_Requests queued_line_requests[MAX_PALL_LINES];
+Queued_Requests<Robot_Request, ROBOT_REQUEST_KINDS * MAX_ROBOTS> queued_robot_requests;
+Queued_Requests<int, 8> queued_line_requests[MAX_PALL_LINES];
 
 }  // namespace
 
@@ -76,24 +92,15 @@ void post_line_request(int line, int request) {
     line_dog_request[line] = request;
     return;
   }
-  Queued_Line_Requests& q = queued_line_requests[line];
-  if (line_dog_request[line] == request) return;
-  for (int i = 0; i < q.count; i++)
-    if (q.steps[i] == request) return;
-  if (q.count >= LINE_REQUEST_QUEUE) {
+  if (line_dog_request[line] != request && !queued_line_requests[line].add(request))
     tracef("%s =%d =%d", "Line Request Refused", line + 1, request);
-    return;
-  }
-  q.steps[q.count++] = request;
 }
 
 void next_line_request(int line) {
   if (line < 0 || line >= MAX_PALL_LINES) return;
-  Queued_Line_Requests& q = queued_line_requests[line];
-  line_dog_request[line] = q.count > 0 ? q.steps[0] : 0;
-  if (q.count == 0) return;
-  q.count--;
-  std::memmove(q.steps, q.steps + 1, sizeof(int) * static_cast<size_t>(q.count));
+  int next = 0;
+  queued_line_requests[line].take(&next);
+  line_dog_request[line] = next;
 }
 
 void post_robot_request(int request, int robot) {
@@ -103,34 +110,24 @@ void post_robot_request(int request, int robot) {
     robot_request_index = robot;
     return;
   }
-  if (robot_dog_request == request && robot_request_index == robot) return;
-  for (int i = 0; i < queued_robot_request_count; i++)
-    if (queued_robot_requests[i].request == request && queued_robot_requests[i].robot == robot) return;
-  if (queued_robot_request_count >= static_cast<int>(std::size(queued_robot_requests))) {
-    // Only a kind or robot outside the table gets here.
+  const Robot_Request r{request, robot};
+  // Only a kind or robot outside the table can find the queue full.
+  if (r != Robot_Request{robot_dog_request, robot_request_index} && !queued_robot_requests.add(r))
     tracef("%s =%d =%d", "Robot Request Refused", request, robot);
-    return;
-  }
-  queued_robot_requests[queued_robot_request_count++] = {request, robot};
 }
 
 void next_robot_request() {
-  if (queued_robot_request_count == 0) {
-    robot_dog_request = 0;
-    return;
-  }
-  robot_dog_request = queued_robot_requests[0].request;
-  robot_request_index = queued_robot_requests[0].robot;
-  queued_robot_request_count--;
-  std::memmove(queued_robot_requests, queued_robot_requests + 1,
-               sizeof(Queued_Robot_Request) * static_cast<size_t>(queued_robot_request_count));
+  Robot_Request next{0, robot_request_index};
+  queued_robot_requests.take(&next);
+  robot_dog_request = next.request;
+  robot_request_index = next.robot;
 }
 
 void clear_watchdog_requests() {
   robot_dog_request = 0;
-  queued_robot_request_count = 0;
+  queued_robot_requests.count = 0;
   for (int& r : line_dog_request) r = 0;
-  for (Queued_Line_Requests& q : queued_line_requests) q.count = 0;
+  for (auto& q : queued_line_requests) q.count = 0;
 }
 
 namespace {
